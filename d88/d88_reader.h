@@ -1,0 +1,88 @@
+// Sector-level access to a D88 disk image: finds the disks of an image file, makes one
+// current, and reads its sectors by sector ID (C, H, R, N), singly or as runs that carry on
+// across tracks. The reader prints nothing; every failure is a result of false or 0.
+#ifndef D88_D88_READER_H_
+#define D88_D88_READER_H_
+
+#include <cstdint>
+#include <cstdio>
+
+#include "d88/d88_layout.h"
+
+class D88Reader {
+ public:
+  D88Reader() = default;
+  ~D88Reader();
+  D88Reader(const D88Reader&) = delete;
+  D88Reader& operator=(const D88Reader&) = delete;
+
+  // With a path: closes any open image, opens the file and counts the complete disk headers
+  // found by walking the disk size fields (at most kMaxDisks). False only when the file cannot
+  // be opened; then no image is open. True also when no complete header was found.
+  // The current-disk fields keep their values: select a disk after every successful Open.
+  // With a null path: closes the image; disk count 0, media type -1; always true.
+  bool Open(const char* path);
+
+  // Makes disk `index` (0-based) current. False when no image is open (nothing changes), when
+  // `index` is not below the disk count, or when its header can no longer be read in full;
+  // in the last two cases no disk is current afterwards.
+  bool SelectDisk(int index);
+
+  // Sets the sector numbers R at which every track begins and ends, for ReadSectors.
+  void SetSectorRange(int first, int last);
+
+  // Reads the sector with ID (c, h, r, n) of track `track` of the current disk into `dest`,
+  // at most `maxLen` bytes. Returns the number of data bytes the file delivered: 0 when there
+  // is no image, disk, track or such sector. Bytes of `dest` past the result are untouched,
+  // except that a sector cut short by the end of the file leaves its partial bytes there.
+  int ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen);
+
+  // Reads `length` bytes from consecutive sectors into `dest`, beginning with sector ID
+  // (c, h, r, n) of track `track`: through the sector range of each track, then to the other
+  // head, then to the next cylinder. Each sector gives 128 << n bytes, the last one only what
+  // is still needed. Returns `length`, or the bytes of the whole pieces read before the first
+  // piece that failed (0 when the first one failed, `length` <= 0 or n is outside 0..23).
+  // The failed piece may have left partial bytes in `dest` past the result.
+  int ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest, int length);
+
+  // The number of disks the last successful Open found (0..kMaxDisks); 0 at construction and
+  // after Open without a path. A failed Open leaves it as it was.
+  int GetDiskCount() const { return diskCount; }
+
+  // The current disk's media type byte (0..255), or -1 when no disk is current.
+  int GetMediaType() const { return mediaType; }
+
+  // The current disk's name: at most 16 characters, zero-terminated, empty when no disk is
+  // current. The pointer lives as long as the reader; the text changes with SelectDisk.
+  const char* GetDiskName() const { return diskName; }
+
+  // Writes the ID bytes C, H, R, N of each record of `track` of the current disk to `dest`,
+  // four bytes a record in file order, as many as fit in `len` bytes. Returns the bytes
+  // written: 0 under the same conditions as ReadSector. A record with sector count 0 does
+  // not end the listing; the end of `dest`, the record whose index reaches its sector count
+  // and a record header cut short by the end of the file do. Bytes of `dest` past the result
+  // are untouched.
+  int ListSectorIds(int track, unsigned char* dest, int len);
+
+ private:
+  // True when `track` of the current disk can be read; then the stream is at its first record.
+  bool SeekToTrack(int track);
+  // Reads one record header; false on a short read.
+  bool ReadRecordHeader(unsigned char* header);
+  void CloseImage();
+
+  std::FILE* imageFile = nullptr;
+  int diskCount = 0;
+  int firstSector = 1;
+  int lastSector = 16;
+  // File positions are 64-bit and the 32-bit size and offset fields unsigned, so a field of
+  // 2^31 or more never moves a position backwards.
+  std::int64_t diskStartTable[kMaxDisks] = {};
+  std::uint32_t diskSize = 0;
+  std::int64_t diskStart = 0;
+  std::uint32_t trackOffsetTable[kTrackCount] = {};
+  int mediaType = -1;
+  char diskName[kDiskNameSize + 1] = {};
+};
+
+#endif  // D88_D88_READER_H_

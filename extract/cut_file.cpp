@@ -1,0 +1,50 @@
+#include "extract/cut_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "extract/cut_table.h"
+
+namespace {
+
+// The one working buffer, reused by every entry.
+unsigned char cutBuffer[kCutBufferSize];
+
+void ReportWriteFailure(const char* name, int error) {
+  std::fprintf(stderr, "tasvek: cannot write %s: %s\n", name, std::strerror(error));
+}
+
+}  // namespace
+
+CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, int r, int n,
+                  int offset, int length) {
+  if (offset < 0 || length < 0 || offset > kCutBufferSize - length) {
+    return CutResult::kNothingRead;
+  }
+  const int need = offset + length;
+  const int got = reader.ReadSectors(track, c, h, r, n, cutBuffer, need);
+  if (got == 0) {
+    return CutResult::kNothingRead;
+  }
+  // Past the bytes counted lie a failed piece's partial bytes or an earlier entry's data;
+  // neither belongs to this file.
+  std::memset(cutBuffer + got, 0, static_cast<std::size_t>(need - got));
+
+  std::printf("cutting ... %s\n", name);
+  errno = 0;
+  std::FILE* out = std::fopen(name, "wb");
+  if (out == nullptr) {
+    ReportWriteFailure(name, errno);
+    return CutResult::kWriteFailed;
+  }
+  const std::size_t size = static_cast<std::size_t>(length);
+  const bool wrote = std::fwrite(cutBuffer + offset, 1, size, out) == size;
+  const int writeError = errno;
+  const bool closed = std::fclose(out) == 0;
+  if (!wrote || !closed) {
+    ReportWriteFailure(name, wrote ? errno : writeError);
+    return CutResult::kWriteFailed;
+  }
+  return CutResult::kWritten;
+}

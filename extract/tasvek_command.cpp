@@ -1,0 +1,47 @@
+#include "extract/tasvek_command.h"
+
+#include <cstdio>
+
+#include "extract/cut_file.h"
+#include "extract/cut_table.h"
+
+namespace {
+
+constexpr char kUsageMessage[] = "Usage: tasvek [d88file]\n";
+
+// "The file cannot be opened." in Shift_JIS, written as bytes so that no source encoding can
+// change it.
+constexpr char kOpenFailedMessage[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82\xAB"
+    "\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+static_assert(sizeof kOpenFailedMessage == 30 + 1, "30 Shift_JIS bytes");
+
+}  // namespace
+
+int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
+  if (argc != 2) {
+    std::fputs(kUsageMessage, stderr);
+    return 1;
+  }
+  if (!reader.Open(argv[1])) {
+    std::fputs(kOpenFailedMessage, stderr);
+    return 1;
+  }
+  // An image without a complete disk header leaves no disk current: every entry then reads
+  // nothing and is passed over.
+  reader.SelectDisk(0);
+  reader.SetSectorRange(kCutFirstSector, kCutLastSector);
+  int status = 0;
+  for (const CutEntry& entry : kCutTable) {
+    if (entry.track == 0) {
+      break;
+    }
+    const CutResult result = CutFile(reader, entry.name, entry.track, entry.track >> 1,
+                                     entry.track & 1, entry.sector, kCutSizeCode, entry.offset,
+                                     entry.length);
+    if (result == CutResult::kWriteFailed) {
+      status = 1;
+    }
+  }
+  return status;
+}

@@ -1,0 +1,26 @@
+// Writes the project's sample image: one standard two-sided 40-cylinder disk whose every
+// sector holds text naming its track, sector and row.
+#include <cstdio>
+
+#include "tests/image_builder.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("Usage: make_sample_image OUTPUT\n", stderr);
+    return 1;
+  }
+  DiskData disk = StandardDisk('A', 80);
+  disk.name = "TASVEK SAMPLE";
+  const Bytes image = BuildDisk(disk);
+  std::FILE* out = std::fopen(argv[1], "wb");
+  if (out == nullptr) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  const bool wrote = std::fwrite(image.data(), 1, image.size(), out) == image.size();
+  if (std::fclose(out) != 0 || !wrote) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "tests/image_builder.h"
+#include "tests/reader_test_fixture.h"
+
+namespace {
+
+DiskData NamedDisk(const std::string& name, int mediaType) {
+  DiskData disk = StandardDisk('A', 2);
+  disk.name = name;
+  disk.mediaType = mediaType;
+  return disk;
+}
+
+TEST_F(ReaderTest, QueriesFollowTheReaderState) {
+  EXPECT_EQ(reader.GetDiskCount(), 0);
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_STREQ(reader.GetDiskName(), "");
+
+  ASSERT_TRUE(OpenImage(Concat({BuildDisk(NamedDisk("FIRST", 0x00)),
+                                BuildDisk(NamedDisk("SECOND", 0x10)),
+                                BuildDisk(NamedDisk("THIRD", 0x20))})));
+  EXPECT_EQ(reader.GetDiskCount(), 3);
+  EXPECT_EQ(reader.GetMediaType(), -1) << "no disk selected yet";
+  EXPECT_STREQ(reader.GetDiskName(), "");
+
+  ASSERT_TRUE(reader.SelectDisk(1));
+  EXPECT_EQ(reader.GetMediaType(), 0x10);
+  EXPECT_STREQ(reader.GetDiskName(), "SECOND");
+  ASSERT_TRUE(reader.SelectDisk(2));
+  EXPECT_EQ(reader.GetMediaType(), 0x20);
+  EXPECT_STREQ(reader.GetDiskName(), "THIRD");
+
+  EXPECT_FALSE(reader.SelectDisk(3));
+  EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_STREQ(reader.GetDiskName(), "");
+  EXPECT_EQ(reader.GetDiskCount(), 3);
+
+  EXPECT_FALSE(reader.Open(dir.File("missing.d88").c_str()));
+  EXPECT_EQ(reader.GetDiskCount(), 3) << "a failed Open leaves the count as it was";
+
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetDiskCount(), 0);
+  EXPECT_EQ(reader.GetMediaType(), -1);
+}
+
+TEST_F(ReaderTest, TheDiskNameEndsAtItsFirstZeroByte) {
+  struct NameCase {
+    std::string field;  // the 16 bytes of the header's name field
+    std::string name;
+    int mediaType;
+  };
+  const NameCase cases[] = {
+      {"0123456789ABCDEF", "0123456789ABCDEF", 0xFF},
+      {std::string("AB\0JUNKJUNKJUNK!", 16), "AB", 0x00},
+      {std::string(16, '\0'), "", 0x80},
+      {"\x1B[2J\xFF", "\x1B[2J\xFF", 0x20},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(OpenImage(BuildDisk(NamedDisk(c.field, c.mediaType))));
+    ASSERT_TRUE(reader.SelectDisk(0));
+    EXPECT_EQ(std::string(reader.GetDiskName()), c.name);
+    EXPECT_EQ(reader.GetMediaType(), c.mediaType);
+  }
+}
+
+// Track 3 (C 1, H 1) holds `count` records with R = 1, 9, 2, 10, ... (an interleave), all
+// claiming `count` as the track's sector count unless `edit` says otherwise.
+Bytes InterleavedTrackImage(int count, void (*edit)(std::vector<SectorRecord>&) = nullptr) {
+  DiskData disk;
+  TrackData track{3, {}};
+  for (int i = 0; i < count; ++i) {
+    SectorRecord record;
+    record.c = 1;
+    record.h = 1;
+    record.r = i % 2 == 0 ? 1 + i / 2 : 9 + i / 2;
+    record.sectorCount = count;
+    record.data = Bytes(static_cast<std::size_t>(16 * i), 0xAA);
+    track.records.push_back(record);
+  }
+  if (edit != nullptr) {
+    edit(track.records);
+  }
+  disk.tracks.push_back(track);
+  return BuildDisk(disk);
+}
+
+Bytes Ids(int count) {
+  Bytes ids;
+  for (int i = 0; i < count; ++i) {
+    ids.push_back(1);
+    ids.push_back(1);
+    ids.push_back(static_cast<unsigned char>(i % 2 == 0 ? 1 + i / 2 : 9 + i / 2));
+    ids.push_back(1);
+  }
+  return ids;
+}
+
+TEST_F(ReaderTest, ListSectorIdsListsTheRecordsInFileOrder) {
+  struct ListCase {
+    const char* what;
+    Bytes image;
+    int track;
+    int len;
+    int expected;
+    Bytes ids;
+  };
+  const Bytes sixteen = InterleavedTrackImage(16);
+  Bytes cutShort = sixteen;
+  cutShort.resize(kHeaderSize + 5 * 16 + 16 * (0 + 1 + 2 + 3 + 4) + 16 + 10);
+  const ListCase cases[] = {
+      {"all 16 records", sixteen, 3, 64, 64, Ids(16)},
+      {"more room than records", sixteen, 3, 100, 64, Ids(16)},
+      {"the first 10 records", sixteen, 3, 40, 40, Ids(10)},
+      {"a length that is not a multiple of 4", sixteen, 3, 43, 40, Ids(10)},
+      {"length 3", sixteen, 3, 3, 0, {}},
+      {"length 0", sixteen, 3, 0, 0, {}},
+      {"negative length", sixteen, 3, -4, 0, {}},
+      {"missing track", sixteen, 2, 64, 0, {}},
+      {"track 164", sixteen, 164, 64, 0, {}},
+      {"a record header cut short ends the listing", cutShort, 3, 64, 24, Ids(6)},
+      {"the record whose index reaches its count ends the listing",
+       InterleavedTrackImage(16, [](std::vector<SectorRecord>& r) { r[4].sectorCount = 5; }), 3,
+       64, 20, Ids(5)},
+      {"a sector count of 0 goes on until dest is full",
+       InterleavedTrackImage(4, [](std::vector<SectorRecord>& r) {
+         for (SectorRecord& record : r) record.sectorCount = 0;
+       }),
+       3, 16, 16, Ids(4)},
+      {"... or the end of the file",
+       InterleavedTrackImage(4, [](std::vector<SectorRecord>& r) {
+         for (SectorRecord& record : r) record.sectorCount = 0;
+       }),
+       3, 64, 16, Ids(4)},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(OpenImage(c.image));
+    ASSERT_TRUE(reader.SelectDisk(0));
+    Bytes dest(128, kUntouched);
+    ASSERT_EQ(reader.ListSectorIds(c.track, dest.data(), c.len), c.expected);
+    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + c.expected), c.ids);
+    EXPECT_EQ(Bytes(dest.begin() + c.expected, dest.end()),
+              Bytes(dest.size() - static_cast<std::size_t>(c.expected), kUntouched));
+  }
+}
+
+TEST_F(ReaderTest, ListSectorIdsNeedsACurrentDisk) {
+  unsigned char dest[64];
+  EXPECT_EQ(reader.ListSectorIds(3, dest, sizeof dest), 0);
+  ASSERT_TRUE(OpenImage(InterleavedTrackImage(16)));
+  EXPECT_EQ(reader.ListSectorIds(3, dest, sizeof dest), 0);
+  ASSERT_TRUE(reader.SelectDisk(0));
+  EXPECT_EQ(reader.ListSectorIds(3, dest, sizeof dest), 64);
+  EXPECT_FALSE(reader.SelectDisk(1));
+  EXPECT_EQ(reader.ListSectorIds(3, dest, sizeof dest), 0);
+}
+
+}  // namespace

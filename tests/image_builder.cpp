@@ -1,0 +1,108 @@
+#include "tests/image_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "d88/d88_layout.h"
+
+void PutLe16(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  if (bytes.size() < at + 2) {
+    bytes.resize(at + 2);
+  }
+  bytes[at] = static_cast<unsigned char>(value & 0xFF);
+  bytes[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+  PutLe16(bytes, at, value & 0xFFFF);
+  PutLe16(bytes, at + 2, value >> 16);
+}
+
+Bytes RecordBytes(const SectorRecord& record) {
+  Bytes bytes(kSectorHeaderSize + record.data.size(), 0);
+  bytes[kRecordCylinderOffset] = static_cast<unsigned char>(record.c);
+  bytes[kRecordHeadOffset] = static_cast<unsigned char>(record.h);
+  bytes[kRecordSectorOffset] = static_cast<unsigned char>(record.r);
+  bytes[kRecordSizeCodeOffset] = static_cast<unsigned char>(record.n);
+  PutLe16(bytes, kRecordSectorCountOffset, static_cast<std::uint32_t>(record.sectorCount));
+  const int dataSize = record.dataSize < 0 ? static_cast<int>(record.data.size()) : record.dataSize;
+  PutLe16(bytes, kRecordDataSizeOffset, static_cast<std::uint32_t>(dataSize));
+  std::copy(record.data.begin(), record.data.end(), bytes.begin() + kSectorHeaderSize);
+  return bytes;
+}
+
+Bytes BuildDisk(const DiskData& disk) {
+  Bytes bytes(kHeaderSize, 0);
+  std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), kDiskNameSize),
+              bytes.begin() + kDiskNameOffset);
+  bytes[kMediaTypeOffset] = static_cast<unsigned char>(disk.mediaType);
+  for (const TrackData& track : disk.tracks) {
+    PutLe32(bytes, kTrackTableOffset + 4 * static_cast<std::size_t>(track.track),
+            static_cast<std::uint32_t>(bytes.size()));
+    for (const SectorRecord& record : track.records) {
+      const Bytes recordBytes = RecordBytes(record);
+      bytes.insert(bytes.end(), recordBytes.begin(), recordBytes.end());
+    }
+  }
+  PutLe32(bytes, kDiskSizeOffset, static_cast<std::uint32_t>(bytes.size()));
+  return bytes;
+}
+
+Bytes SectorText(char diskTag, int track, int r) {
+  Bytes bytes;
+  for (int row = 0; row < 8; ++row) {
+    char line[40];
+    std::snprintf(line, sizeof line, "%c track %03d sector %02d row %d", diskTag, track, r, row);
+    std::string text(line);
+    text.resize(31, ' ');
+    text += '\n';
+    bytes.insert(bytes.end(), text.begin(), text.end());
+  }
+  return bytes;
+}
+
+Bytes RunText(char diskTag, int track, int r, int count) {
+  Bytes bytes;
+  for (int i = 0; i < count; ++i) {
+    const Bytes sector = SectorText(diskTag, track, r);
+    bytes.insert(bytes.end(), sector.begin(), sector.end());
+    if (++r > 16) {
+      r = 1;
+      ++track;
+    }
+  }
+  return bytes;
+}
+
+DiskData StandardDisk(char diskTag, int trackCount) {
+  DiskData disk;
+  disk.name = std::string("DISK ") + diskTag;
+  for (int t = 0; t < trackCount; ++t) {
+    TrackData track;
+    track.track = t;
+    for (int r = 1; r <= 16; ++r) {
+      SectorRecord record;
+      record.c = t >> 1;
+      record.h = t & 1;
+      record.r = r;
+      record.data = SectorText(diskTag, t, r);
+      track.records.push_back(record);
+    }
+    disk.tracks.push_back(track);
+  }
+  return disk;
+}
+
+void RemoveTrack(DiskData& disk, int track) {
+  disk.tracks.erase(std::remove_if(disk.tracks.begin(), disk.tracks.end(),
+                                   [track](const TrackData& t) { return t.track == track; }),
+                    disk.tracks.end());
+}
+
+Bytes Concat(const std::vector<Bytes>& disks) {
+  Bytes bytes;
+  for (const Bytes& disk : disks) {
+    bytes.insert(bytes.end(), disk.begin(), disk.end());
+  }
+  return bytes;
+}

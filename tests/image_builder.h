@@ -1,0 +1,61 @@
+// Builds D88 images byte by byte for tests, the sample image and fuzz seeds. Every field can
+// be set to any value, lies included; the builder fills in only what it is not told.
+#ifndef TESTS_IMAGE_BUILDER_H_
+#define TESTS_IMAGE_BUILDER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// Writes a little-endian field at `at`, growing `bytes` when it is too short.
+void PutLe16(Bytes& bytes, std::size_t at, std::uint32_t value);
+void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value);
+
+struct SectorRecord {
+  int c = 0;
+  int h = 0;
+  int r = 0;
+  int n = 1;
+  int sectorCount = 16;  // the count of the track that this record claims
+  int dataSize = -1;     // the data size field; -1 means data.size()
+  Bytes data;            // the bytes that actually follow the header
+};
+
+struct TrackData {
+  int track = 0;
+  std::vector<SectorRecord> records;
+};
+
+struct DiskData {
+  std::string name;          // up to 16 bytes, padded with zeros
+  int mediaType = 0;
+  std::vector<TrackData> tracks;  // stored in this order after the header
+};
+
+// The 16-byte header and the data of one record.
+Bytes RecordBytes(const SectorRecord& record);
+
+// One disk: the header with its track offsets and disk size filled in, then the tracks.
+Bytes BuildDisk(const DiskData& disk);
+
+// The 256-byte contents of sector `r` of `track` on a standard disk: 8 text rows of 32 bytes
+// such as "A track 035 sector 15 row 7", so that a cut file shows where each piece came from.
+Bytes SectorText(char diskTag, int track, int r);
+
+// The SectorText of `count` consecutive sectors of a standard disk, from sector `r` of `track`.
+Bytes RunText(char diskTag, int track, int r, int count);
+
+// A standard two-sided disk: tracks 0..trackCount-1, each with sectors 1..16 of 256 bytes
+// (size code 1) holding SectorText, IDs C = track >> 1, H = track & 1.
+DiskData StandardDisk(char diskTag, int trackCount);
+
+// Drops track `track` from the disk, so that its offset becomes 0.
+void RemoveTrack(DiskData& disk, int track);
+
+// Concatenates disks into one image.
+Bytes Concat(const std::vector<Bytes>& disks);
+
+#endif  // TESTS_IMAGE_BUILDER_H_

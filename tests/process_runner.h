@@ -1,0 +1,19 @@
+// Runs a program as a separate process in a given working directory and collects what it
+// wrote to standard output and standard error, byte for byte, and its exit status.
+#ifndef TESTS_PROCESS_RUNNER_H_
+#define TESTS_PROCESS_RUNNER_H_
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+  int exitStatus = -1;  // -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& workDir);
+
+#endif  // TESTS_PROCESS_RUNNER_H_
