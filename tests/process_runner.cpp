@@ -7,12 +7,23 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace {
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> LauncherWords() {
+  std::vector<std::string> words;
+  const char* launcher = std::getenv("TASVEK_TEST_LAUNCHER");
+  std::istringstream in(launcher == nullptr ? "" : launcher);
+  for (std::string word; in >> word;) {
+    words.push_back(word);
+  }
+  return words;
 }
 
 }  // namespace
@@ -23,10 +34,12 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   // what the program itself leaves there.
   const std::filesystem::path outPath = workDir.string() + ".stdout";
   const std::filesystem::path errPath = workDir.string() + ".stderr";
+  std::vector<std::string> words = LauncherWords();
+  words.push_back(program);
+  words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) {
-    argv.push_back(const_cast<char*>(arg.c_str()));
+  for (std::string& word : words) {
+    argv.push_back(word.data());
   }
   argv.push_back(nullptr);
 
@@ -39,7 +52,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         chdir(workDir.c_str()) != 0) {
       _exit(127);
     }
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;

@@ -13,6 +13,9 @@ struct ProcessResult {
   std::string err;
 };
 
+// When the environment variable TASVEK_TEST_LAUNCHER is set, its words (separated by spaces)
+// are put before the program, so that the program runs under an emulator or a checker, for
+// example "qemu-s390x -L /usr/s390x-linux-gnu" or "valgrind --error-exitcode=99".
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& workDir);
 
