@@ -56,6 +56,17 @@ class D88Reader {
   // current. The pointer lives as long as the reader; the text changes with SelectDisk.
   const char* GetDiskName() const { return diskName; }
 
+  // The file offset at which disk `index` starts, as the last successful Open found it; -1
+  // for an index outside 0..GetDiskCount() - 1.
+  std::int64_t GetDiskStart(int index) const {
+    return index >= 0 && index < diskCount && index < kMaxDisks ? diskStartTable[index] : -1;
+  }
+
+  // The current disk's disk size field: the distance from its start to the start of the next
+  // disk, and the bound for its track offsets. 0 when no disk is current, that is whenever
+  // GetMediaType() is -1.
+  std::uint32_t GetDiskSize() const { return mediaType < 0 ? 0 : diskSize; }
+
   // Writes the ID bytes C, H, R, N of each record of `track` of the current disk to `dest`,
   // four bytes a record in file order, as many as fit in `len` bytes. Returns the bytes
   // written: 0 under the same conditions as ReadSector. A record with sector count 0 does
