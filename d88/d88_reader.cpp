@@ -24,8 +24,10 @@ void D88Reader::CloseImage() {
 bool D88Reader::Open(const char* path) {
   CloseImage();
   if (path == nullptr) {
+    // No disk is current any more: the queries must say so, as after a failed SelectDisk.
     diskCount = 0;
     mediaType = -1;
+    diskName[0] = '\0';
     return true;
   }
   imageFile = std::fopen(path, "rb");

@@ -20,7 +20,8 @@ class D88Reader {
   // found by walking the disk size fields (at most kMaxDisks). False only when the file cannot
   // be opened; then no image is open. True also when no complete header was found.
   // The current-disk fields keep their values: select a disk after every successful Open.
-  // With a null path: closes the image; disk count 0, media type -1; always true.
+  // With a null path: closes the image; disk count 0, media type -1, empty disk name; always
+  // true.
   bool Open(const char* path);
 
   // Makes disk `index` (0-based) current. False when no image is open (nothing changes), when

@@ -44,9 +44,12 @@ TEST_F(ReaderTest, QueriesFollowTheReaderState) {
   EXPECT_FALSE(reader.Open(dir.File("missing.d88").c_str()));
   EXPECT_EQ(reader.GetDiskCount(), 3) << "a failed Open leaves the count as it was";
 
+  ASSERT_TRUE(OpenImage(BuildDisk(NamedDisk("CLOSED", 0x20))));
+  ASSERT_TRUE(reader.SelectDisk(0));
   ASSERT_TRUE(reader.Open(nullptr));
   EXPECT_EQ(reader.GetDiskCount(), 0);
   EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_STREQ(reader.GetDiskName(), "") << "closing the image leaves no disk current";
 }
 
 TEST_F(ReaderTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
