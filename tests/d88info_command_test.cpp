@@ -3,6 +3,7 @@
 // verdict on each cut entry is checked against what tasvek really writes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -343,8 +344,16 @@ TEST(D88InfoCommandTest, RefusesAWrongCommandLineOrAnImageItCannotOpen) {
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
   const ProcessResult result = RunInfo(Bytes(kHeaderSize - 1, 0));
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.out.substr(0, 10), "disks: 0\n\n");
-  EXPECT_EQ(CutSection(result.out).find("cut by tasvek from disk 0\n"), 0u);
+  EXPECT_EQ(result.out,
+            "disks: 0\n"
+            "\n"
+            "cut by tasvek from disk 0\n"
+            "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track "
+            "2 cannot be read, no file\n"
+            "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track "
+            "35 cannot be read, no file\n"
+            "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track "
+            "34 cannot be read, no file\n");
 }
 
 #if defined(__linux__)
