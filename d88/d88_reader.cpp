@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "d88/file_position.h"
+#include "d88/sector_run.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ void D88Reader::CloseImage() {
 bool D88Reader::Open(const char* path) {
   CloseImage();
   if (path == nullptr) {
+    // No disk is current any more: the queries must say so, as after a failed SelectDisk.
     diskCount = 0;
     mediaType = -1;
+    diskName[0] = '\0';
     return true;
   }
   imageFile = std::fopen(path, "rb");
@@ -104,8 +107,7 @@ bool D88Reader::ReadRecordHeader(unsigned char* header) {
          static_cast<std::size_t>(kSectorHeaderSize);
 }
 
-int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest,
-                          int maxLen) {
+int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
   if (!SeekToTrack(track)) {
     return 0;
   }
@@ -132,34 +134,21 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
   }
 }
 
-int D88Reader::ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest,
-                           int length) {
+int D88Reader::ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest, int length) {
   if (n < 0 || n > kMaxSizeCode) {
     return 0;
   }
   int total = 0;
   int chunk = 128 << n;
+  RunPosition at{track, c, h, r};
   while (total < length) {
     chunk = std::min(chunk, length - total);
-    if (ReadSector(track, c, h, r, n, dest, chunk) < chunk) {
+    if (ReadSector(at.track, at.c, at.h, at.r, n, dest, chunk) < chunk) {
       return total;
     }
     dest += chunk;
     total += chunk;
-    // A successful read matched an ID of bytes 0..255 on a track 0..163, so none of these
-    // steps can overflow.
-    if (r == lastSector) {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector;
-    } else {
-      ++r;
-    }
+    at = NextSectorInRun(at, firstSector, lastSector);
   }
   return total;
 }
@@ -181,8 +170,7 @@ int D88Reader::ListSectorIds(int track, unsigned char* dest, int len) {
     written += 4;
     // A sector count of 0 never equals i + 1, so such a record does not end the listing.
     const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
-    if (!SeekForward(imageFile, ReadLe16(header + kRecordDataSizeOffset)) ||
-        i == sectorCount - 1) {
+    if (!SeekForward(imageFile, ReadLe16(header + kRecordDataSizeOffset)) || i == sectorCount - 1) {
       break;
     }
   }

@@ -20,7 +20,8 @@ class D88Reader {
   // found by walking the disk size fields (at most kMaxDisks). False only when the file cannot
   // be opened; then no image is open. True also when no complete header was found.
   // The current-disk fields keep their values: select a disk after every successful Open.
-  // With a null path: closes the image; disk count 0, media type -1; always true.
+  // With a null path: closes the image; disk count 0, media type -1, empty disk name; always
+  // true.
   bool Open(const char* path);
 
   // Makes disk `index` (0-based) current. False when no image is open (nothing changes), when
@@ -55,6 +56,17 @@ class D88Reader {
   // The current disk's name: at most 16 characters, zero-terminated, empty when no disk is
   // current. The pointer lives as long as the reader; the text changes with SelectDisk.
   const char* GetDiskName() const { return diskName; }
+
+  // The file offset at which disk `index` starts, as the last successful Open found it; -1
+  // for an index outside 0..GetDiskCount() - 1.
+  std::int64_t GetDiskStart(int index) const {
+    return index >= 0 && index < diskCount && index < kMaxDisks ? diskStartTable[index] : -1;
+  }
+
+  // The current disk's disk size field: the distance from its start to the start of the next
+  // disk, and the bound for its track offsets. 0 when no disk is current, that is whenever
+  // GetMediaType() is -1.
+  std::uint32_t GetDiskSize() const { return mediaType < 0 ? 0 : diskSize; }
 
   // Writes the ID bytes C, H, R, N of each record of `track` of the current disk to `dest`,
   // four bytes a record in file order, as many as fit in `len` bytes. Returns the bytes

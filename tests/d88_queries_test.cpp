@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,9 @@ TEST_F(ReaderTest, QueriesFollowTheReaderState) {
   EXPECT_EQ(reader.GetMediaType(), -1);
   EXPECT_STREQ(reader.GetDiskName(), "");
 
-  ASSERT_TRUE(OpenImage(Concat({BuildDisk(NamedDisk("FIRST", 0x00)),
-                                BuildDisk(NamedDisk("SECOND", 0x10)),
-                                BuildDisk(NamedDisk("THIRD", 0x20))})));
+  ASSERT_TRUE(
+      OpenImage(Concat({BuildDisk(NamedDisk("FIRST", 0x00)), BuildDisk(NamedDisk("SECOND", 0x10)),
+                        BuildDisk(NamedDisk("THIRD", 0x20))})));
   EXPECT_EQ(reader.GetDiskCount(), 3);
   EXPECT_EQ(reader.GetMediaType(), -1) << "no disk selected yet";
   EXPECT_STREQ(reader.GetDiskName(), "");
@@ -43,9 +44,53 @@ TEST_F(ReaderTest, QueriesFollowTheReaderState) {
   EXPECT_FALSE(reader.Open(dir.File("missing.d88").c_str()));
   EXPECT_EQ(reader.GetDiskCount(), 3) << "a failed Open leaves the count as it was";
 
+  ASSERT_TRUE(OpenImage(BuildDisk(NamedDisk("CLOSED", 0x20))));
+  ASSERT_TRUE(reader.SelectDisk(0));
   ASSERT_TRUE(reader.Open(nullptr));
   EXPECT_EQ(reader.GetDiskCount(), 0);
   EXPECT_EQ(reader.GetMediaType(), -1);
+  EXPECT_STREQ(reader.GetDiskName(), "") << "closing the image leaves no disk current";
+}
+
+TEST_F(ReaderTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
+  EXPECT_EQ(reader.GetDiskStart(0), -1);
+  EXPECT_EQ(reader.GetDiskSize(), 0u);
+
+  const Bytes first = BuildDisk(NamedDisk("FIRST", 0x00));
+  const Bytes second = BuildDisk(NamedDisk("SECOND", 0x10));
+  Bytes third = BuildDisk(DiskData{});
+  // A size field of 2^31 or more is a plain distance: the next disk would lie past the end.
+  PutLe32(third, kDiskSizeOffset, 0xFFFFFFF0u);
+  ASSERT_TRUE(OpenImage(Concat({first, second, third})));
+  const std::int64_t starts[] = {0, static_cast<std::int64_t>(first.size()),
+                                 static_cast<std::int64_t>(first.size() + second.size())};
+  const std::uint32_t sizes[] = {static_cast<std::uint32_t>(first.size()),
+                                 static_cast<std::uint32_t>(second.size()), 0xFFFFFFF0u};
+  ASSERT_EQ(reader.GetDiskCount(), 3);
+  EXPECT_EQ(reader.GetDiskSize(), 0u) << "no disk selected yet";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(reader.GetDiskStart(i), starts[i]);
+    ASSERT_TRUE(reader.SelectDisk(i));
+    EXPECT_EQ(reader.GetDiskSize(), sizes[i]);
+  }
+  EXPECT_EQ(reader.GetDiskStart(-1), -1);
+  EXPECT_EQ(reader.GetDiskStart(3), -1);
+  EXPECT_FALSE(reader.SelectDisk(3));
+  EXPECT_EQ(reader.GetDiskSize(), 0u);
+
+  // A size field of 0 makes every disk start where the first one did.
+  Bytes repeated = BuildDisk(DiskData{});
+  PutLe32(repeated, kDiskSizeOffset, 0);
+  ASSERT_TRUE(OpenImage(repeated));
+  ASSERT_EQ(reader.GetDiskCount(), kMaxDisks);
+  EXPECT_EQ(reader.GetDiskStart(kMaxDisks - 1), 0);
+  EXPECT_EQ(reader.GetDiskStart(kMaxDisks), -1);
+
+  ASSERT_TRUE(reader.SelectDisk(0));
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetDiskStart(0), -1);
+  EXPECT_EQ(reader.GetDiskSize(), 0u);
 }
 
 TEST_F(ReaderTest, TheDiskNameEndsAtItsFirstZeroByte) {
@@ -112,7 +157,8 @@ TEST_F(ReaderTest, ListSectorIdsListsTheRecordsInFileOrder) {
   };
   const Bytes sixteen = InterleavedTrackImage(16);
   Bytes cutShort = sixteen;
-  cutShort.resize(kHeaderSize + 5 * 16 + 16 * (0 + 1 + 2 + 3 + 4) + 16 + 10);
+  // Ends 10 bytes into the header of record 6, after the data of record 5.
+  cutShort.resize(kHeaderSize + 6 * 16 + 16 * (0 + 1 + 2 + 3 + 4 + 5) + 10);
   const ListCase cases[] = {
       {"all 16 records", sixteen, 3, 64, 64, Ids(16)},
       {"more room than records", sixteen, 3, 100, 64, Ids(16)},
@@ -125,17 +171,19 @@ TEST_F(ReaderTest, ListSectorIdsListsTheRecordsInFileOrder) {
       {"track 164", sixteen, 164, 64, 0, {}},
       {"a record header cut short ends the listing", cutShort, 3, 64, 24, Ids(6)},
       {"the record whose index reaches its count ends the listing",
-       InterleavedTrackImage(16, [](std::vector<SectorRecord>& r) { r[4].sectorCount = 5; }), 3,
-       64, 20, Ids(5)},
+       InterleavedTrackImage(16, [](std::vector<SectorRecord>& r) { r[4].sectorCount = 5; }), 3, 64,
+       20, Ids(5)},
       {"a sector count of 0 goes on until dest is full",
-       InterleavedTrackImage(4, [](std::vector<SectorRecord>& r) {
-         for (SectorRecord& record : r) record.sectorCount = 0;
-       }),
+       InterleavedTrackImage(4,
+                             [](std::vector<SectorRecord>& r) {
+                               for (SectorRecord& record : r) record.sectorCount = 0;
+                             }),
        3, 16, 16, Ids(4)},
       {"... or the end of the file",
-       InterleavedTrackImage(4, [](std::vector<SectorRecord>& r) {
-         for (SectorRecord& record : r) record.sectorCount = 0;
-       }),
+       InterleavedTrackImage(4,
+                             [](std::vector<SectorRecord>& r) {
+                               for (SectorRecord& record : r) record.sectorCount = 0;
+                             }),
        3, 64, 16, Ids(4)},
   };
   for (const ListCase& c : cases) {
