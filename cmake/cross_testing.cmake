@@ -6,6 +6,10 @@ option(TASVEK_GTEST_FROM_SOURCE "Build GoogleTest from its sources (for a cross 
 set(TASVEK_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
 
 if(TASVEK_GTEST_FROM_SOURCE)
+  if(NOT EXISTS ${TASVEK_GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest's sources are not in ${TASVEK_GTEST_SOURCE_DIR} (Debian: "
+                        "apt-get install googletest), or configure with -DTASVEK_BUILD_TESTS=OFF.")
+  endif()
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${TASVEK_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
@@ -47,7 +51,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
          "  set(ENV{WINEPREFIX} [==[${PROJECT_BINARY_DIR}/wine-prefix]==])\n"
          "endif()\n"
          "set(ENV{WINEDEBUG} -all)\n"
-         "set(ENV{WINEDLLOVERRIDES} [==[winedbg.exe=d;mscoree=d;mshtml=d]==])\n")
+         "set(ENV{WINEDLLOVERRIDES} [==[winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d]==])\n")
   else()
     # Without binfmt the programs a test starts need the emulator as well.
     list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " launcher)
