@@ -13,6 +13,7 @@
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
+#include "tests/text_stream.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ TEST(TasvekCommandTest, CutsTheThreeFilesOrSaysWhyNot) {
       {"no argument", Standard, {}, 1, "", kUsage, {}},
       {"two arguments", Standard, {kImageName, kImageName}, 1, "", kUsage, {}},
       {"an image that does not exist", nullptr, {"missing.d88"}, 1, "", kCannotOpen, {}},
+      {"an empty path is still one argument", nullptr, {""}, 1, "", kCannotOpen, {}},
       {"a full image", Standard, {kImageName}, 0, kAllThree, "",
        {{"PROG", kProg}, {"OP", kOp}, {"CAST", kCast}}},
       {"track 35 missing: OP passed over in silence", [] { return StandardWithout(35); },
@@ -108,8 +110,8 @@ TEST(TasvekCommandTest, CutsTheThreeFilesOrSaysWhyNot) {
     }
     const ProcessResult result = RunProcess(TASVEK_PATH, c.args, dir.Path());
     EXPECT_EQ(result.exitStatus, c.status);
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.out, StreamText(c.out));
+    EXPECT_EQ(result.err, StreamText(c.err));
     std::map<std::string, Bytes> expected = c.files;
     if (c.image) {
       expected[kImageName] = image;
@@ -133,11 +135,12 @@ TEST(TasvekCommandTest, AFileThatCannotBeCreatedIsReportedAndTheOthersAreStillCu
   fs::create_directory(dir.Path() / "PROG");
   const ProcessResult result = RunProcess(TASVEK_PATH, {kImageName}, dir.Path());
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.out, kAllThree);
+  EXPECT_EQ(result.out, StreamText(kAllThree));
   const std::string prefix = "tasvek: cannot write PROG: ";
   EXPECT_EQ(result.err.substr(0, prefix.size()), prefix);
-  EXPECT_GT(result.err.size(), prefix.size() + 1) << "the system's reason is given";
+  EXPECT_GT(result.err.size(), prefix.size() + kLineEnd.size()) << "the system's reason is given";
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+  EXPECT_EQ(result.err.find(kLineEnd), result.err.size() - kLineEnd.size()) << "one line";
   EXPECT_TRUE(fs::is_directory(dir.Path() / "PROG"));
   EXPECT_EQ(ReadFile(dir.Path() / "OP"), kOp);
   EXPECT_EQ(ReadFile(dir.Path() / "CAST"), kCast);
@@ -150,8 +153,8 @@ TEST(TasvekCommandTest, AFullDiskIsReported) {
   fs::create_symlink("/dev/full", dir.Path() / "OP");
   const ProcessResult result = RunProcess(TASVEK_PATH, {kImageName}, dir.Path());
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.out, kAllThree);
-  EXPECT_EQ(result.err, "tasvek: cannot write OP: No space left on device\n");
+  EXPECT_EQ(result.out, StreamText(kAllThree));
+  EXPECT_EQ(result.err, StreamText("tasvek: cannot write OP: No space left on device\n"));
   EXPECT_EQ(ReadFile(dir.Path() / "PROG"), kProg);
   EXPECT_EQ(ReadFile(dir.Path() / "CAST"), kCast);
 }

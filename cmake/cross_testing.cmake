@@ -1,0 +1,64 @@
+# GoogleTest for the tests, and what the tests need when they run on another host than the
+# build machine: the emulator for the programs they start and the byte order they must find.
+
+option(TASVEK_GTEST_FROM_SOURCE "Build GoogleTest from its sources (for a cross build)"
+       ${CMAKE_CROSSCOMPILING})
+set(TASVEK_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+
+if(TASVEK_GTEST_FROM_SOURCE)
+  if(NOT EXISTS ${TASVEK_GTEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest's sources are not in ${TASVEK_GTEST_SOURCE_DIR} (Debian: "
+                        "apt-get install googletest), or configure with -DTASVEK_BUILD_TESTS=OFF.")
+  endif()
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TASVEK_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  # Our warning options are for our own code.
+  set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "")
+  if(NOT TARGET GTest::gtest_main)
+    add_library(GTest::gtest_main ALIAS gtest_main)
+  endif()
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# A toolchain file names the byte order of its target; the tests check that they really ran
+# with it.
+if(NOT TASVEK_TARGET_BYTE_ORDER)
+  set(TASVEK_TARGET_BYTE_ORDER "${CMAKE_CXX_BYTE_ORDER}")
+elseif(NOT TASVEK_TARGET_BYTE_ORDER STREQUAL CMAKE_CXX_BYTE_ORDER)
+  message(FATAL_ERROR "The toolchain is for a ${TASVEK_TARGET_BYTE_ORDER} target, but "
+                      "${CMAKE_CXX_COMPILER} compiles for '${CMAKE_CXX_BYTE_ORDER}'.")
+endif()
+
+set(TASVEK_DISCOVERY_TIMEOUT 60)
+if(CMAKE_CROSSCOMPILING)
+  # The test list is read when ctest runs, in the environment made for the emulator, rather
+  # than during the build; the first start of an emulator can be slow.
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+  set(TASVEK_DISCOVERY_TIMEOUT 300)
+endif()
+
+# Settings that ctest puts into its own environment before it reads the test list, so that
+# every test and the discovery inherit them.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  set(environment "${PROJECT_BINARY_DIR}/cross_test_environment.cmake")
+  if(WIN32)
+    # wine starts the programs a test runs by itself. Without winedbg a crash ends the
+    # process with a failure status instead of a debugger session that can exit 0.
+    file(WRITE ${environment}
+         "if(NOT DEFINED ENV{WINEPREFIX})\n"
+         "  set(ENV{WINEPREFIX} [==[${PROJECT_BINARY_DIR}/wine-prefix]==])\n"
+         "endif()\n"
+         "set(ENV{WINEDEBUG} -all)\n"
+         "set(ENV{WINEDLLOVERRIDES} [==[winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d]==])\n")
+  else()
+    # Without binfmt the programs a test starts need the emulator as well.
+    list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " launcher)
+    file(WRITE ${environment}
+         "if(NOT DEFINED ENV{TASVEK_TEST_LAUNCHER})\n"
+         "  set(ENV{TASVEK_TEST_LAUNCHER} [==[${launcher}]==])\n"
+         "endif()\n")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment})
+endif()

@@ -1,0 +1,27 @@
+// What a program's standard output and standard error hold for a text it prints. The streams
+// keep the platform's text convention: on Windows every line ends in CR LF.
+#ifndef TESTS_TEXT_STREAM_H_
+#define TESTS_TEXT_STREAM_H_
+
+#include <string>
+
+#if defined(_WIN32)
+inline const std::string kLineEnd = "\r\n";
+#else
+inline const std::string kLineEnd = "\n";
+#endif
+
+// `text` with each "\n" replaced by kLineEnd.
+inline std::string StreamText(const std::string& text) {
+  std::string bytes;
+  for (const char c : text) {
+    if (c == '\n') {
+      bytes += kLineEnd;
+    } else {
+      bytes += c;
+    }
+  }
+  return bytes;
+}
+
+#endif  // TESTS_TEXT_STREAM_H_
