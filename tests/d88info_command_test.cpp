@@ -15,6 +15,7 @@
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
+#include "tests/text_stream.h"
 
 namespace {
 
@@ -42,14 +43,19 @@ bool IsPlainAscii(const std::string& text) {
   return true;
 }
 
-// Runs d88info on `image` in a directory of its own and checks that it wrote no file there.
+// Runs d88info on `image` in a directory of its own and checks that it wrote no file there
+// and nothing on standard error. The result's `out` holds the report with "\n" line ends.
 ProcessResult RunInfo(const Bytes& image) {
   TempDir dir;
   WriteFile(dir.Path() / kImageName, image);
-  const ProcessResult result = RunProcess(D88INFO_PATH, {kImageName}, dir.Path());
+  ProcessResult result = RunProcess(D88INFO_PATH, {kImageName}, dir.Path());
   EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{kImageName, image}}));
-  EXPECT_TRUE(IsPlainAscii(result.out));
+  // Every line ends as the platform's text streams end it; the callers then check the text.
+  const std::string text = PlainText(result.out);
+  EXPECT_EQ(StreamText(text), result.out);
+  EXPECT_TRUE(IsPlainAscii(text));
   EXPECT_EQ(result.err, "");
+  result.out = text;
   return result;
 }
 
@@ -336,7 +342,7 @@ TEST(D88InfoCommandTest, RefusesAWrongCommandLineOrAnImageItCannotOpen) {
     const ProcessResult result = RunProcess(D88INFO_PATH, c.args, dir.Path());
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.err, StreamText(c.err));
     EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{kImageName, image}}));
   }
 }

@@ -24,4 +24,18 @@ inline std::string StreamText(const std::string& text) {
   return bytes;
 }
 
+// `bytes` with each kLineEnd replaced by "\n": the text that StreamText turns back into them.
+inline std::string PlainText(const std::string& bytes) {
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (bytes.compare(at, kLineEnd.size(), kLineEnd) == 0) {
+      text += '\n';
+      at += kLineEnd.size();
+    } else {
+      text += bytes[at++];
+    }
+  }
+  return text;
+}
+
 #endif  // TESTS_TEXT_STREAM_H_
