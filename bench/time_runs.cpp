@@ -1,0 +1,79 @@
+// Times two programs side by side: runs each on the same image ROUNDS times, alternating which
+// goes first, each in its own working directory with standard output to a file there, and
+// prints the median wall time of each in microseconds. Only the span from spawn to exit is
+// timed, so that nothing of the timer's own work falls into it.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The wall time of one run in microseconds, or a negative value when it did not exit with 0.
+double TimeOneRun(const std::string& program, const std::string& image, const std::string& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string programCopy = program;
+  std::string imageCopy = image;
+  char* argv[] = {programCopy.data(), imageCopy.data(), nullptr};
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  int status = 1;
+  const bool ran = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ) == 0 &&
+                   waitpid(pid, &status, 0) == pid;
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  if (!ran || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 7) {
+    std::fputs("Usage: time_runs ROUNDS IMAGE PROGRAM_A DIR_A PROGRAM_B DIR_B\n", stderr);
+    return 1;
+  }
+  const int rounds = std::atoi(argv[1]);
+  if (rounds < 1) {
+    std::fputs("time_runs: ROUNDS must be at least 1\n", stderr);
+    return 1;
+  }
+  const std::string image = argv[2];
+  const std::string programs[2] = {argv[3], argv[5]};
+  const std::string dirs[2] = {argv[4], argv[6]};
+  std::vector<double> times[2];
+  for (int round = 0; round < rounds; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      const int which = (round + k) % 2;
+      const double time = TimeOneRun(programs[which], image, dirs[which]);
+      if (time < 0) {
+        std::fprintf(stderr, "time_runs: %s failed on %s\n", programs[which].c_str(),
+                     image.c_str());
+        return 1;
+      }
+      times[which].push_back(time);
+    }
+  }
+  std::printf("%.1f %.1f\n", Median(times[0]), Median(times[1]));
+  return 0;
+}
