@@ -1,6 +1,7 @@
 #include "d88/d88_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "d88/file_position.h"
 
@@ -31,13 +32,14 @@ bool D88Reader::Open(const char* path) {
   if (imageFile == nullptr) {
     return false;
   }
+  std::setvbuf(imageFile, streamBuffer, _IOFBF, sizeof streamBuffer);
   std::int64_t position = 0;
   diskCount = 0;
   while (diskCount < kMaxDisks) {
     diskStartTable[diskCount] = position;
     unsigned char header[kHeaderSize];
     if (!SeekFromStart(imageFile, position) ||
-        std::fread(header, 1, sizeof header, imageFile) != sizeof header) {
+        ReadBytes(header, sizeof header, imageFile) != sizeof header) {
       break;
     }
     // A disk size of 0 makes the next disk start where this one did: the same header is
@@ -62,7 +64,7 @@ bool D88Reader::SelectDisk(int index) {
   unsigned char header[kHeaderSize];
   // Open found this header complete, but the file may have been cut short since.
   if (!SeekFromStart(imageFile, diskStartTable[index]) ||
-      std::fread(header, 1, sizeof header, imageFile) != sizeof header) {
+      ReadBytes(header, sizeof header, imageFile) != sizeof header) {
     return false;
   }
   diskStart = diskStartTable[index];
@@ -100,8 +102,21 @@ bool D88Reader::SeekToTrack(int track) {
 }
 
 bool D88Reader::ReadRecordHeader(unsigned char* header) {
-  return std::fread(header, 1, kSectorHeaderSize, imageFile) ==
+  return ReadBytes(header, kSectorHeaderSize, imageFile) ==
          static_cast<std::size_t>(kSectorHeaderSize);
+}
+
+bool D88Reader::ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* header) {
+  if (dataSize > kSkipByReading) {
+    return SkipForward(imageFile, dataSize) && ReadRecordHeader(header);
+  }
+  unsigned char bytes[kSkipByReading + kSectorHeaderSize];
+  const std::size_t size = std::size_t{dataSize} + kSectorHeaderSize;
+  if (ReadBytes(bytes, size, imageFile) != size) {
+    return false;
+  }
+  std::memcpy(header, bytes + dataSize, kSectorHeaderSize);
+  return true;
 }
 
 int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest,
@@ -109,13 +124,13 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
   if (!SeekToTrack(track)) {
     return 0;
   }
+  unsigned char header[kSectorHeaderSize];
+  if (!ReadRecordHeader(header)) {
+    return 0;
+  }
   // Every record moves the stream at least 16 bytes on, so the scan ends at the end of the
   // file even when the sector counts disagree with each other.
   for (std::int64_t i = 0;; ++i) {
-    unsigned char header[kSectorHeaderSize];
-    if (!ReadRecordHeader(header)) {
-      return 0;
-    }
     const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
     const std::uint16_t dataSize = ReadLe16(header + kRecordDataSizeOffset);
     if (sectorCount == 0) {
@@ -124,9 +139,9 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
     if (header[kRecordCylinderOffset] == c && header[kRecordHeadOffset] == h &&
         header[kRecordSectorOffset] == r && header[kRecordSizeCodeOffset] == n) {
       const int wanted = std::min<int>(dataSize, std::max(maxLen, 0));
-      return static_cast<int>(std::fread(dest, 1, static_cast<std::size_t>(wanted), imageFile));
+      return static_cast<int>(ReadBytes(dest, static_cast<std::size_t>(wanted), imageFile));
     }
-    if (!SeekForward(imageFile, dataSize) || i == sectorCount - 1) {
+    if (i == sectorCount - 1 || !ReadNextRecordHeader(dataSize, header)) {
       return 0;
     }
   }
@@ -181,7 +196,7 @@ int D88Reader::ListSectorIds(int track, unsigned char* dest, int len) {
     written += 4;
     // A sector count of 0 never equals i + 1, so such a record does not end the listing.
     const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
-    if (!SeekForward(imageFile, ReadLe16(header + kRecordDataSizeOffset)) ||
+    if (!SkipForward(imageFile, ReadLe16(header + kRecordDataSizeOffset)) ||
         i == sectorCount - 1) {
       break;
     }
