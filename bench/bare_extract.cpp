@@ -70,8 +70,8 @@ void LocateTrack(std::int64_t diskStart, std::uint32_t diskSize, std::uint32_t o
       const unsigned char* data = nullptr;
       const int got = static_cast<int>(Fetch(position, wanted, &data));
       std::memcpy(sectorData[track][r - kCutFirstSector], data, static_cast<std::size_t>(got));
-      // A sector that the file cuts short ends a run there, as a short read does.
-      sectorLength[track][r - kCutFirstSector] = got < wanted ? 0 : got;
+      // A run takes a piece from this sector only if it holds the whole piece.
+      sectorLength[track][r - kCutFirstSector] = got;
     }
     position += dataSize;
     if (i == sectorCount - 1) {
