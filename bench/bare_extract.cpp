@@ -1,8 +1,9 @@
 // The limit that tasvek is measured against: the same three files cut from disk 0 of an image,
-// with nothing around the work. It reads the disk header once, locates the records of each
-// needed track once, in ascending file order, through one large window filled by pread, and
-// writes each file with one write and the progress lines with one write at the end.
-// Plain POSIX calls, no stdio and no allocation.
+// with nothing around the work. It reads the disk header once and passes once over the records
+// of each needed track, in ascending file order, through one large window filled by pread;
+// each wanted sector goes straight from the window into the file it belongs to. Each file is
+// written with one write, the progress lines with one write at the end. Plain POSIX calls, no
+// stdio and no allocation.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -23,13 +24,27 @@ std::int64_t windowStart = 0;
 std::int64_t windowLength = 0;
 int imageFd = -1;
 
-// The data of the wanted sectors of every needed track, read while its records are located.
-unsigned char sectorData[kTrackCount][kSectorsPerTrack][kSectorSize];
-int sectorLength[kTrackCount][kSectorsPerTrack];  // -1: the track holds no such sector
-bool trackNeeded[kTrackCount];
+constexpr int kEntryCount = sizeof kCutTable / sizeof kCutTable[0];
+constexpr int kMaxPieces = kCutBufferSize / kSectorSize;
 
-unsigned char cutBuffer[kCutBufferSize];
-char progress[sizeof kCutTable / sizeof kCutTable[0] * 300];
+// Each entry's run is cut straight into its own buffer as its sectors are located, so every
+// byte is copied once, from the window to the buffer that is written.
+unsigned char runData[kEntryCount][kCutBufferSize];
+// The bytes of each piece of each run that the image holds; -1 while its sector is not found.
+int pieceLength[kEntryCount][kMaxPieces];
+bool trackNeeded[kTrackCount];
+char progress[kEntryCount * 300];
+
+int SectorsOf(const CutEntry& entry) {
+  return (entry.offset + entry.length + kSectorSize - 1) / kSectorSize;
+}
+
+// The piece of the entry's run that sector r of `track` is, or -1. A run goes through the
+// sector range of each track, then on to the next track.
+int PieceOf(const CutEntry& entry, int track, int r) {
+  const int piece = (track - entry.track) * kSectorsPerTrack + (r - entry.sector);
+  return entry.track != 0 && piece >= 0 && piece < SectorsOf(entry) ? piece : -1;
+}
 
 // Makes `length` bytes at file position `position` available from the window; returns how many
 // of them the file holds (fewer at the end of the file), the bytes at *bytes.
@@ -51,6 +66,7 @@ void LocateTrack(std::int64_t diskStart, std::uint32_t diskSize, std::uint32_t o
     return;
   }
   std::int64_t position = diskStart + offset;
+  bool seen[kSectorsPerTrack] = {};  // the first record of an ID is the one that counts
   for (std::int64_t i = 0;; ++i) {
     const unsigned char* header = nullptr;
     if (Fetch(position, kSectorHeaderSize, &header) < kSectorHeaderSize) {
@@ -65,23 +81,29 @@ void LocateTrack(std::int64_t diskStart, std::uint32_t diskSize, std::uint32_t o
     position += kSectorHeaderSize;
     if (header[kRecordCylinderOffset] == (track >> 1) && header[kRecordHeadOffset] == (track & 1) &&
         header[kRecordSizeCodeOffset] == kCutSizeCode && r >= kCutFirstSector &&
-        r <= kCutLastSector && sectorLength[track][r - kCutFirstSector] < 0) {
-      const int wanted = dataSize < kSectorSize ? dataSize : kSectorSize;
-      const unsigned char* data = nullptr;
-      const int got = static_cast<int>(Fetch(position, wanted, &data));
-      std::memcpy(sectorData[track][r - kCutFirstSector], data, static_cast<std::size_t>(got));
-      // A run takes a piece from this sector only if it holds the whole piece.
-      sectorLength[track][r - kCutFirstSector] = got;
+        r <= kCutLastSector && !seen[r - kCutFirstSector]) {
+      seen[r - kCutFirstSector] = true;
+      for (int e = 0; e < kEntryCount; ++e) {
+        const CutEntry& entry = kCutTable[e];
+        const int piece = PieceOf(entry, track, r);
+        if (piece < 0) {
+          continue;
+        }
+        const int need = entry.offset + entry.length - piece * kSectorSize;
+        const int chunk = need < kSectorSize ? need : kSectorSize;
+        const unsigned char* data = nullptr;
+        const int got =
+            static_cast<int>(Fetch(position, dataSize < chunk ? dataSize : chunk, &data));
+        std::memcpy(runData[e] + piece * kSectorSize, data, static_cast<std::size_t>(got));
+        // A run takes this piece only if the sector holds all of it.
+        pieceLength[e][piece] = got;
+      }
     }
     position += dataSize;
     if (i == sectorCount - 1) {
       return;
     }
   }
-}
-
-int SectorsOf(const CutEntry& entry) {
-  return (entry.offset + entry.length + kSectorSize - 1) / kSectorSize;
 }
 
 // Steps a run to the next sector: through the sector range, then to the next track.
@@ -114,7 +136,10 @@ int main(int argc, char** argv) {
   if (imageFd < 0) {
     return 1;
   }
-  std::memset(sectorLength, -1, sizeof sectorLength);
+  for (int e = 0; e < kEntryCount; ++e) {
+    std::memset(pieceLength[e], -1,
+                sizeof(int) * static_cast<std::size_t>(SectorsOf(kCutTable[e])));
+  }
   const unsigned char* header = nullptr;
   if (Fetch(0, kHeaderSize, &header) == kHeaderSize) {
     std::uint32_t trackOffset[kTrackCount];
@@ -150,35 +175,27 @@ int main(int argc, char** argv) {
 
   std::size_t progressLength = 0;
   int status = 0;
-  for (const CutEntry& entry : kCutTable) {
-    if (entry.track == 0) {
-      break;
-    }
+  for (int e = 0; e < kEntryCount && kCutTable[e].track != 0; ++e) {
+    const CutEntry& entry = kCutTable[e];
     const int need = entry.offset + entry.length;
     int total = 0;
-    int track = entry.track;
-    int r = entry.sector;
-    while (total < need && track < kTrackCount) {
+    for (int piece = 0; total < need; ++piece) {
       const int chunk = need - total < kSectorSize ? need - total : kSectorSize;
-      if (r < kCutFirstSector || r > kCutLastSector ||
-          sectorLength[track][r - kCutFirstSector] < chunk) {
+      if (pieceLength[e][piece] < chunk) {
         break;
       }
-      std::memcpy(cutBuffer + total, sectorData[track][r - kCutFirstSector],
-                  static_cast<std::size_t>(chunk));
       total += chunk;
-      NextSector(track, r);
     }
     if (total == 0) {
       continue;
     }
-    std::memset(cutBuffer + total, 0, static_cast<std::size_t>(need - total));
+    std::memset(runData[e] + total, 0, static_cast<std::size_t>(need - total));
     Append(progress, progressLength, "cutting ... ");
     Append(progress, progressLength, entry.name);
     Append(progress, progressLength, "\n");
     const int out = open(entry.name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 ||
-        !WriteAll(out, cutBuffer + entry.offset, static_cast<std::size_t>(entry.length)) ||
+        !WriteAll(out, runData[e] + entry.offset, static_cast<std::size_t>(entry.length)) ||
         close(out) != 0) {
       status = 1;
     }
