@@ -106,17 +106,12 @@ bool D88Reader::ReadRecordHeader(unsigned char* header) {
          static_cast<std::size_t>(kSectorHeaderSize);
 }
 
-bool D88Reader::ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* header) {
+const unsigned char* D88Reader::ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes) {
   if (dataSize > kSkipByReading) {
-    return SkipForward(imageFile, dataSize) && ReadRecordHeader(header);
+    return SkipForward(imageFile, dataSize) && ReadRecordHeader(bytes) ? bytes : nullptr;
   }
-  unsigned char bytes[kSkipByReading + kSectorHeaderSize];
   const std::size_t size = std::size_t{dataSize} + kSectorHeaderSize;
-  if (ReadBytes(bytes, size, imageFile) != size) {
-    return false;
-  }
-  std::memcpy(header, bytes + dataSize, kSectorHeaderSize);
-  return true;
+  return ReadBytes(bytes, size, imageFile) == size ? bytes + dataSize : nullptr;
 }
 
 int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest,
@@ -124,10 +119,19 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
   if (!SeekToTrack(track)) {
     return 0;
   }
-  unsigned char header[kSectorHeaderSize];
-  if (!ReadRecordHeader(header)) {
+  unsigned char bytes[kSkipByReading + kSectorHeaderSize];
+  const unsigned char* header = bytes;
+  if (!ReadRecordHeader(bytes)) {
     return 0;
   }
+  // The four ID bytes as they stand in a record header, so that one comparison tests them; an
+  // ID outside 0..255 matches no record.
+  const bool idFits = (c | h | r | n) >= 0 && (c | h | r | n) <= 0xFF;
+  const unsigned char id[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(h),
+                               static_cast<unsigned char>(r), static_cast<unsigned char>(n)};
+  static_assert(kRecordCylinderOffset == 0 && kRecordHeadOffset == 1 && kRecordSectorOffset == 2 &&
+                    kRecordSizeCodeOffset == 3,
+                "the ID leads the record header in the order C, H, R, N");
   // Every record moves the stream at least 16 bytes on, so the scan ends at the end of the
   // file even when the sector counts disagree with each other.
   for (std::int64_t i = 0;; ++i) {
@@ -136,12 +140,15 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
     if (sectorCount == 0) {
       return 0;
     }
-    if (header[kRecordCylinderOffset] == c && header[kRecordHeadOffset] == h &&
-        header[kRecordSectorOffset] == r && header[kRecordSizeCodeOffset] == n) {
+    if (idFits && std::memcmp(header, id, sizeof id) == 0) {
       const int wanted = std::min<int>(dataSize, std::max(maxLen, 0));
       return static_cast<int>(ReadBytes(dest, static_cast<std::size_t>(wanted), imageFile));
     }
-    if (i == sectorCount - 1 || !ReadNextRecordHeader(dataSize, header)) {
+    if (i == sectorCount - 1) {
+      return 0;
+    }
+    header = ReadNextRecordHeader(dataSize, bytes);
+    if (header == nullptr) {
       return 0;
     }
   }

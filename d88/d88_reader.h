@@ -69,10 +69,11 @@ class D88Reader {
   bool SeekToTrack(int track);
   // Reads one record header; false on a short read.
   bool ReadRecordHeader(unsigned char* header);
-  // Passes the data of the record whose header was just read and reads the next header; data
-  // of a few kilobytes is read together with that header in one read through the buffer.
-  // False when the file ends first.
-  bool ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* header);
+  // Passes the data of the record whose header was just read and reads the next header into
+  // `bytes` (kSkipByReading + kSectorHeaderSize long); data of a few kilobytes is read together
+  // with that header in one read through the buffer. Returns where in `bytes` the header
+  // lies, or null when the file ends first.
+  const unsigned char* ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes);
   void CloseImage();
 
   std::FILE* imageFile = nullptr;

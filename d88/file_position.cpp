@@ -30,13 +30,3 @@ bool SkipForward(std::FILE* file, std::uint32_t distance) {
   unsigned char discarded[kSkipByReading];
   return ReadBytes(discarded, distance, file) == distance;
 }
-
-std::size_t ReadBytes(void* bytes, std::size_t size, std::FILE* file) {
-#if defined(_WIN32)
-  return _fread_nolock(bytes, 1, size, file);
-#elif defined(__GLIBC__)
-  return fread_unlocked(bytes, 1, size, file);
-#else
-  return std::fread(bytes, 1, size, file);
-#endif
-}
