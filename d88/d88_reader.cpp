@@ -1,6 +1,7 @@
 #include "d88/d88_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "d88/file_position.h"
 #include "d88/sector_run.h"
@@ -34,13 +35,14 @@ bool D88Reader::Open(const char* path) {
   if (imageFile == nullptr) {
     return false;
   }
+  std::setvbuf(imageFile, streamBuffer, _IOFBF, sizeof streamBuffer);
   std::int64_t position = 0;
   diskCount = 0;
   while (diskCount < kMaxDisks) {
     diskStartTable[diskCount] = position;
     unsigned char header[kHeaderSize];
     if (!SeekFromStart(imageFile, position) ||
-        std::fread(header, 1, sizeof header, imageFile) != sizeof header) {
+        ReadBytes(header, sizeof header, imageFile) != sizeof header) {
       break;
     }
     // A disk size of 0 makes the next disk start where this one did: the same header is
@@ -65,7 +67,7 @@ bool D88Reader::SelectDisk(int index) {
   unsigned char header[kHeaderSize];
   // Open found this header complete, but the file may have been cut short since.
   if (!SeekFromStart(imageFile, diskStartTable[index]) ||
-      std::fread(header, 1, sizeof header, imageFile) != sizeof header) {
+      ReadBytes(header, sizeof header, imageFile) != sizeof header) {
     return false;
   }
   diskStart = diskStartTable[index];
@@ -103,32 +105,52 @@ bool D88Reader::SeekToTrack(int track) {
 }
 
 bool D88Reader::ReadRecordHeader(unsigned char* header) {
-  return std::fread(header, 1, kSectorHeaderSize, imageFile) ==
+  return ReadBytes(header, kSectorHeaderSize, imageFile) ==
          static_cast<std::size_t>(kSectorHeaderSize);
+}
+
+const unsigned char* D88Reader::ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes) {
+  if (dataSize > kSkipByReading) {
+    return SkipForward(imageFile, dataSize) && ReadRecordHeader(bytes) ? bytes : nullptr;
+  }
+  const std::size_t size = std::size_t{dataSize} + kSectorHeaderSize;
+  return ReadBytes(bytes, size, imageFile) == size ? bytes + dataSize : nullptr;
 }
 
 int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
   if (!SeekToTrack(track)) {
     return 0;
   }
+  unsigned char bytes[kSkipByReading + kSectorHeaderSize];
+  const unsigned char* header = bytes;
+  if (!ReadRecordHeader(bytes)) {
+    return 0;
+  }
+  // The four ID bytes as they stand in a record header, so that one comparison tests them; an
+  // ID outside 0..255 matches no record.
+  const bool idFits = (c | h | r | n) >= 0 && (c | h | r | n) <= 0xFF;
+  const unsigned char id[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(h),
+                               static_cast<unsigned char>(r), static_cast<unsigned char>(n)};
+  static_assert(kRecordCylinderOffset == 0 && kRecordHeadOffset == 1 && kRecordSectorOffset == 2 &&
+                    kRecordSizeCodeOffset == 3,
+                "the ID leads the record header in the order C, H, R, N");
   // Every record moves the stream at least 16 bytes on, so the scan ends at the end of the
   // file even when the sector counts disagree with each other.
   for (std::int64_t i = 0;; ++i) {
-    unsigned char header[kSectorHeaderSize];
-    if (!ReadRecordHeader(header)) {
-      return 0;
-    }
     const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
     const std::uint16_t dataSize = ReadLe16(header + kRecordDataSizeOffset);
     if (sectorCount == 0) {
       return 0;
     }
-    if (header[kRecordCylinderOffset] == c && header[kRecordHeadOffset] == h &&
-        header[kRecordSectorOffset] == r && header[kRecordSizeCodeOffset] == n) {
+    if (idFits && std::memcmp(header, id, sizeof id) == 0) {
       const int wanted = std::min<int>(dataSize, std::max(maxLen, 0));
-      return static_cast<int>(std::fread(dest, 1, static_cast<std::size_t>(wanted), imageFile));
+      return static_cast<int>(ReadBytes(dest, static_cast<std::size_t>(wanted), imageFile));
     }
-    if (!SeekForward(imageFile, dataSize) || i == sectorCount - 1) {
+    if (i == sectorCount - 1) {
+      return 0;
+    }
+    header = ReadNextRecordHeader(dataSize, bytes);
+    if (header == nullptr) {
       return 0;
     }
   }
@@ -170,7 +192,7 @@ int D88Reader::ListSectorIds(int track, unsigned char* dest, int len) {
     written += 4;
     // A sector count of 0 never equals i + 1, so such a record does not end the listing.
     const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
-    if (!SeekForward(imageFile, ReadLe16(header + kRecordDataSizeOffset)) || i == sectorCount - 1) {
+    if (!SkipForward(imageFile, ReadLe16(header + kRecordDataSizeOffset)) || i == sectorCount - 1) {
       break;
     }
   }

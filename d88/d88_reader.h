@@ -81,6 +81,11 @@ class D88Reader {
   bool SeekToTrack(int track);
   // Reads one record header; false on a short read.
   bool ReadRecordHeader(unsigned char* header);
+  // Passes the data of the record whose header was just read and reads the next header into
+  // `bytes` (kSkipByReading + kSectorHeaderSize long); data of a few kilobytes is read together
+  // with that header in one read through the buffer. Returns where in `bytes` the header
+  // lies, or null when the file ends first.
+  const unsigned char* ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes);
   void CloseImage();
 
   std::FILE* imageFile = nullptr;
@@ -95,6 +100,10 @@ class D88Reader {
   std::uint32_t trackOffsetTable[kTrackCount] = {};
   int mediaType = -1;
   char diskName[kDiskNameSize + 1] = {};
+  // The image stream's buffer. A standard track is 16 x (16 + 256) bytes, so the buffer holds
+  // a run of a dozen tracks: a run of sectors is read from the file in a few large reads, and
+  // the seek back to the start of a track mostly lands inside the buffer.
+  char streamBuffer[1 << 16];
 };
 
 #endif  // D88_D88_READER_H_

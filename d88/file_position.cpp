@@ -22,3 +22,11 @@ bool SeekFromStart(std::FILE* file, std::int64_t position) {
 bool SeekForward(std::FILE* file, std::uint32_t distance) {
   return Seek(file, std::int64_t{distance}, SEEK_CUR);
 }
+
+bool SkipForward(std::FILE* file, std::uint32_t distance) {
+  if (distance > kSkipByReading) {
+    return SeekForward(file, distance);
+  }
+  unsigned char discarded[kSkipByReading];
+  return ReadBytes(discarded, distance, file) == distance;
+}

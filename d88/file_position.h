@@ -1,5 +1,5 @@
-// 64-bit seeks on the image stream, the same on every host: a plain fseek takes a long,
-// which is 32 bits on Windows.
+// 64-bit seeks and the reads on the image stream, the same on every host: a plain fseek
+// takes a long, which is 32 bits on Windows.
 #ifndef D88_FILE_POSITION_H_
 #define D88_FILE_POSITION_H_
 
@@ -12,5 +12,25 @@ bool SeekFromStart(std::FILE* file, std::int64_t position);
 
 // Moves `distance` bytes forward from the current position. False on a failed seek.
 bool SeekForward(std::FILE* file, std::uint32_t distance);
+
+// Moves `distance` bytes forward over data that is not wanted, such as the data of a record
+// that a scan passes: a short distance by reading through the stream's buffer (glibc's fseeko
+// costs a system call even when it lands inside the buffer), a long one by a seek. False when
+// the file ends before the distance does, or on a failed seek; the next read then fails too.
+bool SkipForward(std::FILE* file, std::uint32_t distance);
+// The longest distance that SkipForward reads rather than seeks: a sector of size code 0..5.
+constexpr std::uint32_t kSkipByReading = 4096;
+
+// std::fread without taking the stream's lock where the host allows: a stream that only one
+// thread uses, such as the reader's own, needs none, and a scan reads thousands of headers.
+inline std::size_t ReadBytes(void* bytes, std::size_t size, std::FILE* file) {
+#if defined(_WIN32)
+  return _fread_nolock(bytes, 1, size, file);
+#elif defined(__GLIBC__)
+  return fread_unlocked(bytes, 1, size, file);
+#else
+  return std::fread(bytes, 1, size, file);
+#endif
+}
 
 #endif  // D88_FILE_POSITION_H_

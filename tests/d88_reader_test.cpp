@@ -177,6 +177,9 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
       {"other size code", none, keep, 5, 2, 1, 3, 2, 256, 0, {}},
       {"other cylinder", none, keep, 5, 3, 1, 3, 1, 256, 0, {}},
       {"other head", none, keep, 5, 2, 0, 3, 1, 256, 0, {}},
+      {"cylinder 2 + 256 is not cylinder 2", none, keep, 5, 2 + 256, 1, 3, 1, 256, 0, {}},
+      {"head 1 - 256 is not head 1", none, keep, 5, 2, 1 - 256, 3, 1, 256, 0, {}},
+      {"sector 3 + 512 is not sector 3", none, keep, 5, 2, 1, 3 + 512, 1, 256, 0, {}},
       {"missing track", none, keep, 4, 2, 0, 1, 1, 256, 0, {}},
       {"track -1", none, keep, -1, 2, 1, 1, 1, 256, 0, {}},
       {"track 164", none, keep, 164, 2, 1, 1, 1, 256, 0, {}},
@@ -223,6 +226,56 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
     EXPECT_EQ(Bytes(dest.begin(), dest.begin() + c.expected), c.expectedData);
     EXPECT_EQ(Bytes(dest.begin() + c.expected, dest.end()),
               Bytes(dest.size() - static_cast<std::size_t>(c.expected), kUntouched));
+  }
+}
+
+// Records with data of a few kilobytes are passed by reading through the stream's buffer,
+// longer ones by a seek, and a track may be many times longer than that buffer, so that a
+// scan refills it and the next seek to the track goes back before it. None of this may change
+// which sector is found, nor what the listing sees.
+TEST_F(ReaderTest, ScansPassRecordsOfAnyDataSize) {
+  struct PassCase {
+    const char* what;
+    std::vector<int> passed;  // data sizes of the records before sectors 1..4
+  };
+  const PassCase cases[] = {
+      {"no data", {0, 0, 0}},
+      {"one byte", {1}},
+      {"around the longest data passed by reading", {4095, 4096, 4097, 4096}},
+      {"the largest data size", {65535, 65535}},
+      {"a track several times the stream buffer", std::vector<int>(60, 4000)},
+  };
+  for (const PassCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskData disk = SmallDisk();
+    std::vector<SectorRecord> records;
+    for (std::size_t i = 0; i < c.passed.size(); ++i) {
+      SectorRecord record;
+      record.c = 2;
+      record.h = 1;
+      record.r = 0x80 + static_cast<int>(i);
+      record.data.assign(static_cast<std::size_t>(c.passed[i]), 0xE5);
+      records.push_back(record);
+    }
+    for (const SectorRecord& sector : disk.tracks[0].records) {
+      records.push_back(sector);
+    }
+    for (SectorRecord& record : records) {
+      record.sectorCount = static_cast<int>(records.size());
+    }
+    disk.tracks[0].records = records;
+    ASSERT_TRUE(OpenImage(BuildDisk(disk)));
+    ASSERT_TRUE(reader.SelectDisk(0));
+    for (const int r : {4, 1, 3, 2}) {
+      unsigned char dest[256];
+      ASSERT_EQ(reader.ReadSector(5, 2, 1, r, 1, dest, sizeof dest), 256) << "sector " << r;
+      EXPECT_EQ(Bytes(dest, dest + sizeof dest), SectorText('A', 5, r)) << "sector " << r;
+    }
+    Bytes ids(4 * records.size() + 4, kUntouched);
+    ASSERT_EQ(reader.ListSectorIds(5, ids.data(), static_cast<int>(ids.size())),
+              static_cast<int>(4 * records.size()));
+    EXPECT_EQ(Bytes(ids.end() - 8, ids.end()),
+              Bytes({2, 1, 4, 1, kUntouched, kUntouched, kUntouched, kUntouched}));
   }
 }
 

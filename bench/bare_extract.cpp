@@ -1,0 +1,207 @@
+// The limit that tasvek is measured against: the same three files cut from disk 0 of an image,
+// with nothing around the work. It reads the disk header once and passes once over the records
+// of each needed track, in ascending file order, through one large window filled by pread;
+// each wanted sector goes straight from the window into the file it belongs to. Each file is
+// written with one write, the progress lines with one write at the end. Plain POSIX calls, no
+// stdio and no allocation.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "d88/d88_layout.h"
+#include "extract/cut_table.h"
+
+namespace {
+
+constexpr int kSectorSize = 128 << kCutSizeCode;
+constexpr int kSectorsPerTrack = kCutLastSector - kCutFirstSector + 1;
+constexpr std::int64_t kWindowSize = 1 << 16;
+
+unsigned char window[kWindowSize];
+std::int64_t windowStart = 0;
+std::int64_t windowLength = 0;
+int imageFd = -1;
+
+constexpr int kEntryCount = sizeof kCutTable / sizeof kCutTable[0];
+constexpr int kMaxPieces = kCutBufferSize / kSectorSize;
+
+// Each entry's run is cut straight into its own buffer as its sectors are located, so every
+// byte is copied once, from the window to the buffer that is written.
+unsigned char runData[kEntryCount][kCutBufferSize];
+// The bytes of each piece of each run that the image holds; -1 while its sector is not found.
+int pieceLength[kEntryCount][kMaxPieces];
+bool trackNeeded[kTrackCount];
+char progress[kEntryCount * 300];
+
+int SectorsOf(const CutEntry& entry) {
+  return (entry.offset + entry.length + kSectorSize - 1) / kSectorSize;
+}
+
+// The piece of the entry's run that sector r of `track` is, or -1. A run goes through the
+// sector range of each track, then on to the next track.
+int PieceOf(const CutEntry& entry, int track, int r) {
+  const int piece = (track - entry.track) * kSectorsPerTrack + (r - entry.sector);
+  return entry.track != 0 && piece >= 0 && piece < SectorsOf(entry) ? piece : -1;
+}
+
+// Makes `length` bytes at file position `position` available from the window; returns how many
+// of them the file holds (fewer at the end of the file), the bytes at *bytes.
+std::int64_t Fetch(std::int64_t position, std::int64_t length, const unsigned char** bytes) {
+  if (position < windowStart || position + length > windowStart + windowLength) {
+    windowStart = position;
+    const ssize_t got = pread(imageFd, window, kWindowSize, static_cast<off_t>(position));
+    windowLength = got < 0 ? 0 : got;
+  }
+  *bytes = window + (position - windowStart);
+  const std::int64_t available = windowStart + windowLength - position;
+  return available < length ? (available < 0 ? 0 : available) : length;
+}
+
+// One pass over the records of a track: the first record of each wanted sector ID gives its
+// data, as far as the file holds it.
+void LocateTrack(std::int64_t diskStart, std::uint32_t diskSize, std::uint32_t offset, int track) {
+  if (offset == 0 || offset > diskSize) {
+    return;
+  }
+  std::int64_t position = diskStart + offset;
+  bool seen[kSectorsPerTrack] = {};  // the first record of an ID is the one that counts
+  for (std::int64_t i = 0;; ++i) {
+    const unsigned char* header = nullptr;
+    if (Fetch(position, kSectorHeaderSize, &header) < kSectorHeaderSize) {
+      return;
+    }
+    const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
+    const int dataSize = ReadLe16(header + kRecordDataSizeOffset);
+    if (sectorCount == 0) {
+      return;
+    }
+    const int r = header[kRecordSectorOffset];
+    position += kSectorHeaderSize;
+    if (header[kRecordCylinderOffset] == (track >> 1) && header[kRecordHeadOffset] == (track & 1) &&
+        header[kRecordSizeCodeOffset] == kCutSizeCode && r >= kCutFirstSector &&
+        r <= kCutLastSector && !seen[r - kCutFirstSector]) {
+      seen[r - kCutFirstSector] = true;
+      for (int e = 0; e < kEntryCount; ++e) {
+        const CutEntry& entry = kCutTable[e];
+        const int piece = PieceOf(entry, track, r);
+        if (piece < 0) {
+          continue;
+        }
+        const int need = entry.offset + entry.length - piece * kSectorSize;
+        const int chunk = need < kSectorSize ? need : kSectorSize;
+        const unsigned char* data = nullptr;
+        const int got =
+            static_cast<int>(Fetch(position, dataSize < chunk ? dataSize : chunk, &data));
+        std::memcpy(runData[e] + piece * kSectorSize, data, static_cast<std::size_t>(got));
+        // A run takes this piece only if the sector holds all of it.
+        pieceLength[e][piece] = got;
+      }
+    }
+    position += dataSize;
+    if (i == sectorCount - 1) {
+      return;
+    }
+  }
+}
+
+// Steps a run to the next sector: through the sector range, then to the next track.
+void NextSector(int& track, int& r) {
+  if (++r > kCutLastSector) {
+    r = kCutFirstSector;
+    ++track;
+  }
+}
+
+void Append(char* text, std::size_t& length, const char* more) {
+  const std::size_t size = std::strlen(more);
+  std::memcpy(text + length, more, size);
+  length += size;
+}
+
+bool WriteAll(int fd, const void* bytes, std::size_t size) {
+  return write(fd, bytes, size) == static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    static const char kUsage[] = "Usage: bare_extract [d88file]\n";
+    WriteAll(2, kUsage, sizeof kUsage - 1);
+    return 1;
+  }
+  imageFd = open(argv[1], O_RDONLY);
+  if (imageFd < 0) {
+    return 1;
+  }
+  for (int e = 0; e < kEntryCount; ++e) {
+    std::memset(pieceLength[e], -1,
+                sizeof(int) * static_cast<std::size_t>(SectorsOf(kCutTable[e])));
+  }
+  const unsigned char* header = nullptr;
+  if (Fetch(0, kHeaderSize, &header) == kHeaderSize) {
+    std::uint32_t trackOffset[kTrackCount];
+    for (int t = 0; t < kTrackCount; ++t) {
+      trackOffset[t] = ReadLe32(header + kTrackTableOffset + 4 * t);
+    }
+    const std::uint32_t diskSize = ReadLe32(header + kDiskSizeOffset);
+    for (const CutEntry& entry : kCutTable) {
+      int track = entry.track;
+      int r = entry.sector;
+      for (int i = 0; entry.track != 0 && i < SectorsOf(entry) && track < kTrackCount; ++i) {
+        trackNeeded[track] = true;
+        NextSector(track, r);
+      }
+    }
+    // Ascending file order, so that each window is read once.
+    bool located[kTrackCount] = {};
+    for (;;) {
+      int next = -1;
+      for (int t = 0; t < kTrackCount; ++t) {
+        if (trackNeeded[t] && !located[t] && (next < 0 || trackOffset[t] < trackOffset[next])) {
+          next = t;
+        }
+      }
+      if (next < 0) {
+        break;
+      }
+      located[next] = true;
+      LocateTrack(0, diskSize, trackOffset[next], next);
+    }
+  }
+  close(imageFd);
+
+  std::size_t progressLength = 0;
+  int status = 0;
+  for (int e = 0; e < kEntryCount && kCutTable[e].track != 0; ++e) {
+    const CutEntry& entry = kCutTable[e];
+    const int need = entry.offset + entry.length;
+    int total = 0;
+    for (int piece = 0; total < need; ++piece) {
+      const int chunk = need - total < kSectorSize ? need - total : kSectorSize;
+      if (pieceLength[e][piece] < chunk) {
+        break;
+      }
+      total += chunk;
+    }
+    if (total == 0) {
+      continue;
+    }
+    std::memset(runData[e] + total, 0, static_cast<std::size_t>(need - total));
+    Append(progress, progressLength, "cutting ... ");
+    Append(progress, progressLength, entry.name);
+    Append(progress, progressLength, "\n");
+    const int out = open(entry.name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 ||
+        !WriteAll(out, runData[e] + entry.offset, static_cast<std::size_t>(entry.length)) ||
+        close(out) != 0) {
+      status = 1;
+    }
+  }
+  if (progressLength > 0 && !WriteAll(1, progress, progressLength)) {
+    status = 1;
+  }
+  return status;
+}

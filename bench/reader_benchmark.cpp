@@ -1,0 +1,60 @@
+// The reader's two costly walks, timed in process: the seek-and-scan run of sectors that
+// makes PROG, and Open's walk over the disk headers of a 64-disk image.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "extract/cut_table.h"
+#include "tests/image_builder.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+constexpr int kStandardTracks = 80;
+
+void BM_ReadSectorsProg(benchmark::State& state) {
+  TempDir dir;
+  const std::string path = dir.File("std40.d88");
+  WriteFile(path, BuildDisk(StandardDisk('A', kStandardTracks)));
+  D88Reader reader;
+  if (!reader.Open(path.c_str()) || !reader.SelectDisk(0)) {
+    state.SkipWithError("cannot open the image");
+    return;
+  }
+  reader.SetSectorRange(kCutFirstSector, kCutLastSector);
+  const CutEntry& prog = kCutTable[0];
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(prog.length));
+  for (auto _ : state) {
+    const int got = reader.ReadSectors(prog.track, prog.track >> 1, prog.track & 1, prog.sector,
+                                       kCutSizeCode, buffer.data(), prog.length);
+    benchmark::DoNotOptimize(got);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * prog.length);
+}
+BENCHMARK(BM_ReadSectorsProg);
+
+// Bytes per second here counts the disk headers that Open reads.
+void BM_Open64Disks(benchmark::State& state) {
+  TempDir dir;
+  const std::string path = dir.File("disks64.d88");
+  std::vector<Bytes> disks(kMaxDisks, BuildDisk(StandardDisk('A', kStandardTracks)));
+  WriteFile(path, Concat(disks));
+  D88Reader reader;
+  for (auto _ : state) {
+    const bool opened = reader.Open(path.c_str());
+    benchmark::DoNotOptimize(opened);
+    if (reader.GetDiskCount() != kMaxDisks) {
+      state.SkipWithError("the walk did not find 64 disks");
+      return;
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * kMaxDisks * kHeaderSize);
+}
+BENCHMARK(BM_Open64Disks);
+
+}  // namespace
+
+BENCHMARK_MAIN();
