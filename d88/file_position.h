@@ -24,9 +24,7 @@ constexpr std::uint32_t kSkipByReading = 4096;
 // std::fread without taking the stream's lock where the host allows: a stream that only one
 // thread uses, such as the reader's own, needs none, and a scan reads thousands of headers.
 inline std::size_t ReadBytes(void* bytes, std::size_t size, std::FILE* file) {
-#if defined(_WIN32)
-  return _fread_nolock(bytes, 1, size, file);
-#elif defined(__GLIBC__)
+#if defined(__GLIBC__)
   return fread_unlocked(bytes, 1, size, file);
 #else
   return std::fread(bytes, 1, size, file);
