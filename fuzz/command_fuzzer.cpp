@@ -33,19 +33,18 @@ using FileMap = std::map<std::string, Bytes>;
 class CapturedStdout {
  public:
   explicit CapturedStdout(const std::string& path) {
-    std::fflush(stdout);
+    static_cast<void>(std::fflush(stdout));
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
     Require(fd >= 0 && dup2(fd, STDOUT_FILENO) >= 0, "standard output can be captured");
   }
-  void Clear() {
-    std::fflush(stdout);
-    Require(ftruncate(STDOUT_FILENO, 0) == 0 && lseek(STDOUT_FILENO, 0, SEEK_SET) == 0,
+  void Clear() const {
+    Require(std::fflush(stdout) == 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0,
             "captured output can be cleared");
   }
   std::string Text() const {
-    std::fflush(stdout);
-    std::string text(static_cast<std::size_t>(lseek(STDOUT_FILENO, 0, SEEK_END)), '\0');
-    Require(pread(STDOUT_FILENO, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()),
+    Require(std::fflush(stdout) == 0, "captured output can be flushed");
+    std::string text(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
+    Require(pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()),
             "captured output can be read back");
     return text;
   }

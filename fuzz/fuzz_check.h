@@ -8,7 +8,7 @@
 
 inline void Require(bool holds, const char* promise) {
   if (!holds) {
-    std::fprintf(stderr, "broken promise: %s\n", promise);
+    static_cast<void>(std::fprintf(stderr, "broken promise: %s\n", promise));
     std::abort();
   }
 }

@@ -102,7 +102,8 @@ std::vector<unsigned char> Script(int firstTrack, int secondTrack) {
   script.Op(kOpOpenMissing);
   std::vector<unsigned char> bytes = script.Data();
   if (bytes.size() > kScriptSize) {
-    std::fprintf(stderr, "make_seed_corpus: a script of %zu bytes\n", bytes.size());
+    static_cast<void>(
+        std::fprintf(stderr, "make_seed_corpus: a script of %zu bytes\n", bytes.size()));
     std::exit(1);
   }
   // The target takes the last kScriptSize bytes as the script; the padding selects disk 0.
@@ -114,7 +115,7 @@ std::vector<unsigned char> Script(int firstTrack, int secondTrack) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("Usage: make_seed_corpus DIR\n", stderr);
+    static_cast<void>(std::fputs("Usage: make_seed_corpus DIR\n", stderr));
     return 1;
   }
   const Bytes full = BuildDisk(CutTracksDisk('A'));

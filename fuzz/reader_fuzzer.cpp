@@ -122,7 +122,7 @@ bool PickListedId(const Session& s, int track, unsigned char pick, unsigned char
   if (count == 0) {
     return false;
   }
-  std::memcpy(id, ids.data() + 4 * (pick % count), 4);
+  std::memcpy(id, ids.data() + 4 * std::ptrdiff_t{pick % count}, 4);
   return true;
 }
 
