@@ -1,6 +1,7 @@
 #include "d88/d88_reader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "d88/file_position.h"
@@ -17,7 +18,8 @@ D88Reader::~D88Reader() { CloseImage(); }
 
 void D88Reader::CloseImage() {
   if (imageFile != nullptr) {
-    std::fclose(imageFile);
+    // A stream that was only read loses nothing when its close fails.
+    static_cast<void>(std::fclose(imageFile));
     imageFile = nullptr;
   }
 }
@@ -72,7 +74,7 @@ bool D88Reader::SelectDisk(int index) {
   }
   diskStart = diskStartTable[index];
   for (int t = 0; t < kTrackCount; ++t) {
-    trackOffsetTable[t] = ReadLe32(header + kTrackTableOffset + 4 * t);
+    trackOffsetTable[t] = ReadLe32(header + kTrackTableOffset + 4 * std::ptrdiff_t{t});
   }
   mediaType = header[kMediaTypeOffset];
   diskSize = ReadLe32(header + kDiskSizeOffset);

@@ -12,7 +12,9 @@ namespace {
 unsigned char cutBuffer[kCutBufferSize];
 
 void ReportWriteFailure(const char* name, int error) {
-  std::fprintf(stderr, "tasvek: cannot write %s: %s\n", name, std::strerror(error));
+  // Standard error is the last place to report to, so its own failure goes unreported.
+  static_cast<void>(
+      std::fprintf(stderr, "tasvek: cannot write %s: %s\n", name, std::strerror(error)));
 }
 
 }  // namespace

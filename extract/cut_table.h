@@ -26,7 +26,8 @@ inline constexpr CutEntry kCutTable[] = {
 };
 
 constexpr bool CutTableFitsBuffer() {
-  for (const CutEntry& entry : kCutTable) {
+  // std::all_of is constexpr only from C++20 on.
+  for (const CutEntry& entry : kCutTable) {  // NOLINT(readability-use-anyofallof)
     if (entry.offset < 0 || entry.length < 0 || entry.offset > kCutBufferSize - entry.length) {
       return false;
     }

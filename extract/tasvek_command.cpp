@@ -20,11 +20,11 @@ static_assert(sizeof kOpenFailedMessage == 30 + 1, "30 Shift_JIS bytes");
 
 int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
   if (argc != 2) {
-    std::fputs(kUsageMessage, stderr);
+    static_cast<void>(std::fputs(kUsageMessage, stderr));
     return 1;
   }
   if (!reader.Open(argv[1])) {
-    std::fputs(kOpenFailedMessage, stderr);
+    static_cast<void>(std::fputs(kOpenFailedMessage, stderr));
     return 1;
   }
   // An image without a complete disk header leaves no disk current: every entry then reads

@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("Usage: make_sample_image OUTPUT\n", stderr);
+    static_cast<void>(std::fputs("Usage: make_sample_image OUTPUT\n", stderr));
     return 1;
   }
   DiskData disk = StandardDisk('A', 80);

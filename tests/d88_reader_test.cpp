@@ -146,7 +146,7 @@ DiskData SmallDisk() {
 }
 
 std::size_t TrackStart(const Bytes& image, int track) {
-  return ReadLe32(image.data() + kTrackTableOffset + 4 * track);
+  return ReadLe32(image.data() + kTrackTableOffset + 4 * std::ptrdiff_t{track});
 }
 
 struct ReadSectorCase {
@@ -331,8 +331,8 @@ TEST_F(ReaderTest, ReadSectorsCarriesOnAcrossTracks) {
        [](DiskData& d) { d.tracks[36].records[0].data.resize(255); }, keep, 1, 16, 35, 17, 1, 15,
        1, 1280, 512, Sectors('A', {{35, 15}, {35, 16}})},
       {"a sector cut short by the end of the file ends the run uncounted", trackLast(36),
-       [](Bytes& b) { b.resize(b.size() - 15 * (256 + 16) - 10); }, 1, 16, 35, 17, 1, 15, 1,
-       1280, 512, Sectors('A', {{35, 15}, {35, 16}})},
+       [](Bytes& b) { b.resize(b.size() - (15 * std::size_t{256 + 16} + 10)); }, 1, 16, 35, 17, 1,
+       15, 1, 1280, 512, Sectors('A', {{35, 15}, {35, 16}})},
       {"the first sector missing", none, keep, 1, 16, 35, 17, 1, 17, 1, 1280, 0, {}},
       {"sector count 0 on the first record",
        [](DiskData& d) { d.tracks[35].records[14].sectorCount = 0; }, keep, 1, 16, 35, 17, 1, 15,

@@ -52,7 +52,9 @@ Bytes SectorText(char diskTag, int track, int r) {
   Bytes bytes;
   for (int row = 0; row < 8; ++row) {
     char line[40];
-    std::snprintf(line, sizeof line, "%c track %03d sector %02d row %d", diskTag, track, r, row);
+    // The row always fits the line, so the length that snprintf returns tells nothing.
+    static_cast<void>(std::snprintf(line, sizeof line, "%c track %03d sector %02d row %d", diskTag,
+                                    track, r, row));
     std::string text(line);
     text.resize(31, ' ');
     text += '\n';

@@ -105,6 +105,7 @@ int Spawn(const std::vector<std::string>& words, const std::filesystem::path& wo
 int Spawn(std::vector<std::string> words, const std::filesystem::path& workDir,
           const std::filesystem::path& outPath, const std::filesystem::path& errPath) {
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) {
     argv.push_back(word.data());
   }

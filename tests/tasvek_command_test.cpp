@@ -94,7 +94,7 @@ TEST(TasvekCommandTest, CutsTheThreeFilesOrSaysWhyNot) {
          DiskData disk = StandardDisk('A', 80);
          std::rotate(disk.tracks.begin() + 34, disk.tracks.begin() + 35, disk.tracks.end());
          Bytes image = BuildDisk(disk);
-         image.resize(image.size() - 6 * (16 + 256) - 100);
+         image.resize(image.size() - (6 * std::size_t{16 + 256} + 100));
          return image;
        },
        {kImageName}, 0, kAllThree, "",

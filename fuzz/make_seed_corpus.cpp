@@ -1,0 +1,144 @@
+// Writes the fuzz targets' seed corpus, built from bytes by the test image builder: a full
+// image, several disks, odd records and images cut short. DIR/command gets the images as they
+// are; DIR/reader gets each image with a script of reader calls after it.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "d88/d88_layout.h"
+#include "fuzz/reader_script.h"
+#include "tests/image_builder.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every track of the cut table and nothing else, so that seeds stay small.
+DiskData CutTracksDisk(char tag) {
+  DiskData disk = StandardDisk(tag, 37);
+  for (int t = 0; t < 37; ++t) {
+    if (t < 2 || (t > 13 && t < 34)) {
+      RemoveTrack(disk, t);
+    }
+  }
+  return disk;
+}
+
+SectorRecord Record(int c, int h, int r, int n, int sectorCount, std::size_t dataSize) {
+  SectorRecord record;
+  record.c = c;
+  record.h = h;
+  record.r = r;
+  record.n = n;
+  record.sectorCount = sectorCount;
+  record.data = Bytes(dataSize, static_cast<unsigned char>(r));
+  return record;
+}
+
+// Records that bend the layout: interleaved sector numbers, a size code per size, a head that
+// is neither 0 nor 1, data sizes that lie, sector counts that disagree.
+Bytes OddRecordsImage() {
+  DiskData disk;
+  disk.name = "ODD RECORDS 0123";
+  disk.mediaType = 0x20;
+  TrackData interleaved{2, {}};
+  for (int i = 0; i < 8; ++i) {
+    interleaved.records.push_back(Record(1, 0, i % 2 == 0 ? 1 + i / 2 : 5 + i / 2, 1, 8, 256));
+  }
+  TrackData sizes{3,
+                  {Record(1, 1, 1, 0, 4, 128), Record(1, 1, 2, 2, 4, 512),
+                   Record(1, 1, 3, 3, 4, 1024), Record(1, 5, 4, 1, 4, 256)}};
+  TrackData lies{34,
+                 {Record(17, 0, 8, 1, 3, 256), Record(17, 0, 9, 1, 0, 256),
+                  Record(17, 0, 10, 1, 3, 100), Record(17, 0, 11, 1, 1, 256)}};
+  lies.records[2].dataSize = 256;
+  TrackData huge{35, {Record(17, 1, 15, 1, 2, 16), Record(17, 1, 16, 1, 2, 0)}};
+  huge.records[0].dataSize = 0xFFFF;
+  disk.tracks = {interleaved, sizes, lies, huge};
+  return BuildDisk(disk);
+}
+
+Bytes HeaderOnly(std::uint32_t diskSize) {
+  Bytes disk = BuildDisk(DiskData{});
+  PutLe32(disk, kDiskSizeOffset, diskSize);
+  return disk;
+}
+
+// Track offsets at and past the disk size, and one of 2^31.
+Bytes WildOffsetsImage() {
+  Bytes image = BuildDisk(StandardDisk('W', 4));
+  const std::uint32_t diskSize = static_cast<std::uint32_t>(image.size());
+  PutLe32(image, kTrackTableOffset + 4 * 1, diskSize);
+  PutLe32(image, kTrackTableOffset + 4 * 2, diskSize + 1);
+  PutLe32(image, kTrackTableOffset + 4 * 3, 0x80000000u);
+  PutLe32(image, kTrackTableOffset + 4 * 35, 4);
+  return image;
+}
+
+Bytes Cut(Bytes image, std::size_t size) {
+  image.resize(size);
+  return image;
+}
+
+// Selects a disk, lists and reads its sectors, then does the same on the next disk, closes,
+// reopens and fails to open.
+std::vector<unsigned char> Script(int firstTrack, int secondTrack) {
+  ScriptWriter script;
+  script.Op(kOpSelectDisk).Int(0);
+  script.Op(kOpListSectorIds).Int(firstTrack).Int(64);
+  script.Op(kOpReadListedSector).Int(firstTrack).Byte(1).Int(256);
+  script.Op(kOpReadListedRun).Int(firstTrack).Byte(0).Int(47104);
+  script.Op(kOpReadListedRun).Int(secondTrack).Byte(2).Int(1280);
+  script.Op(kOpSetSectorRange).Int(1).Int(8);
+  script.Op(kOpReadListedRun).Int(firstTrack).Byte(3).Int(4096);
+  script.Op(kOpSelectDisk).Int(1);
+  script.Op(kOpReadListedSector).Int(secondTrack).Byte(0).Int(-1);
+  script.Op(kOpClose);
+  script.Op(kOpReopen);
+  script.Op(kOpOpenMissing);
+  std::vector<unsigned char> bytes = script.Data();
+  if (bytes.size() > kScriptSize) {
+    static_cast<void>(
+        std::fprintf(stderr, "make_seed_corpus: a script of %zu bytes\n", bytes.size()));
+    std::exit(1);
+  }
+  // The target takes the last kScriptSize bytes as the script; the padding selects disk 0.
+  bytes.resize(kScriptSize, 0);
+  return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    static_cast<void>(std::fputs("Usage: make_seed_corpus DIR\n", stderr));
+    return 1;
+  }
+  const Bytes full = BuildDisk(CutTracksDisk('A'));
+  const std::vector<std::pair<std::string, Bytes>> images = {
+      {"full", full},
+      {"several-disks", Concat({full, HeaderOnly(kHeaderSize), BuildDisk(StandardDisk('B', 4))})},
+      {"odd-records", OddRecordsImage()},
+      {"wild-offsets", WildOffsetsImage()},
+      {"cut-in-a-run", Cut(full, full.size() / 3)},
+      {"cut-in-a-record-header", Cut(full, kHeaderSize + 272 * 20 + 9)},
+      {"cut-in-the-header", Cut(full, kHeaderSize - 1)},
+      {"disk-size-zero", HeaderOnly(0)},
+      {"empty", {}},
+  };
+  const fs::path dir = argv[1];
+  fs::create_directories(dir / "reader");
+  fs::create_directories(dir / "command");
+  for (const auto& [name, image] : images) {
+    WriteFile(dir / "command" / name, image);
+    Bytes withScript = image;
+    const std::vector<unsigned char> script = Script(2, 35);
+    withScript.insert(withScript.end(), script.begin(), script.end());
+    WriteFile(dir / "reader" / name, withScript);
+  }
+  return 0;
+}
