@@ -59,6 +59,26 @@ std::int64_t Fetch(std::int64_t position, std::int64_t length, const unsigned ch
   return available < length ? (available < 0 ? 0 : available) : length;
 }
 
+// Copies the data of sector r of `track`, at file position `position`, into every run that
+// holds it.
+void TakeSector(int track, int r, std::int64_t position, int dataSize) {
+  for (int e = 0; e < kEntryCount; ++e) {
+    const CutEntry& entry = kCutTable[e];
+    const int piece = PieceOf(entry, track, r);
+    if (piece < 0) {
+      continue;
+    }
+    const int need = entry.offset + entry.length - piece * kSectorSize;
+    const int chunk = need < kSectorSize ? need : kSectorSize;
+    const unsigned char* data = nullptr;
+    const int got = static_cast<int>(Fetch(position, dataSize < chunk ? dataSize : chunk, &data));
+    std::memcpy(runData[e] + std::ptrdiff_t{piece} * kSectorSize, data,
+                static_cast<std::size_t>(got));
+    // A run takes this piece only if the sector holds all of it.
+    pieceLength[e][piece] = got;
+  }
+}
+
 // One pass over the records of a track: the first record of each wanted sector ID gives its
 // data, as far as the file holds it.
 void LocateTrack(std::int64_t diskStart, std::uint32_t diskSize, std::uint32_t offset, int track) {
@@ -83,21 +103,7 @@ void LocateTrack(std::int64_t diskStart, std::uint32_t diskSize, std::uint32_t o
         header[kRecordSizeCodeOffset] == kCutSizeCode && r >= kCutFirstSector &&
         r <= kCutLastSector && !seen[r - kCutFirstSector]) {
       seen[r - kCutFirstSector] = true;
-      for (int e = 0; e < kEntryCount; ++e) {
-        const CutEntry& entry = kCutTable[e];
-        const int piece = PieceOf(entry, track, r);
-        if (piece < 0) {
-          continue;
-        }
-        const int need = entry.offset + entry.length - piece * kSectorSize;
-        const int chunk = need < kSectorSize ? need : kSectorSize;
-        const unsigned char* data = nullptr;
-        const int got =
-            static_cast<int>(Fetch(position, dataSize < chunk ? dataSize : chunk, &data));
-        std::memcpy(runData[e] + piece * kSectorSize, data, static_cast<std::size_t>(got));
-        // A run takes this piece only if the sector holds all of it.
-        pieceLength[e][piece] = got;
-      }
+      TakeSector(track, r, position, dataSize);
     }
     position += dataSize;
     if (i == sectorCount - 1) {
@@ -115,9 +121,9 @@ void NextSector(int& track, int& r) {
 }
 
 void Append(char* text, std::size_t& length, const char* more) {
-  const std::size_t size = std::strlen(more);
-  std::memcpy(text + length, more, size);
-  length += size;
+  for (; *more != '\0'; ++more) {
+    text[length++] = *more;
+  }
 }
 
 bool WriteAll(int fd, const void* bytes, std::size_t size) {
@@ -125,6 +131,56 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
 }
 
 }  // namespace
+
+// Marks the tracks that the runs pass through, then locates their sectors in ascending file
+// order, so that each window is read once.
+void LocateNeededTracks() {
+  const unsigned char* header = nullptr;
+  if (Fetch(0, kHeaderSize, &header) != kHeaderSize) {
+    return;
+  }
+  std::uint32_t trackOffset[kTrackCount];
+  for (int t = 0; t < kTrackCount; ++t) {
+    trackOffset[t] = ReadLe32(header + kTrackTableOffset + 4 * std::ptrdiff_t{t});
+  }
+  const std::uint32_t diskSize = ReadLe32(header + kDiskSizeOffset);
+  for (const CutEntry& entry : kCutTable) {
+    int track = entry.track;
+    int r = entry.sector;
+    for (int i = 0; entry.track != 0 && i < SectorsOf(entry) && track < kTrackCount; ++i) {
+      trackNeeded[track] = true;
+      NextSector(track, r);
+    }
+  }
+  bool located[kTrackCount] = {};
+  for (;;) {
+    int next = -1;
+    for (int t = 0; t < kTrackCount; ++t) {
+      if (trackNeeded[t] && !located[t] && (next < 0 || trackOffset[t] < trackOffset[next])) {
+        next = t;
+      }
+    }
+    if (next < 0) {
+      return;
+    }
+    located[next] = true;
+    LocateTrack(0, diskSize, trackOffset[next], next);
+  }
+}
+
+// The bytes of entry e's run that tasvek would count: whole pieces up to the first short one.
+int RunLength(int e) {
+  const int need = kCutTable[e].offset + kCutTable[e].length;
+  int total = 0;
+  for (int piece = 0; total < need; ++piece) {
+    const int chunk = need - total < kSectorSize ? need - total : kSectorSize;
+    if (pieceLength[e][piece] < chunk) {
+      break;
+    }
+    total += chunk;
+  }
+  return total;
+}
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -140,37 +196,7 @@ int main(int argc, char** argv) {
     std::memset(pieceLength[e], -1,
                 sizeof(int) * static_cast<std::size_t>(SectorsOf(kCutTable[e])));
   }
-  const unsigned char* header = nullptr;
-  if (Fetch(0, kHeaderSize, &header) == kHeaderSize) {
-    std::uint32_t trackOffset[kTrackCount];
-    for (int t = 0; t < kTrackCount; ++t) {
-      trackOffset[t] = ReadLe32(header + kTrackTableOffset + 4 * t);
-    }
-    const std::uint32_t diskSize = ReadLe32(header + kDiskSizeOffset);
-    for (const CutEntry& entry : kCutTable) {
-      int track = entry.track;
-      int r = entry.sector;
-      for (int i = 0; entry.track != 0 && i < SectorsOf(entry) && track < kTrackCount; ++i) {
-        trackNeeded[track] = true;
-        NextSector(track, r);
-      }
-    }
-    // Ascending file order, so that each window is read once.
-    bool located[kTrackCount] = {};
-    for (;;) {
-      int next = -1;
-      for (int t = 0; t < kTrackCount; ++t) {
-        if (trackNeeded[t] && !located[t] && (next < 0 || trackOffset[t] < trackOffset[next])) {
-          next = t;
-        }
-      }
-      if (next < 0) {
-        break;
-      }
-      located[next] = true;
-      LocateTrack(0, diskSize, trackOffset[next], next);
-    }
-  }
+  LocateNeededTracks();
   close(imageFd);
 
   std::size_t progressLength = 0;
@@ -178,14 +204,7 @@ int main(int argc, char** argv) {
   for (int e = 0; e < kEntryCount && kCutTable[e].track != 0; ++e) {
     const CutEntry& entry = kCutTable[e];
     const int need = entry.offset + entry.length;
-    int total = 0;
-    for (int piece = 0; total < need; ++piece) {
-      const int chunk = need - total < kSectorSize ? need - total : kSectorSize;
-      if (pieceLength[e][piece] < chunk) {
-        break;
-      }
-      total += chunk;
-    }
+    const int total = RunLength(e);
     if (total == 0) {
       continue;
     }

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("Usage: lseek_cost FILE\n", stderr);
+    static_cast<void>(std::fputs("Usage: lseek_cost FILE\n", stderr));
     return 1;
   }
   const int fd = open(argv[1], O_RDONLY);

@@ -99,11 +99,12 @@ bool WriteHostile(const std::string& dir, int fillers) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("Usage: make_bench_images DIRECTORY\n", stderr);
+    static_cast<void>(std::fputs("Usage: make_bench_images DIRECTORY\n", stderr));
     return 1;
   }
   const std::string dir = argv[1];
   std::vector<Bytes> disks;
+  disks.reserve(kMaxDisks);
   for (int i = 0; i < kMaxDisks; ++i) {
     disks.push_back(BuildDisk(StandardDisk(static_cast<char>('A' + i % 26), kStandardTracks)));
   }

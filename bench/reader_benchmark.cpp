@@ -26,7 +26,7 @@ void BM_ReadSectorsProg(benchmark::State& state) {
   reader.SetSectorRange(kCutFirstSector, kCutLastSector);
   const CutEntry& prog = kCutTable[0];
   std::vector<unsigned char> buffer(static_cast<std::size_t>(prog.length));
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     const int got = reader.ReadSectors(prog.track, prog.track >> 1, prog.track & 1, prog.sector,
                                        kCutSizeCode, buffer.data(), prog.length);
     benchmark::DoNotOptimize(got);
@@ -43,7 +43,7 @@ void BM_Open64Disks(benchmark::State& state) {
   std::vector<Bytes> disks(kMaxDisks, BuildDisk(StandardDisk('A', kStandardTracks)));
   WriteFile(path, Concat(disks));
   D88Reader reader;
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     const bool opened = reader.Open(path.c_str());
     benchmark::DoNotOptimize(opened);
     if (reader.GetDiskCount() != kMaxDisks) {

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 struct RunTime {
@@ -62,12 +60,13 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc != 7) {
-    std::fputs("Usage: time_runs ROUNDS IMAGE PROGRAM_A DIR_A PROGRAM_B DIR_B\n", stderr);
+    static_cast<void>(
+        std::fputs("Usage: time_runs ROUNDS IMAGE PROGRAM_A DIR_A PROGRAM_B DIR_B\n", stderr));
     return 1;
   }
-  const int rounds = std::atoi(argv[1]);
+  const long rounds = std::strtol(argv[1], nullptr, 10);
   if (rounds < 1) {
-    std::fputs("time_runs: ROUNDS must be at least 1\n", stderr);
+    static_cast<void>(std::fputs("time_runs: ROUNDS must be at least 1\n", stderr));
     return 1;
   }
   const std::string image = argv[2];
@@ -80,8 +79,8 @@ int main(int argc, char** argv) {
       const int which = (round + k) % 2;
       RunTime time;
       if (!TimeOneRun(programs[which], image, dirs[which], time)) {
-        std::fprintf(stderr, "time_runs: %s failed on %s\n", programs[which].c_str(),
-                     image.c_str());
+        static_cast<void>(std::fprintf(stderr, "time_runs: %s failed on %s\n",
+                                       programs[which].c_str(), image.c_str()));
         return 1;
       }
       wall[which].push_back(time.wall);

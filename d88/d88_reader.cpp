@@ -37,7 +37,8 @@ bool D88Reader::Open(const char* path) {
   if (imageFile == nullptr) {
     return false;
   }
-  std::setvbuf(imageFile, streamBuffer, _IOFBF, sizeof streamBuffer);
+  // Without the larger buffer the stream still reads correctly, only in smaller pieces.
+  static_cast<void>(std::setvbuf(imageFile, streamBuffer, _IOFBF, sizeof streamBuffer));
   std::int64_t position = 0;
   diskCount = 0;
   while (diskCount < kMaxDisks) {

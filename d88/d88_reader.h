@@ -103,7 +103,7 @@ class D88Reader {
   // The image stream's buffer. A standard track is 16 x (16 + 256) bytes, so the buffer holds
   // a run of a dozen tracks: a run of sectors is read from the file in a few large reads, and
   // the seek back to the start of a track mostly lands inside the buffer.
-  char streamBuffer[1 << 16];
+  char streamBuffer[1 << 16] = {};
 };
 
 #endif  // D88_D88_READER_H_

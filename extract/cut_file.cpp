@@ -41,8 +41,9 @@ CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, 
     return CutResult::kWriteFailed;
   }
   // Unbuffered, so that the file is written with one write from cutBuffer: a stream buffer
-  // would only split it and cost a look at the file to size itself.
-  std::setvbuf(out, nullptr, _IONBF, 0);
+  // would only split it and cost a look at the file to size itself. A buffered stream that
+  // refuses it writes the same bytes.
+  static_cast<void>(std::setvbuf(out, nullptr, _IONBF, 0));
   const std::size_t size = static_cast<std::size_t>(length);
   const bool wrote = std::fwrite(cutBuffer + offset, 1, size, out) == size;
   const int writeError = errno;

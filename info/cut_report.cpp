@@ -46,13 +46,13 @@ void PrintCutReport(D88Reader& reader, std::FILE* out) {
   // tasvek's own steps: disk 0, whatever the result, and its sector range.
   reader.SelectDisk(0);
   reader.SetSectorRange(kCutFirstSector, kCutLastSector);
-  std::fputs("\ncut by tasvek from disk 0\n", out);
+  static_cast<void>(std::fputs("\ncut by tasvek from disk 0\n", out));
   for (const CutEntry& entry : kCutTable) {
     if (entry.track == 0) {
       break;
     }
-    std::fprintf(out, "  %s: track %d sector %d, %d bytes: %s\n", entry.name,
-                 static_cast<int>(entry.track), static_cast<int>(entry.sector),
-                 static_cast<int>(entry.length), Verdict(reader, entry).c_str());
+    static_cast<void>(std::fprintf(out, "  %s: track %d sector %d, %d bytes: %s\n", entry.name,
+                                   static_cast<int>(entry.track), static_cast<int>(entry.sector),
+                                   static_cast<int>(entry.length), Verdict(reader, entry).c_str()));
   }
 }

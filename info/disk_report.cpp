@@ -11,7 +11,7 @@ namespace {
 // The media type byte in hex, with its usual name when it has one.
 std::string MediaTypeText(int mediaType) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(mediaType));
+  static_cast<void>(std::snprintf(text, sizeof text, "0x%02X", static_cast<unsigned>(mediaType)));
   switch (mediaType) {
     case 0x00:
       return std::string(text) + " (2D)";
@@ -26,26 +26,28 @@ std::string MediaTypeText(int mediaType) {
 
 void PrintDisk(D88Reader& reader, int index, std::FILE* out) {
   const std::int64_t start = reader.GetDiskStart(index);
-  std::fprintf(out, "\ndisk %d\n  start: %" PRId64 " (0x%" PRIX64 ")\n", index, start,
-               static_cast<std::uint64_t>(start));
+  static_cast<void>(std::fprintf(out, "\ndisk %d\n  start: %" PRId64 " (0x%" PRIX64 ")\n", index,
+                                 start, static_cast<std::uint64_t>(start)));
   // Open read this header in full; only a file cut short since then fails here.
   if (!reader.SelectDisk(index)) {
-    std::fputs("  header: cannot be read\n", out);
+    static_cast<void>(std::fputs("  header: cannot be read\n", out));
     return;
   }
   const std::uint32_t size = reader.GetDiskSize();
-  std::fprintf(out, "  size: %" PRIu32 " (0x%" PRIX32 ")\n", size, size);
-  std::fprintf(out, "  name: \"%s\"\n", EscapedText(reader.GetDiskName()).c_str());
-  std::fprintf(out, "  media type: %s\n", MediaTypeText(reader.GetMediaType()).c_str());
+  static_cast<void>(std::fprintf(out, "  size: %" PRIu32 " (0x%" PRIX32 ")\n", size, size));
+  static_cast<void>(
+      std::fprintf(out, "  name: \"%s\"\n", EscapedText(reader.GetDiskName()).c_str()));
+  static_cast<void>(
+      std::fprintf(out, "  media type: %s\n", MediaTypeText(reader.GetMediaType()).c_str()));
   if (PrintTrackListing(reader, out) == 0) {
-    std::fputs("  tracks: none\n", out);
+    static_cast<void>(std::fputs("  tracks: none\n", out));
   }
 }
 
 }  // namespace
 
 void PrintDiskReport(D88Reader& reader, std::FILE* out) {
-  std::fprintf(out, "disks: %d\n", reader.GetDiskCount());
+  static_cast<void>(std::fprintf(out, "disks: %d\n", reader.GetDiskCount()));
   for (int index = 0; index < reader.GetDiskCount(); ++index) {
     PrintDisk(reader, index, out);
   }

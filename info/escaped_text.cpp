@@ -10,7 +10,7 @@ std::string EscapedText(const char* text) {
       escaped += static_cast<char>(byte);
     } else {
       char code[5];
-      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte));
+      static_cast<void>(std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte)));
       escaped += code;
     }
   }

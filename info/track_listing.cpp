@@ -19,7 +19,7 @@ std::string Number(int value) { return std::to_string(value); }
 // True when every record carries the track's own C and H and the size code of the first.
 bool IdsFitTheTrack(int track, const unsigned char* ids, int count) {
   for (int i = 0; i < count; ++i) {
-    const unsigned char* id = ids + kIdSize * i;
+    const unsigned char* id = ids + static_cast<std::ptrdiff_t>(kIdSize) * i;
     if (id[0] != (track >> 1) || id[1] != (track & 1) || id[3] != ids[3]) {
       return false;
     }
@@ -51,7 +51,7 @@ std::string SectorNumbers(const unsigned char* ids, int count) {
 std::string FullIds(const unsigned char* ids, int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
-    const unsigned char* id = ids + kIdSize * i;
+    const unsigned char* id = ids + static_cast<std::ptrdiff_t>(kIdSize) * i;
     text += ' ' + Number(id[0]) + '/' + Number(id[1]) + '/' + Number(id[2]) + '/' + Number(id[3]);
   }
   return text;
@@ -78,7 +78,7 @@ int PrintTrackListing(D88Reader& reader, std::FILE* out) {
       line += ", C/H/R/N" + FullIds(idBuffer, count);
     }
     line += '\n';
-    std::fputs(line.c_str(), out);
+    static_cast<void>(std::fputs(line.c_str(), out));
     ++printed;
   }
   return printed;

@@ -3,6 +3,7 @@
 // verdict on each cut entry is checked against what tasvek really writes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,13 +35,10 @@ std::map<std::string, Bytes> FilesIn(const fs::path& dir) {
 }
 
 bool IsPlainAscii(const std::string& text) {
-  for (const char ch : text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) {
     const unsigned char byte = static_cast<unsigned char>(ch);
-    if (byte != '\n' && (byte < 0x20 || byte > 0x7E)) {
-      return false;
-    }
-  }
-  return true;
+    return byte == '\n' || (byte >= 0x20 && byte <= 0x7E);
+  });
 }
 
 // Runs d88info on `image` in a directory of its own and checks that it wrote no file there
@@ -79,7 +77,7 @@ DiskData CutTracksOnly(char diskTag) {
 // A size or offset as the report shows it: decimal, then hex.
 std::string SizeText(std::size_t size) {
   char hex[24];
-  std::snprintf(hex, sizeof hex, "%zX", size);
+  static_cast<void>(std::snprintf(hex, sizeof hex, "%zX", size));
   return std::to_string(size) + " (0x" + hex + ")";
 }
 
@@ -203,7 +201,8 @@ int BytesReadByVerdict(const std::string& verdict, int length) {
   const std::size_t of = verdict.find(" of ", comma);
   if (verdict.rfind("breaks off at ", 0) == 0 && comma != std::string::npos &&
       of != std::string::npos) {
-    return std::atoi(verdict.substr(comma + 2, of - comma - 2).c_str());
+    return static_cast<int>(
+        std::strtol(verdict.substr(comma + 2, of - comma - 2).c_str(), nullptr, 10));
   }
   return -1;
 }

@@ -26,6 +26,8 @@ std::string HostByteOrder(unsigned char (&bytes)[4]) {
 
 TEST(HostByteOrderTest, IsTheOneTheBuildIsFor) {
   const std::string expected = TASVEK_TARGET_BYTE_ORDER;
+  // Known to the analyser for this one build only; another build may leave it empty.
+  // cppcheck-suppress knownConditionTrueFalse
   if (expected.empty()) {
     GTEST_SKIP() << "the build does not know the byte order of its target";
   }
