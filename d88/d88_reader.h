@@ -34,8 +34,9 @@ class D88Reader {
 
   // Reads the sector with ID (c, h, r, n) of track `track` of the current disk into `dest`,
   // at most `maxLen` bytes. Returns the number of data bytes the file delivered: 0 when there
-  // is no image, disk, track or such sector. Bytes of `dest` past the result are untouched,
-  // except that a sector cut short by the end of the file leaves its partial bytes there.
+  // is no image, disk, track or such sector; fewer than asked for when the sector holds less
+  // data or is cut short by the end of the file. Bytes of `dest` past the result are
+  // untouched.
   int ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen);
 
   // Reads `length` bytes from consecutive sectors into `dest`, beginning with sector ID

@@ -33,6 +33,7 @@ void ReaderModel::Close() {
   isOpen = false;
   diskCount = 0;
   mediaType = -1;
+  diskName.clear();
 }
 
 bool ReaderModel::SelectDisk(int index) {
