@@ -24,16 +24,6 @@ namespace fs = std::filesystem;
 
 const char kImageName[] = "image.d88";
 
-// Everything in the directory, with the contents of each regular file.
-std::map<std::string, Bytes> FilesIn(const fs::path& dir) {
-  std::map<std::string, Bytes> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    files[entry.path().filename().string()] =
-        entry.is_regular_file() ? ReadFile(entry.path()) : Bytes{};
-  }
-  return files;
-}
-
 bool IsPlainAscii(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char ch) {
     const unsigned char byte = static_cast<unsigned char>(ch);

@@ -35,16 +35,6 @@ const Bytes kProg = RunText('A', 2, 1, 184);
 const Bytes kOp = RunText('A', 35, 15, 5);
 const Bytes kCast = RunText('A', 34, 8, 6);
 
-// The names in the working directory, with the size of each regular file.
-std::map<std::string, Bytes> FilesIn(const fs::path& dir) {
-  std::map<std::string, Bytes> files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    files[entry.path().filename().string()] =
-        entry.is_regular_file() ? ReadFile(entry.path()) : Bytes{};
-  }
-  return files;
-}
-
 struct CommandCase {
   const char* what;
   std::function<Bytes()> image;  // null: no image file is written

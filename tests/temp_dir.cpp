@@ -26,7 +26,17 @@ std::string TempDir::File(const std::string& name) const { return (path / name).
 
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, Bytes> FilesIn(const std::filesystem::path& dir) {
+  std::map<std::string, Bytes> files;
+  for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(dir)) {
+    files[entry.path().filename().string()] =
+        entry.is_regular_file() ? ReadFile(entry.path()) : Bytes{};
+  }
+  return files;
 }
 
 Bytes ReadFile(const std::filesystem::path& path) {

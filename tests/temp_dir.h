@@ -4,6 +4,7 @@
 #define TESTS_TEMP_DIR_H_
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "tests/image_builder.h"
@@ -26,5 +27,9 @@ class TempDir {
 void WriteFile(const std::filesystem::path& path, const Bytes& bytes);
 // The file's bytes; an empty result for a file that cannot be read.
 Bytes ReadFile(const std::filesystem::path& path);
+
+// Everything in the directory by name, with the contents of each regular file (empty for a
+// directory or anything else).
+std::map<std::string, Bytes> FilesIn(const std::filesystem::path& dir);
 
 #endif  // TESTS_TEMP_DIR_H_
