@@ -36,9 +36,9 @@ int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
     if (entry.track == 0) {
       break;
     }
-    const CutResult result = CutFile(reader, entry.name, entry.track, entry.track >> 1,
-                                     entry.track & 1, entry.sector, kCutSizeCode, entry.offset,
-                                     entry.length);
+    const CutResult result =
+        CutFile(reader, entry.name, entry.track, entry.track >> 1, entry.track & 1, entry.sector,
+                kCutSizeCode, entry.offset, entry.length);
     if (result == CutResult::kWriteFailed) {
       status = 1;
     }

@@ -174,18 +174,20 @@ TEST_F(ReaderTest, ListSectorIdsListsTheRecordsInFileOrder) {
        InterleavedTrackImage(16, [](std::vector<SectorRecord>& r) { r[4].sectorCount = 5; }), 3, 64,
        20, Ids(5)},
       {"a sector count of 0 goes on until dest is full",
-       InterleavedTrackImage(4, [](std::vector<SectorRecord>& r) {
-         for (SectorRecord& record : r) {
-           record.sectorCount = 0;
-         }
-       }),
+       InterleavedTrackImage(4,
+                             [](std::vector<SectorRecord>& r) {
+                               for (SectorRecord& record : r) {
+                                 record.sectorCount = 0;
+                               }
+                             }),
        3, 16, 16, Ids(4)},
       {"... or the end of the file",
-       InterleavedTrackImage(4, [](std::vector<SectorRecord>& r) {
-         for (SectorRecord& record : r) {
-           record.sectorCount = 0;
-         }
-       }),
+       InterleavedTrackImage(4,
+                             [](std::vector<SectorRecord>& r) {
+                               for (SectorRecord& record : r) {
+                                 record.sectorCount = 0;
+                               }
+                             }),
        3, 64, 16, Ids(4)},
   };
   for (const ListCase& c : cases) {

@@ -30,7 +30,7 @@ struct TrackData {
 };
 
 struct DiskData {
-  std::string name;          // up to 16 bytes, padded with zeros
+  std::string name;  // up to 16 bytes, padded with zeros
   int mediaType = 0;
   std::vector<TrackData> tracks;  // stored in this order after the header
 };

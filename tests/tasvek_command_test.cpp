@@ -59,17 +59,36 @@ TEST(TasvekCommandTest, CutsTheThreeFilesOrSaysWhyNot) {
       {"two arguments", Standard, {kImageName, kImageName}, 1, "", kUsage, {}},
       {"an image that does not exist", nullptr, {"missing.d88"}, 1, "", kCannotOpen, {}},
       {"an empty path is still one argument", nullptr, {""}, 1, "", kCannotOpen, {}},
-      {"a full image", Standard, {kImageName}, 0, kAllThree, "",
+      {"a full image",
+       Standard,
+       {kImageName},
+       0,
+       kAllThree,
+       "",
        {{"PROG", kProg}, {"OP", kOp}, {"CAST", kCast}}},
-      {"track 35 missing: OP passed over in silence", [] { return StandardWithout(35); },
-       {kImageName}, 0, "cutting ... PROG\ncutting ... CAST\n", "",
+      {"track 35 missing: OP passed over in silence",
+       [] { return StandardWithout(35); },
+       {kImageName},
+       0,
+       "cutting ... PROG\ncutting ... CAST\n",
+       "",
        {{"PROG", kProg}, {"CAST", kCast}}},
       {"an empty image", [] { return Bytes{}; }, {kImageName}, 0, "", "", {}},
       {"several disks: only the first is read",
-       [] { return Concat({Standard(), BuildDisk(StandardDisk('B', 80))}); }, {kImageName}, 0,
-       kAllThree, "", {{"PROG", kProg}, {"OP", kOp}, {"CAST", kCast}}},
+       [] {
+         return Concat({Standard(), BuildDisk(StandardDisk('B', 80))});
+       },
+       {kImageName},
+       0,
+       kAllThree,
+       "",
+       {{"PROG", kProg}, {"OP", kOp}, {"CAST", kCast}}},
       {"a broken run still gives a full-length file with zeros past the break",
-       [] { return StandardWithout(5); }, {kImageName}, 0, kAllThree, "",
+       [] { return StandardWithout(5); },
+       {kImageName},
+       0,
+       kAllThree,
+       "",
        {{"PROG", WithZeros(RunText('A', 2, 1, 48), 47104)}, {"OP", kOp}, {"CAST", kCast}}},
       {"a broken run never shows an earlier entry's data",
        [] {
@@ -77,7 +96,10 @@ TEST(TasvekCommandTest, CutsTheThreeFilesOrSaysWhyNot) {
          disk.tracks[34].records.resize(8);
          return BuildDisk(disk);
        },
-       {kImageName}, 0, kAllThree, "",
+       {kImageName},
+       0,
+       kAllThree,
+       "",
        {{"PROG", kProg}, {"OP", kOp}, {"CAST", WithZeros(RunText('A', 34, 8, 1), 1536)}}},
       {"a sector cut short by the end of the image leaves no partial bytes",
        [] {
@@ -87,7 +109,10 @@ TEST(TasvekCommandTest, CutsTheThreeFilesOrSaysWhyNot) {
          image.resize(image.size() - (6 * std::size_t{16 + 256} + 100));
          return image;
        },
-       {kImageName}, 0, kAllThree, "",
+       {kImageName},
+       0,
+       kAllThree,
+       "",
        {{"PROG", kProg}, {"OP", kOp}, {"CAST", WithZeros(RunText('A', 34, 8, 2), 1536)}}},
   };
   for (const CommandCase& c : cases) {
