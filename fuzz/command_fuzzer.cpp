@@ -75,14 +75,6 @@ void Expect(const Bytes& image, std::string& out, FileMap& files) {
   }
 }
 
-FileMap FilesIn(const fs::path& dir) {
-  FileMap files;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    files[entry.path().filename().string()] = ReadFile(entry.path());
-  }
-  return files;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
