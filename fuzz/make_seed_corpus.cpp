@@ -17,17 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every track of the cut table and nothing else, so that seeds stay small.
-DiskData CutTracksDisk(char tag) {
-  DiskData disk = StandardDisk(tag, 37);
-  for (int t = 0; t < 37; ++t) {
-    if (t < 2 || (t > 13 && t < 34)) {
-      RemoveTrack(disk, t);
-    }
-  }
-  return disk;
-}
-
 SectorRecord Record(int c, int h, int r, int n, int sectorCount, std::size_t dataSize) {
   SectorRecord record;
   record.c = c;
@@ -118,7 +107,7 @@ int main(int argc, char** argv) {
     static_cast<void>(std::fputs("Usage: make_seed_corpus DIR\n", stderr));
     return 1;
   }
-  const Bytes full = BuildDisk(CutTracksDisk('A'));
+  const Bytes full = BuildDisk(CutTracksOnly('A'));
   const std::vector<std::pair<std::string, Bytes>> images = {
       {"full", full},
       {"several-disks", Concat({full, HeaderOnly(kHeaderSize), BuildDisk(StandardDisk('B', 4))})},

@@ -53,17 +53,6 @@ std::string CutSection(const std::string& out) {
   return at == std::string::npos ? "" : out.substr(at + 1);
 }
 
-// A standard disk with only the tracks that tasvek's runs pass through.
-DiskData CutTracksOnly(char diskTag) {
-  DiskData disk = StandardDisk(diskTag, 37);
-  for (int t = 0; t < 37; ++t) {
-    if (t < 2 || (t > 13 && t < 34)) {
-      RemoveTrack(disk, t);
-    }
-  }
-  return disk;
-}
-
 // A size or offset as the report shows it: decimal, then hex.
 std::string SizeText(std::size_t size) {
   char hex[24];

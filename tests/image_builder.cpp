@@ -95,6 +95,16 @@ DiskData StandardDisk(char diskTag, int trackCount) {
   return disk;
 }
 
+DiskData CutTracksOnly(char diskTag) {
+  DiskData disk = StandardDisk(diskTag, 37);
+  for (int t = 0; t < 37; ++t) {
+    if (t < 2 || (t > 13 && t < 34)) {
+      RemoveTrack(disk, t);
+    }
+  }
+  return disk;
+}
+
 void RemoveTrack(DiskData& disk, int track) {
   disk.tracks.erase(std::remove_if(disk.tracks.begin(), disk.tracks.end(),
                                    [track](const TrackData& t) { return t.track == track; }),

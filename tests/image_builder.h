@@ -52,6 +52,10 @@ Bytes RunText(char diskTag, int track, int r, int count);
 // (size code 1) holding SectorText, IDs C = track >> 1, H = track & 1.
 DiskData StandardDisk(char diskTag, int trackCount);
 
+// A standard disk with only the tracks that tasvek's runs pass through (2..13 and 34..36), so
+// that an image stays small.
+DiskData CutTracksOnly(char diskTag);
+
 // Drops track `track` from the disk, so that its offset becomes 0.
 void RemoveTrack(DiskData& disk, int track);
 
