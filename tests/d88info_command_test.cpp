@@ -65,6 +65,15 @@ std::string StandardTrackLine(int track) {
          std::to_string(track & 1) + "): 16 records, N 1, R 1-16\n";
 }
 
+// The report's lines for the tracks of CutTracksOnly.
+std::string CutTrackLines() {
+  std::string lines;
+  for (const int t : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 34, 35, 36}) {
+    lines += StandardTrackLine(t);
+  }
+  return lines;
+}
+
 TEST(D88InfoCommandTest, ReportsAFullImage) {
   DiskData disk = CutTracksOnly('A');
   disk.name = "FULL";
@@ -73,9 +82,7 @@ TEST(D88InfoCommandTest, ReportsAFullImage) {
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected = "disks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " + SizeText(image.size()) +
                          "\n  name: \"FULL\"\n  media type: 0x00 (2D)\n";
-  for (const int t : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 34, 35, 36}) {
-    expected += StandardTrackLine(t);
-  }
+  expected += CutTrackLines();
   expected +=
       "\ncut by tasvek from disk 0\n"
       "  PROG: track 2 sector 1, 47104 bytes: whole run present\n"
@@ -146,9 +153,7 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
       "\n"
       "  name: \"THIRD\"\n"
       "  media type: 0x30\n";
-  for (const int t : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 34, 35, 36}) {
-    expected += StandardTrackLine(t);
-  }
+  expected += CutTrackLines();
   expected +=
       "\ncut by tasvek from disk 0\n"
       "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track 2 "
