@@ -102,7 +102,7 @@ void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState
   if (t.stop == ListingStop::kBudget && !state.budgetReported) {
     state.budgetReported = true;
     Report(state, d.index, t.track, "report_budget_spent",
-           "the report lists at most " + std::to_string(kRecordBudget) +
+           "the report lists at most " + std::to_string(state.recordBudget) +
                " records of an image; the listings stop here");
   }
 }
@@ -152,6 +152,11 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
 }
 
 }  // namespace
+
+int RecordBudget(std::int64_t imageSize) {
+  // An image of 256 GiB would give more than an int holds.
+  return static_cast<int>(std::clamp<std::int64_t>(imageSize / 128, kMinRecordBudget, 1 << 30));
+}
 
 RecordFields FieldsOf(const RecordHeader& header) {
   return RecordFields{header[kRecordCylinderOffset],
