@@ -33,14 +33,17 @@ void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
   int shown = 0;
   for (const int count : counts) {
     if (++shown > 4) {
-      claims += " ...";
+      claims += ", ...";
       break;
     }
-    claims += (shown == 1 ? " " : ", ") + std::to_string(count);
+    claims += (shown == 1 ? "" : ", ") + std::to_string(count);
   }
+  const std::string found = "; the listing found " + std::to_string(listed) +
+                            (t.stop == ListingStop::kNone ? "" : " or more") + " records";
   Report(state, disk, t.track, "count_mismatch",
-         "the records claim sector count" + claims + ", the listing found " +
-             std::to_string(listed) + (t.stop == ListingStop::kNone ? "" : " or more"));
+         (counts.size() == 1 ? "every record claims sector count " + claims
+                             : "the records claim sector counts " + claims) +
+             found);
 }
 
 void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {

@@ -31,11 +31,82 @@ bool IsPlainAscii(const std::string& text) {
   });
 }
 
+#if !defined(_WIN32)
+// Parses every line of the file argv[1] as one JSON document with Python's own parser, and
+// prints for each further argument the value that this expression over `docs` gives, as
+// JSON, one a line. Fails unless the file is ASCII and every line a document.
+const char kJsonQueryScript[] = R"(import json, sys
+text = open(sys.argv[1], encoding="ascii").read()
+lines = text.split("\n")
+assert lines[-1] == "", "the last document ends its line"
+docs = [json.loads(line) for line in lines[:-1]]
+for query in sys.argv[2:]:
+    print(json.dumps(eval(query, {"docs": docs}), sort_keys=True))
+)";
+
+bool HavePython() {
+  static const bool have = std::system("python3 -c pass >/dev/null 2>&1") == 0;
+  return have;
+}
+
+// The values of `queries` over the JSON Lines `json`, each as JSON text, after Python has
+// parsed every document; a failed parse fails the test. Empty without python3.
+std::vector<std::string> QueryJson(const std::string& json,
+                                   const std::vector<std::string>& queries) {
+  std::vector<std::string> values;
+  if (!HavePython()) {
+    return values;
+  }
+  TempDir dir;
+  WriteFile(dir.Path() / "query.py",
+            Bytes(std::begin(kJsonQueryScript), std::end(kJsonQueryScript) - 1));
+  WriteFile(dir.Path() / "report.json", Bytes(json.begin(), json.end()));
+  std::string command = "python3 '" + dir.File("query.py") + "' '" + dir.File("report.json") + "'";
+  for (const std::string& query : queries) {
+    command += " '" + query + "'";
+  }
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    ADD_FAILURE() << "python3 cannot be started";
+    return values;
+  }
+  char line[4096];
+  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+    std::string value = line;
+    if (!value.empty() && value.back() == '\n') {
+      value.pop_back();
+    }
+    values.push_back(value);
+  }
+  EXPECT_EQ(pclose(pipe), 0) << "the JSON does not parse:\n" << json.substr(0, 2000);
+  return values;
+}
+#endif
+
+// d88info --json on `image`: its status and output (with "\n" line ends).
+ProcessResult RunInfoJson(const Bytes& image) {
+  TempDir dir;
+  WriteFile(dir.Path() / kImageName, image);
+  ProcessResult result = RunProcess(D88INFO_PATH, {"--json", kImageName}, dir.Path());
+  result.out = PlainText(result.out);
+  return result;
+}
+
 // Runs d88info on `image` in a directory of its own and checks that it wrote no file there
-// and nothing on standard error. The result's `out` holds the report with "\n" line ends.
+// and nothing on standard error, and that its JSON report parses. The result's `out` holds
+// the text report with "\n" line ends.
 ProcessResult RunInfo(const Bytes& image) {
   TempDir dir;
   WriteFile(dir.Path() / kImageName, image);
+#if !defined(_WIN32)
+  // Under a launcher each run is slow, and the JSON tests below check the JSON anyway.
+  if (std::getenv("TASVEK_TEST_LAUNCHER") == nullptr) {
+    const ProcessResult json = RunInfoJson(image);
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_EQ(QueryJson(json.out, {"len(docs)"}),
+              HavePython() ? std::vector<std::string>{"1"} : std::vector<std::string>{});
+  }
+#endif
   ProcessResult result = RunProcess(D88INFO_PATH, {kImageName}, dir.Path());
   EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{kImageName, image}}));
   // Every line ends as the platform's text streams end it; the callers then check the text.
@@ -394,3 +465,120 @@ TEST(D88InfoCommandTest, AReportThatCannotBeWrittenIsAFailure) {
 #endif
 
 }  // namespace
+
+namespace {
+
+// A record of track 1 (C 0 H 1) of 256 bytes, sector count 8, with the bytes 6..8 given.
+SectorRecord MarkedRecord(int r, unsigned char density, unsigned char mark, unsigned char status) {
+  return SectorRecord{0, 1, r, 1, 8, -1, Bytes(256, 0xE5), density, mark, status};
+}
+
+// One disk with every field d88info shows: write protected, media type 1DD, a track of single
+// density, and a track whose records carry each status, mark, density and size.
+Bytes FieldsImage() {
+  DiskData disk;
+  disk.name = "FIELDS";
+  disk.mediaType = 0x40;
+  disk.writeProtect = 0x10;
+  TrackData fm{0, {}};
+  for (int r = 1; r <= 4; ++r) {
+    fm.records.push_back(SectorRecord{0, 0, r, 0, 4, -1, Bytes(128, 0xE5), 0x40});
+  }
+  TrackData marked{
+      1,
+      {MarkedRecord(1, 0, 0, 0), MarkedRecord(2, 0, 0, 0xA0), MarkedRecord(3, 0, 0x10, 0xB0),
+       MarkedRecord(4, 0, 0, 0xE0), MarkedRecord(5, 0, 0, 0xF0), MarkedRecord(6, 0, 0x01, 0x12),
+       MarkedRecord(7, 0x40, 0, 0), MarkedRecord(8, 0, 0, 0)}};
+  marked.records[4].data.clear();
+  marked.records[7].data.resize(300, 0xE5);
+  marked.records[7].sectorCount = 9;
+  disk.tracks = {fm, marked};
+  return BuildDisk(disk);
+}
+
+}  // namespace
+
+const char kPassedOverLines[] =
+    "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track 2 "
+    "cannot be read, no file\n"
+    "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track 35 "
+    "cannot be read, no file\n"
+    "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track 34 "
+    "cannot be read, no file\n";
+
+TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
+  const Bytes image = FieldsImage();
+  const ProcessResult result = RunInfo(image);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out,
+            std::string("image: image.d88\n"
+                        "disks: 1\n"
+                        "\n"
+                        "disk 0\n"
+                        "  start: 0 (0x0)\n"
+                        "  size: 3228 (0xC9C)\n"
+                        "  name: \"FIELDS\"\n"
+                        "  media type: 0x40 (1DD)\n"
+                        "  write protect: 0x10 (protected)\n"
+                        "  track 0 (C 0 H 0): 4 records, N 0, R 1-4, single density (FM)\n"
+                        "  track 1 (C 0 H 1): 8 records, N 1, R 1-8\n"
+                        "    record 1 (0/1/2/1): status 0xA0 (ID CRC error)\n"
+                        "    record 2 (0/1/3/1): status 0xB0 (data CRC error), deleted data\n"
+                        "    record 3 (0/1/4/1): status 0xE0 (no address mark)\n"
+                        "    record 4 (0/1/5/1): status 0xF0 (no data mark), data size 0, "
+                        "nominal 256\n"
+                        "    record 5 (0/1/6/1): status 0x12, mark 0x01\n"
+                        "    record 6 (0/1/7/1): single density (FM)\n"
+                        "    record 7 (0/1/8/1): data size 300, nominal 256, sector count 9\n"
+                        "\n"
+                        "cut by tasvek from disk 0\n") +
+                kPassedOverLines +
+                "\n"
+                "problems\n"
+                "  disk 0 track 1: count_mismatch, the records claim sector counts 8, 9; the "
+                "listing found 8 records\n");
+
+#if !defined(_WIN32)
+  const ProcessResult json = RunInfoJson(image);
+  EXPECT_EQ(json.exitStatus, 0);
+  const std::vector<std::string> values = QueryJson(
+      json.out,
+      {R"(sorted(docs[0]))", R"(sorted(docs[0]["disks"][0]))",
+       R"(sorted(docs[0]["disks"][0]["tracks"][0]))",
+       R"(sorted(docs[0]["disks"][0]["tracks"][0]["records"][0]))", R"(sorted(docs[0]["cut"][0]))",
+       R"(sorted(docs[0]["problems"][0]))", R"([docs[0]["disk_count"], docs[0]["image"]])",
+       R"([docs[0]["disks"][0][k] for k in ("index", "start", "size", "name", "name_hex",
+          "media_type", "media", "write_protect", "write_protected")])",
+       R"([[t["track"], t["c"], t["h"], t["listing_complete"], len(t["records"])]
+           for t in docs[0]["disks"][0]["tracks"]])",
+       R"([[r[k] for k in ("c", "h", "r", "n", "sector_count", "density", "deleted", "status",
+           "data_size")] for r in docs[0]["disks"][0]["tracks"][1]["records"]])",
+       R"([[c["name"], c["result"], c["bytes_read"], c["flagged"]] for c in docs[0]["cut"]])",
+       R"(docs[0]["problems"])"});
+  if (HavePython()) {
+    EXPECT_EQ(values,
+              (std::vector<std::string>{
+                  R"(["cut", "cut_read", "disk_count", "disks", "image", "problems"])",
+                  R"(["header_read", "index", "media", "media_type", "name", "name_hex", )"
+                  R"("same_as_disk", "size", "start", "tracks", "write_protect", )"
+                  R"("write_protected"])",
+                  R"(["c", "end", "h", "listing_complete", "listing_stop", "offset", )"
+                  R"("records", "same_as", "start", "track"])",
+                  R"(["c", "data_size", "deleted", "density", "h", "n", "r", "sector_count", )"
+                  R"("status"])",
+                  R"(["bytes_read", "flagged", "length", "name", "result", "sector", )"
+                  R"("stops_at", "track", "unchecked"])",
+                  R"(["detail", "disk", "kind", "track"])", R"([1, "image.d88"])",
+                  R"([0, 0, 3228, "FIELDS", "4649454C4453", 64, "1DD", 16, true])",
+                  R"([[0, 0, 0, true, 4], [1, 0, 1, true, 8]])",
+                  R"([[0, 1, 1, 1, 8, 0, 0, 0, 256], [0, 1, 2, 1, 8, 0, 0, 160, 256], )"
+                  R"([0, 1, 3, 1, 8, 0, 16, 176, 256], [0, 1, 4, 1, 8, 0, 0, 224, 256], )"
+                  R"([0, 1, 5, 1, 8, 0, 0, 240, 0], [0, 1, 6, 1, 8, 0, 1, 18, 256], )"
+                  R"([0, 1, 7, 1, 8, 64, 0, 0, 256], [0, 1, 8, 1, 9, 0, 0, 0, 300]])",
+                  R"([["PROG", "passed_over", 0, []], ["OP", "passed_over", 0, []], )"
+                  R"(["CAST", "passed_over", 0, []]])",
+                  R"([{"detail": "the records claim sector counts 8, 9; the listing found 8 )"
+                  R"(records", "disk": 0, "kind": "count_mismatch", "track": 1}])"}));
+  }
+#endif
+}
