@@ -201,15 +201,22 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
   third.name = "THIRD";
   third.mediaType = 0x30;
 
+  // Values without a name are shown in hex alone.
+  DiskData fourth;
+  fourth.name = "FOURTH";
+  fourth.mediaType = 0x41;
+  fourth.writeProtect = 0x5A;
+
   const Bytes firstBytes = BuildDisk(first);
   const Bytes secondBytes = BuildDisk(second);
   const Bytes thirdBytes = BuildDisk(third);
   ASSERT_EQ(firstBytes.size(), 688u + 11 * 16 + 3 * 16 + 16);
-  const ProcessResult result = RunInfo(Concat({firstBytes, secondBytes, thirdBytes}));
+  const ProcessResult result =
+      RunInfo(Concat({firstBytes, secondBytes, thirdBytes, BuildDisk(fourth)}));
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected =
       "image: image.d88\n"
-      "disks: 3\n"
+      "disks: 4\n"
       "\n"
       "disk 0\n"
       "  start: 0 (0x0)\n"
@@ -238,6 +245,9 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
       "  media type: 0x30 (1D)\n"
       "  write protect: 0x00 (not protected)\n";
   expected += CutTrackLines();
+  expected += "\ndisk 3\n  start: " + SizeText(1616 + thirdBytes.size()) +
+              "\n  size: 688 (0x2B0)\n  name: \"FOURTH\"\n  media type: 0x41\n"
+              "  write protect: 0x5A\n  tracks: none\n";
   expected +=
       "\ncut by tasvek from disk 0\n"
       "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track 2 "
@@ -596,7 +606,7 @@ Bytes FieldsImage() {
   TrackData marked{
       1,
       {MarkedRecord(1, 0, 0, 0), MarkedRecord(2, 0, 0, 0xA0), MarkedRecord(3, 0, 0x10, 0xB0),
-       MarkedRecord(4, 0, 0, 0xE0), MarkedRecord(5, 0, 0, 0xF0), MarkedRecord(6, 0, 0x01, 0x12),
+       MarkedRecord(4, 0, 0, 0xE0), MarkedRecord(5, 0, 0, 0xF0), MarkedRecord(6, 0x12, 0x01, 0x12),
        MarkedRecord(7, 0x40, 0, 0), MarkedRecord(8, 0, 0, 0)}};
   marked.records[4].data.clear();
   marked.records[7].data.resize(300, 0xE5);
@@ -636,7 +646,7 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
                         "    record 3 (0/1/4/1): status 0xE0 (no address mark)\n"
                         "    record 4 (0/1/5/1): status 0xF0 (no data mark), data size 0, "
                         "nominal 256\n"
-                        "    record 5 (0/1/6/1): status 0x12, mark 0x01\n"
+                        "    record 5 (0/1/6/1): status 0x12, mark 0x01, density 0x12\n"
                         "    record 6 (0/1/7/1): single density (FM)\n"
                         "    record 7 (0/1/8/1): data size 300, nominal 256, sector count 9\n"
                         "\n"
@@ -684,7 +694,7 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
                   R"([[0, 0, 0, true, 4], [1, 0, 1, true, 8]])",
                   R"([[0, 1, 1, 1, 8, 0, 0, 0, 256], [0, 1, 2, 1, 8, 0, 0, 160, 256], )"
                   R"([0, 1, 3, 1, 8, 0, 16, 176, 256], [0, 1, 4, 1, 8, 0, 0, 224, 256], )"
-                  R"([0, 1, 5, 1, 8, 0, 0, 240, 0], [0, 1, 6, 1, 8, 0, 1, 18, 256], )"
+                  R"([0, 1, 5, 1, 8, 0, 0, 240, 0], [0, 1, 6, 1, 8, 18, 1, 18, 256], )"
                   R"([0, 1, 7, 1, 8, 64, 0, 0, 256], [0, 1, 8, 1, 9, 0, 0, 0, 300]])",
                   R"([["PROG", "passed_over", 0, []], ["OP", "passed_over", 0, []], )"
                   R"(["CAST", "passed_over", 0, []]])",
