@@ -1,0 +1,28 @@
+#include "tests/pipe_file.h"
+
+#if !defined(_WIN32)
+
+#include <fcntl.h>
+#include <unistd.h>
+
+PipeFile::PipeFile(const Bytes& bytes) {
+  int ends[2] = {-1, -1};
+  if (pipe(ends) != 0) {
+    return;
+  }
+  readEnd = ends[0];
+  path = "/dev/fd/" + std::to_string(readEnd);
+  // Nobody reads yet, so the writing end must not wait: bytes past the pipe's buffer are
+  // dropped, which a test then sees in what is read.
+  static_cast<void>(fcntl(ends[1], F_SETFL, O_NONBLOCK));
+  static_cast<void>(write(ends[1], bytes.data(), bytes.size()));
+  static_cast<void>(close(ends[1]));
+}
+
+PipeFile::~PipeFile() {
+  if (readEnd >= 0) {
+    static_cast<void>(close(readEnd));
+  }
+}
+
+#endif
