@@ -39,7 +39,7 @@ bool IsSameFile(std::FILE* file, const char* path) {
   }
   BY_HANDLE_FILE_INFORMATION other = {};
   const bool known = GetFileInformationByHandle(named, &other) != 0;
-  static_cast<void>(CloseHandle(named));
+  CloseHandle(named);
   return known && SameIdentity(open, other);
 }
 

@@ -338,18 +338,19 @@ TEST(D88InfoCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
 #if defined(_WIN32)
   // Windows refuses to open a directory as a file in the first place.
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"folder.d88", "Permission denied"}};
+      {"folder.d88", "d88info: cannot open folder.d88: Permission denied\n"}};
 #else
   const PipeFile pipe(BuildDisk(DiskData{}));
-  const std::vector<std::pair<std::string, std::string>> cases = {{"folder.d88", "Is a directory"},
-                                                                  {pipe.Path(), "Illegal seek"}};
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"folder.d88", "d88info: cannot open folder.d88: Is a directory\n"},
+      {pipe.Path(), "d88info: cannot open " + pipe.Path() + ": Illegal seek\n"}};
 #endif
-  for (const auto& [path, reason] : cases) {
+  for (const auto& [path, err] : cases) {
     SCOPED_TRACE(path);
     const ProcessResult result = RunProcess(D88INFO_PATH, {path}, dir.Path());
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, StreamText("d88info: cannot open " + path + ": " + reason + "\n"));
+    EXPECT_EQ(result.err, StreamText(err));
     EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{"folder.d88", {}}}));
   }
 }

@@ -10,18 +10,19 @@ PipeFile::PipeFile(const Bytes& bytes) {
   if (pipe(ends) != 0) {
     return;
   }
+  const int writeEnd = ends[1];
   readEnd = ends[0];
   path = "/dev/fd/" + std::to_string(readEnd);
   // Nobody reads yet, so the writing end must not wait: bytes past the pipe's buffer are
   // dropped, which a test then sees in what is read.
-  static_cast<void>(fcntl(ends[1], F_SETFL, O_NONBLOCK));
-  static_cast<void>(write(ends[1], bytes.data(), bytes.size()));
-  static_cast<void>(close(ends[1]));
+  static_cast<void>(fcntl(writeEnd, F_SETFL, O_NONBLOCK));
+  static_cast<void>(write(writeEnd, bytes.data(), bytes.size()));
+  close(writeEnd);
 }
 
 PipeFile::~PipeFile() {
   if (readEnd >= 0) {
-    static_cast<void>(close(readEnd));
+    close(readEnd);
   }
 }
 

@@ -182,7 +182,7 @@ TEST(TasvekCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
     const ProcessResult result = RunProcess(TASVEK_PATH, {path}, dir.Path());
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, kCannotOpen);
+    EXPECT_EQ(result.err, StreamText(kCannotOpen));
     EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{"folder.d88", {}}}));
   }
 }
