@@ -8,25 +8,33 @@ endif()
 
 set(CPACK_PACKAGE_NAME tasvek)
 set(CPACK_PACKAGE_VENDOR "the tasvek authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut PROG, OP and CAST out of D88 floppy disk images")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
 set(CPACK_STRIP_FILES ON)
-# The pkg-config file is written with the prefix it is installed under: the packages' own.
+# The pkg-config file is written with the prefix it is installed under, so the packages hold
+# the files as installed under a prefix, /usr for a .deb and CMAKE_INSTALL_PREFIX for an
+# archive, which is unpacked with tar -C /.
 set(CPACK_SET_DESTDIR ON)
 set(CPACK_COMPONENTS_ALL runtime development)
 
+if(NOT TASVEK_DEBIAN_PACKAGE)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "cut PROG, OP and CAST out of D88 floppy disk images")
+endif()
 if(WIN32)
+  # Unpacked anywhere: a folder tasvek-VERSION-win64 with the programs and their documents.
   set(CPACK_GENERATOR ZIP)
+  set(CPACK_SET_DESTDIR OFF)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
   set(CPACK_SYSTEM_NAME win64)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
   set(CPACK_COMPONENTS_ALL runtime)
 elseif(TASVEK_DEBIAN_PACKAGE)
+  # The first line of each description is the package's summary.
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEB_COMPONENT_INSTALL ON)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TASVEK_PACKAGE_CONTACT})
