@@ -13,6 +13,8 @@ namespace {
 // A record's data size is a 16-bit field, and so is a track's sector count.
 constexpr int kMaxData = 0xFFFF;
 constexpr int kMaxRecords = 0xFFFF;
+// Four ID bytes a record.
+constexpr int kMaxIdBytes = 4 * kMaxRecords;
 
 // A decimal number from `min` to `max` in `text`; false for anything else.
 bool ParseNumber(const char* text, long min, long max, int* value) {
@@ -68,8 +70,8 @@ int main(int argc, char** argv) {
   }
 
   // The IDs (C, H, R, N) of the track's records in file order; the first with number R wins.
-  std::vector<unsigned char> ids(4 * kMaxRecords);
-  const int listed = reader.ListSectorIds(track, ids.data(), static_cast<int>(ids.size()));
+  std::vector<unsigned char> ids(kMaxIdBytes);
+  const int listed = reader.ListSectorIds(track, ids.data(), kMaxIdBytes);
   if (listed == 0) {
     static_cast<void>(std::fprintf(stderr, "sector-dump: track %d holds no sectors\n", track));
     return 1;
