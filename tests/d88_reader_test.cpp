@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/image_builder.h"
+#include "tests/pipe_file.h"
 #include "tests/reader_test_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -64,6 +66,65 @@ TEST_F(ReaderTest, OpenFailsForAFileThatCannotBeOpened) {
   ASSERT_TRUE(OpenImage(BuildDisk(StandardDisk('A', 4))));
   EXPECT_FALSE(reader.Open(dir.File("no-such-image.d88").c_str()));
   EXPECT_FALSE(reader.SelectDisk(0)) << "no image is open after a failed Open";
+}
+
+TEST_F(ReaderTest, OpenFailsForAFileThatOpensButCannotBeRead) {
+  const std::filesystem::path folder = dir.Path() / "folder.d88";
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(OpenImage(Concat({HeaderOnlyDisk(688), HeaderOnlyDisk(688)})));
+  errno = 0;
+  EXPECT_FALSE(reader.Open(folder.string().c_str()));
+#if !defined(_WIN32)
+  // The directory opens for reading here, and only its first read fails.
+  EXPECT_EQ(errno, EISDIR);
+#endif
+  EXPECT_FALSE(reader.SelectDisk(0)) << "no image is open after a failed Open";
+  EXPECT_EQ(reader.GetDiskCount(), 2) << "a failed Open leaves the disk count as it was";
+}
+
+#if !defined(_WIN32)
+TEST_F(ReaderTest, OpenFailsForAPipe) {
+  // A disk header is waiting in the pipe, but the first seek already fails.
+  const PipeFile pipe(HeaderOnlyDisk(688));
+  errno = 0;
+  EXPECT_FALSE(reader.Open(pipe.Path().c_str()));
+  EXPECT_EQ(errno, ESPIPE);
+  EXPECT_FALSE(reader.SelectDisk(0)) << "no image is open after a failed Open";
+  EXPECT_FALSE(reader.IsOpenImage(pipe.Path().c_str()));
+}
+#endif
+
+TEST_F(ReaderTest, IsOpenImageComparesFilesNotPaths) {
+  namespace fs = std::filesystem;
+  const Bytes image = BuildDisk(StandardDisk('A', 4));
+  const std::string path = dir.File("image.d88");
+  const std::string copy = dir.File("copy.d88");
+  WriteFile(path, image);
+  WriteFile(copy, image);
+  EXPECT_FALSE(reader.IsOpenImage(path.c_str())) << "no image is open yet";
+
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  EXPECT_TRUE(reader.IsOpenImage(path.c_str()));
+  EXPECT_TRUE(reader.IsOpenImage((dir.Path() / "." / "image.d88").string().c_str()));
+  EXPECT_FALSE(reader.IsOpenImage(copy.c_str())) << "the same bytes in another file";
+  EXPECT_FALSE(reader.IsOpenImage(dir.File("missing.d88").c_str()));
+  EXPECT_FALSE(reader.IsOpenImage(dir.Path().string().c_str()));
+  EXPECT_FALSE(reader.IsOpenImage(nullptr));
+  std::error_code error;
+  fs::create_hard_link(path, dir.Path() / "hard", error);
+  if (!error) {
+    EXPECT_TRUE(reader.IsOpenImage(dir.File("hard").c_str())) << "a hard link";
+  }
+  fs::create_symlink(path, dir.Path() / "soft", error);
+  if (!error) {
+    EXPECT_TRUE(reader.IsOpenImage(dir.File("soft").c_str())) << "a symbolic link";
+  }
+
+  ASSERT_TRUE(reader.Open(copy.c_str()));
+  EXPECT_FALSE(reader.IsOpenImage(path.c_str())) << "the image it replaced";
+  EXPECT_TRUE(reader.IsOpenImage(copy.c_str()));
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_FALSE(reader.IsOpenImage(copy.c_str())) << "closed";
 }
 
 TEST_F(ReaderTest, OpenWithoutAPathClosesTheImage) {
