@@ -1,15 +1,8 @@
 # GoogleTest for the tests, and what the tests need when they run on another host than the
 # build machine: the emulator for the programs they start and the byte order they must find.
 
-option(TASVEK_GTEST_FROM_SOURCE "Build GoogleTest from its sources (for a cross build)"
-       ${CMAKE_CROSSCOMPILING})
-set(TASVEK_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
-
+# test_choice.cmake has made sure that GoogleTest is there.
 if(TASVEK_GTEST_FROM_SOURCE)
-  if(NOT EXISTS ${TASVEK_GTEST_SOURCE_DIR}/CMakeLists.txt)
-    message(FATAL_ERROR "GoogleTest's sources are not in ${TASVEK_GTEST_SOURCE_DIR} (Debian: "
-                        "apt-get install googletest), or configure with -DTASVEK_BUILD_TESTS=OFF.")
-  endif()
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(${TASVEK_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

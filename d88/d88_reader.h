@@ -33,7 +33,7 @@ class D88Reader {
   // in the last two cases no disk is current afterwards.
   bool SelectDisk(int index);
 
-  // Sets the sector numbers R at which every track begins and ends, for ReadSectors.
+  // Sets the first and last sector number R of every track, for ReadSectors; 1..16 in a new reader.
   void SetSectorRange(int first, int last);
 
   // Reads the sector with ID (c, h, r, n) of track `track` of the current disk into `dest`,
