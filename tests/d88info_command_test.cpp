@@ -90,7 +90,6 @@ std::vector<std::string> QueryJson(const std::string& json,
   EXPECT_EQ(pclose(pipe), 0) << "the JSON does not parse:\n" << json.substr(0, 2000);
   return values;
 }
-#endif
 
 // d88info --json on `image`: its status and output (with "\n" line ends).
 ProcessResult RunInfoJson(const Bytes& image) {
@@ -100,6 +99,7 @@ ProcessResult RunInfoJson(const Bytes& image) {
   result.out = PlainText(result.out);
   return result;
 }
+#endif
 
 // Runs d88info on `image` in a directory of its own and checks that it wrote no file there
 // and nothing on standard error, and that its JSON report parses. The result's `out` holds
@@ -527,6 +527,12 @@ TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
     std::string err;
   };
   const std::string usage = kUsage;
+#if defined(_WIN32)
+  // Windows refuses control characters in a file name before it looks for the file.
+  const std::string badNameReason = "Invalid argument";
+#else
+  const std::string badNameReason = "No such file or directory";
+#endif
   const CommandCase cases[] = {
       {{}, 1, "", usage},
       {{"--json"}, 1, "", usage},
@@ -540,7 +546,7 @@ TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
       {{"\x1B]0;x\x07.d88"},
        1,
        "",
-       "d88info: cannot open \\x1B]0;x\\x07.d88: No such file or directory\n"},
+       "d88info: cannot open \\x1B]0;x\\x07.d88: " + badNameReason + "\n"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.err);
