@@ -133,9 +133,10 @@ std::vector<FilePiece> DisksPast4GiB() {
 Bytes StandardIds(int track) {
   Bytes ids;
   for (int r = 1; r <= 16; ++r) {
-    ids.insert(ids.end(),
-               {static_cast<unsigned char>(track >> 1), static_cast<unsigned char>(track & 1),
-                static_cast<unsigned char>(r), 1});
+    ids.push_back(static_cast<unsigned char>(track >> 1));
+    ids.push_back(static_cast<unsigned char>(track & 1));
+    ids.push_back(static_cast<unsigned char>(r));
+    ids.push_back(1);
   }
   return ids;
 }
