@@ -51,7 +51,7 @@ Bytes StandardTracks(char diskTag, int firstTrack, int count) {
   return bytes;
 }
 
-Bytes Joined(std::vector<Bytes> parts) {
+Bytes Joined(const std::vector<Bytes>& parts) {
   Bytes bytes;
   for (const Bytes& part : parts) {
     bytes.insert(bytes.end(), part.begin(), part.end());
@@ -184,7 +184,7 @@ TEST(LargePositionTest, ReaderReadsATrackThatRunsPast4GiB) {
   EXPECT_STREQ(reader.GetDiskName(), "TRACKS AT 4 GIB");
   EXPECT_EQ(reader.GetDiskSize(), 0xFFFFFFFFu);
 
-  Bytes ids(18 * 4, 0xEE);
+  Bytes ids(std::size_t{18} * 4, 0xEE);
   Bytes expectedIds = {18, 0, 0, 6};
   const Bytes standardIds = StandardIds(36);
   expectedIds.insert(expectedIds.end(), standardIds.begin(), standardIds.end());
@@ -237,7 +237,7 @@ TEST(LargePositionTest, ReaderReadsDisksAndTracksPast4GiB) {
     EXPECT_STREQ(reader.GetDiskName(), c.name);
     EXPECT_EQ(reader.GetMediaType(), c.mediaType);
     EXPECT_EQ(reader.GetDiskSize(), c.size);
-    Bytes ids(16 * 4);
+    Bytes ids(std::size_t{16} * 4);
     EXPECT_EQ(reader.ListSectorIds(c.track + 1, ids.data(), 16 * 4), 16 * 4);
     EXPECT_EQ(ids, StandardIds(c.track + 1));
     // Sectors 15 and 16 of the first track, then 1 and 2 of the second.
