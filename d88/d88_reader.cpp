@@ -1,9 +1,11 @@
 #include "d88/d88_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 
+#include "d88/file_identity.h"
 #include "d88/file_position.h"
 #include "d88/sector_run.h"
 
@@ -40,20 +42,37 @@ bool D88Reader::Open(const char* path) {
   // Without the larger buffer the stream still reads correctly, only in smaller pieces.
   static_cast<void>(std::setvbuf(imageFile, streamBuffer, _IOFBF, sizeof streamBuffer));
   std::int64_t position = 0;
-  diskCount = 0;
-  while (diskCount < kMaxDisks) {
-    diskStartTable[diskCount] = position;
+  int count = 0;
+  while (count < kMaxDisks) {
+    diskStartTable[count] = position;
     unsigned char header[kHeaderSize];
-    if (!SeekFromStart(imageFile, position) ||
-        ReadBytes(header, sizeof header, imageFile) != sizeof header) {
+    const bool sought = SeekFromStart(imageFile, position);
+    if (!sought || ReadBytes(header, sizeof header, imageFile) != sizeof header) {
+      // A file that cannot be positioned or read at its very start (a pipe, a directory) is
+      // no image, not an empty one; past the first disk an error ends the walk as the end of
+      // the file does.
+      if (count == 0 && (!sought || std::ferror(imageFile) != 0)) {
+        const int error = errno;
+        CloseImage();
+        errno = error;
+        return false;
+      }
       break;
     }
     // A disk size of 0 makes the next disk start where this one did: the same header is
     // counted again, up to the limit.
     position += ReadLe32(header + kDiskSizeOffset);
-    ++diskCount;
+    ++count;
   }
+  // The error flag of a read that ended the walk must not stay on the stream for the reads
+  // of the disks found before it.
+  std::clearerr(imageFile);
+  diskCount = count;
   return true;
+}
+
+bool D88Reader::IsOpenImage(const char* path) const {
+  return imageFile != nullptr && path != nullptr && IsSameFile(imageFile, path);
 }
 
 bool D88Reader::SelectDisk(int index) {

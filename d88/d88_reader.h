@@ -17,8 +17,12 @@ class D88Reader {
   D88Reader& operator=(const D88Reader&) = delete;
 
   // With a path: closes any open image, opens the file and counts the complete disk headers
-  // found by walking the disk size fields (at most kMaxDisks). False only when the file cannot
-  // be opened; then no image is open. True also when no complete header was found.
+  // found by walking the disk size fields (at most kMaxDisks). False when the file cannot be
+  // opened, or when it opens but the first seek or the first header read fails with an error
+  // rather than at the end of the file (a pipe, a directory); then no image is open and errno
+  // tells why. True also when no complete header was found: an empty file, or one shorter
+  // than a header. A read that fails further on ends the walk as the end of the file does;
+  // the disks before it are counted.
   // The current-disk fields keep their values: select a disk after every successful Open.
   // With a null path: closes the image; disk count 0, media type -1, empty disk name; always
   // true.
@@ -29,7 +33,7 @@ class D88Reader {
   // in the last two cases no disk is current afterwards.
   bool SelectDisk(int index);
 
-  // Sets the sector numbers R at which every track begins and ends, for ReadSectors.
+  // Sets the first and last sector number R of every track, for ReadSectors; 1..16 in a new reader.
   void SetSectorRange(int first, int last);
 
   // Reads the sector with ID (c, h, r, n) of track `track` of the current disk into `dest`,
@@ -76,6 +80,13 @@ class D88Reader {
   // and a record header cut short by the end of the file do. Bytes of `dest` past the result
   // are untouched.
   int ListSectorIds(int track, unsigned char* dest, int len);
+
+  // True when `path` leads to the very file that is open as the image: the same file, by its
+  // own name or through a symbolic or hard link, not merely the same path. False when no
+  // image is open, when `path` names another file or nothing, or when the identity of either
+  // cannot be found out. A writer checks this before it creates a file, so as never to
+  // overwrite the image it reads.
+  bool IsOpenImage(const char* path) const;
 
  private:
   // True when `track` of the current disk can be read; then the stream is at its first record.

@@ -11,10 +11,9 @@ namespace {
 // The one working buffer, reused by every entry.
 unsigned char cutBuffer[kCutBufferSize];
 
-void ReportWriteFailure(const char* name, int error) {
+void ReportWriteFailure(const char* name, const char* reason) {
   // Standard error is the last place to report to, so its own failure goes unreported.
-  static_cast<void>(
-      std::fprintf(stderr, "tasvek: cannot write %s: %s\n", name, std::strerror(error)));
+  static_cast<void>(std::fprintf(stderr, "tasvek: cannot write %s: %s\n", name, reason));
 }
 
 }  // namespace
@@ -34,10 +33,16 @@ CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, 
   std::memset(cutBuffer + got, 0, static_cast<std::size_t>(need - got));
 
   std::printf("cutting ... %s\n", name);
+  // Opening the image itself for writing, under its own name or through a link, would
+  // truncate it before the later entries are read from it.
+  if (reader.IsOpenImage(name)) {
+    ReportWriteFailure(name, "it is the image being read");
+    return CutResult::kWriteFailed;
+  }
   errno = 0;
   std::FILE* out = std::fopen(name, "wb");
   if (out == nullptr) {
-    ReportWriteFailure(name, errno);
+    ReportWriteFailure(name, std::strerror(errno));
     return CutResult::kWriteFailed;
   }
   // Unbuffered, so that the file is written with one write from cutBuffer: a stream buffer
@@ -49,7 +54,7 @@ CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, 
   const int writeError = errno;
   const bool closed = std::fclose(out) == 0;
   if (!wrote || !closed) {
-    ReportWriteFailure(name, wrote ? errno : writeError);
+    ReportWriteFailure(name, std::strerror(wrote ? errno : writeError));
     return CutResult::kWriteFailed;
   }
   return CutResult::kWritten;

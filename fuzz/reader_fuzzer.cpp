@@ -66,6 +66,9 @@ void CheckQueries(const Session& s) {
   Require(diskCount == s.model.DiskCount(), "GetDiskCount matches the model");
   Require(mediaType == s.model.MediaType(), "GetMediaType matches the model");
   Require(s.model.DiskName() == name, "GetDiskName matches the model");
+  Require(s.reader.IsOpenImage(s.path.c_str()) == s.model.IsOpen(),
+          "IsOpenImage of the image's path matches the model");
+  Require(!s.reader.IsOpenImage(s.missingPath.c_str()), "IsOpenImage of a missing file is false");
 }
 
 void CheckReadSector(Session& s, int track, int c, int h, int r, int n, int maxLen) {

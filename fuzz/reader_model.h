@@ -13,7 +13,8 @@ class ReaderModel {
  public:
   explicit ReaderModel(const std::vector<unsigned char>& image) : image(image) {}
 
-  // The file is always there: Open with a path finds the disks again.
+  // The file is always there and is a regular file, so Open with a path always succeeds and
+  // finds the disks again.
   void Open();
   void Close();
   // An Open that fails: no image, everything else as it was.
@@ -24,6 +25,7 @@ class ReaderModel {
   int ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest, int length) const;
   int ListSectorIds(int track, unsigned char* dest, int len) const;
 
+  bool IsOpen() const { return isOpen; }
   int DiskCount() const { return diskCount; }
   int MediaType() const { return mediaType; }
   const std::string& DiskName() const { return diskName; }

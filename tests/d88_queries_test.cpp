@@ -83,9 +83,9 @@ TEST_F(ReaderTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
   Bytes repeated = BuildDisk(DiskData{});
   PutLe32(repeated, kDiskSizeOffset, 0);
   ASSERT_TRUE(OpenImage(repeated));
-  ASSERT_EQ(reader.GetDiskCount(), kMaxDisks);
-  EXPECT_EQ(reader.GetDiskStart(kMaxDisks - 1), 0);
-  EXPECT_EQ(reader.GetDiskStart(kMaxDisks), -1);
+  ASSERT_EQ(reader.GetDiskCount(), 64);
+  EXPECT_EQ(reader.GetDiskStart(63), 0);
+  EXPECT_EQ(reader.GetDiskStart(64), -1);
 
   ASSERT_TRUE(reader.SelectDisk(0));
   ASSERT_TRUE(reader.Open(nullptr));
@@ -95,19 +95,24 @@ TEST_F(ReaderTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
 
 TEST_F(ReaderTest, TheDiskNameEndsAtItsFirstZeroByte) {
   struct NameCase {
-    std::string field;  // the 16 bytes of the header's name field
+    std::string field;  // the 16 bytes of the header's name field, and the byte at 0x10 if given
     std::string name;
     int mediaType;
   };
   const NameCase cases[] = {
       {"0123456789ABCDEF", "0123456789ABCDEF", 0xFF},
+      {"0123456789ABCDEF!", "0123456789ABCDEF", 0x01},
       {std::string("AB\0JUNKJUNKJUNK!", 16), "AB", 0x00},
       {std::string(16, '\0'), "", 0x80},
       {"\x1B[2J\xFF", "\x1B[2J\xFF", 0x20},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(OpenImage(BuildDisk(NamedDisk(c.field, c.mediaType))));
+    Bytes image = BuildDisk(NamedDisk(c.field, c.mediaType));
+    if (c.field.size() > 16) {
+      image[0x10] = static_cast<unsigned char>(c.field[16]);
+    }
+    ASSERT_TRUE(OpenImage(image));
     ASSERT_TRUE(reader.SelectDisk(0));
     EXPECT_EQ(std::string(reader.GetDiskName()), c.name);
     EXPECT_EQ(reader.GetMediaType(), c.mediaType);

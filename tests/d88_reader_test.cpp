@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/image_builder.h"
+#include "tests/pipe_file.h"
 #include "tests/reader_test_fixture.h"
 #include "tests/temp_dir.h"
 
@@ -38,18 +40,17 @@ struct OpenCase {
 TEST_F(ReaderTest, OpenCountsTheCompleteDiskHeaders) {
   const OpenCase cases[] = {
       {"empty file", {}, 0},
-      {"shorter than one header", Bytes(kHeaderSize - 1, 0), 0},
+      {"shorter than one header", Bytes(687, 0), 0},
       {"two header-only disks, a third cut short",
-       Concat({HeaderOnlyDisk(kHeaderSize), HeaderOnlyDisk(kHeaderSize), Bytes(100, 0)}), 2},
-      {"disk size 0 counts the same header up to the limit", HeaderOnlyDisk(0), kMaxDisks},
-      {"65 disks stop at the limit",
-       Concat(std::vector<Bytes>(kMaxDisks + 1, HeaderOnlyDisk(kHeaderSize))), kMaxDisks},
+       Concat({HeaderOnlyDisk(688), HeaderOnlyDisk(688), Bytes(100, 0)}), 2},
+      {"disk size 0 counts the same header up to the limit", HeaderOnlyDisk(0), 64},
+      {"65 disks stop at the limit of 64", Concat(std::vector<Bytes>(65, HeaderOnlyDisk(688))), 64},
       {"disk size past the end of the file", Concat({HeaderOnlyDisk(5000), HeaderOnlyDisk(688)}),
        1},
       {"disk size 2^31 does not move backwards",
        Concat({HeaderOnlyDisk(0x80000000u), HeaderOnlyDisk(688)}), 1},
       {"disk size 2^32 - 688 does not wrap to the start",
-       Concat({HeaderOnlyDisk(0xFFFFFFFFu - kHeaderSize + 1), HeaderOnlyDisk(688)}), 1},
+       Concat({HeaderOnlyDisk(0xFFFFFFFFu - 688 + 1), HeaderOnlyDisk(688)}), 1},
       {"disk size 0xFFFFFFFF", Concat({HeaderOnlyDisk(0xFFFFFFFFu), HeaderOnlyDisk(688)}), 1},
   };
   for (const OpenCase& c : cases) {
@@ -64,6 +65,65 @@ TEST_F(ReaderTest, OpenFailsForAFileThatCannotBeOpened) {
   ASSERT_TRUE(OpenImage(BuildDisk(StandardDisk('A', 4))));
   EXPECT_FALSE(reader.Open(dir.File("no-such-image.d88").c_str()));
   EXPECT_FALSE(reader.SelectDisk(0)) << "no image is open after a failed Open";
+}
+
+TEST_F(ReaderTest, OpenFailsForAFileThatOpensButCannotBeRead) {
+  const std::filesystem::path folder = dir.Path() / "folder.d88";
+  std::filesystem::create_directory(folder);
+  ASSERT_TRUE(OpenImage(Concat({HeaderOnlyDisk(688), HeaderOnlyDisk(688)})));
+  errno = 0;
+  EXPECT_FALSE(reader.Open(folder.string().c_str()));
+#if !defined(_WIN32)
+  // The directory opens for reading here, and only its first read fails.
+  EXPECT_EQ(errno, EISDIR);
+#endif
+  EXPECT_FALSE(reader.SelectDisk(0)) << "no image is open after a failed Open";
+  EXPECT_EQ(reader.GetDiskCount(), 2) << "a failed Open leaves the disk count as it was";
+}
+
+#if !defined(_WIN32)
+TEST_F(ReaderTest, OpenFailsForAPipe) {
+  // A disk header is waiting in the pipe, but the first seek already fails.
+  const PipeFile pipe(HeaderOnlyDisk(688));
+  errno = 0;
+  EXPECT_FALSE(reader.Open(pipe.Path().c_str()));
+  EXPECT_EQ(errno, ESPIPE);
+  EXPECT_FALSE(reader.SelectDisk(0)) << "no image is open after a failed Open";
+  EXPECT_FALSE(reader.IsOpenImage(pipe.Path().c_str()));
+}
+#endif
+
+TEST_F(ReaderTest, IsOpenImageComparesFilesNotPaths) {
+  namespace fs = std::filesystem;
+  const Bytes image = BuildDisk(StandardDisk('A', 4));
+  const std::string path = dir.File("image.d88");
+  const std::string copy = dir.File("copy.d88");
+  WriteFile(path, image);
+  WriteFile(copy, image);
+  EXPECT_FALSE(reader.IsOpenImage(path.c_str())) << "no image is open yet";
+
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  EXPECT_TRUE(reader.IsOpenImage(path.c_str()));
+  EXPECT_TRUE(reader.IsOpenImage((dir.Path() / "." / "image.d88").string().c_str()));
+  EXPECT_FALSE(reader.IsOpenImage(copy.c_str())) << "the same bytes in another file";
+  EXPECT_FALSE(reader.IsOpenImage(dir.File("missing.d88").c_str()));
+  EXPECT_FALSE(reader.IsOpenImage(dir.Path().string().c_str()));
+  EXPECT_FALSE(reader.IsOpenImage(nullptr));
+  std::error_code error;
+  fs::create_hard_link(path, dir.Path() / "hard", error);
+  if (!error) {
+    EXPECT_TRUE(reader.IsOpenImage(dir.File("hard").c_str())) << "a hard link";
+  }
+  fs::create_symlink(path, dir.Path() / "soft", error);
+  if (!error) {
+    EXPECT_TRUE(reader.IsOpenImage(dir.File("soft").c_str())) << "a symbolic link";
+  }
+
+  ASSERT_TRUE(reader.Open(copy.c_str()));
+  EXPECT_FALSE(reader.IsOpenImage(path.c_str())) << "the image it replaced";
+  EXPECT_TRUE(reader.IsOpenImage(copy.c_str()));
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_FALSE(reader.IsOpenImage(copy.c_str())) << "closed";
 }
 
 TEST_F(ReaderTest, OpenWithoutAPathClosesTheImage) {
@@ -114,12 +174,17 @@ TEST_F(ReaderTest, SelectDiskMakesThatDiskCurrent) {
 }
 
 TEST_F(ReaderTest, AFailedSelectDiskLeavesNoDiskCurrent) {
-  ASSERT_TRUE(OpenImage(BuildDisk(StandardDisk('A', 4))));
+  Bytes image = BuildDisk(StandardDisk('A', 4));
+  // Track 0 starts at offset 1, inside the header: a track even for a disk size of 1.
+  PutLe32(image, 0x20, 1);
+  ASSERT_TRUE(OpenImage(image));
   unsigned char dest[256];
-  for (int index : {-1, 1, kMaxDisks, 1 << 30}) {
+  for (int index : {-1, 1, 64, 1 << 30}) {
     ASSERT_TRUE(reader.SelectDisk(0));
+    ASSERT_GT(reader.ListSectorIds(0, dest, sizeof dest), 0);
     EXPECT_FALSE(reader.SelectDisk(index));
     EXPECT_EQ(reader.ReadSector(2, 1, 0, 1, 1, dest, sizeof dest), 0) << index;
+    EXPECT_EQ(reader.ListSectorIds(0, dest, sizeof dest), 0) << index;
   }
 }
 
@@ -163,6 +228,7 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
   const auto none = [](DiskData&) {};
   const auto keep = [](Bytes&) {};
   const Bytes s1 = SectorText('A', 5, 1);
+  const Bytes s2 = SectorText('A', 5, 2);
   const Bytes s3 = SectorText('A', 5, 3);
   const Bytes s4 = SectorText('A', 5, 4);
   const ReadSectorCase cases[] = {
@@ -178,6 +244,25 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
       {"other cylinder", none, keep, 5, 3, 1, 3, 1, 256, 0, {}},
       {"other head", none, keep, 5, 2, 0, 3, 1, 256, 0, {}},
       {"cylinder 2 + 256 is not cylinder 2", none, keep, 5, 2 + 256, 1, 3, 1, 256, 0, {}},
+      {"ID 0/0/0/0",
+       [](DiskData& d) {
+         SectorRecord& record = d.tracks[0].records[1];
+         record.c = record.h = record.r = record.n = 0;
+       },
+       keep, 5, 0, 0, 0, 0, 256, 256, s2},
+      {"sector number 255", [](DiskData& d) { d.tracks[0].records[2].r = 255; }, keep, 5, 2, 1, 255,
+       1, 256, 256, s3},
+      {"cylinder 256 is not cylinder 0",
+       [](DiskData& d) { d.tracks[0].records[0].c = 0; },
+       keep,
+       5,
+       256,
+       1,
+       1,
+       1,
+       256,
+       0,
+       {}},
       {"head 1 - 256 is not head 1", none, keep, 5, 2, 1 - 256, 3, 1, 256, 0, {}},
       {"sector 3 + 512 is not sector 3", none, keep, 5, 2, 1, 3 + 512, 1, 256, 0, {}},
       {"missing track", none, keep, 4, 2, 0, 1, 1, 256, 0, {}},
@@ -408,6 +493,8 @@ TEST_F(ReaderTest, ReadSectorsCarriesOnAcrossTracks) {
       {"length 0", none, keep, 1, 16, 35, 17, 1, 15, 1, 0, 0, {}},
       {"negative length", none, keep, 1, 16, 35, 17, 1, 15, 1, -5, 0, {}},
       {"size code -1", none, keep, 1, 16, 35, 17, 1, 15, -1, 1280, 0, {}},
+      {"size code 23, the largest", [](DiskData& d) { d.tracks[35].records[14].n = 23; }, keep, 1,
+       16, 35, 17, 1, 15, 23, 256, 256, SectorText('A', 35, 15)},
       {"size code 24 would overflow the sector size",
        none,
        keep,

@@ -10,10 +10,12 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_layout.h"
 #include "tests/image_builder.h"
+#include "tests/pipe_file.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
@@ -328,6 +330,35 @@ TEST(D88InfoCommandTest, RefusesAWrongCommandLineOrAnImageItCannotOpen) {
     EXPECT_EQ(result.err, StreamText(c.err));
     EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{kImageName, image}}));
   }
+}
+
+TEST(D88InfoCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
+  TempDir dir;
+  fs::create_directory(dir.Path() / "folder.d88");
+#if defined(_WIN32)
+  // Windows refuses to open a directory as a file in the first place.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"folder.d88", "d88info: cannot open folder.d88: Permission denied\n"}};
+#else
+  const PipeFile pipe(BuildDisk(DiskData{}));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"folder.d88", "d88info: cannot open folder.d88: Is a directory\n"},
+      {pipe.Path(), "d88info: cannot open " + pipe.Path() + ": Illegal seek\n"}};
+#endif
+  for (const auto& [path, err] : cases) {
+    SCOPED_TRACE(path);
+    const ProcessResult result = RunProcess(D88INFO_PATH, {path}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, StreamText(err));
+    EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{"folder.d88", {}}}));
+  }
+}
+
+TEST(D88InfoCommandTest, AnEmptyImageHasNoDisks) {
+  const ProcessResult result = RunInfo({});
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(result.out.substr(0, 10), "disks: 0\n\n");
 }
 
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {

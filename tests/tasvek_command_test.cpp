@@ -11,6 +11,7 @@
 
 #include "d88/d88_layout.h"
 #include "tests/image_builder.h"
+#include "tests/pipe_file.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
@@ -74,6 +75,13 @@ TEST(TasvekCommandTest, CutsTheThreeFilesOrSaysWhyNot) {
        "",
        {{"PROG", kProg}, {"CAST", kCast}}},
       {"an empty image", [] { return Bytes{}; }, {kImageName}, 0, "", "", {}},
+      {"an image shorter than one disk header",
+       [] { return Bytes(687, 0); },
+       {kImageName},
+       0,
+       "",
+       "",
+       {}},
       {"several disks: only the first is read",
        [] {
          return Concat({Standard(), BuildDisk(StandardDisk('B', 80))});
@@ -159,6 +167,107 @@ TEST(TasvekCommandTest, AFileThatCannotBeCreatedIsReportedAndTheOthersAreStillCu
   EXPECT_TRUE(fs::is_directory(dir.Path() / "PROG"));
   EXPECT_EQ(ReadFile(dir.Path() / "OP"), kOp);
   EXPECT_EQ(ReadFile(dir.Path() / "CAST"), kCast);
+}
+
+TEST(TasvekCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
+  TempDir dir;
+  fs::create_directory(dir.Path() / "folder.d88");
+  std::vector<std::string> paths = {"folder.d88"};
+#if !defined(_WIN32)
+  const PipeFile pipe(BuildDisk(DiskData{}));
+  paths.push_back(pipe.Path());
+#endif
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const ProcessResult result = RunProcess(TASVEK_PATH, {path}, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, StreamText(kCannotOpen));
+    EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{"folder.d88", {}}}));
+  }
+}
+
+// An output name that leads to the image itself. The command runs in "work"; the image lies
+// there or in "store", and `linkName` in "work" may lead to it.
+enum class Link { kNone, kSymbolic, kHard };
+
+struct ImageNameCase {
+  const char* what;
+  const char* imageFolder;  // "work" or "store"
+  const char* imageName;
+  Link link;
+  const char* linkName;
+  const char* refused;  // the output that is the image, or null when all three are written
+};
+
+// Runs the case and checks everything; returns why it could not run, or "" when it ran.
+std::string CheckImageName(const ImageNameCase& c) {
+  SCOPED_TRACE(c.what);
+  TempDir dir;
+  const fs::path work = dir.Path() / "work";
+  const fs::path imagePath = dir.Path() / c.imageFolder / c.imageName;
+  fs::create_directory(work);
+  fs::create_directory(dir.Path() / "store");
+  const Bytes image = BuildDisk(CutTracksOnly('A'));
+  WriteFile(imagePath, image);
+  std::error_code error;
+  if (c.link == Link::kSymbolic) {
+    fs::create_symlink(imagePath, work / c.linkName, error);
+  } else if (c.link == Link::kHard) {
+    fs::create_hard_link(imagePath, work / c.linkName, error);
+  }
+  if (error) {
+    return std::string("this host cannot make the link: ") + error.message();
+  }
+  const std::string arg = std::string(c.imageFolder) == "work"
+                              ? c.imageName
+                              : (fs::path("..") / c.imageFolder / c.imageName).string();
+
+  const ProcessResult result = RunProcess(TASVEK_PATH, {arg}, work);
+  EXPECT_EQ(ReadFile(imagePath), image) << "the image is intact";
+  EXPECT_EQ(result.exitStatus, c.refused != nullptr ? 1 : 0);
+  EXPECT_EQ(result.out, StreamText(kAllThree));
+  EXPECT_EQ(result.err, c.refused != nullptr
+                            ? StreamText(std::string("tasvek: cannot write ") + c.refused +
+                                         ": it is the image being read\n")
+                            : "");
+  std::map<std::string, Bytes> expected = {{"PROG", kProg}, {"OP", kOp}, {"CAST", kCast}};
+  if (c.refused != nullptr) {
+    expected[c.refused] = image;
+  }
+  EXPECT_EQ(FilesIn(work), expected);
+  if (c.link == Link::kSymbolic) {
+    EXPECT_TRUE(fs::is_symlink(work / c.linkName)) << "the link is left as it was";
+  }
+  return "";
+}
+
+TEST(TasvekCommandTest, NeverWritesOverAnImageNamedLikeAnOutput) {
+  const ImageNameCase cases[] = {
+      {"the image is PROG", "work", "PROG", Link::kNone, "", "PROG"},
+      {"the image is OP", "work", "OP", Link::kNone, "", "OP"},
+      {"the image is CAST", "work", "CAST", Link::kNone, "", "CAST"},
+      {"an image elsewhere that only shares the name", "store", "PROG", Link::kNone, "", nullptr},
+  };
+  for (const ImageNameCase& c : cases) {
+    EXPECT_EQ(CheckImageName(c), "");
+  }
+}
+
+TEST(TasvekCommandTest, NeverWritesOverTheImageThroughASymbolicLink) {
+  const std::string skipped =
+      CheckImageName({"OP leads to the image", "store", "image.d88", Link::kSymbolic, "OP", "OP"});
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
+  }
+}
+
+TEST(TasvekCommandTest, NeverWritesOverTheImageThroughAHardLink) {
+  const std::string skipped =
+      CheckImageName({"CAST is the image", "store", "image.d88", Link::kHard, "CAST", "CAST"});
+  if (!skipped.empty()) {
+    GTEST_SKIP() << skipped;
+  }
 }
 
 #if defined(__linux__)
