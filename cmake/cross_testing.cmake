@@ -15,13 +15,10 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
-# A toolchain file names the byte order of its target; the tests check that they really ran
-# with it.
+# A toolchain file names the byte order of its target (cmake/target_check.cmake holds the
+# compiler to it); the tests check that they really ran with it.
 if(NOT TASVEK_TARGET_BYTE_ORDER)
   set(TASVEK_TARGET_BYTE_ORDER "${CMAKE_CXX_BYTE_ORDER}")
-elseif(NOT TASVEK_TARGET_BYTE_ORDER STREQUAL CMAKE_CXX_BYTE_ORDER)
-  message(FATAL_ERROR "The toolchain is for a ${TASVEK_TARGET_BYTE_ORDER} target, but "
-                      "${CMAKE_CXX_COMPILER} compiles for '${CMAKE_CXX_BYTE_ORDER}'.")
 endif()
 
 set(TASVEK_DISCOVERY_TIMEOUT 60)

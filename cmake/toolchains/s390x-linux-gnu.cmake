@@ -18,3 +18,4 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu)
 # Stated here rather than taken from the compiler, so that a build that quietly used another
 # compiler cannot agree with itself.
 set(TASVEK_TARGET_BYTE_ORDER BIG_ENDIAN)
+set(TASVEK_TARGET_POINTER_SIZE 8)
