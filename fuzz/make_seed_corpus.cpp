@@ -73,14 +73,16 @@ Bytes Cut(Bytes image, std::size_t size) {
   return image;
 }
 
-// Selects a disk, lists and reads its sectors, then does the same on the next disk, closes,
-// reopens and fails to open.
+// Selects a disk, lists and reads its sectors, finds the image's size and lists again, then
+// does the same on the next disk, closes, reopens and fails to open.
 std::vector<unsigned char> Script(int firstTrack, int secondTrack) {
   ScriptWriter script;
   script.Op(kOpSelectDisk).Int(0);
   script.Op(kOpListSectorIds).Int(firstTrack).Int(64);
   script.Op(kOpReadListedSector).Int(firstTrack).Byte(1).Int(256);
   script.Op(kOpReadListedRun).Int(firstTrack).Byte(0).Int(47104);
+  script.Op(kOpImageSize);
+  script.Op(kOpListRecordHeaders).Int(firstTrack).Int(256);
   script.Op(kOpReadListedRun).Int(secondTrack).Byte(2).Int(1280);
   script.Op(kOpSetSectorRange).Int(1).Int(8);
   script.Op(kOpReadListedRun).Int(firstTrack).Byte(3).Int(4096);

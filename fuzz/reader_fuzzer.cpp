@@ -58,6 +58,15 @@ struct Session {
 
 void CheckQueries(const Session& s) {
   const int diskCount = s.reader.GetDiskCount();
+  const int writeProtect = s.reader.GetWriteProtect();
+  Require(writeProtect >= -1 && writeProtect <= 255, "GetWriteProtect is -1..255");
+  Require(writeProtect == s.model.WriteProtect(), "GetWriteProtect matches the model");
+  Require((writeProtect < 0) == (s.reader.GetMediaType() < 0),
+          "GetWriteProtect and GetMediaType agree on whether a disk is current");
+  for (int track = -1; track <= kTrackCount; ++track) {
+    Require(s.reader.GetTrackOffset(track) == s.model.TrackOffset(track),
+            "GetTrackOffset matches the model");
+  }
   const int mediaType = s.reader.GetMediaType();
   const char* name = s.reader.GetDiskName();
   Require(diskCount >= 0 && diskCount <= kMaxDisks, "GetDiskCount is 0..64");
@@ -104,17 +113,21 @@ void CheckReadSectors(Session& s, int track, int c, int h, int r, int n, int len
   Require(result == modelResult && got == expected, "ReadSectors matches the model");
 }
 
-void CheckListSectorIds(Session& s, int track, int len) {
+// ListSectorIds, or with `headers` ListRecordHeaders.
+void CheckListing(Session& s, bool headers, int track, int len) {
   len = std::min(len, kMaxRoom);
   const int room = std::max(len, 0);
   Dest got(room);
   Dest expected(room);
-  const int result = s.reader.ListSectorIds(track, got.Data(), len);
-  const int modelResult = s.model.ListSectorIds(track, expected.Data(), len);
-  Require(result >= 0 && result <= room && result % 4 == 0,
-          "ListSectorIds returns whole entries within len");
-  Require(got.FilledFrom(result), "ListSectorIds leaves dest past the result untouched");
-  Require(result == modelResult && got == expected, "ListSectorIds matches the model");
+  const int entrySize = headers ? kSectorHeaderSize : 4;
+  const int result = headers ? s.reader.ListRecordHeaders(track, got.Data(), len)
+                             : s.reader.ListSectorIds(track, got.Data(), len);
+  const int modelResult = headers ? s.model.ListRecordHeaders(track, expected.Data(), len)
+                                  : s.model.ListSectorIds(track, expected.Data(), len);
+  Require(result >= 0 && result <= room && result % entrySize == 0,
+          "a listing returns whole entries within len");
+  Require(got.FilledFrom(result), "a listing leaves dest past the result untouched");
+  Require(result == modelResult && got == expected, "a listing matches the model");
 }
 
 // Picks one of the sector IDs that the model lists for `track`, so that reads find sectors
@@ -163,11 +176,15 @@ void RunOp(Session& s, ScriptCursor& script) {
       CheckReadSectors(s, track, c, h, r, n, script.Int());
       break;
     }
-    case kOpListSectorIds: {
+    case kOpListSectorIds:
+    case kOpListRecordHeaders: {
       const int track = script.Int();
-      CheckListSectorIds(s, track, script.Int());
+      CheckListing(s, op == kOpListRecordHeaders, track, script.Int());
       break;
     }
+    case kOpImageSize:
+      Require(s.reader.GetImageSize() == s.model.ImageSize(), "GetImageSize matches the model");
+      break;
     case kOpReadListedSector:
     case kOpReadListedRun: {
       const bool run = op == kOpReadListedRun;

@@ -33,6 +33,7 @@ void ReaderModel::Close() {
   isOpen = false;
   diskCount = 0;
   mediaType = -1;
+  writeProtect = -1;
   diskName.clear();
 }
 
@@ -42,6 +43,7 @@ bool ReaderModel::SelectDisk(int index) {
   }
   diskStart = -1;
   mediaType = -1;
+  writeProtect = -1;
   diskSize = 0;
   diskName.clear();
   if (index < 0 || index >= diskCount) {
@@ -51,6 +53,7 @@ bool ReaderModel::SelectDisk(int index) {
   diskStart = start;
   trackTable = start + kTrackTableOffset;
   mediaType = image[static_cast<std::size_t>(start + kMediaTypeOffset)];
+  writeProtect = image[static_cast<std::size_t>(start + kWriteProtectOffset)];
   diskSize = Le32(start + kDiskSizeOffset);
   for (int i = 0; i < kDiskNameSize && image[static_cast<std::size_t>(start + i)] != 0; ++i) {
     diskName += static_cast<char>(image[static_cast<std::size_t>(start + i)]);
@@ -130,15 +133,31 @@ int ReaderModel::ReadSectors(int track, int c, int h, int r, int n, unsigned cha
   return total;
 }
 
+std::uint32_t ReaderModel::TrackOffset(int track) const {
+  if (mediaType < 0 || track < 0 || track >= kTrackCount) {
+    return 0;
+  }
+  return Le32(trackTable + 4 * std::int64_t{track});
+}
+
 int ReaderModel::ListSectorIds(int track, unsigned char* dest, int len) const {
+  return ListRecords(track, dest, len, 4);
+}
+
+int ReaderModel::ListRecordHeaders(int track, unsigned char* dest, int len) const {
+  return ListRecords(track, dest, len, kSectorHeaderSize);
+}
+
+int ReaderModel::ListRecords(int track, unsigned char* dest, int len, int entrySize) const {
   std::int64_t at = TrackStart(track);
   if (at < 0) {
     return 0;
   }
   int written = 0;
-  for (std::int64_t i = 0; written + 4 <= len && at + kSectorHeaderSize <= Size(); ++i) {
-    std::memcpy(dest + written, image.data() + at, 4);
-    written += 4;
+  for (std::int64_t i = 0;
+       std::int64_t{written} + entrySize <= len && at + kSectorHeaderSize <= Size(); ++i) {
+    std::memcpy(dest + written, image.data() + at, static_cast<std::size_t>(entrySize));
+    written += entrySize;
     if (i == std::int64_t{Le16(at + kRecordSectorCountOffset)} - 1) {
       break;
     }

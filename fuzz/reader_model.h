@@ -24,15 +24,21 @@ class ReaderModel {
   int ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) const;
   int ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest, int length) const;
   int ListSectorIds(int track, unsigned char* dest, int len) const;
+  int ListRecordHeaders(int track, unsigned char* dest, int len) const;
 
   bool IsOpen() const { return isOpen; }
   int DiskCount() const { return diskCount; }
   int MediaType() const { return mediaType; }
+  int WriteProtect() const { return writeProtect; }
+  std::uint32_t TrackOffset(int track) const;
+  std::int64_t ImageSize() const { return isOpen ? Size() : -1; }
   const std::string& DiskName() const { return diskName; }
 
  private:
   // The position of the first record of `track`, or -1 when it cannot be read.
   std::int64_t TrackStart(int track) const;
+  // The first `entrySize` bytes of each record header of `track`, as the listings give them.
+  int ListRecords(int track, unsigned char* dest, int len, int entrySize) const;
   std::uint32_t Le16(std::int64_t at) const;
   std::uint32_t Le32(std::int64_t at) const;
   std::int64_t Size() const { return static_cast<std::int64_t>(image.size()); }
@@ -48,6 +54,7 @@ class ReaderModel {
   // Header position of the current disk's track table; the table itself stays in the image.
   std::int64_t trackTable = -1;
   int mediaType = -1;
+  int writeProtect = -1;
   std::string diskName;
 };
 

@@ -22,6 +22,8 @@ enum ScriptOp : unsigned char {
   kOpReopen,            // Open of the same file again
   kOpClose,             // Open without a path
   kOpOpenMissing,       // Open of a path that does not exist
+  kOpListRecordHeaders,
+  kOpImageSize,  // GetImageSize, which moves the file position
   kOpCount,
 };
 
