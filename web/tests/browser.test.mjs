@@ -1,0 +1,300 @@
+// The browser page in headless Chromium, served from 127.0.0.1 by a server of the test's own:
+// images chosen through the file input and dropped on the page, the report's text, the files
+// offered for download against the files the native tasvek writes, a hostile image, and
+// requests and errors of the page.
+//
+// Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/out); TASVEK_NATIVE_DIR,
+// a native build tree with tasvek and sample.d88 (build); TASVEK_SCREENSHOT_DIR, where the
+// screenshots go (the site's parent); CHROMIUM, the browser (chromium on PATH).
+import {after, before, describe, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {chromium} from 'playwright-core';
+
+const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const siteDir = path.resolve(process.env.TASVEK_SITE_DIR || path.join(repoDir, 'build-web/out'));
+const nativeDir = path.resolve(process.env.TASVEK_NATIVE_DIR || path.join(repoDir, 'build'));
+const screenshotDir = path.resolve(process.env.TASVEK_SCREENSHOT_DIR || path.dirname(siteDir));
+const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tasvek-web-test-'));
+
+// ---- Images ----------------------------------------------------------------------------
+
+// The sample image: one disk, tracks 0..79, each of 16 records of 16 + 256 bytes after the
+// 688-byte disk header, in the order R 1..16.
+const sampleImage = fs.readFileSync(path.join(nativeDir, 'sample.d88'));
+
+function recordHeaderOffset(track, r) {
+  return 688 + (track * 16 + (r - 1)) * 272;
+}
+
+// The sample with a data CRC error on track 3 R 5 and a deleted-data mark on track 3 R 6
+// (both inside PROG's run), track 34 R 10 renamed so that CAST breaks off there, and track 35
+// R 15 renamed so that OP is passed over.
+function damagedImage() {
+  const bytes = Buffer.from(sampleImage);
+  bytes[recordHeaderOffset(3, 5) + 8] = 0xB0;
+  bytes[recordHeaderOffset(3, 6) + 7] = 0x10;
+  bytes[recordHeaderOffset(34, 10) + 2] = 0x99;
+  bytes[recordHeaderOffset(35, 15) + 2] = 0x98;
+  return bytes;
+}
+
+// A disk header of `size` bytes in all, with every one of the 164 track offsets at `offset`.
+function diskHeader(size, offset) {
+  const bytes = Buffer.alloc(688);
+  bytes.write('HOSTILE\x1b[2J\x7f', 0, 'latin1');
+  bytes.writeUInt32LE(size, 0x1C);
+  for (let track = 0; track < 164; ++track) {
+    bytes.writeUInt32LE(offset, 0x20 + 4 * track);
+  }
+  return bytes;
+}
+
+// About 1 MB: every track offset points at one chain of 65536 empty records whose sector
+// count 0 never ends a track.
+function hostileImage() {
+  const records = Buffer.alloc(65536 * 16);
+  for (let i = 0; i < 65536; ++i) {
+    records[i * 16 + 2] = 1 + (i % 16);
+    records[i * 16 + 3] = 1;
+  }
+  return Buffer.concat([diskHeader(688 + records.length, 688), records]);
+}
+
+function writeImage(name, bytes) {
+  const file = path.join(workDir, name);
+  fs.writeFileSync(file, bytes);
+  return file;
+}
+
+// The files the native tasvek writes for `image`, by name.
+function nativeCut(image) {
+  const dir = fs.mkdtempSync(path.join(workDir, 'native-'));
+  execFileSync(path.join(nativeDir, 'tasvek'), [image], {cwd: dir, stdio: 'ignore'});
+  const files = new Map();
+  for (const name of fs.readdirSync(dir)) {
+    files.set(name, fs.readFileSync(path.join(dir, name)));
+  }
+  return files;
+}
+
+// ---- The server, the browser and the page -------------------------------------------------
+
+const kContentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.wasm': 'application/wasm',
+};
+
+function startServer() {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://127.0.0.1');
+    const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
+    const file = path.join(siteDir, name);
+    if (name.includes('/') || !fs.existsSync(file)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': kContentTypes[path.extname(name)] || 'text/plain'});
+    response.end(fs.readFileSync(file));
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function findChromium() {
+  if (process.env.CHROMIUM) {
+    return process.env.CHROMIUM;
+  }
+  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
+    for (const name of ['chromium', 'chromium-browser']) {
+      const file = path.join(dir, name);
+      if (fs.existsSync(file)) {
+        return file;
+      }
+    }
+  }
+  throw new Error('no chromium on PATH; set CHROMIUM');
+}
+
+let server;
+let origin;
+let browser;
+let context;
+let page;
+const foreignRequests = [];
+const pageErrors = [];
+
+before(async () => {
+  server = await startServer();
+  origin = `http://127.0.0.1:${server.address().port}`;
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    headless: true,
+    chromiumSandbox: process.getuid?.() !== 0,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+  context = await browser.newContext({acceptDownloads: true});
+  // Every request of the page and its worker passes here; none may leave the origin.
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith(origin + '/') || url.startsWith('blob:' + origin + '/')) {
+      return route.continue();
+    }
+    foreignRequests.push(url);
+    return route.abort();
+  });
+  page = await context.newPage();
+  page.on('pageerror', (error) => pageErrors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') {
+      pageErrors.push(message.text());
+    }
+  });
+  await page.goto(origin + '/');
+});
+
+after(async () => {
+  await browser?.close();
+  server?.close();
+  fs.rmSync(workDir, {recursive: true, force: true});
+});
+
+// Waits until the work on the image just given is done: the sign of progress gone, and the
+// report or an error shown.
+async function workDone(timeout = 60000) {
+  await page.waitForFunction(() => document.getElementById('status').hidden &&
+                                 (!document.getElementById('report').hidden ||
+                                  !document.getElementById('error').hidden),
+                             null, {timeout});
+}
+
+// Chooses `file` in the page's file input and waits until the work is done.
+async function choose(file) {
+  await page.setInputFiles('#image-input', file);
+  await workDone();
+}
+
+async function reportText() {
+  return page.locator('#report').innerText();
+}
+
+async function errorText() {
+  return (await page.locator('#error').isVisible()) ? page.locator('#error').innerText() : '';
+}
+
+// The download links' names and the bytes behind each, saved through the browser.
+async function downloads() {
+  const names = await page.locator('#report a[download]').evaluateAll(
+      (links) => links.map((link) => link.getAttribute('download')));
+  const files = new Map();
+  for (const name of names) {
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.locator(`#report a[download="${name}"]`).click(),
+    ]);
+    assert.equal(download.suggestedFilename(), name);
+    files.set(name, fs.readFileSync(await download.path()));
+  }
+  return {names, files};
+}
+
+function assertSameFiles(actual, expected) {
+  assert.deepEqual([...actual.keys()].sort(), [...expected.keys()].sort());
+  for (const [name, bytes] of expected) {
+    assert.ok(actual.get(name).equals(bytes), `${name} differs from the native tasvek's`);
+  }
+}
+
+const projectVersion =
+    /project\(tasvek VERSION ([0-9.]+)/.exec(fs.readFileSync(path.join(repoDir, 'CMakeLists.txt'),
+                                                             'utf8'))[1];
+
+describe('the page', () => {
+  test('shows the version of the build in its footer', async () => {
+    await page.locator('#version', {hasText: projectVersion}).waitFor({timeout: 30000});
+    assert.equal(await page.locator('#version').innerText(), projectVersion);
+  });
+
+  test('cuts the sample image into the native tasvek\'s three files', async () => {
+    const image = writeImage('sample.d88', sampleImage);
+    await choose(image);
+    assert.equal(await errorText(), '');
+    const text = await reportText();
+    assert.match(text, /TASVEK SAMPLE/);
+    for (const name of ['PROG', 'OP', 'CAST']) {
+      assert.match(text, new RegExp(`${name}\\b[^\\n]*whole run present`));
+    }
+    const {names, files} = await downloads();
+    assert.deepEqual(names, ['PROG', 'OP', 'CAST']);
+    assert.equal(files.get('PROG').length, 47104);
+    assertSameFiles(files, nativeCut(image));
+    await page.screenshot({path: path.join(screenshotDir, 'web-report.png'), fullPage: true});
+  });
+
+  test('offers only what tasvek writes from a damaged image, and says why', async () => {
+    const image = writeImage('damaged.d88', damagedImage());
+    await choose(image);
+    const text = await reportText();
+    assert.match(text, /OP\b[^\n]*passed over/);
+    assert.match(text, /CAST\b[^\n]*breaks off/);
+    const {names, files} = await downloads();
+    assert.deepEqual(names, ['PROG', 'CAST']);
+    assertSameFiles(files, nativeCut(image));
+  });
+
+  test('says in words what is wrong with a file it cannot use', async () => {
+    const cases = [
+      {name: 'notes.txt', bytes: Buffer.from('not a disk image\n'), words: /not a D88 image/},
+      {name: 'blank.d88', bytes: diskHeader(688, 0), words: /Nothing to cut/},
+    ];
+    for (const {name, bytes, words} of cases) {
+      await choose(writeImage(name, bytes));
+      assert.match(await errorText(), words, name);
+      assert.equal(await page.locator('#report a[download]').count(), 0, name);
+    }
+  });
+
+  test('stays responsive on a hostile image and takes the next one', async () => {
+    await page.setInputFiles('#image-input', writeImage('hostile.d88', hostileImage()));
+    // The page answers while the worker works.
+    assert.equal(await page.evaluate(() => 6 * 7), 42);
+    await workDone(120000);
+    assert.equal(await page.evaluate(() => document.title.length > 0), true);
+    await choose(writeImage('sample-again.d88', sampleImage));
+    assert.deepEqual((await downloads()).names, ['PROG', 'OP', 'CAST']);
+  });
+
+  test('takes an image dropped on the page', async () => {
+    const bytes = [...damagedImage()];
+    const dataTransfer = await page.evaluateHandle((data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], 'dropped.d88'));
+      return transfer;
+    }, bytes);
+    await page.dispatchEvent('body', 'drop', {dataTransfer});
+    await workDone();
+    assert.match(await reportText(), /dropped\.d88/);
+    assert.deepEqual((await downloads()).names, ['PROG', 'CAST']);
+  });
+
+  test('fits a narrow screen', async () => {
+    await page.setViewportSize({width: 360, height: 800});
+    await choose(writeImage('damaged-narrow.d88', damagedImage()));
+    const overflow = await page.evaluate(
+        () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+    assert.equal(overflow, 0);
+    await page.screenshot({path: path.join(screenshotDir, 'web-report-narrow.png'), fullPage: true});
+  });
+
+  test('made no request outside its origin and had no error', () => {
+    assert.deepEqual(foreignRequests, []);
+    assert.deepEqual(pageErrors, []);
+  });
+});
