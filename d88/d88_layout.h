@@ -6,7 +6,8 @@
 // Disk header, 688 bytes:
 //   offset  size  field
 //   0x00      16  disk name (the bytes before the first zero byte)
-//   0x10      11  not interpreted
+//   0x10      10  not interpreted
+//   0x1A       1  write protect: 0x00 not protected, 0x10 protected
 //   0x1B       1  media type
 //   0x1C       4  disk size: from the start of this disk to the start of the next
 //   0x20     656  track offset table: 164 x 32-bit, counted from the start of the disk
@@ -16,7 +17,10 @@
 //   0          1  C, cylinder       1   1  H, head
 //   2          1  R, sector number  3   1  N, size code (nominal size 128 << N)
 //   4          2  sector count: records in this track
-//   6          8  not interpreted
+//   6          1  density: 0x00 double (MFM), 0x40 single (FM)
+//   7          1  deleted-data mark: 0x00 normal, 0x10 deleted data
+//   8          1  status the controller reported when the disk was imaged, 0x00 normal
+//   9          5  not interpreted
 //   14         2  data size: data bytes that follow the header
 //
 // Track index t = 2 * cylinder + head.
@@ -32,6 +36,7 @@ constexpr int kSectorHeaderSize = 16;
 
 constexpr int kDiskNameOffset = 0x00;
 constexpr int kDiskNameSize = 16;
+constexpr int kWriteProtectOffset = 0x1A;
 constexpr int kMediaTypeOffset = 0x1B;
 constexpr int kDiskSizeOffset = 0x1C;
 constexpr int kTrackTableOffset = 0x20;
@@ -41,6 +46,9 @@ constexpr int kRecordHeadOffset = 1;
 constexpr int kRecordSectorOffset = 2;
 constexpr int kRecordSizeCodeOffset = 3;
 constexpr int kRecordSectorCountOffset = 4;
+constexpr int kRecordDensityOffset = 6;
+constexpr int kRecordDeletedOffset = 7;
+constexpr int kRecordStatusOffset = 8;
 constexpr int kRecordDataSizeOffset = 14;
 
 static_assert(kTrackTableOffset + 4 * kTrackCount == kHeaderSize,

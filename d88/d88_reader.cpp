@@ -30,6 +30,7 @@ bool D88Reader::Open(const char* path) {
     // No disk is current any more: the queries must say so, as after a failed SelectDisk.
     diskCount = 0;
     mediaType = -1;
+    writeProtect = -1;
     diskName[0] = '\0';
     return true;
   }
@@ -62,6 +63,7 @@ bool D88Reader::SelectDisk(int index) {
   }
   diskStart = -1;
   mediaType = -1;
+  writeProtect = -1;
   diskSize = 0;
   diskName[0] = '\0';
   if (index < 0 || index >= diskCount) {
@@ -78,6 +80,7 @@ bool D88Reader::SelectDisk(int index) {
     trackOffsetTable[t] = ReadLe32(header + kTrackTableOffset + 4 * std::ptrdiff_t{t});
   }
   mediaType = header[kMediaTypeOffset];
+  writeProtect = header[kWriteProtectOffset];
   diskSize = ReadLe32(header + kDiskSizeOffset);
   // The name ends at the first zero byte; the rest of the 16 become zeros, and the 17th byte
   // is never written, so the name is always terminated.
@@ -179,20 +182,28 @@ int D88Reader::ReadSectors(int track, int c, int h, int r, int n, unsigned char*
 }
 
 int D88Reader::ListSectorIds(int track, unsigned char* dest, int len) {
+  return ListRecords(track, dest, len, 4);
+}
+
+int D88Reader::ListRecordHeaders(int track, unsigned char* dest, int len) {
+  return ListRecords(track, dest, len, kSectorHeaderSize);
+}
+
+int D88Reader::ListRecords(int track, unsigned char* dest, int len, int entrySize) {
+  static_assert(kRecordCylinderOffset == 0 && kRecordHeadOffset == 1 && kRecordSectorOffset == 2 &&
+                    kRecordSizeCodeOffset == 3,
+                "the ID leads the record header in the order C, H, R, N");
   if (!SeekToTrack(track)) {
     return 0;
   }
   int written = 0;
-  for (std::int64_t i = 0; 4 * i + 4 <= len; ++i) {
+  for (std::int64_t i = 0; std::int64_t{written} + entrySize <= len; ++i) {
     unsigned char header[kSectorHeaderSize];
     if (!ReadRecordHeader(header)) {
       break;
     }
-    dest[written] = header[kRecordCylinderOffset];
-    dest[written + 1] = header[kRecordHeadOffset];
-    dest[written + 2] = header[kRecordSectorOffset];
-    dest[written + 3] = header[kRecordSizeCodeOffset];
-    written += 4;
+    std::memcpy(dest + written, header, static_cast<std::size_t>(entrySize));
+    written += entrySize;
     // A sector count of 0 never equals i + 1, so such a record does not end the listing.
     const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
     if (!SkipForward(imageFile, ReadLe16(header + kRecordDataSizeOffset)) || i == sectorCount - 1) {
@@ -201,3 +212,5 @@ int D88Reader::ListSectorIds(int track, unsigned char* dest, int len) {
   }
   return written;
 }
+
+std::int64_t D88Reader::GetImageSize() { return imageFile == nullptr ? -1 : FileSize(imageFile); }

@@ -20,8 +20,8 @@ class D88Reader {
   // found by walking the disk size fields (at most kMaxDisks). False only when the file cannot
   // be opened; then no image is open. True also when no complete header was found.
   // The current-disk fields keep their values: select a disk after every successful Open.
-  // With a null path: closes the image; disk count 0, media type -1, empty disk name; always
-  // true.
+  // With a null path: closes the image; disk count 0, media type and write protect -1, empty
+  // disk name; always true.
   bool Open(const char* path);
 
   // Makes disk `index` (0-based) current. False when no image is open (nothing changes), when
@@ -77,6 +77,28 @@ class D88Reader {
   // are untouched.
   int ListSectorIds(int track, unsigned char* dest, int len);
 
+  // The current disk's write-protect byte (0..255; 0x00 not protected, 0x10 protected), or -1
+  // when no disk is current.
+  int GetWriteProtect() const { return writeProtect; }
+
+  // The current disk's track offset table entry for `track`, counted from the disk's start,
+  // as the header holds it. 0 for a missing track, for `track` outside 0..kTrackCount - 1
+  // and when no disk is current.
+  std::uint32_t GetTrackOffset(int track) const {
+    return mediaType < 0 || track < 0 || track >= kTrackCount ? 0 : trackOffsetTable[track];
+  }
+
+  // The size in bytes of the open image file, or -1 when no image is open or its end cannot
+  // be found. Moves the file position; every read seeks to its track first, so nothing else
+  // changes.
+  std::int64_t GetImageSize();
+
+  // Like ListSectorIds, with the whole 16-byte record header of each record instead of its
+  // four ID bytes: kSectorHeaderSize bytes a record in file order, as many as fit in `len`
+  // bytes, ended as ListSectorIds ends. Returns the bytes written, a multiple of 16; 0 under
+  // the same conditions as ReadSector. Bytes of `dest` past the result are untouched.
+  int ListRecordHeaders(int track, unsigned char* dest, int len);
+
  private:
   // True when `track` of the current disk can be read; then the stream is at its first record.
   bool SeekToTrack(int track);
@@ -87,6 +109,8 @@ class D88Reader {
   // with that header in one read through the buffer. Returns where in `bytes` the header
   // lies, or null when the file ends first.
   const unsigned char* ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes);
+  // ListSectorIds and ListRecordHeaders: the first `entrySize` bytes of each record header.
+  int ListRecords(int track, unsigned char* dest, int len, int entrySize);
   void CloseImage();
 
   std::FILE* imageFile = nullptr;
@@ -100,6 +124,7 @@ class D88Reader {
   std::int64_t diskStart = 0;
   std::uint32_t trackOffsetTable[kTrackCount] = {};
   int mediaType = -1;
+  int writeProtect = -1;
   char diskName[kDiskNameSize + 1] = {};
   // The image stream's buffer. A standard track is 16 x (16 + 256) bytes, so the buffer holds
   // a run of a dozen tracks: a run of sectors is read from the file in a few large reads, and

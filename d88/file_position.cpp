@@ -30,3 +30,14 @@ bool SkipForward(std::FILE* file, std::uint32_t distance) {
   unsigned char discarded[kSkipByReading];
   return ReadBytes(discarded, distance, file) == distance;
 }
+
+std::int64_t FileSize(std::FILE* file) {
+  if (!Seek(file, 0, SEEK_END)) {
+    return -1;
+  }
+#if defined(_WIN32)
+  return _ftelli64(file);
+#else
+  return ftello(file);
+#endif
+}

@@ -21,6 +21,10 @@ bool SkipForward(std::FILE* file, std::uint32_t distance);
 // The longest distance that SkipForward reads rather than seeks: a sector of size code 0..5.
 constexpr std::uint32_t kSkipByReading = 4096;
 
+// The size of the file in bytes, found by a seek to its end; -1 when that fails. Leaves the
+// position at the end.
+std::int64_t FileSize(std::FILE* file);
+
 // std::fread without taking the stream's lock where the host allows: a stream that only one
 // thread uses, such as the reader's own, needs none, and a scan reads thousands of headers.
 inline std::size_t ReadBytes(void* bytes, std::size_t size, std::FILE* file) {

@@ -1,9 +1,8 @@
 #include "info/cut_report.h"
 
-#include <string>
+#include <cstring>
 
-#include "d88/sector_run.h"
-#include "extract/cut_table.h"
+#include "info/field_names.h"
 
 namespace {
 
@@ -11,48 +10,110 @@ namespace {
 // cut fits.
 unsigned char runBuffer[kCutBufferSize];
 
-std::string SectorText(RunPosition at) {
-  return "sector C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " +
-         std::to_string(at.r) + " N " + std::to_string(kCutSizeCode) + " of track " +
-         std::to_string(at.track);
+// The records of the track whose sectors are being looked up. The runs cross 15 tracks, so
+// their listings may go much further than the report's own before the cost matters.
+constexpr int kMaxLookedUpRecords = 65536;
+RecordHeader trackRecords[kMaxLookedUpRecords];
+
+struct TrackRecords {
+  int track = -1;
+  int count = 0;
+};
+
+bool IsFlagged(const RecordFields& f) {
+  return f.status != 0 || f.deleted != 0 || f.dataSize > (128 << kCutSizeCode);
 }
 
-// What tasvek gets for one entry, in words.
-std::string Verdict(D88Reader& reader, const CutEntry& entry) {
+// The record that ReadSector takes for `at`, found in the listing as ReadSector scans the
+// track; null when the listing ends first.
+const RecordHeader* RecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed) {
+  if (listed.track != at.track) {
+    listed.track = at.track;
+    listed.count = reader.ListRecordHeaders(at.track, trackRecords[0].data(),
+                                            kMaxLookedUpRecords * kSectorHeaderSize) /
+                   kSectorHeaderSize;
+  }
+  const unsigned char id[4] = {static_cast<unsigned char>(at.c), static_cast<unsigned char>(at.h),
+                               static_cast<unsigned char>(at.r),
+                               static_cast<unsigned char>(kCutSizeCode)};
+  for (int i = 0; i < listed.count; ++i) {
+    const RecordHeader& header = trackRecords[i];
+    const int sectorCount = FieldsOf(header).sectorCount;
+    if (sectorCount == 0) {
+      return nullptr;
+    }
+    if (std::memcmp(header.data(), id, sizeof id) == 0) {
+      return &header;
+    }
+    if (i == sectorCount - 1) {
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
+  CutFacts facts;
+  facts.entry = &entry;
   const RunPosition first{entry.track, entry.track >> 1, entry.track & 1, entry.sector};
   const int need = entry.offset + entry.length;
   const int got =
       reader.ReadSectors(first.track, first.c, first.h, first.r, kCutSizeCode, runBuffer, need);
+  facts.stopsAt = first;
   if (got == 0) {
-    return "passed over, " + SectorText(first) + " cannot be read, no file";
+    return facts;
   }
-  if (got == need) {
-    return "whole run present";
-  }
+  facts.result = got == need ? CutResult::kWhole : CutResult::kBroken;
+  facts.bytesRead = got > entry.offset ? got - entry.offset : 0;
   // Only the last piece of a run is shorter than a sector, and a run that breaks off never
-  // reaches it, so `got` counts whole sectors.
+  // reaches it, so `got` counts whole sectors but for that last piece.
+  TrackRecords listed;
   RunPosition at = first;
   for (int read = 0; read < got; read += 128 << kCutSizeCode) {
+    const RecordHeader* header = RecordRead(reader, at, listed);
+    if (header == nullptr) {
+      ++facts.unchecked;
+    } else if (IsFlagged(FieldsOf(*header))) {
+      facts.flagged.push_back(FlaggedSector{at.track, FieldsOf(*header)});
+    }
     at = NextSectorInRun(at, kCutFirstSector, kCutLastSector);
   }
-  const int fileBytes = got > entry.offset ? got - entry.offset : 0;
-  return "breaks off at " + SectorText(at) + ", " + std::to_string(fileBytes) + " of " +
-         std::to_string(entry.length) + " bytes read, zeros after";
+  facts.stopsAt = at;
+  return facts;
 }
 
 }  // namespace
 
-void PrintCutReport(D88Reader& reader, std::FILE* out) {
+std::vector<CutFacts> SurveyCut(D88Reader& reader) {
   // tasvek's own steps: disk 0, whatever the result, and its sector range.
   reader.SelectDisk(0);
   reader.SetSectorRange(kCutFirstSector, kCutLastSector);
-  static_cast<void>(std::fputs("\ncut by tasvek from disk 0\n", out));
+  std::vector<CutFacts> cut;
   for (const CutEntry& entry : kCutTable) {
     if (entry.track == 0) {
       break;
     }
-    static_cast<void>(std::fprintf(out, "  %s: track %d sector %d, %d bytes: %s\n", entry.name,
-                                   static_cast<int>(entry.track), static_cast<int>(entry.sector),
-                                   static_cast<int>(entry.length), Verdict(reader, entry).c_str()));
+    cut.push_back(SurveyEntry(reader, entry));
   }
+  return cut;
+}
+
+std::string FlagText(const RecordFields& f) {
+  std::string text;
+  const auto add = [&text](const std::string& reason) {
+    text += (text.empty() ? "" : " and ") + reason;
+  };
+  if (f.status != 0) {
+    const char* name = StatusName(f.status);
+    add(name != nullptr ? std::string(name) : "status " + HexByte(static_cast<unsigned>(f.status)));
+  }
+  if (f.deleted == 0x10) {
+    add("deleted data");
+  } else if (f.deleted != 0) {
+    add("mark " + HexByte(static_cast<unsigned>(f.deleted)));
+  }
+  if (f.dataSize > (128 << kCutSizeCode)) {
+    add("data size " + std::to_string(f.dataSize));
+  }
+  return text;
 }

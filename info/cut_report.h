@@ -1,14 +1,40 @@
 #ifndef INFO_CUT_REPORT_H_
 #define INFO_CUT_REPORT_H_
 
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88/sector_run.h"
+#include "extract/cut_table.h"
+#include "info/image_survey.h"
 
-// Prints what tasvek cuts from disk 0 of the reader's open image, one line for each entry of
-// its cut table: the whole run is there; or the run breaks off, at which sector ID, and how
-// many bytes of the file are read before the zeros; or the first sector cannot be read and
-// the entry is passed over without a file. The sectors are read exactly as tasvek reads them.
-void PrintCutReport(D88Reader& reader, std::FILE* out);
+enum class CutResult { kWhole, kBroken, kPassedOver };
+
+// A sector of a run whose record carries a status, a mark or more data than its size code.
+struct FlaggedSector {
+  int track;
+  RecordFields fields;
+};
+
+// What tasvek gets for one entry of its cut table.
+struct CutFacts {
+  const CutEntry* entry = nullptr;
+  CutResult result = CutResult::kPassedOver;
+  // Where the run stops: its first sector when passed over, the sector that cannot be read in
+  // full when broken.
+  RunPosition stopsAt{};
+  int bytesRead = 0;  // bytes of the file read from the image; zeros after
+  std::vector<FlaggedSector> flagged;
+  // Sectors read whose record lies too far into its track's listing to be checked.
+  int unchecked = 0;
+};
+
+// Reads each entry of tasvek's cut table exactly as tasvek does, from disk 0 with its sector
+// range, and looks up the record of every sector read. Leaves disk 0 current.
+std::vector<CutFacts> SurveyCut(D88Reader& reader);
+
+// Why a flagged sector is flagged, in words: "data CRC error and deleted data".
+std::string FlagText(const RecordFields& f);
 
 #endif  // INFO_CUT_REPORT_H_

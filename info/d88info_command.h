@@ -1,12 +1,19 @@
 #ifndef INFO_D88INFO_COMMAND_H_
 #define INFO_D88INFO_COMMAND_H_
 
+#include <cstdio>
+
 #include "d88/d88_reader.h"
 
-// The whole command: checks the command line, opens the image with `reader` and prints on
-// standard output what the image holds and what tasvek cuts from it. Writes no file. Returns
-// the exit status: 1 for a wrong command line, an image that cannot be opened or a report
-// that cannot be written; else 0, however damaged the image is.
+// The whole command: reads the options and image paths of the command line, opens each image
+// in turn with `reader` and prints its report on standard output, as text or, with --json,
+// as one JSON document a line. Writes no file. Returns the exit status: 1 for a wrong command
+// line, an image that cannot be opened (the others are still reported) or a report that
+// cannot be written (nothing more is read then); else 0, however damaged the images are.
 int RunD88Info(D88Reader& reader, int argc, const char* const* argv);
+
+// RunD88Info with the report going to `out` and the messages to `err`.
+int RunD88InfoTo(D88Reader& reader, int argc, const char* const* argv, std::FILE* out,
+                 std::FILE* err);
 
 #endif  // INFO_D88INFO_COMMAND_H_

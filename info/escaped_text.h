@@ -8,4 +8,10 @@
 // without doubt and never sends a control sequence to a terminal.
 std::string EscapedText(const char* text);
 
+// `text` (printable ASCII, as EscapedText gives) as a JSON string literal, quotes included.
+std::string JsonString(const std::string& text);
+
+// The bytes of `text` up to its terminating zero as upper-case hex digits, two a byte.
+std::string HexText(const char* text);
+
 #endif  // INFO_ESCAPED_TEXT_H_

@@ -1,45 +1,43 @@
 #include "info/track_listing.h"
 
-#include <cstddef>
-#include <string>
+#include <vector>
 
-#include "d88/d88_layout.h"
+#include "info/field_names.h"
 
 namespace {
 
-// A track whose records keep to their sector count holds at most 65535 of them. Records with
-// a sector count of 0 do not end the listing, so one more entry of room tells a track that
-// goes on past that from one that merely has 65535 records.
-constexpr int kMaxListedRecords = 65536;
-constexpr int kIdSize = 4;
-unsigned char idBuffer[kMaxListedRecords * kIdSize];
-
 std::string Number(int value) { return std::to_string(value); }
 
+std::vector<RecordFields> FieldsOfAll(const TrackFacts& t) {
+  std::vector<RecordFields> fields;
+  fields.reserve(t.records.size());
+  for (const RecordHeader& header : t.records) {
+    fields.push_back(FieldsOf(header));
+  }
+  return fields;
+}
+
 // True when every record carries the track's own C and H and the size code of the first.
-bool IdsFitTheTrack(int track, const unsigned char* ids, int count) {
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* id = ids + static_cast<std::ptrdiff_t>(kIdSize) * i;
-    if (id[0] != (track >> 1) || id[1] != (track & 1) || id[3] != ids[3]) {
+bool IdsFitTheTrack(int track, const std::vector<RecordFields>& f) {
+  for (const RecordFields& record : f) {
+    if (record.c != (track >> 1) || record.h != (track & 1) || record.n != f[0].n) {
       return false;
     }
   }
   return true;
 }
 
-int SectorNumber(const unsigned char* ids, int i) { return ids[kIdSize * i + 2]; }
-
-std::string SectorNumbers(const unsigned char* ids, int count) {
+std::string SectorNumbers(const std::vector<RecordFields>& f) {
   std::string text;
-  int i = 0;
-  while (i < count) {
-    int end = i + 1;
-    while (end < count && SectorNumber(ids, end) == SectorNumber(ids, end - 1) + 1) {
+  std::size_t i = 0;
+  while (i < f.size()) {
+    std::size_t end = i + 1;
+    while (end < f.size() && f[end].r == f[end - 1].r + 1) {
       ++end;
     }
-    text += ' ' + Number(SectorNumber(ids, i));
+    text += ' ' + Number(f[i].r);
     if (end - i >= 3) {
-      text += '-' + Number(SectorNumber(ids, end - 1));
+      text += '-' + Number(f[end - 1].r);
       i = end;
     } else {
       ++i;
@@ -48,38 +46,130 @@ std::string SectorNumbers(const unsigned char* ids, int count) {
   return text;
 }
 
-std::string FullIds(const unsigned char* ids, int count) {
+std::string IdText(const RecordFields& f) {
+  return Number(f.c) + '/' + Number(f.h) + '/' + Number(f.r) + '/' + Number(f.n);
+}
+
+std::string FullIds(const std::vector<RecordFields>& f) {
   std::string text;
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* id = ids + static_cast<std::ptrdiff_t>(kIdSize) * i;
-    text += ' ' + Number(id[0]) + '/' + Number(id[1]) + '/' + Number(id[2]) + '/' + Number(id[3]);
+  for (const RecordFields& record : f) {
+    text += ' ' + IdText(record);
+  }
+  return text;
+}
+
+// Which fields every record of a track shares; a shared field is shown once, on the track's
+// line, and only a field that varies is shown record by record.
+struct Shared {
+  bool density = true;
+  bool dataSize = true;
+  bool sectorCount = true;
+  bool nominalSizes = true;  // every record holds the nominal data size of its size code
+};
+
+Shared SharedFields(const std::vector<RecordFields>& f) {
+  Shared shared;
+  for (const RecordFields& record : f) {
+    shared.density = shared.density && record.density == f[0].density;
+    shared.dataSize = shared.dataSize && record.dataSize == f[0].dataSize;
+    shared.sectorCount = shared.sectorCount && record.sectorCount == f[0].sectorCount;
+    shared.nominalSizes = shared.nominalSizes && record.dataSize == NominalSize(record.n);
+  }
+  return shared;
+}
+
+std::string DataSizeText(const RecordFields& f) {
+  const std::int64_t nominal = NominalSize(f.n);
+  return "data size " + Number(f.dataSize) +
+         (nominal >= 0 ? ", nominal " + std::to_string(nominal) : ", no nominal size");
+}
+
+// What is unusual about one record that its track's line does not say; empty when nothing is.
+std::string RecordNotes(const RecordFields& f, const Shared& shared, int listed) {
+  std::string notes;
+  const auto add = [&notes](const std::string& note) {
+    notes += (notes.empty() ? "" : ", ") + note;
+  };
+  if (f.status != 0) {
+    const char* name = StatusName(f.status);
+    add("status " + HexByte(static_cast<unsigned>(f.status)) +
+        (name != nullptr ? std::string(" (") + name + ")" : std::string()));
+  }
+  if (f.deleted == 0x10) {
+    add("deleted data");
+  } else if (f.deleted != 0) {
+    add("mark " + HexByte(static_cast<unsigned>(f.deleted)));
+  }
+  if (!shared.density && f.density != 0) {
+    add(DensityText(f.density));
+  }
+  if (!shared.dataSize && f.dataSize != NominalSize(f.n)) {
+    add(DataSizeText(f));
+  }
+  if (!shared.sectorCount && f.sectorCount != listed) {
+    add("sector count " + Number(f.sectorCount));
+  }
+  return notes;
+}
+
+// The fields that every record shares, when they are not the usual ones.
+std::string SharedText(const std::vector<RecordFields>& f, const Shared& shared) {
+  std::string text;
+  if (shared.density && f[0].density != 0) {
+    text += ", " + DensityText(f[0].density);
+  }
+  if (shared.dataSize && !shared.nominalSizes) {
+    text += ", data size " + Number(f[0].dataSize);
+  }
+  if (shared.sectorCount && f[0].sectorCount != static_cast<int>(f.size())) {
+    text += ", sector count " + Number(f[0].sectorCount);
+  }
+  return text;
+}
+
+std::string Head(const TrackFacts& t) {
+  return "  track " + Number(t.track) + " (C " + Number(t.track >> 1) + " H " +
+         Number(t.track & 1) + "): ";
+}
+
+std::string CountText(const TrackFacts& t) {
+  const int count = static_cast<int>(t.records.size());
+  std::string text = Number(count) + (count == 1 ? " record" : " records");
+  if (t.stop == ListingStop::kLimit) {
+    text += " or more, the listing stops there (next record at offset " + SizeText(t.end) + ")";
+  } else if (t.stop == ListingStop::kBudget) {
+    text += " or more, the listing stops there (the report's " + Number(kRecordBudget) +
+            " records are listed)";
   }
   return text;
 }
 
 }  // namespace
 
-int PrintTrackListing(D88Reader& reader, std::FILE* out) {
-  int printed = 0;
-  for (int track = 0; track < kTrackCount; ++track) {
-    const int count = reader.ListSectorIds(track, idBuffer, sizeof idBuffer) / kIdSize;
-    if (count == 0) {
-      continue;
-    }
-    std::string line = "  track " + Number(track) + " (C " + Number(track >> 1) + " H " +
-                       Number(track & 1) + "): " + Number(count) +
-                       (count == 1 ? " record" : " records");
-    if (count == kMaxListedRecords) {
-      line += " or more, listing stops there";
-    }
-    if (IdsFitTheTrack(track, idBuffer, count)) {
-      line += ", N " + Number(idBuffer[3]) + ", R" + SectorNumbers(idBuffer, count);
-    } else {
-      line += ", C/H/R/N" + FullIds(idBuffer, count);
-    }
-    line += '\n';
-    static_cast<void>(std::fputs(line.c_str(), out));
-    ++printed;
+std::string TrackText(const TrackFacts& t) {
+  if (t.sameAsTrack >= 0) {
+    return Head(t) + "starts where track " + Number(t.sameAsTrack) + " of disk " +
+           Number(t.sameAsDisk) + " starts, at offset " + SizeText(t.start) +
+           ": the same records\n";
   }
-  return printed;
+  if (t.records.empty()) {
+    return Head(t) + "not listed, the report's " + Number(kRecordBudget) + " records are listed\n";
+  }
+  const std::vector<RecordFields> f = FieldsOfAll(t);
+  std::string text = Head(t) + CountText(t);
+  if (IdsFitTheTrack(t.track, f)) {
+    text += ", N " + Number(f[0].n) + ", R" + SectorNumbers(f);
+  } else {
+    text += ", C/H/R/N" + FullIds(f);
+  }
+  const Shared shared = SharedFields(f);
+  text += SharedText(f, shared) + '\n';
+  const int listed = static_cast<int>(f.size());
+  for (std::size_t i = 0; i < f.size(); ++i) {
+    const std::string notes = RecordNotes(f[i], shared, listed);
+    if (!notes.empty()) {
+      text += "    record " + std::to_string(i) + " (" + IdText(f[i]) + "): " + notes + '\n';
+    }
+  }
+  return text;
 }

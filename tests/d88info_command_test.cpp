@@ -80,8 +80,10 @@ TEST(D88InfoCommandTest, ReportsAFullImage) {
   const Bytes image = BuildDisk(disk);
   const ProcessResult result = RunInfo(image);
   EXPECT_EQ(result.exitStatus, 0);
-  std::string expected = "disks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " + SizeText(image.size()) +
-                         "\n  name: \"FULL\"\n  media type: 0x00 (2D)\n";
+  std::string expected =
+      "image: image.d88\ndisks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " + SizeText(image.size()) +
+      "\n  name: \"FULL\"\n  media type: 0x00 (2D)\n"
+      "  write protect: 0x00 (not protected)\n";
   expected += CutTrackLines();
   expected +=
       "\ncut by tasvek from disk 0\n"
@@ -128,6 +130,7 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
   const ProcessResult result = RunInfo(Concat({firstBytes, secondBytes, thirdBytes}));
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected =
+      "image: image.d88\n"
       "disks: 3\n"
       "\n"
       "disk 0\n"
@@ -135,15 +138,17 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
       "  size: 928 (0x3A0)\n"
       "  name: \"FIRST\"\n"
       "  media type: 0x10 (2DD)\n"
-      "  track 1 (C 0 H 1): 11 records, N 1, R 1 4 7 2 5 8 3 6 9-11\n"
-      "  track 6 (C 3 H 0): 3 records, C/H/R/N 3/0/1/1 3/0/2/2 255/1/0/0\n"
-      "  track 163 (C 81 H 1): 1 record, N 3, R 1\n"
+      "  write protect: 0x00 (not protected)\n"
+      "  track 1 (C 0 H 1): 11 records, N 1, R 1 4 7 2 5 8 3 6 9-11, data size 0\n"
+      "  track 6 (C 3 H 0): 3 records, C/H/R/N 3/0/1/1 3/0/2/2 255/1/0/0, data size 0\n"
+      "  track 163 (C 81 H 1): 1 record, N 3, R 1, data size 0\n"
       "\n"
       "disk 1\n"
       "  start: 928 (0x3A0)\n"
       "  size: 688 (0x2B0)\n"
       "  name: \"SECOND\"\n"
       "  media type: 0x20 (2HD)\n"
+      "  write protect: 0x00 (not protected)\n"
       "  tracks: none\n"
       "\n"
       "disk 2\n"
@@ -152,7 +157,8 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
       SizeText(thirdBytes.size()) +
       "\n"
       "  name: \"THIRD\"\n"
-      "  media type: 0x30\n";
+      "  media type: 0x30 (1D)\n"
+      "  write protect: 0x00 (not protected)\n";
   expected += CutTrackLines();
   expected +=
       "\ncut by tasvek from disk 0\n"
@@ -281,41 +287,68 @@ TEST(D88InfoCommandTest, EscapesEveryByteOfANameThatATerminalCouldTakeAsControl)
   }
 }
 
-TEST(D88InfoCommandTest, ListsATrackOfMoreRecordsThanItCanHoldSafely) {
-  // Track 0: records with a sector count of 0, which never end a listing, more of them than
-  // a track's count could claim. Track 1: 65535 records, the most a count can claim.
+TEST(D88InfoCommandTest, ListsATrackUpToItsLimitAndSaysWhereTheListingStopped) {
+  // Track 0: 300 records whose sector count of 0 never ends a listing. Track 1: 256 records
+  // that claim 256, the most a listing shows. Track 2: 257 that claim 257.
   DiskData disk;
-  TrackData endless{0, {}};
-  endless.records.resize(65537, SectorRecord{0, 0, 0, 1, 0, -1, {}});
-  TrackData full{1, {}};
-  for (int i = 0; i < 65535; ++i) {
-    full.records.push_back(SectorRecord{0, 1, i & 0xFF, 1, 65535, -1, {}});
+  for (const int count : {0, 256, 257}) {
+    TrackData track{static_cast<int>(disk.tracks.size()), {}};
+    for (int i = 0; i < (count == 0 ? 300 : count); ++i) {
+      track.records.push_back(
+          SectorRecord{track.track >> 1, track.track & 1, i & 0xFF, 1, count, -1, {}});
+    }
+    disk.tracks.push_back(track);
   }
-  disk.tracks = {endless, full};
   const ProcessResult result = RunInfo(BuildDisk(disk));
   EXPECT_EQ(result.exitStatus, 0);
-  std::string endlessLine =
-      "  track 0 (C 0 H 0): 65536 records or more, listing stops there, N 1, R";
-  for (int i = 0; i < 65536; ++i) {
-    endlessLine += " 0";
-  }
-  std::string fullLine = "  track 1 (C 0 H 1): 65535 records, N 1, R";
-  for (int i = 0; i < 255; ++i) {
-    fullLine += " 0-255";
-  }
-  fullLine += " 0-254";
-  EXPECT_NE(result.out.find("\n" + endlessLine + "\n" + fullLine + "\n"), std::string::npos);
+  EXPECT_NE(result.out.find(
+                "\n  track 0 (C 0 H 0): 256 records or more, the listing stops there (next record "
+                "at offset 4784 (0x12B0)), N 1, R 0-255, data size 0, sector count 0\n"
+                "  track 1 (C 0 H 1): 256 records, N 1, R 0-255, data size 0\n"
+                "  track 2 (C 1 H 0): 256 records or more, the listing stops there (next record "
+                "at offset 13680 (0x3570)), N 1, R 0-255, data size 0, sector count 257\n"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("\nproblems\n"
+                            "  disk 0 track 0: listing_limit, the listing stops after 256 records, "
+                            "at offset 4784 (0x12B0); the records go on\n"
+                            "  disk 0 track 2: listing_limit, the listing stops after 256 records, "
+                            "at offset 13680 (0x3570); the records go on\n"),
+            std::string::npos)
+      << result.out;
 }
 
-TEST(D88InfoCommandTest, RefusesAWrongCommandLineOrAnImageItCannotOpen) {
+const char kUsage[] =
+    "Usage: d88info [--json] IMAGE...\n"
+    "Shows what each D88 disk image holds, what tasvek cuts from it and what is wrong with it.\n"
+    "\n"
+    "  --json     one JSON document for each image, one a line\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "  --         end of the options: every later argument is an image\n";
+
+TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   struct CommandCase {
     std::vector<std::string> args;
+    int status;
+    std::string out;
     std::string err;
   };
+  const std::string usage = kUsage;
   const CommandCase cases[] = {
-      {{}, "Usage: d88info IMAGE\n"},
-      {{kImageName, kImageName}, "Usage: d88info IMAGE\n"},
-      {{"missing.d88"}, "d88info: cannot open missing.d88: No such file or directory\n"},
+      {{}, 1, "", usage},
+      {{"--json"}, 1, "", usage},
+      {{"--frob", kImageName}, 1, "", "d88info: unknown option --frob\n" + usage},
+      {{kImageName, "-x\x1B"}, 1, "", "d88info: unknown option -x\\x1B\n" + usage},
+      {{"--help"}, 0, usage, ""},
+      {{"--version"}, 0, std::string("d88info ") + TASVEK_VERSION + "\n", ""},
+      {{"missing.d88"}, 1, "", "d88info: cannot open missing.d88: No such file or directory\n"},
+      {{"--", "--json"}, 1, "", "d88info: cannot open --json: No such file or directory\n"},
+      {{"-"}, 1, "", "d88info: cannot open -: No such file or directory\n"},
+      {{"\x1B]0;x\x07.d88"},
+       1,
+       "",
+       "d88info: cannot open \\x1B]0;x\\x07.d88: No such file or directory\n"},
   };
   for (const CommandCase& c : cases) {
     SCOPED_TRACE(c.err);
@@ -323,8 +356,8 @@ TEST(D88InfoCommandTest, RefusesAWrongCommandLineOrAnImageItCannotOpen) {
     const Bytes image = BuildDisk(StandardDisk('A', 80));
     WriteFile(dir.Path() / kImageName, image);
     const ProcessResult result = RunProcess(D88INFO_PATH, c.args, dir.Path());
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.out, StreamText(c.out));
     EXPECT_EQ(result.err, StreamText(c.err));
     EXPECT_EQ(FilesIn(dir.Path()), (std::map<std::string, Bytes>{{kImageName, image}}));
   }
@@ -334,6 +367,7 @@ TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
   const ProcessResult result = RunInfo(Bytes(kHeaderSize - 1, 0));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out,
+            "image: image.d88\n"
             "disks: 0\n"
             "\n"
             "cut by tasvek from disk 0\n"

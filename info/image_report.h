@@ -1,0 +1,18 @@
+#ifndef INFO_IMAGE_REPORT_H_
+#define INFO_IMAGE_REPORT_H_
+
+#include <string>
+
+#include "d88/d88_reader.h"
+#include "info/report_sink.h"
+
+enum class ReportForm { kText, kJson };
+
+// Writes the report on the reader's open image, which was opened from `path`, to `sink`:
+// its disks and tracks, what tasvek cuts from it and what is wrong with it. Each disk is
+// written as soon as it is read, and nothing more is read once a write has failed. False when
+// a write failed.
+bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form,
+                      ReportSink& sink);
+
+#endif  // INFO_IMAGE_REPORT_H_

@@ -1,0 +1,203 @@
+#include "info/image_survey.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <set>
+
+#include "info/field_names.h"
+
+namespace {
+
+// One more record than a listing shows tells a listing that stops from one that ends there.
+RecordHeader headerBuffer[kMaxListedRecords + 1];
+
+std::string IdText(const RecordFields& f) {
+  return std::to_string(f.c) + '/' + std::to_string(f.h) + '/' + std::to_string(f.r) + '/' +
+         std::to_string(f.n);
+}
+
+void Report(SurveyState& state, int disk, int track, const char* kind, std::string detail) {
+  state.problems.push_back(Problem{disk, track, kind, std::move(detail)});
+}
+
+void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
+  std::set<int> counts;
+  for (const RecordHeader& header : t.records) {
+    counts.insert(FieldsOf(header).sectorCount);
+  }
+  const int listed = static_cast<int>(t.records.size());
+  if (counts.size() == 1 && (t.stop != ListingStop::kNone || *counts.begin() == listed)) {
+    return;
+  }
+  std::string claims;
+  int shown = 0;
+  for (const int count : counts) {
+    if (++shown > 4) {
+      claims += " ...";
+      break;
+    }
+    claims += (shown == 1 ? " " : ", ") + std::to_string(count);
+  }
+  Report(state, disk, t.track, "count_mismatch",
+         "the records claim sector count" + claims + ", the listing found " +
+             std::to_string(listed) + (t.stop == ListingStop::kNone ? "" : " or more"));
+}
+
+void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {
+  std::map<std::uint32_t, std::vector<int>> seen;
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    const RecordHeader& h = t.records[i];
+    const std::uint32_t id = ReadLe32(h.data());
+    seen[id].push_back(static_cast<int>(i));
+  }
+  for (const auto& entry : seen) {
+    const std::vector<int>& at = entry.second;
+    if (at.size() < 2) {
+      continue;
+    }
+    std::string detail = IdText(FieldsOf(t.records[static_cast<std::size_t>(at[0])])) +
+                         " at records " + std::to_string(at[0]) + " and " + std::to_string(at[1]);
+    if (at.size() > 2) {
+      detail += " and " + std::to_string(at.size() - 2) + " more";
+    }
+    Report(state, disk, t.track, "duplicate_id", detail + "; reads take the first");
+  }
+}
+
+void CheckTrackEnd(const TrackFacts& t, const DiskFacts& d, SurveyState& state) {
+  const std::int64_t diskEnd = d.start + std::int64_t{d.size};
+  if (t.end > diskEnd) {
+    Report(state, d.index, t.track, "records_past_disk_end",
+           "the records run to offset " + SizeText(t.end) + ", past the disk's end at " +
+               SizeText(diskEnd));
+  }
+  if (state.imageSize >= 0 && t.end > state.imageSize) {
+    Report(state, d.index, t.track, "records_past_file_end",
+           "the data of the last record is cut short by the end of the file at " +
+               SizeText(state.imageSize));
+  }
+  if (t.stop == ListingStop::kLimit) {
+    Report(state, d.index, t.track, "listing_limit",
+           "the listing stops after " + std::to_string(kMaxListedRecords) + " records, at offset " +
+               SizeText(t.end) + "; the records go on");
+  }
+}
+
+// Lists the records of track `t`, within what is left of the image's budget.
+void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState& state) {
+  const int room = std::min(kMaxListedRecords, state.recordsLeft);
+  const int got =
+      reader.ListRecordHeaders(t.track, headerBuffer[0].data(), (room + 1) * kSectorHeaderSize) /
+      kSectorHeaderSize;
+  const int shown = std::min(got, room);
+  if (got > room) {
+    t.stop = room == kMaxListedRecords ? ListingStop::kLimit : ListingStop::kBudget;
+  }
+  t.records.assign(headerBuffer, headerBuffer + shown);
+  state.recordsLeft -= shown;
+  t.end = t.start;
+  for (const RecordHeader& header : t.records) {
+    t.end += kSectorHeaderSize + std::int64_t{FieldsOf(header).dataSize};
+  }
+  if (t.stop == ListingStop::kBudget && !state.budgetReported) {
+    state.budgetReported = true;
+    Report(state, d.index, t.track, "report_budget_spent",
+           "the report lists at most " + std::to_string(kRecordBudget) +
+               " records of an image; the listings stop here");
+  }
+}
+
+// Surveys track `track` of the current disk `d`; false when the disk has no such track that
+// can be read.
+bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& state,
+                 TrackFacts& t) {
+  t.track = track;
+  t.offset = reader.GetTrackOffset(track);
+  if (t.offset == 0) {
+    return false;
+  }
+  if (t.offset < static_cast<std::uint32_t>(kHeaderSize)) {
+    Report(state, d.index, track, "track_offset_in_header",
+           "the track offset " + SizeText(t.offset) + " lies inside the disk header");
+  }
+  if (t.offset > d.size) {
+    Report(state, d.index, track, "track_offset_past_disk",
+           "the track offset " + SizeText(t.offset) + " lies beyond the disk size " +
+               SizeText(d.size) + "; reads of this track fail");
+    return false;
+  }
+  t.start = d.start + std::int64_t{t.offset};
+  const auto earlier = state.trackStarts.find(t.start);
+  if (earlier != state.trackStarts.end()) {
+    t.sameAsDisk = earlier->second.first;
+    t.sameAsTrack = earlier->second.second;
+    return true;
+  }
+  if (state.recordsLeft == 0) {
+    t.stop = ListingStop::kBudget;
+    t.end = t.start;
+    return true;
+  }
+  ListTrack(reader, t, d, state);
+  if (t.records.empty()) {
+    Report(state, d.index, track, "track_unreadable",
+           "no record header can be read at offset " + SizeText(t.start));
+    return false;
+  }
+  state.trackStarts[t.start] = {d.index, track};
+  CheckSectorCounts(t, d.index, state);
+  CheckDuplicateIds(t, d.index, state);
+  CheckTrackEnd(t, d, state);
+  return true;
+}
+
+}  // namespace
+
+RecordFields FieldsOf(const RecordHeader& header) {
+  return RecordFields{header[kRecordCylinderOffset],
+                      header[kRecordHeadOffset],
+                      header[kRecordSectorOffset],
+                      header[kRecordSizeCodeOffset],
+                      ReadLe16(header.data() + kRecordSectorCountOffset),
+                      header[kRecordDensityOffset],
+                      header[kRecordDeletedOffset],
+                      header[kRecordStatusOffset],
+                      ReadLe16(header.data() + kRecordDataSizeOffset)};
+}
+
+DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
+  DiskFacts d;
+  d.index = index;
+  d.start = reader.GetDiskStart(index);
+  for (int earlier = 0; earlier < index; ++earlier) {
+    if (reader.GetDiskStart(earlier) == d.start) {
+      d.sameAsDisk = earlier;
+      break;
+    }
+  }
+  // Open read this header in full; only a file cut short since then fails here.
+  d.headerRead = reader.SelectDisk(index);
+  if (!d.headerRead) {
+    Report(state, index, -1, "header_unreadable", "the disk header can no longer be read");
+    return d;
+  }
+  d.size = reader.GetDiskSize();
+  d.name = reader.GetDiskName();
+  d.mediaType = reader.GetMediaType();
+  d.writeProtect = reader.GetWriteProtect();
+  if (d.sameAsDisk >= 0) {
+    return d;
+  }
+  if (state.imageSize >= 0 && d.start + std::int64_t{d.size} > state.imageSize) {
+    Report(state, index, -1, "disk_size_past_end",
+           "the disk size " + SizeText(d.size) + " reaches past the end of the file at " +
+               SizeText(state.imageSize));
+  }
+  for (int track = 0; track < kTrackCount; ++track) {
+    TrackFacts t;
+    if (SurveyTrack(reader, track, d, state, t)) {
+      d.tracks.push_back(std::move(t));
+    }
+  }
+  return d;
+}

@@ -1,0 +1,88 @@
+// What d88info finds in an image, disk by disk, before it is shown as text or JSON. The
+// survey reads only through D88Reader, and its cost is bounded whatever the image holds: a
+// track lists at most kMaxListedRecords records, a whole image at most kRecordBudget, and a
+// disk or a track that starts where an earlier one starts is not read again.
+#ifndef INFO_IMAGE_SURVEY_H_
+#define INFO_IMAGE_SURVEY_H_
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "d88/d88_layout.h"
+#include "d88/d88_reader.h"
+
+// A real track holds a few dozen records; a listing stops after this many.
+constexpr int kMaxListedRecords = 256;
+// Records listed in one image's report, over all its disks and tracks.
+constexpr int kRecordBudget = 65536;
+
+using RecordHeader = std::array<unsigned char, kSectorHeaderSize>;
+
+// The fields of a record header that the report shows.
+struct RecordFields {
+  int c, h, r, n;
+  int sectorCount;
+  int density;
+  int deleted;
+  int status;
+  int dataSize;
+};
+RecordFields FieldsOf(const RecordHeader& header);
+
+// Why a track's listing ended before its records did.
+enum class ListingStop {
+  kNone,    // at the record whose index reaches its sector count, or at the end of the file
+  kLimit,   // after kMaxListedRecords records
+  kBudget,  // the image's kRecordBudget was spent
+};
+
+struct TrackFacts {
+  int track = 0;
+  std::uint32_t offset = 0;  // from the disk's start
+  std::int64_t start = 0;    // in the file
+  // An earlier track (of this disk or an earlier one) that starts at the same place, whose
+  // records these are; -1 when there is none.
+  int sameAsDisk = -1;
+  int sameAsTrack = -1;
+  std::vector<RecordHeader> records;
+  ListingStop stop = ListingStop::kNone;
+  std::int64_t end = 0;  // the file offset just past the last record listed
+};
+
+struct DiskFacts {
+  int index = 0;
+  std::int64_t start = 0;
+  int sameAsDisk = -1;      // an earlier disk that starts at the same place, or -1
+  bool headerRead = false;  // false when the header can no longer be read
+  std::uint32_t size = 0;
+  std::string name;  // raw bytes, up to the first zero
+  int mediaType = -1;
+  int writeProtect = -1;
+  std::vector<TrackFacts> tracks;
+};
+
+struct Problem {
+  int disk;
+  int track;  // -1 when it concerns the whole disk
+  std::string kind;
+  std::string detail;
+};
+
+// What one image's survey carries from disk to disk.
+struct SurveyState {
+  std::int64_t imageSize = -1;  // -1 when unknown
+  int recordsLeft = kRecordBudget;
+  bool budgetReported = false;
+  std::map<std::int64_t, std::pair<int, int>> trackStarts;  // file offset -> (disk, track)
+  std::vector<Problem> problems;
+};
+
+// Surveys disk `index` of the reader's open image; selects it, so that afterwards it is the
+// current disk (or none, when its header cannot be read). Adds what is wrong to the problems.
+DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state);
+
+#endif  // INFO_IMAGE_SURVEY_H_

@@ -1,0 +1,112 @@
+#include "info/text_report.h"
+
+#include "info/escaped_text.h"
+#include "info/field_names.h"
+#include "info/track_listing.h"
+
+namespace {
+
+std::string Number(int value) { return std::to_string(value); }
+
+std::string MediaTypeText(int mediaType) {
+  const char* name = MediaName(mediaType);
+  return HexByte(static_cast<unsigned>(mediaType)) +
+         (name != nullptr ? std::string(" (") + name + ")" : std::string());
+}
+
+std::string WriteProtectText(int writeProtect) {
+  const std::string hex = HexByte(static_cast<unsigned>(writeProtect));
+  switch (writeProtect) {
+    case 0x00:
+      return hex + " (not protected)";
+    case 0x10:
+      return hex + " (protected)";
+    default:
+      return hex;
+  }
+}
+
+std::string SectorText(RunPosition at) {
+  return "sector C " + Number(at.c) + " H " + Number(at.h) + " R " + Number(at.r) + " N " +
+         Number(kCutSizeCode) + " of track " + Number(at.track);
+}
+
+std::string Verdict(const CutFacts& c) {
+  switch (c.result) {
+    case CutResult::kWhole:
+      return "whole run present";
+    case CutResult::kBroken:
+      return "breaks off at " + SectorText(c.stopsAt) + ", " + Number(c.bytesRead) + " of " +
+             Number(c.entry->length) + " bytes read, zeros after";
+    case CutResult::kPassedOver:
+    default:
+      return "passed over, " + SectorText(c.stopsAt) + " cannot be read, no file";
+  }
+}
+
+std::string FlagsText(const CutFacts& c) {
+  std::string text;
+  if (!c.flagged.empty()) {
+    const std::size_t count = c.flagged.size();
+    text += "; " + std::to_string(count) + (count == 1 ? " sector" : " sectors") + " flagged:";
+    for (std::size_t i = 0; i < count; ++i) {
+      const FlaggedSector& s = c.flagged[i];
+      text += std::string(i == 0 ? " " : ", ") + "track " + Number(s.track) + " R " +
+              Number(s.fields.r) + ' ' + FlagText(s.fields);
+    }
+  }
+  if (c.unchecked > 0) {
+    text += "; " + Number(c.unchecked) + " sectors not checked for flags, their records lie too " +
+            "far into their tracks";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string TextHead(const std::string& path, int diskCount) {
+  return "image: " + EscapedText(path.c_str()) + "\ndisks: " + Number(diskCount) + '\n';
+}
+
+std::string TextDisk(const DiskFacts& d) {
+  std::string text = "\ndisk " + Number(d.index) + "\n  start: " + SizeText(d.start);
+  if (!d.headerRead) {
+    return text + "\n  header: cannot be read\n";
+  }
+  if (d.sameAsDisk >= 0) {
+    return text + ", the same as disk " + Number(d.sameAsDisk) + "'s: shown there\n";
+  }
+  text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) +
+          "\"\n  media type: " + MediaTypeText(d.mediaType) +
+          "\n  write protect: " + WriteProtectText(d.writeProtect) + '\n';
+  for (const TrackFacts& t : d.tracks) {
+    text += TrackText(t);
+  }
+  if (d.tracks.empty()) {
+    text += "  tracks: none\n";
+  }
+  return text;
+}
+
+std::string TextCut(const std::vector<CutFacts>& cut) {
+  std::string text = "\ncut by tasvek from disk 0\n";
+  for (const CutFacts& c : cut) {
+    const CutEntry& e = *c.entry;
+    text += "  " + std::string(e.name) + ": track " + Number(e.track) + " sector " +
+            Number(e.sector) + ", " + Number(e.length) + " bytes: " + Verdict(c) + FlagsText(c) +
+            '\n';
+  }
+  return text;
+}
+
+std::string TextProblems(const std::vector<Problem>& problems) {
+  if (problems.empty()) {
+    return "";
+  }
+  std::string text = "\nproblems\n";
+  for (const Problem& p : problems) {
+    text += "  disk " + Number(p.disk) + (p.track >= 0 ? " track " + Number(p.track) : "") + ": " +
+            p.kind + ", " + p.detail + '\n';
+  }
+  return text;
+}

@@ -1,0 +1,17 @@
+// The report as text: the form a person reads, compact when everything is normal.
+#ifndef INFO_TEXT_REPORT_H_
+#define INFO_TEXT_REPORT_H_
+
+#include <string>
+#include <vector>
+
+#include "info/cut_report.h"
+#include "info/image_survey.h"
+
+std::string TextHead(const std::string& path, int diskCount);
+std::string TextDisk(const DiskFacts& d);
+std::string TextCut(const std::vector<CutFacts>& cut);
+// Empty when there are no problems.
+std::string TextProblems(const std::vector<Problem>& problems);
+
+#endif  // INFO_TEXT_REPORT_H_
