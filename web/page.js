@@ -105,6 +105,7 @@
       fileSize: result.size,
       report: result.report,
       cut: {status: result.cut.status, errors: result.cut.errors, files},
+      names: result.names,
     });
     reportBox.hidden = false;
     if (outcome.error) {

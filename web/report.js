@@ -1,5 +1,7 @@
-// The report on one image, built as page elements from d88info's JSON report and the files
-// that tasvek left. Every text from the image goes in as text, never as markup.
+// The report on one image as page elements, from d88info's JSON report and the files that
+// tasvek left: the files with their verdicts and flagged sectors, the problems, and the disks
+// with their tracks, runs of alike tracks on one line. Text from the image goes in as text,
+// never as markup; d88info has already escaped the bytes of names that are not printable.
 'use strict';
 
 const TasvekReport = (() => {
@@ -18,45 +20,326 @@ const TasvekReport = (() => {
     return '0x' + value.toString(16).toUpperCase().padStart(2, '0');
   }
 
+  function sizeText(value) {
+    return `${value} (0x${value.toString(16).toUpperCase()})`;
+  }
+
   function plural(count, one, many) {
     return `${count} ${count === 1 ? one : many}`;
   }
 
+  // ---- The files ---------------------------------------------------------------------------
+
+  function sectorText(at) {
+    return `sector C ${at.c} H ${at.h} R ${at.r} N ${at.n} of track ${at.track}`;
+  }
+
+  function verdictText(entry) {
+    switch (entry.result) {
+      case 'whole':
+        return 'whole run present';
+      case 'broken':
+        return `breaks off at ${sectorText(entry.stops_at)}, ${entry.bytes_read} of ` +
+               `${entry.length} bytes read, zeros after`;
+      default:
+        return `passed over, ${sectorText(entry.stops_at)} cannot be read, no file`;
+    }
+  }
+
+  function renderCutEntry(entry, file) {
+    const item = element('li', `cut-entry result-${entry.result}`);
+    const head = element('div', 'cut-head');
+    head.append(element('span', 'cut-name', entry.name),
+                element('span', 'verdict', verdictText(entry)));
+    item.append(head, element('p', 'cut-where',
+                              `track ${entry.track} sector ${entry.sector}, ${entry.length} bytes`));
+    if (entry.flagged.length > 0) {
+      item.append(element('p', 'flag-head',
+                          `${plural(entry.flagged.length, 'sector', 'sectors')} flagged:`));
+      const flags = element('ul', 'flags');
+      for (const sector of entry.flagged) {
+        flags.append(element('li', '', `track ${sector.track} R ${sector.r} ${sector.reason}`));
+      }
+      item.append(flags);
+    }
+    if (entry.unchecked > 0) {
+      item.append(element('p', 'flag-head',
+                          `${plural(entry.unchecked, 'sector', 'sectors')} not checked for flags, ` +
+                          'their records lie too far into their tracks'));
+    }
+    if (file) {
+      const save = element('p', 'save');
+      const link = element('a', 'cut-file', `Save ${file.name}`);
+      link.href = file.url;
+      link.download = file.name;
+      save.append(link, ` (${plural(file.size, 'byte', 'bytes')})`);
+      item.append(save);
+    } else if (entry.result !== 'passed_over') {
+      item.append(element('p', 'save', 'tasvek did not write this file.'));
+    }
+    return item;
+  }
+
+  function renderCut(container, cut, filesByName) {
+    const section = element('section', 'cut');
+    section.append(element('h3', '', 'Files cut by tasvek from disk 0'));
+    const list = element('ul', 'cut-list');
+    for (const entry of cut) {
+      list.append(renderCutEntry(entry, filesByName.get(entry.name)));
+    }
+    section.append(list);
+    container.append(section);
+  }
+
+  // ---- The problems ------------------------------------------------------------------------
+
+  function renderProblems(container, problems) {
+    const section = element('section', 'problems');
+    section.append(element('h3', '', 'Problems'));
+    if (problems.length === 0) {
+      section.append(element('p', 'none', 'None found.'));
+    } else {
+      const list = element('ul');
+      for (const problem of problems) {
+        const where = `disk ${problem.disk}` + (problem.track === null ? '' : ` track ${problem.track}`);
+        const item = element('li');
+        item.append(`${where}: `, element('code', '', problem.kind), `, ${problem.detail}`);
+        list.append(item);
+      }
+      section.append(list);
+    }
+    container.append(section);
+  }
+
+  // ---- The disks and their tracks ----------------------------------------------------------
+
+  // 128 << n; none past n = 9, which already exceeds the 16-bit data size field.
+  function nominalSize(n) {
+    return n <= 9 ? 128 << n : -1;
+  }
+
+  function sectorNumbers(records) {
+    const parts = [];
+    let i = 0;
+    while (i < records.length) {
+      let end = i + 1;
+      while (end < records.length && records[end].r === records[end - 1].r + 1) {
+        ++end;
+      }
+      if (end - i >= 3) {
+        parts.push(`${records[i].r}-${records[end - 1].r}`);
+        i = end;
+      } else {
+        parts.push(String(records[i].r));
+        ++i;
+      }
+    }
+    return parts.join(' ');
+  }
+
+  function idText(record) {
+    return `${record.c}/${record.h}/${record.r}/${record.n}`;
+  }
+
+  // A field that every record of a track shares is told once, on the track's line; one that
+  // varies is told record by record.
+  function sharedFields(records) {
+    const first = records[0];
+    return {
+      density: records.every((record) => record.density === first.density),
+      dataSize: records.every((record) => record.data_size === first.data_size),
+      sectorCount: records.every((record) => record.sector_count === first.sector_count),
+      nominalSizes: records.every((record) => record.data_size === nominalSize(record.n)),
+    };
+  }
+
+  function dataSizeText(record) {
+    const nominal = nominalSize(record.n);
+    return `data size ${record.data_size}` +
+           (nominal >= 0 ? `, nominal ${nominal}` : ', no nominal size');
+  }
+
+  function recordNotes(record, shared, listed, names) {
+    const notes = [];
+    if (record.status !== 0) {
+      const name = names.status[record.status];
+      notes.push(`status ${hex(record.status)}` + (name ? ` (${name})` : ''));
+    }
+    if (record.deleted === 0x10) {
+      notes.push('deleted data');
+    } else if (record.deleted !== 0) {
+      notes.push(`mark ${hex(record.deleted)}`);
+    }
+    if (!shared.density && record.density !== 0) {
+      notes.push(names.density[record.density]);
+    }
+    if (!shared.dataSize && record.data_size !== nominalSize(record.n)) {
+      notes.push(dataSizeText(record));
+    }
+    if (!shared.sectorCount && record.sector_count !== listed) {
+      notes.push(`sector count ${record.sector_count}`);
+    }
+    return notes.join(', ');
+  }
+
+  // What a track holds, without its number: {text, notes}, where notes lists the records
+  // that have something unusual to tell.
+  function describeTrack(track, names) {
+    if (track.same_as !== null) {
+      return {
+        text: `starts where track ${track.same_as.track} of disk ${track.same_as.disk} starts, ` +
+              `at offset ${sizeText(track.start)}: the same records`,
+        notes: [],
+      };
+    }
+    const records = track.records;
+    if (records.length === 0) {
+      return {text: 'not listed, the report\'s record budget is spent', notes: []};
+    }
+    let text = plural(records.length, 'record', 'records');
+    if (track.listing_stop === 'limit') {
+      text += ` or more, the listing stops there (next record at offset ${sizeText(track.end)})`;
+    } else if (track.listing_stop === 'budget') {
+      text += ' or more, the listing stops there (the report\'s record budget is spent)';
+    }
+    const fits = records.every((record) => record.c === track.c && record.h === track.h &&
+                                           record.n === records[0].n);
+    text += fits ? `, N ${records[0].n}, R ${sectorNumbers(records)}`
+                 : `, C/H/R/N ${records.map(idText).join(' ')}`;
+    const shared = sharedFields(records);
+    if (shared.density && records[0].density !== 0) {
+      text += `, ${names.density[records[0].density]}`;
+    }
+    if (shared.dataSize && !shared.nominalSizes) {
+      text += `, data size ${records[0].data_size}`;
+    }
+    if (shared.sectorCount && records[0].sector_count !== records.length) {
+      text += `, sector count ${records[0].sector_count}`;
+    }
+    const notes = [];
+    records.forEach((record, index) => {
+      const note = recordNotes(record, shared, records.length, names);
+      if (note) {
+        notes.push(`record ${index} (${idText(record)}): ${note}`);
+      }
+    });
+    return {text, notes};
+  }
+
+  // Consecutive tracks with the same description and nothing unusual in their records make
+  // one line.
+  function trackGroups(tracks, names) {
+    const groups = [];
+    for (const track of tracks) {
+      const description = describeTrack(track, names);
+      const last = groups[groups.length - 1];
+      if (last && description.notes.length === 0 && last.notes.length === 0 &&
+          last.text === description.text && last.lastTrack === track.track - 1) {
+        last.lastTrack = track.track;
+      } else {
+        groups.push({firstTrack: track.track, lastTrack: track.track, ...description});
+      }
+    }
+    return groups;
+  }
+
+  function groupHead(group) {
+    if (group.firstTrack === group.lastTrack) {
+      const track = group.firstTrack;
+      return `track ${track} (C ${track >> 1} H ${track & 1})`;
+    }
+    return `tracks ${group.firstTrack}–${group.lastTrack}`;
+  }
+
+  function renderTracks(section, tracks, names) {
+    if (tracks.length === 0) {
+      section.append(element('p', 'none', 'Tracks: none.'));
+      return;
+    }
+    const list = element('ul', 'tracks');
+    for (const group of trackGroups(tracks, names)) {
+      const item = element('li');
+      item.append(element('span', 'track-head', groupHead(group)), `: ${group.text}`);
+      if (group.notes.length > 0) {
+        // One text for all the notes of a track: a hostile track has hundreds.
+        item.append(element('div', 'record-notes', group.notes.join('\n')));
+      }
+      list.append(item);
+    }
+    section.append(element('h4', '', 'Tracks'), list);
+  }
+
+  function writeProtectText(value) {
+    return hex(value) + (value === 0x00 ? ' (not protected)' : value === 0x10 ? ' (protected)' : '');
+  }
+
+  function renderDisk(container, disk, names) {
+    const section = element('section', 'disk');
+    section.append(element('h3', '', `Disk ${disk.index}`));
+    const facts = element('dl', 'facts');
+    const fact = (term, value) => facts.append(element('dt', '', term), element('dd', '', value));
+    fact('start', sizeText(disk.start));
+    section.append(facts);
+    container.append(section);
+    if (!disk.header_read) {
+      fact('header', 'cannot be read');
+      return;
+    }
+    if (disk.same_as_disk !== null) {
+      fact('same as', `disk ${disk.same_as_disk}, shown there`);
+      return;
+    }
+    fact('size', sizeText(disk.size));
+    fact('name', `"${disk.name}"`);
+    if (disk.name_hex !== '') {
+      fact('name bytes', disk.name_hex.replace(/(..)(?!$)/g, '$1 '));
+    }
+    fact('media type', hex(disk.media_type) + (disk.media ? ` (${disk.media})` : ''));
+    fact('write protect', writeProtectText(disk.write_protect));
+    renderTracks(section, disk.tracks, names);
+  }
+
+  // ---- The whole report --------------------------------------------------------------------
+
+  // Fills `container`; returns {error}: what stands in the way of the files, in words, or null.
   function render(container, details) {
     container.replaceChildren();
-    let report;
-    try {
-      report = JSON.parse(details.report.output);
-    } catch (error) {
-      report = null;
+    const {report, cut, names} = details;
+    container.append(element('h2', 'image-name', details.fileName));
+    const document = report.document;
+    const size = plural(details.fileSize, 'byte', 'bytes');
+    if (report.status !== 0 || document === null) {
+      container.append(element('p', 'image-size', size));
+      const reason = report.errors.trim() || 'd88info gave no report';
+      return {error: `The file could not be read as a disk image: ${reason}`};
     }
-    const heading = element('h2', 'image-name', details.fileName);
-    container.append(heading, element('p', 'image-size', plural(details.fileSize, 'byte', 'bytes')));
-    if (report === null) {
-      container.append(element('pre', 'text-report', details.report.output));
+    container.append(
+        element('p', 'image-size', `${size}, ${plural(document.disk_count, 'disk', 'disks')}`));
+    const filesByName = new Map(cut.files.map((file) => [file.name, file]));
+    renderCut(container, document.cut, filesByName);
+    renderProblems(container, document.problems);
+    for (const disk of document.disks) {
+      renderDisk(container, disk, names);
     }
-    renderDownloads(container, details.cut.files);
-    if (details.report.status !== 0) {
-      return {error: `The image could not be read: ${details.report.errors.trim()}`};
+    if (document.disk_count === 0) {
+      return {
+        error: details.fileSize === 0
+                   ? 'The file is empty: there is nothing to read.'
+                   : 'This is not a D88 image: the file does not hold one complete disk header ' +
+                         '(688 bytes), so there is nothing to cut.',
+      };
     }
-    if (details.cut.files.length === 0) {
-      return {error: 'Nothing to cut: tasvek finds none of PROG, OP and CAST in this image.'};
+    if (cut.status !== 0) {
+      return {error: `tasvek could not write every file: ${cut.errors.trim()}`};
+    }
+    if (cut.files.length === 0) {
+      return {
+        error: 'Nothing to cut: tasvek finds the first sector of none of PROG, OP and CAST ' +
+               'on disk 0 of this image.',
+      };
     }
     return {error: null};
   }
 
-  function renderDownloads(container, files) {
-    const list = element('ul', 'downloads');
-    for (const file of files) {
-      const item = element('li');
-      const link = element('a', 'download', `Save ${file.name}`);
-      link.href = file.url;
-      link.download = file.name;
-      item.append(link, ` (${plural(file.size, 'byte', 'bytes')})`);
-      list.append(item);
-    }
-    container.append(list);
-  }
-
-  return {render, hex};
+  return {render};
 })();

@@ -5,10 +5,12 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
+#include <string>
 
 #include "d88/d88_reader.h"
 #include "extract/tasvek_command.h"
 #include "info/d88info_command.h"
+#include "info/field_names.h"
 #include "tasvek_version.h"
 
 namespace {
@@ -37,11 +39,20 @@ EMSCRIPTEN_KEEPALIVE int WebCut(const char* imagePath) {
 
 // d88info --json IMAGE; returns its exit status.
 EMSCRIPTEN_KEEPALIVE int WebReport(const char* imagePath) {
-  const char* const argv[] = {"d88info", imagePath, nullptr};
-  return Finish(reportReader, RunD88Info(reportReader, 2, argv));
+  const char* const argv[] = {"d88info", "--json", imagePath, nullptr};
+  return Finish(reportReader, RunD88Info(reportReader, 3, argv));
 }
 
 // The project's version, for the page's footer.
 EMSCRIPTEN_KEEPALIVE const char* WebVersion() { return kTasvekVersion; }
+
+// The words d88info uses for a record's status byte (null when it has none) and for its
+// density byte, for the page's track listing.
+EMSCRIPTEN_KEEPALIVE const char* WebStatusName(int status) { return StatusName(status); }
+EMSCRIPTEN_KEEPALIVE const char* WebDensityText(int density) {
+  static std::string text;
+  text = DensityText(density);
+  return text.c_str();
+}
 
 }  // extern "C"

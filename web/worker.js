@@ -75,6 +75,25 @@ function progress(step) {
   self.postMessage({type: 'progress', step});
 }
 
+// d88info's words for every value of a record's status and density bytes.
+function fieldNames(module) {
+  const names = {status: [], density: []};
+  for (let value = 0; value < 256; ++value) {
+    names.status.push(module.ccall('WebStatusName', 'string', ['number'], [value]) || null);
+    names.density.push(module.ccall('WebDensityText', 'string', ['number'], [value]));
+  }
+  return names;
+}
+
+// d88info's JSON report, or null when it gave none that parses.
+function parseReport(run) {
+  try {
+    return run.status === 0 ? JSON.parse(run.output) : null;
+  } catch (error) {
+    return null;
+  }
+}
+
 async function examine(file) {
   const module = await modulePromise;
   progress('reading');
@@ -82,11 +101,12 @@ async function examine(file) {
   // The module's file system takes the bytes as they are, without a copy.
   module.FS.writeFile(kImagePath, bytes, {canOwn: true});
   progress('reporting');
-  const report = runCommand(module, 'WebReport');
+  const run = runCommand(module, 'WebReport');
+  const report = {status: run.status, errors: run.errors, document: parseReport(run)};
   progress('cutting');
   const cut = cutFiles(module);
   module.FS.unlink(kImagePath);
-  self.postMessage({type: 'result', size: bytes.length, report, cut},
+  self.postMessage({type: 'result', size: bytes.length, report, cut, names: fieldNames(module)},
                    cut.files.map((entry) => entry.bytes));
 }
 

@@ -33,14 +33,18 @@ function recordHeaderOffset(track, r) {
 }
 
 // The sample with a data CRC error on track 3 R 5 and a deleted-data mark on track 3 R 6
-// (both inside PROG's run), track 34 R 10 renamed so that CAST breaks off there, and track 35
-// R 15 renamed so that OP is passed over.
+// (both inside PROG's run), track 34 R 10 renamed so that CAST breaks off there, track 35 R 15
+// renamed so that OP is passed over, on track 20 a single-density record and a sector ID
+// that appears twice, and a disk name with bytes that are not printable ASCII.
 function damagedImage() {
   const bytes = Buffer.from(sampleImage);
   bytes[recordHeaderOffset(3, 5) + 8] = 0xB0;
   bytes[recordHeaderOffset(3, 6) + 7] = 0x10;
   bytes[recordHeaderOffset(34, 10) + 2] = 0x99;
   bytes[recordHeaderOffset(35, 15) + 2] = 0x98;
+  bytes[recordHeaderOffset(20, 2) + 6] = 0x40;
+  bytes[recordHeaderOffset(20, 3) + 2] = 4;
+  bytes.write('A\x01\x82\xa0"', 0, 'latin1');
   return bytes;
 }
 
@@ -81,6 +85,11 @@ function nativeCut(image) {
     files.set(name, fs.readFileSync(path.join(dir, name)));
   }
   return files;
+}
+
+// The native d88info's text report on `image`.
+function nativeReport(image) {
+  return execFileSync(path.join(nativeDir, 'info', 'd88info'), [image], {encoding: 'latin1'});
 }
 
 // ---- The server, the browser and the page -------------------------------------------------
@@ -181,8 +190,48 @@ async function choose(file) {
   await workDone();
 }
 
-async function reportText() {
-  return page.locator('#report').innerText();
+// The report as the page shows it, read back from its elements.
+async function shownReport() {
+  return page.locator('#report').evaluate((report) => {
+    const text = (node, selector) => node.querySelector(selector)?.textContent ?? null;
+    return {
+      heading: text(report, 'h2'),
+      cut: [...report.querySelectorAll('.cut-entry')].map((entry) => ({
+        name: text(entry, '.cut-name'),
+        verdict: text(entry, '.verdict'),
+        flags: [...entry.querySelectorAll('.flags li')].map((item) => item.textContent),
+        download: entry.querySelector('a')?.getAttribute('download') ?? null,
+      })),
+      problems: [...report.querySelectorAll('.problems li')].map((item) => item.textContent),
+      disks: [...report.querySelectorAll('.disk')].map((disk) => ({
+        facts: Object.fromEntries([...disk.querySelectorAll('dt')].map(
+            (term) => [term.textContent, term.nextElementSibling.textContent])),
+        tracks: [...disk.querySelectorAll('.tracks li')].map((item) => ({
+          head: text(item, '.track-head'),
+          text: item.firstChild.nextSibling.textContent.replace(/^: /, ''),
+          notes: text(item, '.record-notes')?.split('\n') ?? [],
+        })),
+      })),
+    };
+  });
+}
+
+// The track lines of the native text report that the page's track list stands for: a line
+// of several tracks stands for a line of each.
+function expandedTrackLines(tracks) {
+  const lines = [];
+  for (const {head, text, notes} of tracks) {
+    const range = /^tracks (\d+)–(\d+)$/.exec(head);
+    if (range === null) {
+      lines.push(`  ${head}: ${text}`);
+    } else {
+      for (let track = Number(range[1]); track <= Number(range[2]); ++track) {
+        lines.push(`  track ${track} (C ${track >> 1} H ${track & 1}): ${text}`);
+      }
+    }
+    lines.push(...notes.map((note) => `    ${note}`));
+  }
+  return lines;
 }
 
 async function errorText() {
@@ -226,11 +275,16 @@ describe('the page', () => {
     const image = writeImage('sample.d88', sampleImage);
     await choose(image);
     assert.equal(await errorText(), '');
-    const text = await reportText();
-    assert.match(text, /TASVEK SAMPLE/);
-    for (const name of ['PROG', 'OP', 'CAST']) {
-      assert.match(text, new RegExp(`${name}\\b[^\\n]*whole run present`));
-    }
+    const shown = await shownReport();
+    assert.equal(shown.heading, 'sample.d88');
+    assert.deepEqual(shown.cut, ['PROG', 'OP', 'CAST'].map(
+        (name) => ({name, verdict: 'whole run present', flags: [], download: name})));
+    assert.deepEqual(shown.problems, []);
+    assert.equal(shown.disks.length, 1);
+    assert.equal(shown.disks[0].facts.name, '"TASVEK SAMPLE"');
+    assert.equal(shown.disks[0].facts['media type'], '0x00 (2D)');
+    assert.deepEqual(shown.disks[0].tracks,
+                     [{head: 'tracks 0–79', text: '16 records, N 1, R 1-16', notes: []}]);
     const {names, files} = await downloads();
     assert.deepEqual(names, ['PROG', 'OP', 'CAST']);
     assert.equal(files.get('PROG').length, 47104);
@@ -241,9 +295,38 @@ describe('the page', () => {
   test('offers only what tasvek writes from a damaged image, and says why', async () => {
     const image = writeImage('damaged.d88', damagedImage());
     await choose(image);
-    const text = await reportText();
-    assert.match(text, /OP\b[^\n]*passed over/);
-    assert.match(text, /CAST\b[^\n]*breaks off/);
+    assert.equal(await errorText(), '');
+    const shown = await shownReport();
+    assert.deepEqual(shown.cut, [
+      {
+        name: 'PROG',
+        verdict: 'whole run present',
+        flags: ['track 3 R 5 data CRC error', 'track 3 R 6 deleted data'],
+        download: 'PROG',
+      },
+      {
+        name: 'OP',
+        verdict: 'passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file',
+        flags: [],
+        download: null,
+      },
+      {
+        name: 'CAST',
+        verdict: 'breaks off at sector C 17 H 0 R 10 N 1 of track 34, 512 of 1536 bytes read, ' +
+                 'zeros after',
+        flags: [],
+        download: 'CAST',
+      },
+    ]);
+    assert.equal(shown.problems.length, 1);
+    assert.match(shown.problems[0], /^disk 0 track 20: duplicate_id, /);
+    // Names and tracks read as the text report has them.
+    const native = nativeReport(image).split('\n');
+    assert.ok(native.includes(`  name: ${shown.disks[0].facts.name}`));
+    assert.equal(shown.disks[0].facts.name, '"A\\x01\\x82\\xA0\\x22K SAMPLE"');
+    assert.deepEqual(expandedTrackLines(shown.disks[0].tracks),
+                     native.filter((line) => /^  track |^    record /.test(line)));
+    assert.ok(shown.disks[0].tracks.length < 10, 'alike tracks share a line');
     const {names, files} = await downloads();
     assert.deepEqual(names, ['PROG', 'CAST']);
     assertSameFiles(files, nativeCut(image));
@@ -280,7 +363,7 @@ describe('the page', () => {
     }, bytes);
     await page.dispatchEvent('body', 'drop', {dataTransfer});
     await workDone();
-    assert.match(await reportText(), /dropped\.d88/);
+    assert.equal((await shownReport()).heading, 'dropped.d88');
     assert.deepEqual((await downloads()).names, ['PROG', 'CAST']);
   });
 
