@@ -59,14 +59,28 @@ function diskHeader(size, offset) {
   return bytes;
 }
 
-// About 1 MB: every track offset points at one chain of 65536 empty records whose sector
-// count 0 never ends a track.
+// About 1 MB: every track offset points at one chain of 65000 records that no read wants,
+// each with a sector count of 65535 that never ends the track, and the 192 sectors of
+// tracks 2 to 13 follow at its end; each of the 184 sector reads of PROG scans the whole chain.
 function hostileImage() {
-  const records = Buffer.alloc(65536 * 16);
-  for (let i = 0; i < 65536; ++i) {
-    records[i * 16 + 2] = 1 + (i % 16);
-    records[i * 16 + 3] = 1;
+  const junk = Buffer.alloc(65000 * 16);
+  for (let i = 0; i < 65000; ++i) {
+    junk[i * 16] = 0x7F;
+    junk[i * 16 + 3] = 1;
+    junk.writeUInt16LE(65535, i * 16 + 4);
   }
+  const sectors = [];
+  for (let track = 2; track <= 13; ++track) {
+    for (let r = 1; r <= 16; ++r) {
+      const record = Buffer.alloc(16 + 256);
+      record.set([track >> 1, track & 1, r, 1]);
+      record.writeUInt16LE(65535, 4);
+      record.writeUInt16LE(256, 14);
+      record.fill(r, 16);
+      sectors.push(record);
+    }
+  }
+  const records = Buffer.concat([junk, ...sectors]);
   return Buffer.concat([diskHeader(688 + records.length, 688), records]);
 }
 
@@ -345,11 +359,21 @@ describe('the page', () => {
   });
 
   test('stays responsive on a hostile image and takes the next one', async () => {
-    await page.setInputFiles('#image-input', writeImage('hostile.d88', hostileImage()));
-    // The page answers while the worker works.
+    const image = writeImage('hostile.d88', hostileImage());
+    // The worker needs a second or more for this image; meanwhile the page answers, and the
+    // Stop button ends the work at once.
+    await page.setInputFiles('#image-input', image);
     assert.equal(await page.evaluate(() => 6 * 7), 42);
-    await workDone(120000);
-    assert.equal(await page.evaluate(() => document.title.length > 0), true);
+    await page.locator('#stop-button').click();
+    assert.equal(await page.locator('#status').isHidden(), true);
+    assert.match(await errorText(), /Stopped/);
+    // Left to run, the work ends with the report and with PROG as tasvek cuts it.
+    await page.setInputFiles('#image-input', []);
+    await choose(image);
+    const shown = await shownReport();
+    assert.deepEqual(shown.cut.map((entry) => entry.download), ['PROG', null, null]);
+    assert.ok(shown.problems.some((problem) => /listing_limit/.test(problem)));
+    assertSameFiles((await downloads()).files, nativeCut(image));
     await choose(writeImage('sample-again.d88', sampleImage));
     assert.deepEqual((await downloads()).names, ['PROG', 'OP', 'CAST']);
   });
