@@ -13,6 +13,7 @@
   const input = document.getElementById('image-input');
   const statusBox = document.getElementById('status');
   const statusText = document.getElementById('status-text');
+  const statusTime = document.getElementById('status-time');
   const stopButton = document.getElementById('stop-button');
   const errorBox = document.getElementById('error');
   const reportBox = document.getElementById('report');
@@ -38,10 +39,13 @@
     downloadUrls = [];
   }
 
+  // The step in words for screen readers too; the running seconds only on the screen.
   function showStep(step) {
+    if (job.step !== step || statusText.textContent === '') {
+      statusText.textContent = `${kStepTexts[step]} …`;
+    }
     job.step = step;
-    const seconds = ((performance.now() - job.startedAt) / 1000).toFixed(1);
-    statusText.textContent = `${kStepTexts[step]} … ${seconds} s`;
+    statusTime.textContent = `${((performance.now() - job.startedAt) / 1000).toFixed(1)} s`;
   }
 
   function endJob() {
@@ -122,6 +126,7 @@
     }
     clearResult();
     job = {file, step: 'loading', startedAt: performance.now(), timer: 0};
+    statusText.textContent = '';
     job.timer = setInterval(() => showStep(job.step), 100);
     showStep('loading');
     statusBox.hidden = false;

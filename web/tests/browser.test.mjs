@@ -151,6 +151,7 @@ let browser;
 let context;
 let page;
 const foreignRequests = [];
+const ownRequests = new Set();
 const pageErrors = [];
 
 before(async () => {
@@ -167,7 +168,8 @@ before(async () => {
   // Every request of the page and its worker passes here; none may leave the origin.
   await context.route('**/*', (route) => {
     const url = route.request().url();
-    if (url.startsWith(origin + '/') || url.startsWith('blob:' + origin + '/')) {
+    if (url.startsWith(origin + '/')) {
+      ownRequests.add(new URL(url).pathname);
       return route.continue();
     }
     foreignRequests.push(url);
@@ -401,6 +403,8 @@ describe('the page', () => {
   });
 
   test('made no request outside its origin and had no error', () => {
+    // The worker's requests pass the same way as the page's.
+    assert.ok(ownRequests.has('/worker.js') && ownRequests.has('/tasvek.wasm'));
     assert.deepEqual(foreignRequests, []);
     assert.deepEqual(pageErrors, []);
   });
