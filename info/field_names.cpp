@@ -51,9 +51,9 @@ const char* StatusName(int status) {
 std::string DensityText(int density) {
   switch (density) {
     case 0x00:
-      return "MFM";
+      return "double density (MFM)";
     case 0x40:
-      return "FM";
+      return "single density (FM)";
     default:
       return "density " + HexByte(static_cast<unsigned>(density));
   }

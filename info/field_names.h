@@ -15,7 +15,8 @@ const char* MediaName(int mediaType);
 // The name of a status byte that imaging tools commonly store; null for 0 and for others.
 const char* StatusName(int status);
 
-// A record's density byte in words: "MFM" for 0x00, "FM" for 0x40, else its hex.
+// A record's density byte in words: "double density (MFM)" for 0x00, "single density (FM)"
+// for 0x40, else "density 0xNN".
 std::string DensityText(int density);
 // The nominal data size 128 << n of size code `n`, or -1 when it exceeds any data size field.
 std::int64_t NominalSize(int n);

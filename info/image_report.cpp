@@ -1,5 +1,6 @@
 #include "info/image_report.h"
 
+#include "d88/d88_layout.h"
 #include "info/cut_report.h"
 #include "info/image_survey.h"
 #include "info/json_report.h"
@@ -9,8 +10,17 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
                       ReportSink& sink) {
   const bool json = form == ReportForm::kJson;
   SurveyState state;
-  state.imageSize = reader.GetImageSize();
   const int diskCount = reader.GetDiskCount();
+  state.imageSize = reader.GetImageSize();
+  // A device such as /dev/urandom has no end to seek to and gives a size of 0: its size is
+  // unknown, and so is any bound of tasvek's scans on it.
+  const bool sizeKnown =
+      diskCount == 0 || state.imageSize >= reader.GetDiskStart(diskCount - 1) + kHeaderSize;
+  if (!sizeKnown) {
+    state.imageSize = -1;
+  }
+  state.recordBudget = RecordBudget(state.imageSize);
+  state.recordsLeft = state.recordBudget;
   if (!Emit(sink, json ? JsonHead(path, diskCount) : TextHead(path, diskCount))) {
     return false;
   }
@@ -21,9 +31,9 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
       return false;
     }
   }
-  const std::vector<CutFacts> cut = SurveyCut(reader);
+  const std::vector<CutFacts> cut = sizeKnown ? SurveyCut(reader) : std::vector<CutFacts>{};
   if (json) {
-    return Emit(sink, JsonCut(cut)) && Emit(sink, JsonTail(state.problems));
+    return Emit(sink, JsonCut(cut, sizeKnown)) && Emit(sink, JsonTail(state.problems));
   }
-  return Emit(sink, TextCut(cut)) && Emit(sink, TextProblems(state.problems));
+  return Emit(sink, TextCut(cut, sizeKnown)) && Emit(sink, TextProblems(state.problems));
 }

@@ -33,14 +33,17 @@ void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
   int shown = 0;
   for (const int count : counts) {
     if (++shown > 4) {
-      claims += " ...";
+      claims += ", ...";
       break;
     }
-    claims += (shown == 1 ? " " : ", ") + std::to_string(count);
+    claims += (shown == 1 ? "" : ", ") + std::to_string(count);
   }
+  const std::string found = "; the listing found " + std::to_string(listed) +
+                            (t.stop == ListingStop::kNone ? "" : " or more") + " records";
   Report(state, disk, t.track, "count_mismatch",
-         "the records claim sector count" + claims + ", the listing found " +
-             std::to_string(listed) + (t.stop == ListingStop::kNone ? "" : " or more"));
+         (counts.size() == 1 ? "every record claims sector count " + claims
+                             : "the records claim sector counts " + claims) +
+             found);
 }
 
 void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {
@@ -102,7 +105,7 @@ void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState
   if (t.stop == ListingStop::kBudget && !state.budgetReported) {
     state.budgetReported = true;
     Report(state, d.index, t.track, "report_budget_spent",
-           "the report lists at most " + std::to_string(kRecordBudget) +
+           "the report lists at most " + std::to_string(state.recordBudget) +
                " records of an image; the listings stop here");
   }
 }
@@ -152,6 +155,11 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
 }
 
 }  // namespace
+
+int RecordBudget(std::int64_t imageSize) {
+  // An image of 256 GiB would give more than an int holds.
+  return static_cast<int>(std::clamp<std::int64_t>(imageSize / 128, kMinRecordBudget, 1 << 30));
+}
 
 RecordFields FieldsOf(const RecordHeader& header) {
   return RecordFields{header[kRecordCylinderOffset],

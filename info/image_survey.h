@@ -1,6 +1,6 @@
 // What d88info finds in an image, disk by disk, before it is shown as text or JSON. The
 // survey reads only through D88Reader, and its cost is bounded whatever the image holds: a
-// track lists at most kMaxListedRecords records, a whole image at most kRecordBudget, and a
+// track lists at most kMaxListedRecords records, a whole image at most its RecordBudget, and a
 // disk or a track that starts where an earlier one starts is not read again.
 #ifndef INFO_IMAGE_SURVEY_H_
 #define INFO_IMAGE_SURVEY_H_
@@ -17,8 +17,11 @@
 
 // A real track holds a few dozen records; a listing stops after this many.
 constexpr int kMaxListedRecords = 256;
-// Records listed in one image's report, over all its disks and tracks.
-constexpr int kRecordBudget = 65536;
+// Records listed in one image's report, over all its disks and tracks: at least this many,
+// and one for every 128 bytes of the file, more than any real image holds (a real sector
+// holds 128 bytes or more, and a disk far fewer records than this).
+constexpr int kMinRecordBudget = 16384;
+int RecordBudget(std::int64_t imageSize);
 
 using RecordHeader = std::array<unsigned char, kSectorHeaderSize>;
 
@@ -37,7 +40,7 @@ RecordFields FieldsOf(const RecordHeader& header);
 enum class ListingStop {
   kNone,    // at the record whose index reaches its sector count, or at the end of the file
   kLimit,   // after kMaxListedRecords records
-  kBudget,  // the image's kRecordBudget was spent
+  kBudget,  // the image's record budget was spent
 };
 
 struct TrackFacts {
@@ -75,7 +78,8 @@ struct Problem {
 // What one image's survey carries from disk to disk.
 struct SurveyState {
   std::int64_t imageSize = -1;  // -1 when unknown
-  int recordsLeft = kRecordBudget;
+  int recordBudget = kMinRecordBudget;
+  int recordsLeft = kMinRecordBudget;
   bool budgetReported = false;
   std::map<std::int64_t, std::pair<int, int>> trackStarts;  // file offset -> (disk, track)
   std::vector<Problem> problems;

@@ -127,8 +127,8 @@ std::string JsonDisk(const DiskFacts& d) {
   return json + "]}";
 }
 
-std::string JsonCut(const std::vector<CutFacts>& cut) {
-  std::string json = "],\"cut\":[";
+std::string JsonCut(const std::vector<CutFacts>& cut, bool read) {
+  std::string json = "]," + BoolField("cut_read", read) + ",\"cut\":[";
   for (std::size_t i = 0; i < cut.size(); ++i) {
     json += (i == 0 ? "" : ",") + CutEntryJson(cut[i]);
   }

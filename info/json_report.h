@@ -12,7 +12,8 @@
 
 std::string JsonHead(const std::string& path, int diskCount);
 std::string JsonDisk(const DiskFacts& d);
-std::string JsonCut(const std::vector<CutFacts>& cut);
+// `read` is false when the cut was not read; `cut` is empty then.
+std::string JsonCut(const std::vector<CutFacts>& cut, bool read);
 std::string JsonTail(const std::vector<Problem>& problems);
 
 #endif  // INFO_JSON_REPORT_H_

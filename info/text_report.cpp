@@ -88,8 +88,13 @@ std::string TextDisk(const DiskFacts& d) {
   return text;
 }
 
-std::string TextCut(const std::vector<CutFacts>& cut) {
+std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
   std::string text = "\ncut by tasvek from disk 0\n";
+  if (!read) {
+    return text +
+           "  not read: the size of the image cannot be found (it is no regular file), so "
+           "tasvek's reads of it have no bound\n";
+  }
   for (const CutFacts& c : cut) {
     const CutEntry& e = *c.entry;
     text += "  " + std::string(e.name) + ": track " + Number(e.track) + " sector " +

@@ -10,7 +10,8 @@
 
 std::string TextHead(const std::string& path, int diskCount);
 std::string TextDisk(const DiskFacts& d);
-std::string TextCut(const std::vector<CutFacts>& cut);
+// `read` is false when the cut was not read; `cut` is empty then.
+std::string TextCut(const std::vector<CutFacts>& cut, bool read);
 // Empty when there are no problems.
 std::string TextProblems(const std::vector<Problem>& problems);
 

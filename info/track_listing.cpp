@@ -138,8 +138,7 @@ std::string CountText(const TrackFacts& t) {
   if (t.stop == ListingStop::kLimit) {
     text += " or more, the listing stops there (next record at offset " + SizeText(t.end) + ")";
   } else if (t.stop == ListingStop::kBudget) {
-    text += " or more, the listing stops there (the report's " + Number(kRecordBudget) +
-            " records are listed)";
+    text += " or more, the listing stops there (the report's record budget is spent)";
   }
   return text;
 }
@@ -153,7 +152,7 @@ std::string TrackText(const TrackFacts& t) {
            ": the same records\n";
   }
   if (t.records.empty()) {
-    return Head(t) + "not listed, the report's " + Number(kRecordBudget) + " records are listed\n";
+    return Head(t) + "not listed, the report's record budget is spent\n";
   }
   const std::vector<RecordFields> f = FieldsOfAll(t);
   std::string text = Head(t) + CountText(t);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -214,3 +216,116 @@ TEST_F(ReaderTest, ListSectorIdsNeedsACurrentDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk whose header bytes are set one by one: write protect 0x1A, media type 0x1B, disk
+// size 0x1C, track 3 at 0x2C; track 3 holds three records written out in full.
+Bytes LiteralDisk(unsigned char writeProtect) {
+  Bytes image(0x2B0, 0);
+  image[0x1A] = writeProtect;
+  image[0x1B] = 0x20;
+  image[0x2C] = 0xB0;  // track 3 at 0x02B0
+  image[0x2D] = 0x02;
+  const unsigned char records[] = {
+      // C  H  R  N  count      dens  del   stat  (not interpreted)       data size
+      1, 1, 1, 1, 3, 0, 0x40, 0x00, 0xB0, 0, 0, 0, 0, 0, 2, 0, 'a', 'b',  //
+      1, 1, 2, 1, 3, 0, 0x00, 0x10, 0x00, 9, 9, 9, 9, 9, 0, 0,            //
+      1, 1, 3, 2, 0, 0, 0x00, 0x00, 0xF0, 0, 0, 0, 0, 0, 1, 0, 'c'};
+  image.resize(0x2B0 + sizeof records);
+  std::copy(std::begin(records), std::end(records), image.begin() + 0x2B0);
+  image[0x1C] = static_cast<unsigned char>(image.size());
+  image[0x1D] = static_cast<unsigned char>(image.size() >> 8);
+  return image;
+}
+
+}  // namespace
+
+TEST_F(ReaderTest, WriteProtectAndTrackOffsetsFollowTheCurrentDisk) {
+  EXPECT_EQ(reader.GetWriteProtect(), -1);
+  EXPECT_EQ(reader.GetTrackOffset(3), 0u);
+  ASSERT_TRUE(OpenImage(Concat({LiteralDisk(0x10), LiteralDisk(0x00), LiteralDisk(0x5A)})));
+  EXPECT_EQ(reader.GetWriteProtect(), -1) << "no disk selected yet";
+  EXPECT_EQ(reader.GetTrackOffset(3), 0u);
+  const int expected[] = {0x10, 0x00, 0x5A};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(reader.SelectDisk(i));
+    EXPECT_EQ(reader.GetWriteProtect(), expected[i]);
+    EXPECT_EQ(reader.GetMediaType(), 0x20);
+    EXPECT_EQ(reader.GetTrackOffset(3), 688u);
+    EXPECT_EQ(reader.GetTrackOffset(2), 0u);
+    EXPECT_EQ(reader.GetTrackOffset(-1), 0u);
+    EXPECT_EQ(reader.GetTrackOffset(164), 0u);
+  }
+  EXPECT_FALSE(reader.SelectDisk(3));
+  EXPECT_EQ(reader.GetWriteProtect(), -1);
+  EXPECT_EQ(reader.GetTrackOffset(3), 0u) << "a failed SelectDisk leaves no track table";
+  ASSERT_TRUE(reader.SelectDisk(0));
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetWriteProtect(), -1);
+  EXPECT_EQ(reader.GetTrackOffset(3), 0u);
+}
+
+TEST_F(ReaderTest, GetImageSizeIsTheSizeOfTheOpenFile) {
+  EXPECT_EQ(reader.GetImageSize(), -1);
+  ASSERT_TRUE(OpenImage(LiteralDisk(0)));
+  EXPECT_EQ(reader.GetImageSize(), 739);
+  ASSERT_TRUE(OpenImage(Bytes(100, 0)));
+  EXPECT_EQ(reader.GetImageSize(), 100);
+  // The seek to the end does not disturb the reads that follow.
+  ASSERT_TRUE(OpenImage(LiteralDisk(0)));
+  ASSERT_TRUE(reader.SelectDisk(0));
+  EXPECT_EQ(reader.GetImageSize(), 739);
+  unsigned char data[4] = {};
+  EXPECT_EQ(reader.ReadSector(3, 1, 1, 1, 1, data, 4), 2);
+  EXPECT_EQ(data[1], 'b');
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetImageSize(), -1);
+}
+
+TEST_F(ReaderTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
+  const Bytes image = LiteralDisk(0);
+  const Bytes first(image.begin() + 688, image.begin() + 704);
+  const Bytes second(image.begin() + 706, image.begin() + 722);
+  const Bytes third(image.begin() + 722, image.begin() + 738);
+  Bytes cutShort = image;
+  cutShort.resize(730);  // 8 bytes into the third header
+  struct ListCase {
+    const char* what;
+    Bytes image;
+    int track;
+    int len;
+    Bytes headers;
+  };
+  const ListCase cases[] = {
+      // The third record's count of 0 does not end the listing; the end of the file does.
+      {"all three", image, 3, 64, Concat({first, second, third})},
+      {"room for two and a half", image, 3, 40, Concat({first, second})},
+      {"room for less than one", image, 3, 15, {}},
+      {"negative room", image, 3, -16, {}},
+      {"a header cut short ends the listing", cutShort, 3, 64, Concat({first, second})},
+      {"missing track", image, 2, 64, {}},
+      {"track 164", image, 164, 64, {}},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(OpenImage(c.image));
+    ASSERT_TRUE(reader.SelectDisk(0));
+    Bytes dest(80, kUntouched);
+    const int written = reader.ListRecordHeaders(c.track, dest.data(), c.len);
+    ASSERT_EQ(written, static_cast<int>(c.headers.size()));
+    EXPECT_EQ(Bytes(dest.begin(), dest.begin() + written), c.headers);
+    EXPECT_EQ(Bytes(dest.begin() + written, dest.end()),
+              Bytes(dest.size() - c.headers.size(), kUntouched));
+  }
+  // The same records as ListSectorIds, with the same ends.
+  ASSERT_TRUE(OpenImage(image));
+  ASSERT_TRUE(reader.SelectDisk(0));
+  unsigned char ids[16];
+  ASSERT_EQ(reader.ListSectorIds(3, ids, sizeof ids), 12);
+  EXPECT_EQ(Bytes(ids, ids + 12), (Bytes{1, 1, 1, 1, 1, 1, 2, 1, 1, 1, 3, 2}));
+  unsigned char headers[48];
+  EXPECT_FALSE(reader.SelectDisk(1));
+  EXPECT_EQ(reader.ListRecordHeaders(3, headers, sizeof headers), 0) << "no disk current";
+}

@@ -25,6 +25,9 @@ Bytes RecordBytes(const SectorRecord& record) {
   bytes[kRecordSectorOffset] = static_cast<unsigned char>(record.r);
   bytes[kRecordSizeCodeOffset] = static_cast<unsigned char>(record.n);
   PutLe16(bytes, kRecordSectorCountOffset, static_cast<std::uint32_t>(record.sectorCount));
+  bytes[kRecordDensityOffset] = static_cast<unsigned char>(record.density);
+  bytes[kRecordDeletedOffset] = static_cast<unsigned char>(record.deleted);
+  bytes[kRecordStatusOffset] = static_cast<unsigned char>(record.status);
   const int dataSize = record.dataSize < 0 ? static_cast<int>(record.data.size()) : record.dataSize;
   PutLe16(bytes, kRecordDataSizeOffset, static_cast<std::uint32_t>(dataSize));
   std::copy(record.data.begin(), record.data.end(), bytes.begin() + kSectorHeaderSize);
@@ -36,6 +39,7 @@ Bytes BuildDisk(const DiskData& disk) {
   std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), kDiskNameSize),
               bytes.begin() + kDiskNameOffset);
   bytes[kMediaTypeOffset] = static_cast<unsigned char>(disk.mediaType);
+  bytes[kWriteProtectOffset] = static_cast<unsigned char>(disk.writeProtect);
   for (const TrackData& track : disk.tracks) {
     PutLe32(bytes, kTrackTableOffset + 4 * static_cast<std::size_t>(track.track),
             static_cast<std::uint32_t>(bytes.size()));

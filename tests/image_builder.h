@@ -22,6 +22,9 @@ struct SectorRecord {
   int sectorCount = 16;  // the count of the track that this record claims
   int dataSize = -1;     // the data size field; -1 means data.size()
   Bytes data;            // the bytes that actually follow the header
+  int density = 0;       // 0x00 double density, 0x40 single
+  int deleted = 0;       // 0x10 deleted-data mark
+  int status = 0;        // what the controller reported, 0 for a sound sector
 };
 
 struct TrackData {
@@ -33,6 +36,7 @@ struct DiskData {
   std::string name;  // up to 16 bytes, padded with zeros
   int mediaType = 0;
   std::vector<TrackData> tracks;  // stored in this order after the header
+  int writeProtect = 0;           // 0x10 protected
 };
 
 // The 16-byte header and the data of one record.
