@@ -109,7 +109,6 @@
       fileSize: result.size,
       report: result.report,
       cut: {status: result.cut.status, errors: result.cut.errors, files},
-      names: result.names,
     });
     reportBox.hidden = false;
     if (outcome.error) {

@@ -1,6 +1,6 @@
-// The report on one image as page elements, from d88info's JSON report and the files that
-// tasvek left: the files with their verdicts and flagged sectors, the problems, and the disks
-// with their tracks, runs of alike tracks on one line. Text from the image goes in as text,
+// The report on one image as page elements, from d88info's JSON report, the track lines of
+// its text report and the files that tasvek left: the files with their verdicts and flagged
+// sectors, the problems, and the disks with their tracks, runs of alike tracks on one line. Text from the image goes in as text,
 // never as markup; d88info has already escaped the bytes of names that are not printable.
 'use strict';
 
@@ -113,131 +113,41 @@ const TasvekReport = (() => {
 
   // ---- The disks and their tracks ----------------------------------------------------------
 
-  // 128 << n; none past n = 9, which already exceeds the 16-bit data size field.
-  function nominalSize(n) {
-    return n <= 9 ? 128 << n : -1;
-  }
-
-  function sectorNumbers(records) {
-    const parts = [];
-    let i = 0;
-    while (i < records.length) {
-      let end = i + 1;
-      while (end < records.length && records[end].r === records[end - 1].r + 1) {
-        ++end;
+  // The track lines of d88info's text report, disk by disk: for each track its text after
+  // the head and the lines of its records that have something unusual to tell. A name in
+  // the report has its control bytes escaped, so no line of the image's own text can pass
+  // for a track line.
+  function trackLinesByDisk(reportText) {
+    const disks = new Map();
+    let tracks = null;
+    for (const line of reportText.split('\n')) {
+      const disk = /^disk (\d+)$/.exec(line);
+      const track = /^  track (\d+) \(C \d+ H \d+\): (.*)$/.exec(line);
+      if (disk !== null) {
+        tracks = [];
+        disks.set(Number(disk[1]), tracks);
+      } else if (line === '' || !line.startsWith(' ')) {
+        tracks = null;
+      } else if (tracks !== null && track !== null) {
+        tracks.push({track: Number(track[1]), text: track[2], notes: []});
+      } else if (tracks !== null && tracks.length > 0 && line.startsWith('    record ')) {
+        tracks[tracks.length - 1].notes.push(line.slice(4));
       }
-      if (end - i >= 3) {
-        parts.push(`${records[i].r}-${records[end - 1].r}`);
-        i = end;
-      } else {
-        parts.push(String(records[i].r));
-        ++i;
-      }
     }
-    return parts.join(' ');
+    return disks;
   }
 
-  function idText(record) {
-    return `${record.c}/${record.h}/${record.r}/${record.n}`;
-  }
-
-  // A field that every record of a track shares is told once, on the track's line; one that
-  // varies is told record by record.
-  function sharedFields(records) {
-    const first = records[0];
-    return {
-      density: records.every((record) => record.density === first.density),
-      dataSize: records.every((record) => record.data_size === first.data_size),
-      sectorCount: records.every((record) => record.sector_count === first.sector_count),
-      nominalSizes: records.every((record) => record.data_size === nominalSize(record.n)),
-    };
-  }
-
-  function dataSizeText(record) {
-    const nominal = nominalSize(record.n);
-    return `data size ${record.data_size}` +
-           (nominal >= 0 ? `, nominal ${nominal}` : ', no nominal size');
-  }
-
-  function recordNotes(record, shared, listed, names) {
-    const notes = [];
-    if (record.status !== 0) {
-      const name = names.status[record.status];
-      notes.push(`status ${hex(record.status)}` + (name ? ` (${name})` : ''));
-    }
-    if (record.deleted === 0x10) {
-      notes.push('deleted data');
-    } else if (record.deleted !== 0) {
-      notes.push(`mark ${hex(record.deleted)}`);
-    }
-    if (!shared.density && record.density !== 0) {
-      notes.push(names.density[record.density]);
-    }
-    if (!shared.dataSize && record.data_size !== nominalSize(record.n)) {
-      notes.push(dataSizeText(record));
-    }
-    if (!shared.sectorCount && record.sector_count !== listed) {
-      notes.push(`sector count ${record.sector_count}`);
-    }
-    return notes.join(', ');
-  }
-
-  // What a track holds, without its number: {text, notes}, where notes lists the records
-  // that have something unusual to tell.
-  function describeTrack(track, names) {
-    if (track.same_as !== null) {
-      return {
-        text: `starts where track ${track.same_as.track} of disk ${track.same_as.disk} starts, ` +
-              `at offset ${sizeText(track.start)}: the same records`,
-        notes: [],
-      };
-    }
-    const records = track.records;
-    if (records.length === 0) {
-      return {text: 'not listed, the report\'s record budget is spent', notes: []};
-    }
-    let text = plural(records.length, 'record', 'records');
-    if (track.listing_stop === 'limit') {
-      text += ` or more, the listing stops there (next record at offset ${sizeText(track.end)})`;
-    } else if (track.listing_stop === 'budget') {
-      text += ' or more, the listing stops there (the report\'s record budget is spent)';
-    }
-    const fits = records.every((record) => record.c === track.c && record.h === track.h &&
-                                           record.n === records[0].n);
-    text += fits ? `, N ${records[0].n}, R ${sectorNumbers(records)}`
-                 : `, C/H/R/N ${records.map(idText).join(' ')}`;
-    const shared = sharedFields(records);
-    if (shared.density && records[0].density !== 0) {
-      text += `, ${names.density[records[0].density]}`;
-    }
-    if (shared.dataSize && !shared.nominalSizes) {
-      text += `, data size ${records[0].data_size}`;
-    }
-    if (shared.sectorCount && records[0].sector_count !== records.length) {
-      text += `, sector count ${records[0].sector_count}`;
-    }
-    const notes = [];
-    records.forEach((record, index) => {
-      const note = recordNotes(record, shared, records.length, names);
-      if (note) {
-        notes.push(`record ${index} (${idText(record)}): ${note}`);
-      }
-    });
-    return {text, notes};
-  }
-
-  // Consecutive tracks with the same description and nothing unusual in their records make
-  // one line.
-  function trackGroups(tracks, names) {
+  // Consecutive tracks with the same line and nothing unusual in their records make one line.
+  function trackGroups(tracks) {
     const groups = [];
     for (const track of tracks) {
-      const description = describeTrack(track, names);
       const last = groups[groups.length - 1];
-      if (last && description.notes.length === 0 && last.notes.length === 0 &&
-          last.text === description.text && last.lastTrack === track.track - 1) {
+      if (last && track.notes.length === 0 && last.notes.length === 0 &&
+          last.text === track.text && last.lastTrack === track.track - 1) {
         last.lastTrack = track.track;
       } else {
-        groups.push({firstTrack: track.track, lastTrack: track.track, ...description});
+        groups.push({firstTrack: track.track, lastTrack: track.track, text: track.text,
+                     notes: track.notes});
       }
     }
     return groups;
@@ -251,13 +161,13 @@ const TasvekReport = (() => {
     return `tracks ${group.firstTrack}–${group.lastTrack}`;
   }
 
-  function renderTracks(section, tracks, names) {
+  function renderTracks(section, tracks) {
     if (tracks.length === 0) {
       section.append(element('p', 'none', 'Tracks: none.'));
       return;
     }
     const list = element('ul', 'tracks');
-    for (const group of trackGroups(tracks, names)) {
+    for (const group of trackGroups(tracks)) {
       const item = element('li');
       item.append(element('span', 'track-head', groupHead(group)), `: ${group.text}`);
       if (group.notes.length > 0) {
@@ -273,7 +183,7 @@ const TasvekReport = (() => {
     return hex(value) + (value === 0x00 ? ' (not protected)' : value === 0x10 ? ' (protected)' : '');
   }
 
-  function renderDisk(container, disk, names) {
+  function renderDisk(container, disk, trackLines) {
     const section = element('section', 'disk');
     section.append(element('h3', '', `Disk ${disk.index}`));
     const facts = element('dl', 'facts');
@@ -296,7 +206,7 @@ const TasvekReport = (() => {
     }
     fact('media type', hex(disk.media_type) + (disk.media ? ` (${disk.media})` : ''));
     fact('write protect', writeProtectText(disk.write_protect));
-    renderTracks(section, disk.tracks, names);
+    renderTracks(section, trackLines.get(disk.index) || []);
   }
 
   // ---- The whole report --------------------------------------------------------------------
@@ -304,7 +214,7 @@ const TasvekReport = (() => {
   // Fills `container`; returns {error}: what stands in the way of the files, in words, or null.
   function render(container, details) {
     container.replaceChildren();
-    const {report, cut, names} = details;
+    const {report, cut} = details;
     container.append(element('h2', 'image-name', details.fileName));
     const document = report.document;
     const size = plural(details.fileSize, 'byte', 'bytes');
@@ -318,8 +228,9 @@ const TasvekReport = (() => {
     const filesByName = new Map(cut.files.map((file) => [file.name, file]));
     renderCut(container, document.cut, filesByName);
     renderProblems(container, document.problems);
+    const trackLines = trackLinesByDisk(report.text);
     for (const disk of document.disks) {
-      renderDisk(container, disk, names);
+      renderDisk(container, disk, trackLines);
     }
     if (document.disk_count === 0) {
       return {

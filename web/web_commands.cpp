@@ -5,12 +5,10 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
-#include <string>
 
 #include "d88/d88_reader.h"
 #include "extract/tasvek_command.h"
 #include "info/d88info_command.h"
-#include "info/field_names.h"
 #include "tasvek_version.h"
 
 namespace {
@@ -43,16 +41,13 @@ EMSCRIPTEN_KEEPALIVE int WebReport(const char* imagePath) {
   return Finish(reportReader, RunD88Info(reportReader, 3, argv));
 }
 
+// d88info IMAGE, the text report, whose track lines the page shows as they are.
+EMSCRIPTEN_KEEPALIVE int WebTextReport(const char* imagePath) {
+  const char* const argv[] = {"d88info", imagePath, nullptr};
+  return Finish(reportReader, RunD88Info(reportReader, 2, argv));
+}
+
 // The project's version, for the page's footer.
 EMSCRIPTEN_KEEPALIVE const char* WebVersion() { return kTasvekVersion; }
-
-// The words d88info uses for a record's status byte (null when it has none) and for its
-// density byte, for the page's track listing.
-EMSCRIPTEN_KEEPALIVE const char* WebStatusName(int status) { return StatusName(status); }
-EMSCRIPTEN_KEEPALIVE const char* WebDensityText(int density) {
-  static std::string text;
-  text = DensityText(density);
-  return text.c_str();
-}
 
 }  // extern "C"

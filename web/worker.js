@@ -1,4 +1,4 @@
-// The page's worker: runs d88info's report and tasvek's cut on one image, in the WebAssembly
+// The page's worker: runs d88info's reports (JSON and text) and tasvek's cut on one image, in the WebAssembly
 // build of the two commands, off the page's main thread. The image is written into the
 // module's in-memory file system, tasvek cuts into an empty directory of it, and the files it
 // leaves there are what goes back to the page. One worker serves one image; the page starts a
@@ -75,16 +75,6 @@ function progress(step) {
   self.postMessage({type: 'progress', step});
 }
 
-// d88info's words for every value of a record's status and density bytes.
-function fieldNames(module) {
-  const names = {status: [], density: []};
-  for (let value = 0; value < 256; ++value) {
-    names.status.push(module.ccall('WebStatusName', 'string', ['number'], [value]) || null);
-    names.density.push(module.ccall('WebDensityText', 'string', ['number'], [value]));
-  }
-  return names;
-}
-
 // d88info's JSON report, or null when it gave none that parses.
 function parseReport(run) {
   try {
@@ -102,11 +92,16 @@ async function examine(file) {
   module.FS.writeFile(kImagePath, bytes, {canOwn: true});
   progress('reporting');
   const run = runCommand(module, 'WebReport');
-  const report = {status: run.status, errors: run.errors, document: parseReport(run)};
+  const report = {
+    status: run.status,
+    errors: run.errors,
+    document: parseReport(run),
+    text: runCommand(module, 'WebTextReport').output,
+  };
   progress('cutting');
   const cut = cutFiles(module);
   module.FS.unlink(kImagePath);
-  self.postMessage({type: 'result', size: bytes.length, report, cut, names: fieldNames(module)},
+  self.postMessage({type: 'result', size: bytes.length, report, cut},
                    cut.files.map((entry) => entry.bytes));
 }
 

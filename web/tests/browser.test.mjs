@@ -362,9 +362,14 @@ describe('the page', () => {
 
   test('stays responsive on a hostile image and takes the next one', async () => {
     const image = writeImage('hostile.d88', hostileImage());
-    // The worker needs a second or more for this image; meanwhile the page answers, and the
-    // Stop button ends the work at once.
+    // The worker needs a second or more for this image; meanwhile the page answers, its sign
+    // of progress moves on, and the Stop button ends the work at once.
     await page.setInputFiles('#image-input', image);
+    const shownTime = await page.locator('#status-time').innerText();
+    await page.waitForFunction(
+        (before) => !document.getElementById('status').hidden &&
+                    document.getElementById('status-time').textContent !== before,
+        shownTime, {timeout: 5000});
     assert.equal(await page.evaluate(() => 6 * 7), 42);
     await page.locator('#stop-button').click();
     assert.equal(await page.locator('#status').isHidden(), true);
