@@ -1,7 +1,8 @@
 // The report on one image as page elements, from d88info's JSON report, the track lines of
 // its text report and the files that tasvek left: the files with their verdicts and flagged
-// sectors, the problems, and the disks with their tracks, runs of alike tracks on one line. Text from the image goes in as text,
-// never as markup; d88info has already escaped the bytes of names that are not printable.
+// sectors, the problems, and the disks with their tracks, runs of alike tracks on one line.
+// Text from the image goes in as text, never as markup; d88info has already escaped the bytes
+// of names that are not printable.
 'use strict';
 
 const TasvekReport = (() => {

@@ -1,8 +1,8 @@
-// The page's worker: runs d88info's reports (JSON and text) and tasvek's cut on one image, in the WebAssembly
-// build of the two commands, off the page's main thread. The image is written into the
-// module's in-memory file system, tasvek cuts into an empty directory of it, and the files it
-// leaves there are what goes back to the page. One worker serves one image; the page starts a
-// fresh one for the next, so nothing of an earlier image is left in the module.
+// The page's worker: runs d88info's reports (JSON and text) and tasvek's cut on one image, in
+// the WebAssembly build of the two commands, off the page's main thread. The image is written
+// into the module's in-memory file system, tasvek cuts into an empty directory of it, and the
+// files it leaves there are what goes back to the page. One worker serves one image; the page
+// starts a fresh one for the next, so nothing of an earlier image is left in the module.
 'use strict';
 
 importScripts('tasvek.js');

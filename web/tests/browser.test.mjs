@@ -3,7 +3,7 @@
 // offered for download against the files the native tasvek writes, a hostile image, and
 // requests and errors of the page.
 //
-// Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/out); TASVEK_NATIVE_DIR,
+// Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/site); TASVEK_NATIVE_DIR,
 // a native build tree with tasvek and sample.d88 (build); TASVEK_SCREENSHOT_DIR, where the
 // screenshots go (the site's parent); CHROMIUM, the browser (chromium on PATH).
 import {after, before, describe, test} from 'node:test';
@@ -17,7 +17,8 @@ import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const siteDir = path.resolve(process.env.TASVEK_SITE_DIR || path.join(repoDir, 'build-web/out'));
+const siteDir =
+    path.resolve(process.env.TASVEK_SITE_DIR || path.join(repoDir, 'build-web/site'));
 const nativeDir = path.resolve(process.env.TASVEK_NATIVE_DIR || path.join(repoDir, 'build'));
 const screenshotDir = path.resolve(process.env.TASVEK_SCREENSHOT_DIR || path.dirname(siteDir));
 const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tasvek-web-test-'));
