@@ -86,6 +86,17 @@ void CheckTrackEnd(const TrackFacts& t, const DiskFacts& d, SurveyState& state) 
   }
 }
 
+// Once for an image: at the first track whose listing the budget stops or leaves out.
+void ReportBudgetSpent(SurveyState& state, int disk, int track) {
+  if (state.budgetReported) {
+    return;
+  }
+  state.budgetReported = true;
+  Report(state, disk, track, "report_budget_spent",
+         "the report lists at most " + std::to_string(state.recordBudget) +
+             " records of an image; the listings stop here");
+}
+
 // Lists the records of track `t`, within what is left of the image's budget.
 void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState& state) {
   const int room = std::min(kMaxListedRecords, state.recordsLeft);
@@ -102,11 +113,8 @@ void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState
   for (const RecordHeader& header : t.records) {
     t.end += kSectorHeaderSize + std::int64_t{FieldsOf(header).dataSize};
   }
-  if (t.stop == ListingStop::kBudget && !state.budgetReported) {
-    state.budgetReported = true;
-    Report(state, d.index, t.track, "report_budget_spent",
-           "the report lists at most " + std::to_string(state.recordBudget) +
-               " records of an image; the listings stop here");
+  if (t.stop == ListingStop::kBudget) {
+    ReportBudgetSpent(state, d.index, t.track);
   }
 }
 
@@ -137,8 +145,10 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
     return true;
   }
   if (state.recordsLeft == 0) {
+    // The budget can run out exactly at the end of the track before.
     t.stop = ListingStop::kBudget;
     t.end = t.start;
+    ReportBudgetSpent(state, d.index, track);
     return true;
   }
   ListTrack(reader, t, d, state);

@@ -253,6 +253,9 @@ struct CutCase {
   const char* prog;                       // the verdict on each entry
   const char* op;
   const char* cast;
+  // When given: name, result, bytes read and the flagged sectors' fields of each entry in the
+  // JSON report.
+  const char* cutJson = nullptr;
 };
 
 const char kWhole[] = "whole run present";
@@ -305,7 +308,10 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
        },
        "whole run present; 2 sectors flagged: track 3 R 5 data CRC error, track 3 R 6 deleted "
        "data",
-       kWhole, kWhole},
+       kWhole, kWhole,
+       R"([["PROG", "whole", 47104, [[3, 1, 1, 5, 1, 176, 0, 0, 256], )"
+       R"([3, 1, 1, 6, 1, 0, 16, 0, 256]]], ["OP", "whole", 1280, []], )"
+       R"(["CAST", "whole", 1536, []]])"},
       {"flagged sectors of a broken run, and none past the break",
        [](DiskData& d) {
          d.tracks[35].records[15].status = 0xF0;
@@ -320,7 +326,11 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
        "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after; "
        "2 sectors flagged: track 35 R 16 no data mark and deleted data, track 36 R 1 status 0x12",
        "whole run present; 2 sectors flagged: track 34 R 9 data size 300, track 34 R 10 mark "
-       "0x01"},
+       "0x01",
+       R"([["PROG", "whole", 47104, []], ["OP", "broken", 768, )"
+       R"([[35, 17, 1, 16, 1, 240, 16, 0, 256], [36, 18, 0, 1, 1, 18, 0, 0, 256]]], )"
+       R"(["CAST", "whole", 1536, [[34, 17, 0, 9, 1, 0, 0, 0, 300], )"
+       R"([34, 17, 0, 10, 1, 0, 1, 0, 256]]]])"},
       {"no tracks at all", [](DiskData& d) { d.tracks.clear(); },
        "passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read, no file",
        "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file",
@@ -338,6 +348,18 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
                                         "\n  OP: track 35 sector 15, 1280 bytes: " + c.op +
                                         "\n  CAST: track 34 sector 8, 1536 bytes: " + c.cast +
                                         "\n");
+#if !defined(_WIN32)
+    if (c.cutJson != nullptr) {
+      const std::vector<std::string> values = QueryJson(
+          RunInfoJson(image).out,
+          {R"([[c["name"], c["result"], c["bytes_read"], [[f[k] for k in ("track", "c", "h", "r",
+              "n", "status", "deleted", "density", "data_size")] for f in c["flagged"]]]
+              for c in docs[0]["cut"]])"});
+      if (HavePython()) {
+        EXPECT_EQ(values, std::vector<std::string>{c.cutJson});
+      }
+    }
+#endif
 
     // tasvek itself on the same image: a file exactly where the verdict says, and its bytes
     // read from the image up to where the verdict says the run broke off, zeros after.
@@ -419,6 +441,59 @@ TEST(D88InfoCommandTest, ListsATrackUpToItsLimitAndSaysWhereTheListingStopped) {
                             "at offset 13680 (0x3570); the records go on\n"),
             std::string::npos)
       << result.out;
+}
+
+TEST(D88InfoCommandTest, StopsListingOnceTheImagesRecordBudgetIsSpent) {
+  // Tracks 0 to 65 of 16-byte records, about 270 KB: the budget is 16384 records. With 256
+  // records in track 0, tracks 0 to 63 spend it exactly; with 100, it runs out in track 64.
+  struct BudgetCase {
+    int firstTrackRecords;
+    std::string track64;
+    const char* json;
+  };
+  const BudgetCase cases[] = {
+      {256, "not listed, the report's record budget is spent",
+       R"([[63, true, null, 256], [64, false, "budget", 0], [65, false, "budget", 0]])"},
+      {100,
+       "156 records or more, the listing stops there (the report's record budget is spent), "
+       "N 1, R 0-155, data size 0, sector count 256",
+       R"([[63, true, null, 256], [64, false, "budget", 156], [65, false, "budget", 0]])"},
+  };
+  for (const BudgetCase& c : cases) {
+    SCOPED_TRACE(c.firstTrackRecords);
+    DiskData disk;
+    for (int t = 0; t < 66; ++t) {
+      const int count = t == 0 ? c.firstTrackRecords : t == 65 ? 1 : 256;
+      TrackData track{t, {}};
+      for (int i = 0; i < count; ++i) {
+        track.records.push_back(SectorRecord{t >> 1, t & 1, i, 1, count, -1, {}});
+      }
+      disk.tracks.push_back(track);
+    }
+    const Bytes image = BuildDisk(disk);
+    const ProcessResult result = RunInfo(image);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_NE(result.out.find("\n  track 63 (C 31 H 1): 256 records, N 1, R 0-255, data size 0\n"
+                              "  track 64 (C 32 H 0): " +
+                              c.track64 +
+                              "\n  track 65 (C 32 H 1): not listed, the report's record budget "
+                              "is spent\n\ncut by"),
+              std::string::npos)
+        << result.out.substr(result.out.find("  track 63"));
+    const std::size_t at = result.out.find("\nproblems\n");
+    EXPECT_EQ(at == std::string::npos ? "" : result.out.substr(at),
+              "\nproblems\n  disk 0 track 64: report_budget_spent, the report lists at most 16384 "
+              "records of an image; the listings stop here\n");
+#if !defined(_WIN32)
+    const std::vector<std::string> values =
+        QueryJson(RunInfoJson(image).out,
+                  {R"([[t["track"], t["listing_complete"], t["listing_stop"], len(t["records"])]
+                       for t in docs[0]["disks"][0]["tracks"] if t["track"] >= 63])"});
+    if (HavePython()) {
+      EXPECT_EQ(values, std::vector<std::string>{c.json});
+    }
+#endif
+  }
 }
 
 const char kUsage[] =
