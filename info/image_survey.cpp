@@ -39,7 +39,8 @@ void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
     claims += (shown == 1 ? "" : ", ") + std::to_string(count);
   }
   const std::string found = "; the listing found " + std::to_string(listed) +
-                            (t.stop == ListingStop::kNone ? "" : " or more") + " records";
+                            (t.stop == ListingStop::kNone ? "" : " or more") +
+                            (listed == 1 ? " record" : " records");
   Report(state, disk, t.track, "count_mismatch",
          (counts.size() == 1 ? "every record claims sector count " + claims
                              : "the records claim sector counts " + claims) +

@@ -15,7 +15,7 @@ std::string MediaTypeText(int mediaType) {
 }
 
 std::string WriteProtectText(int writeProtect) {
-  const std::string hex = HexByte(static_cast<unsigned>(writeProtect));
+  std::string hex = HexByte(static_cast<unsigned>(writeProtect));
   switch (writeProtect) {
     case 0x00:
       return hex + " (not protected)";
@@ -56,8 +56,10 @@ std::string FlagsText(const CutFacts& c) {
     }
   }
   if (c.unchecked > 0) {
-    text += "; " + Number(c.unchecked) + " sectors not checked for flags, their records lie too " +
-            "far into their tracks";
+    text += "; " + Number(c.unchecked) +
+            (c.unchecked == 1
+                 ? " sector not checked for flags, its record lies too far into its track"
+                 : " sectors not checked for flags, their records lie too far into their tracks");
   }
   return text;
 }

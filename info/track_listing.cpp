@@ -1,5 +1,6 @@
 #include "info/track_listing.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "info/field_names.h"
@@ -19,12 +20,9 @@ std::vector<RecordFields> FieldsOfAll(const TrackFacts& t) {
 
 // True when every record carries the track's own C and H and the size code of the first.
 bool IdsFitTheTrack(int track, const std::vector<RecordFields>& f) {
-  for (const RecordFields& record : f) {
-    if (record.c != (track >> 1) || record.h != (track & 1) || record.n != f[0].n) {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(f.begin(), f.end(), [track, &f](const RecordFields& record) {
+    return record.c == (track >> 1) && record.h == (track & 1) && record.n == f[0].n;
+  });
 }
 
 std::string SectorNumbers(const std::vector<RecordFields>& f) {

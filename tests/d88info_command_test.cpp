@@ -50,7 +50,9 @@ for query in sys.argv[2:]:
 )";
 
 bool HavePython() {
-  static const bool have = std::system("python3 -c pass >/dev/null 2>&1") == 0;
+  // The shell finds python3 on PATH; the test launcher is for the project's own programs.
+  static const bool have =
+      std::system("python3 -c pass >/dev/null 2>&1") == 0;  // NOLINT(cert-env33-c)
   return have;
 }
 
@@ -70,7 +72,7 @@ std::vector<std::string> QueryJson(const std::string& json,
   for (const std::string& query : queries) {
     command += " '" + query + "'";
   }
-  std::FILE* pipe = popen(command.c_str(), "r");
+  std::FILE* pipe = popen(command.c_str(), "r");  // NOLINT(cert-env33-c): as in HavePython
   if (pipe == nullptr) {
     ADD_FAILURE() << "python3 cannot be started";
     return values;
@@ -663,6 +665,8 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
        R"([[c["name"], c["result"], c["bytes_read"], c["flagged"]] for c in docs[0]["cut"]])",
        R"(docs[0]["problems"])"});
   if (HavePython()) {
+    // Values longer than a line are split into adjacent literals.
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     EXPECT_EQ(values,
               (std::vector<std::string>{
                   R"(["cut", "cut_read", "disk_count", "disks", "image", "problems"])",
