@@ -65,8 +65,11 @@ const TasvekReport = (() => {
     }
     if (entry.unchecked > 0) {
       item.append(element('p', 'flag-head',
-                          `${plural(entry.unchecked, 'sector', 'sectors')} not checked for flags, ` +
-                          'their records lie too far into their tracks'));
+                          entry.unchecked === 1
+                              ? '1 sector not checked for flags, its record lies too far into ' +
+                                    'its track'
+                              : `${entry.unchecked} sectors not checked for flags, their ` +
+                                    'records lie too far into their tracks'));
     }
     if (file) {
       const save = element('p', 'save');
