@@ -34,13 +34,15 @@ class D88Reader {
   bool SelectDisk(int index);
 
   // Sets the first and last sector number R of every track, for ReadSectors; 1..16 in a new reader.
+  // Any values are kept: a run whose track never reaches `last` ends at the first sector
+  // number that the track lacks.
   void SetSectorRange(int first, int last);
 
   // Reads the sector with ID (c, h, r, n) of track `track` of the current disk into `dest`,
   // at most `maxLen` bytes. Returns the number of data bytes the file delivered: 0 when there
-  // is no image, disk, track or such sector; fewer than asked for when the sector holds less
-  // data or is cut short by the end of the file. Bytes of `dest` past the result are
-  // untouched.
+  // is no image, disk, track or such sector, or when `maxLen` <= 0; fewer than asked for when
+  // the sector holds less data or is cut short by the end of the file. Bytes of `dest` past
+  // the result are untouched.
   int ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen);
 
   // Reads `length` bytes from consecutive sectors into `dest`, beginning with sector ID
@@ -75,10 +77,11 @@ class D88Reader {
 
   // Writes the ID bytes C, H, R, N of each record of `track` of the current disk to `dest`,
   // four bytes a record in file order, as many as fit in `len` bytes. Returns the bytes
-  // written: 0 under the same conditions as ReadSector. A record with sector count 0 does
-  // not end the listing; the end of `dest`, the record whose index reaches its sector count
-  // and a record header cut short by the end of the file do. Bytes of `dest` past the result
-  // are untouched.
+  // written, a multiple of 4: 0 when there is no image, disk or track, when `len` < 4, or when
+  // the track's first record header is cut short by the end of the file. A record with sector
+  // count 0 does not end the listing; the end of `dest`, the record whose index reaches its
+  // sector count and a record header cut short by the end of the file do. Bytes of `dest` past
+  // the result are untouched.
   int ListSectorIds(int track, unsigned char* dest, int len);
 
   // The current disk's write-protect byte (0..255; 0x00 not protected, 0x10 protected), or -1
@@ -93,14 +96,15 @@ class D88Reader {
   }
 
   // The size in bytes of the open image file, or -1 when no image is open or its end cannot
-  // be found. Moves the file position; every read seeks to its track first, so nothing else
-  // changes.
+  // be found; a device that has no end, such as /dev/urandom, may give 0. Moves the file
+  // position; every read seeks to its track first, so nothing else changes.
   std::int64_t GetImageSize();
 
   // Like ListSectorIds, with the whole 16-byte record header of each record instead of its
   // four ID bytes: kSectorHeaderSize bytes a record in file order, as many as fit in `len`
-  // bytes, ended as ListSectorIds ends. Returns the bytes written, a multiple of 16; 0 under
-  // the same conditions as ReadSector. Bytes of `dest` past the result are untouched.
+  // bytes, ended as ListSectorIds ends. Returns the bytes written, a multiple of 16: 0 when
+  // there is no image, disk or track, when `len` < 16, or when the track's first record header
+  // is cut short by the end of the file. Bytes of `dest` past the result are untouched.
   int ListRecordHeaders(int track, unsigned char* dest, int len);
 
   // True when `path` leads to the very file that is open as the image: the same file, by its
