@@ -1,4 +1,4 @@
-#include "info/cut_report.h"
+#include "info/cut_survey.h"
 
 #include <cstring>
 
