@@ -290,6 +290,8 @@ TEST_F(ReaderTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
   const Bytes third(image.begin() + 722, image.begin() + 738);
   Bytes cutShort = image;
   cutShort.resize(730);  // 8 bytes into the third header
+  Bytes firstCutShort = image;
+  firstCutShort.resize(700);  // 12 bytes into the first header
   struct ListCase {
     const char* what;
     Bytes image;
@@ -304,6 +306,7 @@ TEST_F(ReaderTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
       {"room for less than one", image, 3, 15, {}},
       {"negative room", image, 3, -16, {}},
       {"a header cut short ends the listing", cutShort, 3, 64, Concat({first, second})},
+      {"the first header cut short", firstCutShort, 3, 64, {}},
       {"missing track", image, 2, 64, {}},
       {"track 164", image, 164, 64, {}},
   };
