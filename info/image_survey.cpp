@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <set>
 
 #include "info/field_names.h"
@@ -94,15 +95,17 @@ void ReportBudgetSpent(SurveyState& state, int disk, int track) {
 void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState& state) {
   const int room = std::min(kMaxListedRecords, state.recordsLeft);
   // One more record than the listing shows tells a listing that stops from one that ends there.
-  t.records.resize(static_cast<std::size_t>(room) + 1);
+  unsigned char bytes[(kMaxListedRecords + 1) * kSectorHeaderSize];
   const int got =
-      reader.ListRecordHeaders(t.track, t.records[0].data(), (room + 1) * kSectorHeaderSize) /
-      kSectorHeaderSize;
+      reader.ListRecordHeaders(t.track, bytes, (room + 1) * kSectorHeaderSize) / kSectorHeaderSize;
   const int shown = std::min(got, room);
   if (got > room) {
     t.stop = room == kMaxListedRecords ? ListingStop::kLimit : ListingStop::kBudget;
   }
   t.records.resize(static_cast<std::size_t>(shown));
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    std::memcpy(t.records[i].data(), bytes + i * t.records[i].size(), t.records[i].size());
+  }
   state.recordsLeft -= shown;
   t.end = t.start;
   for (const RecordHeader& header : t.records) {
