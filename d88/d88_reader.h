@@ -110,8 +110,8 @@ class D88Reader {
 
   // True when `path` leads to the very file that is open as the image: the same file, by its
   // own name or through a symbolic or hard link, not merely the same path. False when no
-  // image is open, when `path` names another file or nothing, or when the identity of either
-  // cannot be found out. A writer checks this before it creates a file, so as never to
+  // image is open, when `path` is null or names another file or nothing, or when the identity
+  // of either cannot be found out. A writer checks this before it creates a file, so as never to
   // overwrite the image it reads.
   bool IsOpenImage(const char* path) const;
 

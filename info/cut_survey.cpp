@@ -11,10 +11,11 @@ namespace {
 // cut fits.
 unsigned char runBuffer[kCutBufferSize];
 
-// The records of the track whose sectors are being looked up. The runs cross 15 tracks, so
-// their listings may go much further than the report's own before the cost matters.
+// The record headers of the track whose sectors are being looked up, 16 bytes each. The runs
+// cross 15 tracks, so their listings may go much further than the report's own before the
+// cost matters.
 constexpr int kMaxLookedUpRecords = 65536;
-unsigned char trackRecords[kMaxLookedUpRecords * kSectorHeaderSize];
+unsigned char listedHeaders[kMaxLookedUpRecords * kSectorHeaderSize];
 
 struct TrackRecords {
   int track = -1;
@@ -31,14 +32,14 @@ bool FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, Rec
   if (listed.track != at.track) {
     listed.track = at.track;
     listed.count =
-        reader.ListRecordHeaders(at.track, trackRecords, kMaxLookedUpRecords * kSectorHeaderSize) /
+        reader.ListRecordHeaders(at.track, listedHeaders, kMaxLookedUpRecords * kSectorHeaderSize) /
         kSectorHeaderSize;
   }
   const unsigned char id[4] = {static_cast<unsigned char>(at.c), static_cast<unsigned char>(at.h),
                                static_cast<unsigned char>(at.r),
                                static_cast<unsigned char>(kCutSizeCode)};
   for (int i = 0; i < listed.count; ++i) {
-    const unsigned char* header = trackRecords + std::ptrdiff_t{i} * kSectorHeaderSize;
+    const unsigned char* header = &listedHeaders[static_cast<std::size_t>(i) * kSectorHeaderSize];
     const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
     if (sectorCount == 0) {
       return false;
