@@ -1,6 +1,7 @@
 // Sector-level access to a D88 disk image: finds the disks of an image file, makes one
 // current, and reads its sectors by sector ID (C, H, R, N), singly or as runs that carry on
-// across tracks. The reader prints nothing; every failure is a result of false or 0.
+// across tracks. The reader prints nothing; every failure is a result: false, 0 or -1, as each
+// member says.
 #ifndef D88_D88_READER_H_
 #define D88_D88_READER_H_
 
@@ -34,13 +35,15 @@ class D88Reader {
   bool SelectDisk(int index);
 
   // Sets the first and last sector number R of every track, for ReadSectors; 1..16 in a new reader.
+  // Any values are kept: a run whose track never reaches `last` ends at the first sector
+  // number that the track lacks.
   void SetSectorRange(int first, int last);
 
   // Reads the sector with ID (c, h, r, n) of track `track` of the current disk into `dest`,
   // at most `maxLen` bytes. Returns the number of data bytes the file delivered: 0 when there
-  // is no image, disk, track or such sector; fewer than asked for when the sector holds less
-  // data or is cut short by the end of the file. Bytes of `dest` past the result are
-  // untouched.
+  // is no image, disk, track or such sector, or when `maxLen` <= 0; fewer than asked for when
+  // the sector holds less data or is cut short by the end of the file. Bytes of `dest` past
+  // the result are untouched.
   int ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen);
 
   // Reads `length` bytes from consecutive sectors into `dest`, beginning with sector ID
@@ -51,16 +54,30 @@ class D88Reader {
   // The failed piece may have left partial bytes in `dest` past the result.
   int ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest, int length);
 
+  // Writes the ID bytes C, H, R, N of each record of `track` of the current disk to `dest`,
+  // four bytes a record in file order, as many as fit in `len` bytes. Returns the bytes
+  // written, a multiple of 4: 0 when there is no image, disk or track, when `len` < 4, or when
+  // the track's first record header is cut short by the end of the file. A record with sector
+  // count 0 does not end the listing; the end of `dest`, the record whose index reaches its
+  // sector count and a record header cut short by the end of the file do. Bytes of `dest` past
+  // the result are untouched.
+  int ListSectorIds(int track, unsigned char* dest, int len);
+
+  // Like ListSectorIds, with the whole 16-byte record header of each record instead of its
+  // four ID bytes: kSectorHeaderSize bytes a record in file order, as many as fit in `len`
+  // bytes, ended as ListSectorIds ends. Returns the bytes written, a multiple of 16: 0 when
+  // there is no image, disk or track, when `len` < 16, or when the track's first record header
+  // is cut short by the end of the file. Bytes of `dest` past the result are untouched.
+  int ListRecordHeaders(int track, unsigned char* dest, int len);
+
   // The number of disks the last successful Open found (0..kMaxDisks); 0 at construction and
   // after Open without a path. A failed Open leaves it as it was.
   int GetDiskCount() const { return diskCount; }
 
-  // The current disk's media type byte (0..255), or -1 when no disk is current.
-  int GetMediaType() const { return mediaType; }
-
-  // The current disk's name: at most 16 characters, zero-terminated, empty when no disk is
-  // current. The pointer lives as long as the reader; the text changes with SelectDisk.
-  const char* GetDiskName() const { return diskName; }
+  // The size in bytes of the open image file, or -1 when no image is open or its end cannot
+  // be found; a device that has no end, such as /dev/urandom, may give 0. Moves the file
+  // position; every read seeks to its track first, so nothing else changes.
+  std::int64_t GetImageSize();
 
   // The file offset at which disk `index` starts, as the last successful Open found it; -1
   // for an index outside 0..GetDiskCount() - 1.
@@ -68,22 +85,21 @@ class D88Reader {
     return index >= 0 && index < diskCount && index < kMaxDisks ? diskStartTable[index] : -1;
   }
 
-  // The current disk's disk size field: the distance from its start to the start of the next
-  // disk, and the bound for its track offsets. 0 when no disk is current, that is whenever
-  // GetMediaType() is -1.
-  std::uint32_t GetDiskSize() const { return mediaType < 0 ? 0 : diskSize; }
-
-  // Writes the ID bytes C, H, R, N of each record of `track` of the current disk to `dest`,
-  // four bytes a record in file order, as many as fit in `len` bytes. Returns the bytes
-  // written: 0 under the same conditions as ReadSector. A record with sector count 0 does
-  // not end the listing; the end of `dest`, the record whose index reaches its sector count
-  // and a record header cut short by the end of the file do. Bytes of `dest` past the result
-  // are untouched.
-  int ListSectorIds(int track, unsigned char* dest, int len);
+  // The current disk's media type byte (0..255), or -1 when no disk is current.
+  int GetMediaType() const { return mediaType; }
 
   // The current disk's write-protect byte (0..255; 0x00 not protected, 0x10 protected), or -1
   // when no disk is current.
   int GetWriteProtect() const { return writeProtect; }
+
+  // The current disk's name: at most 16 characters, zero-terminated, empty when no disk is
+  // current. The pointer lives as long as the reader; the text changes with SelectDisk.
+  const char* GetDiskName() const { return diskName; }
+
+  // The current disk's disk size field: the distance from its start to the start of the next
+  // disk, and the bound for its track offsets. 0 when no disk is current, that is whenever
+  // GetMediaType() is -1.
+  std::uint32_t GetDiskSize() const { return mediaType < 0 ? 0 : diskSize; }
 
   // The current disk's track offset table entry for `track`, counted from the disk's start,
   // as the header holds it. 0 for a missing track, for `track` outside 0..kTrackCount - 1
@@ -92,21 +108,10 @@ class D88Reader {
     return mediaType < 0 || track < 0 || track >= kTrackCount ? 0 : trackOffsetTable[track];
   }
 
-  // The size in bytes of the open image file, or -1 when no image is open or its end cannot
-  // be found. Moves the file position; every read seeks to its track first, so nothing else
-  // changes.
-  std::int64_t GetImageSize();
-
-  // Like ListSectorIds, with the whole 16-byte record header of each record instead of its
-  // four ID bytes: kSectorHeaderSize bytes a record in file order, as many as fit in `len`
-  // bytes, ended as ListSectorIds ends. Returns the bytes written, a multiple of 16; 0 under
-  // the same conditions as ReadSector. Bytes of `dest` past the result are untouched.
-  int ListRecordHeaders(int track, unsigned char* dest, int len);
-
   // True when `path` leads to the very file that is open as the image: the same file, by its
   // own name or through a symbolic or hard link, not merely the same path. False when no
-  // image is open, when `path` names another file or nothing, or when the identity of either
-  // cannot be found out. A writer checks this before it creates a file, so as never to
+  // image is open, when `path` is null or names another file or nothing, or when the identity
+  // of either cannot be found out. A writer checks this before it creates a file, so as never to
   // overwrite the image it reads.
   bool IsOpenImage(const char* path) const;
 

@@ -1,6 +1,10 @@
 // Writes the fuzz targets' seed corpus, built from bytes by the test image builder: a full
 // image, several disks, odd records and images cut short. DIR/command gets the images as they
-// are; DIR/reader gets each image with a script of reader calls after it.
+// are; DIR/reader gets each image with a script of reader calls after it; DIR/info gets the
+// images as they are, and a few more with what only d88info's report looks at: flagged
+// records and record chains that reach its listing limit and its record budget.
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +72,66 @@ Bytes WildOffsetsImage() {
   return image;
 }
 
+// A disk with every field that the report names: a write-protected 1D disk, records with a
+// status, a deleted mark, single density and an odd data size in the PROG run, a duplicate ID
+// and a track whose records disagree about their sector count.
+Bytes FlaggedImage() {
+  DiskData disk = CutTracksOnly('F');
+  disk.mediaType = 0x30;
+  disk.writeProtect = 0x10;
+  for (TrackData& track : disk.tracks) {
+    if (track.track == 2) {
+      track.records[4].status = 0xB0;
+      track.records[5].deleted = 0x10;
+      track.records[6].density = 0x40;
+      track.records[7].status = 0xA0;
+      track.records[8].data.resize(300, 0);
+    } else if (track.track == 3) {
+      track.records[9].r = track.records[8].r;
+    } else if (track.track == 4) {
+      track.records[0].sectorCount = 15;
+    }
+  }
+  return BuildDisk(disk);
+}
+
+// Records of 16 bytes whose sector count 0 never ends a listing.
+void AppendChain(Bytes& image, int records) {
+  const Bytes bytes = RecordBytes(SectorRecord{0xFF, 0xFF, 0xFF, 0xFF, 0, -1, {}});
+  for (int i = 0; i < records; ++i) {
+    image.insert(image.end(), bytes.begin(), bytes.end());
+  }
+}
+
+// Four bare disk headers whose tracks all start at the next disk, so that every listing runs
+// through the later headers into one chain longer than a listing shows.
+Bytes SharedChainImage() {
+  Bytes image;
+  for (int disk = 0; disk < 4; ++disk) {
+    const std::size_t start = image.size();
+    image.resize(start + kHeaderSize, 0);
+    PutLe32(image, start + kDiskSizeOffset, kHeaderSize);
+    for (int t = 0; t < kTrackCount; ++t) {
+      PutLe32(image, start + kTrackTableOffset + 4 * static_cast<std::size_t>(t), kHeaderSize);
+    }
+  }
+  AppendChain(image, 300);
+  return image;
+}
+
+// One disk whose tracks start at successive records of one chain: together their listings
+// reach the image's record budget.
+Bytes OverlappingImage() {
+  Bytes image(kHeaderSize, 0);
+  for (int t = 0; t < kTrackCount; ++t) {
+    PutLe32(image, kTrackTableOffset + 4 * static_cast<std::size_t>(t),
+            static_cast<std::uint32_t>(kHeaderSize + kSectorHeaderSize * t));
+  }
+  AppendChain(image, 300);
+  PutLe32(image, kDiskSizeOffset, static_cast<std::uint32_t>(image.size()));
+  return image;
+}
+
 Bytes Cut(Bytes image, std::size_t size) {
   image.resize(size);
   return image;
@@ -124,12 +188,17 @@ int main(int argc, char** argv) {
   const fs::path dir = argv[1];
   fs::create_directories(dir / "reader");
   fs::create_directories(dir / "command");
+  fs::create_directories(dir / "info");
   for (const auto& [name, image] : images) {
     WriteFile(dir / "command" / name, image);
+    WriteFile(dir / "info" / name, image);
     Bytes withScript = image;
     const std::vector<unsigned char> script = Script(2, 35);
     withScript.insert(withScript.end(), script.begin(), script.end());
     WriteFile(dir / "reader" / name, withScript);
   }
+  WriteFile(dir / "info" / "flagged", FlaggedImage());
+  WriteFile(dir / "info" / "shared-chain", SharedChainImage());
+  WriteFile(dir / "info" / "overlapping", OverlappingImage());
   return 0;
 }

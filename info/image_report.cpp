@@ -1,7 +1,7 @@
 #include "info/image_report.h"
 
 #include "d88/d88_layout.h"
-#include "info/cut_report.h"
+#include "info/cut_survey.h"
 #include "info/image_survey.h"
 #include "info/json_report.h"
 #include "info/text_report.h"

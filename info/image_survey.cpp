@@ -2,19 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <set>
 
 #include "info/field_names.h"
 
 namespace {
-
-// One more record than a listing shows tells a listing that stops from one that ends there.
-RecordHeader headerBuffer[kMaxListedRecords + 1];
-
-std::string IdText(const RecordFields& f) {
-  return std::to_string(f.c) + '/' + std::to_string(f.h) + '/' + std::to_string(f.r) + '/' +
-         std::to_string(f.n);
-}
 
 void Report(SurveyState& state, int disk, int track, const char* kind, std::string detail) {
   state.problems.push_back(Problem{disk, track, kind, std::move(detail)});
@@ -101,14 +94,18 @@ void ReportBudgetSpent(SurveyState& state, int disk, int track) {
 // Lists the records of track `t`, within what is left of the image's budget.
 void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState& state) {
   const int room = std::min(kMaxListedRecords, state.recordsLeft);
+  // One more record than the listing shows tells a listing that stops from one that ends there.
+  unsigned char bytes[(kMaxListedRecords + 1) * kSectorHeaderSize];
   const int got =
-      reader.ListRecordHeaders(t.track, headerBuffer[0].data(), (room + 1) * kSectorHeaderSize) /
-      kSectorHeaderSize;
+      reader.ListRecordHeaders(t.track, bytes, (room + 1) * kSectorHeaderSize) / kSectorHeaderSize;
   const int shown = std::min(got, room);
   if (got > room) {
     t.stop = room == kMaxListedRecords ? ListingStop::kLimit : ListingStop::kBudget;
   }
-  t.records.assign(headerBuffer, headerBuffer + shown);
+  t.records.resize(static_cast<std::size_t>(shown));
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    std::memcpy(t.records[i].data(), bytes + i * t.records[i].size(), t.records[i].size());
+  }
   state.recordsLeft -= shown;
   t.end = t.start;
   for (const RecordHeader& header : t.records) {
@@ -170,6 +167,11 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
 int RecordBudget(std::int64_t imageSize) {
   // An image of 256 GiB would give more than an int holds.
   return static_cast<int>(std::clamp<std::int64_t>(imageSize / 128, kMinRecordBudget, 1 << 30));
+}
+
+std::string IdText(const RecordFields& f) {
+  return std::to_string(f.c) + '/' + std::to_string(f.h) + '/' + std::to_string(f.r) + '/' +
+         std::to_string(f.n);
 }
 
 RecordFields FieldsOf(const RecordHeader& header) {

@@ -35,6 +35,8 @@ struct RecordFields {
   int dataSize;
 };
 RecordFields FieldsOf(const RecordHeader& header);
+// The sector ID as "C/H/R/N", in decimal.
+std::string IdText(const RecordFields& f);
 
 // Why a track's listing ended before its records did.
 enum class ListingStop {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "info/cut_report.h"
+#include "info/cut_survey.h"
 #include "info/image_survey.h"
 
 std::string TextHead(const std::string& path, int diskCount);

@@ -44,10 +44,6 @@ std::string SectorNumbers(const std::vector<RecordFields>& f) {
   return text;
 }
 
-std::string IdText(const RecordFields& f) {
-  return Number(f.c) + '/' + Number(f.h) + '/' + Number(f.r) + '/' + Number(f.n);
-}
-
 std::string FullIds(const std::vector<RecordFields>& f) {
   std::string text;
   for (const RecordFields& record : f) {

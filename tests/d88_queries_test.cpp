@@ -220,10 +220,6 @@ TEST_F(ReaderTest, ListSectorIdsNeedsACurrentDisk) {
   EXPECT_EQ(reader.ListSectorIds(3, dest, sizeof dest), 0);
 }
 
-}  // namespace
-
-namespace {
-
 // A disk whose header bytes are set one by one: write protect 0x1A, media type 0x1B, disk
 // size 0x1C, track 3 at 0x2C; track 3 holds three records written out in full.
 Bytes LiteralDisk(unsigned char writeProtect) {
@@ -243,8 +239,6 @@ Bytes LiteralDisk(unsigned char writeProtect) {
   image[0x1D] = static_cast<unsigned char>(image.size() >> 8);
   return image;
 }
-
-}  // namespace
 
 TEST_F(ReaderTest, WriteProtectAndTrackOffsetsFollowTheCurrentDisk) {
   EXPECT_EQ(reader.GetWriteProtect(), -1);
@@ -296,6 +290,8 @@ TEST_F(ReaderTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
   const Bytes third(image.begin() + 722, image.begin() + 738);
   Bytes cutShort = image;
   cutShort.resize(730);  // 8 bytes into the third header
+  Bytes firstCutShort = image;
+  firstCutShort.resize(700);  // 12 bytes into the first header
   struct ListCase {
     const char* what;
     Bytes image;
@@ -310,6 +306,7 @@ TEST_F(ReaderTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
       {"room for less than one", image, 3, 15, {}},
       {"negative room", image, 3, -16, {}},
       {"a header cut short ends the listing", cutShort, 3, 64, Concat({first, second})},
+      {"the first header cut short", firstCutShort, 3, 64, {}},
       {"missing track", image, 2, 64, {}},
       {"track 164", image, 164, 64, {}},
   };
@@ -334,3 +331,5 @@ TEST_F(ReaderTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
   EXPECT_FALSE(reader.SelectDisk(1));
   EXPECT_EQ(reader.ListRecordHeaders(3, headers, sizeof headers), 0) << "no disk current";
 }
+
+}  // namespace

@@ -237,6 +237,7 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
       {"maxLen below the data size", none, keep, 5, 2, 1, 3, 1, 100, 100,
        Bytes(s3.begin(), s3.begin() + 100)},
       {"maxLen 0", none, keep, 5, 2, 1, 3, 1, 0, 0, {}},
+      {"negative maxLen", none, keep, 5, 2, 1, 3, 1, -1, 0, {}},
       {"data size below maxLen", [](DiskData& d) { d.tracks[0].records[2].data.resize(128); }, keep,
        5, 2, 1, 3, 1, 256, 128, Bytes(s3.begin(), s3.begin() + 128)},
       {"no such sector number", none, keep, 5, 2, 1, 5, 1, 256, 0, {}},

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "d88/d88_layout.h"
 #include "d88/d88_reader.h"
 #include "tests/image_builder.h"
 #include "tests/pipe_file.h"
@@ -591,7 +590,7 @@ TEST(D88InfoCommandTest, AnEmptyImageHasNoDisks) {
 }
 
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
-  const ProcessResult result = RunInfo(Bytes(kHeaderSize - 1, 0));
+  const ProcessResult result = RunInfo(Bytes(687, 0));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out,
             "image: image.d88\n"

@@ -63,7 +63,7 @@ DiskData CutTracksOnly(char diskTag);
 // Drops track `track` from the disk, so that its offset becomes 0.
 void RemoveTrack(DiskData& disk, int track);
 
-// Concatenates disks into one image.
+// Concatenates disks into one image, or any pieces of one into a whole.
 Bytes Concat(const std::vector<Bytes>& disks);
 
 #endif  // TESTS_IMAGE_BUILDER_H_

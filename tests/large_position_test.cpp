@@ -51,14 +51,6 @@ Bytes StandardTracks(char diskTag, int firstTrack, int count) {
   return bytes;
 }
 
-Bytes Joined(const std::vector<Bytes>& parts) {
-  Bytes bytes;
-  for (const Bytes& part : parts) {
-    bytes.insert(bytes.end(), part.begin(), part.end());
-  }
-  return bytes;
-}
-
 // The 8 KiB sector that leads track 36 of the first image: its data runs from 4096 bytes below
 // 2^32 to 4096 bytes past it, so a scan of the track seeks across 2^32. No two of its 256-byte
 // pieces are alike.
@@ -101,7 +93,7 @@ std::vector<FilePiece> TracksAcross4GiB() {
   }
   offsets.emplace_back(36, 0xFFFFEFF0u);
   const Bytes tracks =
-      Joined({StandardTracks('A', 2, 12), StandardTracks('A', 34, 2), Track36('A')});
+      Concat({StandardTracks('A', 2, 12), StandardTracks('A', 34, 2), Track36('A')});
   Bytes decoys = Track36('D');
   decoys.erase(decoys.begin(), decoys.begin() + 16 + 8192);
   return {{0, DiskHeader("TRACKS AT 4 GIB", 0x00, 0xFFFFFFFFu, offsets)},
@@ -121,11 +113,11 @@ std::vector<FilePiece> DisksPast4GiB() {
       {0, DiskHeader("BELOW 4 GIB", 0x00, 0xFFFF0000u, {})},
       {0x10000, StandardTracks('D', 0, 2)},
       {0x20000,
-       Joined({DiskHeader("DECOY", 0x30, 0x24B0, disk2Tracks), StandardTracks('D', 4, 2)})},
+       Concat({DiskHeader("DECOY", 0x30, 0x24B0, disk2Tracks), StandardTracks('D', 4, 2)})},
       {0xFFFF0000, DiskHeader("ACROSS 4 GIB", 0x10, 0x30000, {{0, 0x20000}, {1, 0x21100}})},
       {0x100010000, StandardTracks('B', 0, 2)},
       {0x100020000,
-       Joined({DiskHeader("PAST 4 GIB", 0x20, 0x24B0, disk2Tracks), StandardTracks('C', 4, 2)})},
+       Concat({DiskHeader("PAST 4 GIB", 0x20, 0x24B0, disk2Tracks), StandardTracks('C', 4, 2)})},
   };
 }
 

@@ -1,5 +1,6 @@
-#include "info/cut_report.h"
+#include "info/cut_survey.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "info/field_names.h"
@@ -10,10 +11,11 @@ namespace {
 // cut fits.
 unsigned char runBuffer[kCutBufferSize];
 
-// The records of the track whose sectors are being looked up. The runs cross 15 tracks, so
-// their listings may go much further than the report's own before the cost matters.
+// The record headers of the track whose sectors are being looked up, 16 bytes each. The runs
+// cross 15 tracks, so their listings may go much further than the report's own before the
+// cost matters.
 constexpr int kMaxLookedUpRecords = 65536;
-RecordHeader trackRecords[kMaxLookedUpRecords];
+unsigned char listedHeaders[kMaxLookedUpRecords * kSectorHeaderSize];
 
 struct TrackRecords {
   int track = -1;
@@ -25,31 +27,32 @@ bool IsFlagged(const RecordFields& f) {
 }
 
 // The record that ReadSector takes for `at`, found in the listing as ReadSector scans the
-// track; null when the listing ends first.
-const RecordHeader* RecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed) {
+// track and copied to `found`; false when the listing ends first.
+bool FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, RecordHeader& found) {
   if (listed.track != at.track) {
     listed.track = at.track;
-    listed.count = reader.ListRecordHeaders(at.track, trackRecords[0].data(),
-                                            kMaxLookedUpRecords * kSectorHeaderSize) /
-                   kSectorHeaderSize;
+    listed.count =
+        reader.ListRecordHeaders(at.track, listedHeaders, kMaxLookedUpRecords * kSectorHeaderSize) /
+        kSectorHeaderSize;
   }
   const unsigned char id[4] = {static_cast<unsigned char>(at.c), static_cast<unsigned char>(at.h),
                                static_cast<unsigned char>(at.r),
                                static_cast<unsigned char>(kCutSizeCode)};
   for (int i = 0; i < listed.count; ++i) {
-    const RecordHeader& header = trackRecords[i];
-    const int sectorCount = FieldsOf(header).sectorCount;
+    const unsigned char* header = &listedHeaders[static_cast<std::size_t>(i) * kSectorHeaderSize];
+    const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
     if (sectorCount == 0) {
-      return nullptr;
+      return false;
     }
-    if (std::memcmp(header.data(), id, sizeof id) == 0) {
-      return &header;
+    if (std::memcmp(header, id, sizeof id) == 0) {
+      std::memcpy(found.data(), header, found.size());
+      return true;
     }
     if (i == sectorCount - 1) {
-      return nullptr;
+      return false;
     }
   }
-  return nullptr;
+  return false;
 }
 
 CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
@@ -70,11 +73,11 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
   TrackRecords listed;
   RunPosition at = first;
   for (int read = 0; read < got; read += 128 << kCutSizeCode) {
-    const RecordHeader* header = RecordRead(reader, at, listed);
-    if (header == nullptr) {
+    RecordHeader header{};
+    if (!FindRecordRead(reader, at, listed, header)) {
       ++facts.unchecked;
-    } else if (IsFlagged(FieldsOf(*header))) {
-      facts.flagged.push_back(FlaggedSector{at.track, FieldsOf(*header)});
+    } else if (IsFlagged(FieldsOf(header))) {
+      facts.flagged.push_back(FlaggedSector{at.track, FieldsOf(header)});
     }
     at = NextSectorInRun(at, kCutFirstSector, kCutLastSector);
   }

@@ -1,5 +1,7 @@
-#ifndef INFO_CUT_REPORT_H_
-#define INFO_CUT_REPORT_H_
+// What tasvek gets from an image, entry by entry of its cut table, and which of the sectors
+// it reads carry a status, a mark or more data than their size code, for d88info's report.
+#ifndef INFO_CUT_SURVEY_H_
+#define INFO_CUT_SURVEY_H_
 
 #include <string>
 #include <vector>
@@ -37,4 +39,4 @@ std::vector<CutFacts> SurveyCut(D88Reader& reader);
 // Why a flagged sector is flagged, in words: "data CRC error and deleted data".
 std::string FlagText(const RecordFields& f);
 
-#endif  // INFO_CUT_REPORT_H_
+#endif  // INFO_CUT_SURVEY_H_

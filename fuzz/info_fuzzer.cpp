@@ -1,0 +1,147 @@
+// Fuzz target for d88info's report: the input is an image file, and the command reports on it
+// as text and as JSON into streams that keep what is written. Checked: the status is 0 and no
+// message is given for any image that opens; each report stays within its bound (a write past
+// it fails as on a full disk, so a report that needs more ends with status 1); the text is
+// lines of printable ASCII; the JSON is one line of printable ASCII holding one JSON document;
+// and both forms name the same problems in the same order.
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "fuzz/fuzz_check.h"
+#include "fuzz/json_check.h"
+#include "info/d88info_command.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+// The man page promises a report well under 16 MB on an image of about 1 MB, and the record
+// budget that bounds the listings grows with the file beyond that: 16 bytes of report for each
+// byte of the image, and 16 MiB for any image up to 1 MiB.
+constexpr std::size_t kReportBytesPerImageByte = 16;
+constexpr std::size_t kSmallImageSize = std::size_t{1} << 20;
+// More than any message the command gives for one image.
+constexpr std::size_t kMessageLimit = 4096;
+
+std::size_t ReportBound(std::size_t imageSize) {
+  return kReportBytesPerImageByte * (imageSize > kSmallImageSize ? imageSize : kSmallImageSize);
+}
+
+// What a stream kept, up to `limit` bytes.
+struct CappedText {
+  std::string text;
+  std::size_t limit = 0;
+};
+
+ssize_t WriteCapped(void* cookie, const char* data, std::size_t size) {
+  CappedText& out = *static_cast<CappedText*>(cookie);
+  if (size > out.limit - out.text.size()) {
+    errno = ENOSPC;
+    return -1;
+  }
+  out.text.append(data, size);
+  return static_cast<ssize_t>(size);
+}
+
+// A stream that keeps what is written to it in `out`; a write past out.limit fails as a write
+// to a full disk does.
+std::FILE* OpenCapped(CappedText& out) {
+  const cookie_io_functions_t calls{nullptr, WriteCapped, nullptr, nullptr};
+  std::FILE* file = fopencookie(&out, "w", calls);
+  Require(file != nullptr, "a capped stream can be opened");
+  return file;
+}
+
+struct Report {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+Report RunReport(const std::string& imagePath, bool json, std::size_t bound) {
+  CappedText out{{}, bound};
+  CappedText err{{}, kMessageLimit};
+  std::FILE* outFile = OpenCapped(out);
+  std::FILE* errFile = OpenCapped(err);
+  D88Reader reader;
+  const char* const textArgv[] = {"d88info", imagePath.c_str(), nullptr};
+  const char* const jsonArgv[] = {"d88info", "--json", imagePath.c_str(), nullptr};
+  Report report;
+  report.status = json ? RunD88InfoTo(reader, 3, jsonArgv, outFile, errFile)
+                       : RunD88InfoTo(reader, 2, textArgv, outFile, errFile);
+  static_cast<void>(std::fclose(outFile));
+  static_cast<void>(std::fclose(errFile));
+  report.out = std::move(out.text);
+  report.err = std::move(err.text);
+  return report;
+}
+
+void CheckStatus(const Report& report) {
+  Require(report.err.find("cannot write the report") == std::string::npos,
+          "the report stays within 16 bytes for each byte of the image, and 16 MiB");
+  Require(report.status == 0 && report.err.empty(),
+          "status 0 and no message for any image that opens");
+}
+
+bool IsPrintableLines(const std::string& text) {
+  for (const char ch : text) {
+    if ((ch < 0x20 || ch > 0x7E) && ch != '\n') {
+      return false;
+    }
+  }
+  return !text.empty() && text.back() == '\n';
+}
+
+// The kinds of the text report's problem lines ("  disk D track T: KIND, DETAIL"), in order.
+std::vector<std::string> TextProblemKinds(const std::string& text) {
+  std::vector<std::string> kinds;
+  const std::size_t section = text.find("\nproblems\n");
+  if (section == std::string::npos) {
+    return kinds;
+  }
+  const std::string lineStart = "\n  disk ";
+  for (std::size_t at = text.find(lineStart, section); at != std::string::npos;
+       at = text.find(lineStart, at + 1)) {
+    const std::size_t kind = text.find(": ", at) + 2;
+    kinds.push_back(text.substr(kind, text.find(", ", kind) - kind));
+  }
+  return kinds;
+}
+
+// The values of the JSON report's "kind" keys, which only problems have, in order.
+std::vector<std::string> JsonProblemKinds(const std::string& json) {
+  std::vector<std::string> kinds;
+  const std::string key = "\"kind\":\"";
+  for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+    const std::size_t kind = at + key.size();
+    kinds.push_back(json.substr(kind, json.find('"', kind) - kind));
+  }
+  return kinds;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const TempDir dir;
+  static const std::string imagePath = dir.File("image.d88");
+  WriteFile(imagePath, Bytes(data, data + size));
+  const std::size_t bound = ReportBound(size);
+
+  const Report text = RunReport(imagePath, false, bound);
+  CheckStatus(text);
+  Require(IsPrintableLines(text.out), "the text report is lines of printable ASCII");
+
+  const Report json = RunReport(imagePath, true, bound);
+  CheckStatus(json);
+  Require(IsPrintableLines(json.out) && json.out.find('\n') == json.out.size() - 1,
+          "the JSON report is one line of printable ASCII");
+  Require(IsJsonDocument(json.out), "the JSON report is one JSON document");
+
+  Require(TextProblemKinds(text.out) == JsonProblemKinds(json.out),
+          "the text and the JSON name the same problems in the same order");
+  return 0;
+}

@@ -1,0 +1,169 @@
+#include "fuzz/json_check.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+
+struct Cursor {
+  const std::string& text;
+  std::size_t at = 0;
+};
+
+bool AtEnd(const Cursor& c) { return c.at >= c.text.size(); }
+
+char Peek(const Cursor& c) { return AtEnd(c) ? '\0' : c.text[c.at]; }
+
+bool Take(Cursor& c, char ch) {
+  if (AtEnd(c) || c.text[c.at] != ch) {
+    return false;
+  }
+  ++c.at;
+  return true;
+}
+
+void SkipSpace(Cursor& c) {
+  while (!AtEnd(c) && std::strchr(" \t\r\n", c.text[c.at]) != nullptr) {
+    ++c.at;
+  }
+}
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+bool IsHexDigit(char ch) {
+  return IsDigit(ch) || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+}
+
+// One or more digits.
+bool Digits(Cursor& c) {
+  const std::size_t start = c.at;
+  while (IsDigit(Peek(c))) {
+    ++c.at;
+  }
+  return c.at > start;
+}
+
+bool Number(Cursor& c) {
+  static_cast<void>(Take(c, '-'));
+  if (!Take(c, '0') && !Digits(c)) {
+    return false;
+  }
+  if (Take(c, '.') && !Digits(c)) {
+    return false;
+  }
+  if (Take(c, 'e') || Take(c, 'E')) {
+    if (!Take(c, '+')) {
+      static_cast<void>(Take(c, '-'));
+    }
+    return Digits(c);
+  }
+  return true;
+}
+
+bool String(Cursor& c) {
+  if (!Take(c, '"')) {
+    return false;
+  }
+  while (!AtEnd(c)) {
+    const unsigned char ch = static_cast<unsigned char>(c.text[c.at++]);
+    if (ch == '"') {
+      return true;
+    }
+    if (ch < 0x20) {
+      return false;
+    }
+    if (ch != '\\') {
+      continue;
+    }
+    const char escape = Peek(c);
+    if (escape != '\0' && std::strchr("\"\\/bfnrt", escape) != nullptr) {
+      ++c.at;
+    } else if (Take(c, 'u')) {
+      for (int i = 0; i < 4; ++i) {
+        if (!IsHexDigit(Peek(c))) {
+          return false;
+        }
+        ++c.at;
+      }
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool Word(Cursor& c, const char* word) {
+  const std::size_t length = std::strlen(word);
+  if (c.text.compare(c.at, length, word) != 0) {
+    return false;
+  }
+  c.at += length;
+  return true;
+}
+
+bool Value(Cursor& c, int depth);
+
+// The members or elements of an object or an array, after its opening bracket.
+bool Items(Cursor& c, int depth, bool object, char close) {
+  SkipSpace(c);
+  if (Take(c, close)) {
+    return true;
+  }
+  do {
+    if (object) {
+      SkipSpace(c);
+      if (!String(c)) {
+        return false;
+      }
+      SkipSpace(c);
+      if (!Take(c, ':')) {
+        return false;
+      }
+    }
+    if (!Value(c, depth)) {
+      return false;
+    }
+  } while (Take(c, ','));
+  return Take(c, close);
+}
+
+// A value with the white space around it.
+bool Value(Cursor& c, int depth) {
+  SkipSpace(c);
+  bool ok = false;
+  switch (Peek(c)) {
+    case '{':
+    case '[': {
+      const bool object = Take(c, '{');
+      ok = depth < kMaxDepth && (object || Take(c, '[')) &&
+           Items(c, depth + 1, object, object ? '}' : ']');
+      break;
+    }
+    case '"':
+      ok = String(c);
+      break;
+    case 't':
+      ok = Word(c, "true");
+      break;
+    case 'f':
+      ok = Word(c, "false");
+      break;
+    case 'n':
+      ok = Word(c, "null");
+      break;
+    default:
+      ok = Number(c);
+      break;
+  }
+  SkipSpace(c);
+  return ok;
+}
+
+}  // namespace
+
+bool IsJsonDocument(const std::string& text) {
+  Cursor c{text};
+  return Value(c, 0) && AtEnd(c);
+}
