@@ -120,3 +120,21 @@ std::string FlagText(const RecordFields& f) {
   }
   return text;
 }
+
+std::string VerdictText(const CutFacts& c) {
+  const auto sectorText = [](RunPosition at) {
+    return "sector C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " +
+           std::to_string(at.r) + " N " + std::to_string(kCutSizeCode) + " of track " +
+           std::to_string(at.track);
+  };
+  switch (c.result) {
+    case CutResult::kWhole:
+      return "whole run present";
+    case CutResult::kBroken:
+      return "breaks off at " + sectorText(c.stopsAt) + ", " + std::to_string(c.bytesRead) +
+             " of " + std::to_string(c.entry->length) + " bytes read, zeros after";
+    case CutResult::kPassedOver:
+    default:
+      return "passed over, " + sectorText(c.stopsAt) + " cannot be read, no file";
+  }
+}

@@ -38,5 +38,8 @@ std::vector<CutFacts> SurveyCut(D88Reader& reader);
 
 // Why a flagged sector is flagged, in words: "data CRC error and deleted data".
 std::string FlagText(const RecordFields& f);
+// What tasvek gets for the entry, in words: "whole run present", "breaks off at sector C 17
+// H 0 R 10 N 1 of track 34, 512 of 1536 bytes read, zeros after" or "passed over, ...".
+std::string VerdictText(const CutFacts& c);
 
 #endif  // INFO_CUT_SURVEY_H_

@@ -78,7 +78,8 @@ std::string CutEntryJson(const CutFacts& c) {
   std::string json = "{" + Field("name", std::string(e.name)) + ',' + Field("track", e.track) +
                      ',' + Field("sector", e.sector) + ',' + Field("length", e.length) + ',' +
                      Field("bytes_read", c.bytesRead) + ',' +
-                     Field("result", std::string(ResultName(c.result))) + ",\"stops_at\":";
+                     Field("result", std::string(ResultName(c.result))) + ',' +
+                     Field("verdict", VerdictText(c)) + ",\"stops_at\":";
   if (c.result == CutResult::kWhole) {
     json += "null";
   } else {

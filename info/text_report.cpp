@@ -26,24 +26,6 @@ std::string WriteProtectText(int writeProtect) {
   }
 }
 
-std::string SectorText(RunPosition at) {
-  return "sector C " + Number(at.c) + " H " + Number(at.h) + " R " + Number(at.r) + " N " +
-         Number(kCutSizeCode) + " of track " + Number(at.track);
-}
-
-std::string Verdict(const CutFacts& c) {
-  switch (c.result) {
-    case CutResult::kWhole:
-      return "whole run present";
-    case CutResult::kBroken:
-      return "breaks off at " + SectorText(c.stopsAt) + ", " + Number(c.bytesRead) + " of " +
-             Number(c.entry->length) + " bytes read, zeros after";
-    case CutResult::kPassedOver:
-    default:
-      return "passed over, " + SectorText(c.stopsAt) + " cannot be read, no file";
-  }
-}
-
 std::string FlagsText(const CutFacts& c) {
   std::string text;
   if (!c.flagged.empty()) {
@@ -100,8 +82,8 @@ std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
   for (const CutFacts& c : cut) {
     const CutEntry& e = *c.entry;
     text += "  " + std::string(e.name) + ": track " + Number(e.track) + " sector " +
-            Number(e.sector) + ", " + Number(e.length) + " bytes: " + Verdict(c) + FlagsText(c) +
-            '\n';
+            Number(e.sector) + ", " + Number(e.length) + " bytes: " + VerdictText(c) +
+            FlagsText(c) + '\n';
   }
   return text;
 }

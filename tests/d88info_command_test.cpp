@@ -362,6 +362,17 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
                                         "\n  CAST: track 34 sector 8, 1536 bytes: " + c.cast +
                                         "\n");
 #if !defined(_WIN32)
+    // The JSON carries each verdict in the text report's words, without the flagged sectors.
+    const auto verdictOnly = [](const std::string& verdictAndFlags) {
+      return '"' + verdictAndFlags.substr(0, verdictAndFlags.find("; ")) + '"';
+    };
+    const std::vector<std::string> verdicts =
+        QueryJson(RunInfoJson(image).out, {R"([c["verdict"] for c in docs[0]["cut"]])"});
+    if (HavePython()) {
+      EXPECT_EQ(verdicts,
+                std::vector<std::string>{"[" + verdictOnly(c.prog) + ", " + verdictOnly(c.op) +
+                                         ", " + verdictOnly(c.cast) + "]"});
+    }
     if (c.cutJson != nullptr) {
       const std::vector<std::string> values = QueryJson(
           RunInfoJson(image).out,
@@ -724,7 +735,7 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
                   R"(["c", "data_size", "deleted", "density", "h", "n", "r", "sector_count", )"
                   R"("status"])",
                   R"(["bytes_read", "flagged", "length", "name", "result", "sector", )"
-                  R"("stops_at", "track", "unchecked"])",
+                  R"("stops_at", "track", "unchecked", "verdict"])",
                   R"(["detail", "disk", "kind", "track"])", R"([1, "image.d88"])",
                   R"([0, 0, 3228, "FIELDS", "4649454C4453", 64, "1DD", 16, true])",
                   R"([[0, 0, 0, true, 4], [1, 0, 1, true, 8]])",

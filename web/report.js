@@ -31,27 +31,11 @@ const TasvekReport = (() => {
 
   // ---- The files ---------------------------------------------------------------------------
 
-  function sectorText(at) {
-    return `sector C ${at.c} H ${at.h} R ${at.r} N ${at.n} of track ${at.track}`;
-  }
-
-  function verdictText(entry) {
-    switch (entry.result) {
-      case 'whole':
-        return 'whole run present';
-      case 'broken':
-        return `breaks off at ${sectorText(entry.stops_at)}, ${entry.bytes_read} of ` +
-               `${entry.length} bytes read, zeros after`;
-      default:
-        return `passed over, ${sectorText(entry.stops_at)} cannot be read, no file`;
-    }
-  }
-
   function renderCutEntry(entry, file) {
     const item = element('li', `cut-entry result-${entry.result}`);
     const head = element('div', 'cut-head');
     head.append(element('span', 'cut-name', entry.name),
-                element('span', 'verdict', verdictText(entry)));
+                element('span', 'verdict', entry.verdict));
     item.append(head, element('p', 'cut-where',
                               `track ${entry.track} sector ${entry.sector}, ${entry.length} bytes`));
     if (entry.flagged.length > 0) {
