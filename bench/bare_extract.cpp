@@ -32,7 +32,7 @@ constexpr int kMaxPieces = kCutBufferSize / kSectorSize;
 unsigned char runData[kEntryCount][kCutBufferSize];
 // The bytes of each piece of each run that the image holds; -1 while its sector is not found.
 int pieceLength[kEntryCount][kMaxPieces];
-bool trackNeeded[kTrackCount];
+bool trackNeeded[d88::kTrackCount];
 char progress[kEntryCount * 300];
 
 int SectorsOf(const CutEntry& entry) {
@@ -89,18 +89,19 @@ void LocateTrack(std::int64_t diskStart, std::uint32_t diskSize, std::uint32_t o
   bool seen[kSectorsPerTrack] = {};  // the first record of an ID is the one that counts
   for (std::int64_t i = 0;; ++i) {
     const unsigned char* header = nullptr;
-    if (Fetch(position, kSectorHeaderSize, &header) < kSectorHeaderSize) {
+    if (Fetch(position, d88::kSectorHeaderSize, &header) < d88::kSectorHeaderSize) {
       return;
     }
-    const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
-    const int dataSize = ReadLe16(header + kRecordDataSizeOffset);
+    const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
+    const int dataSize = d88::ReadLe16(header + d88::kRecordDataSizeOffset);
     if (sectorCount == 0) {
       return;
     }
-    const int r = header[kRecordSectorOffset];
-    position += kSectorHeaderSize;
-    if (header[kRecordCylinderOffset] == (track >> 1) && header[kRecordHeadOffset] == (track & 1) &&
-        header[kRecordSizeCodeOffset] == kCutSizeCode && r >= kCutFirstSector &&
+    const int r = header[d88::kRecordSectorOffset];
+    position += d88::kSectorHeaderSize;
+    if (header[d88::kRecordCylinderOffset] == (track >> 1) &&
+        header[d88::kRecordHeadOffset] == (track & 1) &&
+        header[d88::kRecordSizeCodeOffset] == kCutSizeCode && r >= kCutFirstSector &&
         r <= kCutLastSector && !seen[r - kCutFirstSector]) {
       seen[r - kCutFirstSector] = true;
       TakeSector(track, r, position, dataSize);
@@ -136,26 +137,26 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
 // order, so that each window is read once.
 void LocateNeededTracks() {
   const unsigned char* header = nullptr;
-  if (Fetch(0, kHeaderSize, &header) != kHeaderSize) {
+  if (Fetch(0, d88::kHeaderSize, &header) != d88::kHeaderSize) {
     return;
   }
-  std::uint32_t trackOffset[kTrackCount];
-  for (int t = 0; t < kTrackCount; ++t) {
-    trackOffset[t] = ReadLe32(header + kTrackTableOffset + 4 * std::ptrdiff_t{t});
+  std::uint32_t trackOffset[d88::kTrackCount];
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    trackOffset[t] = d88::ReadLe32(header + d88::kTrackTableOffset + 4 * std::ptrdiff_t{t});
   }
-  const std::uint32_t diskSize = ReadLe32(header + kDiskSizeOffset);
+  const std::uint32_t diskSize = d88::ReadLe32(header + d88::kDiskSizeOffset);
   for (const CutEntry& entry : kCutTable) {
     int track = entry.track;
     int r = entry.sector;
-    for (int i = 0; entry.track != 0 && i < SectorsOf(entry) && track < kTrackCount; ++i) {
+    for (int i = 0; entry.track != 0 && i < SectorsOf(entry) && track < d88::kTrackCount; ++i) {
       trackNeeded[track] = true;
       NextSector(track, r);
     }
   }
-  bool located[kTrackCount] = {};
+  bool located[d88::kTrackCount] = {};
   for (;;) {
     int next = -1;
-    for (int t = 0; t < kTrackCount; ++t) {
+    for (int t = 0; t < d88::kTrackCount; ++t) {
       if (trackNeeded[t] && !located[t] && (next < 0 || trackOffset[t] < trackOffset[next])) {
         next = t;
       }

@@ -65,7 +65,7 @@ void ForEachCutSector(Visit visit) {
 // needed track; all records of such a track claim the new count.
 bool WriteHostile(const std::string& dir, int fillers) {
   DiskData disk = StandardDisk('A', kStandardTracks);
-  std::vector<bool> needed(kTrackCount, false);
+  std::vector<bool> needed(d88::kTrackCount, false);
   std::int64_t scanned = 0;
   ForEachCutSector([&](int track, int r) {
     needed[static_cast<std::size_t>(track)] = true;
@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   }
   const std::string dir = argv[1];
   std::vector<Bytes> disks;
-  disks.reserve(kMaxDisks);
-  for (int i = 0; i < kMaxDisks; ++i) {
+  disks.reserve(d88::kMaxDisks);
+  for (int i = 0; i < d88::kMaxDisks; ++i) {
     disks.push_back(BuildDisk(StandardDisk(static_cast<char>('A' + i % 26), kStandardTracks)));
   }
   bool ok = WriteImage(dir + "/std40.d88", disks[0]) &&

@@ -47,25 +47,25 @@ void AppendChain(Bytes& image, std::size_t records, int sectorCount) {
 }
 
 void PointAllTracks(Bytes& image, std::size_t diskStart, std::uint32_t offset) {
-  for (int t = 0; t < kTrackCount; ++t) {
-    PutLe32(image, diskStart + kTrackTableOffset + 4 * static_cast<std::size_t>(t), offset);
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    PutLe32(image, diskStart + d88::kTrackTableOffset + 4 * static_cast<std::size_t>(t), offset);
   }
 }
 
 Bytes SharedChain() {
   Bytes image;
-  for (int disk = 0; disk < kMaxDisks; ++disk) {
+  for (int disk = 0; disk < d88::kMaxDisks; ++disk) {
     const std::size_t start = image.size();
-    image.resize(start + kHeaderSize, 0);
-    PutLe32(image, start + kDiskSizeOffset, kHeaderSize);
-    PointAllTracks(image, start, kHeaderSize);
+    image.resize(start + d88::kHeaderSize, 0);
+    PutLe32(image, start + d88::kDiskSizeOffset, d88::kHeaderSize);
+    PointAllTracks(image, start, d88::kHeaderSize);
   }
-  AppendChain(image, (kImageSize - image.size()) / kSectorHeaderSize, 0);
+  AppendChain(image, (kImageSize - image.size()) / d88::kSectorHeaderSize, 0);
   return image;
 }
 
 Bytes ZeroCount() {
-  DiskData disk = StandardDisk('Z', kTrackCount);
+  DiskData disk = StandardDisk('Z', d88::kTrackCount);
   for (TrackData& track : disk.tracks) {
     for (SectorRecord& record : track.records) {
       record.sectorCount = 0;
@@ -75,19 +75,19 @@ Bytes ZeroCount() {
 }
 
 Bytes Overlapping() {
-  Bytes image(kHeaderSize, 0);
-  for (int t = 0; t < kTrackCount; ++t) {
-    PutLe32(image, kTrackTableOffset + 4 * static_cast<std::size_t>(t),
-            static_cast<std::uint32_t>(kHeaderSize + kSectorHeaderSize * t));
+  Bytes image(d88::kHeaderSize, 0);
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    PutLe32(image, d88::kTrackTableOffset + 4 * static_cast<std::size_t>(t),
+            static_cast<std::uint32_t>(d88::kHeaderSize + d88::kSectorHeaderSize * t));
   }
-  AppendChain(image, (kImageSize - image.size()) / kSectorHeaderSize, 0);
-  PutLe32(image, kDiskSizeOffset, static_cast<std::uint32_t>(image.size()));
+  AppendChain(image, (kImageSize - image.size()) / d88::kSectorHeaderSize, 0);
+  PutLe32(image, d88::kDiskSizeOffset, static_cast<std::uint32_t>(image.size()));
   return image;
 }
 
 Bytes WorstCut(std::size_t imageSize) {
-  Bytes image(kHeaderSize, 0);
-  PointAllTracks(image, 0, kHeaderSize);
+  Bytes image(d88::kHeaderSize, 0);
+  PointAllTracks(image, 0, d88::kHeaderSize);
   // The cut table's sectors, 195 of 272 bytes, come after the chain, which every scan passes.
   Bytes sectors;
   for (const CutEntry& entry : kCutTable) {
@@ -107,9 +107,9 @@ Bytes WorstCut(std::size_t imageSize) {
       }
     }
   }
-  AppendChain(image, (imageSize - image.size() - sectors.size()) / kSectorHeaderSize, 65535);
+  AppendChain(image, (imageSize - image.size() - sectors.size()) / d88::kSectorHeaderSize, 65535);
   image.insert(image.end(), sectors.begin(), sectors.end());
-  PutLe32(image, kDiskSizeOffset, static_cast<std::uint32_t>(image.size()));
+  PutLe32(image, d88::kDiskSizeOffset, static_cast<std::uint32_t>(image.size()));
   return image;
 }
 

@@ -40,18 +40,18 @@ BENCHMARK(BM_ReadSectorsProg);
 void BM_Open64Disks(benchmark::State& state) {
   TempDir dir;
   const std::string path = dir.File("disks64.d88");
-  std::vector<Bytes> disks(kMaxDisks, BuildDisk(StandardDisk('A', kStandardTracks)));
+  std::vector<Bytes> disks(d88::kMaxDisks, BuildDisk(StandardDisk('A', kStandardTracks)));
   WriteFile(path, Concat(disks));
   D88Reader reader;
   while (state.KeepRunning()) {
     const bool opened = reader.Open(path.c_str());
     benchmark::DoNotOptimize(opened);
-    if (reader.GetDiskCount() != kMaxDisks) {
+    if (reader.GetDiskCount() != d88::kMaxDisks) {
       state.SkipWithError("the walk did not find 64 disks");
       return;
     }
   }
-  state.SetBytesProcessed(state.iterations() * kMaxDisks * kHeaderSize);
+  state.SetBytesProcessed(state.iterations() * d88::kMaxDisks * d88::kHeaderSize);
 }
 BENCHMARK(BM_Open64Disks);
 

@@ -29,6 +29,10 @@
 
 #include <cstdint>
 
+// The layout's names live in a namespace of their own, so that a program that includes the
+// reader's header keeps its own kHeaderSize or ReadLe16.
+namespace d88 {
+
 constexpr int kMaxDisks = 64;
 constexpr int kTrackCount = 164;
 constexpr int kHeaderSize = 0x2B0;
@@ -51,6 +55,14 @@ constexpr int kRecordDeletedOffset = 7;
 constexpr int kRecordStatusOffset = 8;
 constexpr int kRecordDataSizeOffset = 14;
 
+// The write-protect byte of a protected disk, and the deleted-data mark of a record.
+constexpr int kWriteProtected = 0x10;
+constexpr int kDeletedDataMark = 0x10;
+
+// The two sides of a cylinder are consecutive tracks.
+constexpr int CylinderOfTrack(int track) { return track >> 1; }
+constexpr int HeadOfTrack(int track) { return track & 1; }
+
 static_assert(kTrackTableOffset + 4 * kTrackCount == kHeaderSize,
               "the track offset table ends the disk header");
 static_assert(kDiskSizeOffset + 4 == kTrackTableOffset, "the disk size precedes the track table");
@@ -66,5 +78,7 @@ inline std::uint32_t ReadLe32(const unsigned char* p) {
   return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
          (std::uint32_t{p[3]} << 24);
 }
+
+}  // namespace d88
 
 #endif  // D88_D88_LAYOUT_H_

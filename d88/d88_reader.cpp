@@ -44,9 +44,9 @@ bool D88Reader::Open(const char* path) {
   static_cast<void>(std::setvbuf(imageFile, streamBuffer, _IOFBF, sizeof streamBuffer));
   std::int64_t position = 0;
   int count = 0;
-  while (count < kMaxDisks) {
+  while (count < d88::kMaxDisks) {
     diskStartTable[count] = position;
-    unsigned char header[kHeaderSize];
+    unsigned char header[d88::kHeaderSize];
     const bool sought = SeekFromStart(imageFile, position);
     if (!sought || ReadBytes(header, sizeof header, imageFile) != sizeof header) {
       // A file that cannot be positioned or read at its very start (a pipe, a directory) is
@@ -62,7 +62,7 @@ bool D88Reader::Open(const char* path) {
     }
     // A disk size of 0 makes the next disk start where this one did: the same header is
     // counted again, up to the limit.
-    position += ReadLe32(header + kDiskSizeOffset);
+    position += d88::ReadLe32(header + d88::kDiskSizeOffset);
     ++count;
   }
   // The error flag of a read that ended the walk must not stay on the stream for the reads
@@ -88,25 +88,25 @@ bool D88Reader::SelectDisk(int index) {
   if (index < 0 || index >= diskCount) {
     return false;
   }
-  unsigned char header[kHeaderSize];
+  unsigned char header[d88::kHeaderSize];
   // Open found this header complete, but the file may have been cut short since.
   if (!SeekFromStart(imageFile, diskStartTable[index]) ||
       ReadBytes(header, sizeof header, imageFile) != sizeof header) {
     return false;
   }
   diskStart = diskStartTable[index];
-  for (int t = 0; t < kTrackCount; ++t) {
-    trackOffsetTable[t] = ReadLe32(header + kTrackTableOffset + 4 * std::ptrdiff_t{t});
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    trackOffsetTable[t] = d88::ReadLe32(header + d88::kTrackTableOffset + 4 * std::ptrdiff_t{t});
   }
-  mediaType = header[kMediaTypeOffset];
-  writeProtect = header[kWriteProtectOffset];
-  diskSize = ReadLe32(header + kDiskSizeOffset);
+  mediaType = header[d88::kMediaTypeOffset];
+  writeProtect = header[d88::kWriteProtectOffset];
+  diskSize = d88::ReadLe32(header + d88::kDiskSizeOffset);
   // The name ends at the first zero byte; the rest of the 16 become zeros, and the 17th byte
   // is never written, so the name is always terminated.
   bool ended = false;
-  for (int i = 0; i < kDiskNameSize; ++i) {
-    ended = ended || header[kDiskNameOffset + i] == 0;
-    diskName[i] = ended ? '\0' : static_cast<char>(header[kDiskNameOffset + i]);
+  for (int i = 0; i < d88::kDiskNameSize; ++i) {
+    ended = ended || header[d88::kDiskNameOffset + i] == 0;
+    diskName[i] = ended ? '\0' : static_cast<char>(header[d88::kDiskNameOffset + i]);
   }
   return true;
 }
@@ -117,7 +117,7 @@ void D88Reader::SetSectorRange(int first, int last) {
 }
 
 bool D88Reader::SeekToTrack(int track) {
-  if (imageFile == nullptr || track < 0 || track >= kTrackCount) {
+  if (imageFile == nullptr || track < 0 || track >= d88::kTrackCount) {
     return false;
   }
   // A track offset of 0 marks a missing track, even though offset 0 lies inside the header;
@@ -130,15 +130,15 @@ bool D88Reader::SeekToTrack(int track) {
 }
 
 bool D88Reader::ReadRecordHeader(unsigned char* header) {
-  return ReadBytes(header, kSectorHeaderSize, imageFile) ==
-         static_cast<std::size_t>(kSectorHeaderSize);
+  return ReadBytes(header, d88::kSectorHeaderSize, imageFile) ==
+         static_cast<std::size_t>(d88::kSectorHeaderSize);
 }
 
 const unsigned char* D88Reader::ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes) {
   if (dataSize > kSkipByReading) {
     return SkipForward(imageFile, dataSize) && ReadRecordHeader(bytes) ? bytes : nullptr;
   }
-  const std::size_t size = std::size_t{dataSize} + kSectorHeaderSize;
+  const std::size_t size = std::size_t{dataSize} + d88::kSectorHeaderSize;
   return ReadBytes(bytes, size, imageFile) == size ? bytes + dataSize : nullptr;
 }
 
@@ -146,7 +146,7 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
   if (!SeekToTrack(track)) {
     return 0;
   }
-  unsigned char bytes[kSkipByReading + kSectorHeaderSize];
+  unsigned char bytes[kSkipByReading + d88::kSectorHeaderSize];
   const unsigned char* header = bytes;
   if (!ReadRecordHeader(bytes)) {
     return 0;
@@ -156,14 +156,14 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
   const bool idFits = (c | h | r | n) >= 0 && (c | h | r | n) <= 0xFF;
   const unsigned char id[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(h),
                                static_cast<unsigned char>(r), static_cast<unsigned char>(n)};
-  static_assert(kRecordCylinderOffset == 0 && kRecordHeadOffset == 1 && kRecordSectorOffset == 2 &&
-                    kRecordSizeCodeOffset == 3,
+  static_assert(d88::kRecordCylinderOffset == 0 && d88::kRecordHeadOffset == 1 &&
+                    d88::kRecordSectorOffset == 2 && d88::kRecordSizeCodeOffset == 3,
                 "the ID leads the record header in the order C, H, R, N");
   // Every record moves the stream at least 16 bytes on, so the scan ends at the end of the
   // file even when the sector counts disagree with each other.
   for (std::int64_t i = 0;; ++i) {
-    const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
-    const std::uint16_t dataSize = ReadLe16(header + kRecordDataSizeOffset);
+    const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
+    const std::uint16_t dataSize = d88::ReadLe16(header + d88::kRecordDataSizeOffset);
     if (sectorCount == 0) {
       return 0;
     }
@@ -205,27 +205,28 @@ int D88Reader::ListSectorIds(int track, unsigned char* dest, int len) {
 }
 
 int D88Reader::ListRecordHeaders(int track, unsigned char* dest, int len) {
-  return ListRecords(track, dest, len, kSectorHeaderSize);
+  return ListRecords(track, dest, len, d88::kSectorHeaderSize);
 }
 
 int D88Reader::ListRecords(int track, unsigned char* dest, int len, int entrySize) {
-  static_assert(kRecordCylinderOffset == 0 && kRecordHeadOffset == 1 && kRecordSectorOffset == 2 &&
-                    kRecordSizeCodeOffset == 3,
+  static_assert(d88::kRecordCylinderOffset == 0 && d88::kRecordHeadOffset == 1 &&
+                    d88::kRecordSectorOffset == 2 && d88::kRecordSizeCodeOffset == 3,
                 "the ID leads the record header in the order C, H, R, N");
   if (!SeekToTrack(track)) {
     return 0;
   }
   int written = 0;
   for (std::int64_t i = 0; std::int64_t{written} + entrySize <= len; ++i) {
-    unsigned char header[kSectorHeaderSize];
+    unsigned char header[d88::kSectorHeaderSize];
     if (!ReadRecordHeader(header)) {
       break;
     }
     std::memcpy(dest + written, header, static_cast<std::size_t>(entrySize));
     written += entrySize;
     // A sector count of 0 never equals i + 1, so such a record does not end the listing.
-    const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
-    if (!SkipForward(imageFile, ReadLe16(header + kRecordDataSizeOffset)) || i == sectorCount - 1) {
+    const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
+    if (!SkipForward(imageFile, d88::ReadLe16(header + d88::kRecordDataSizeOffset)) ||
+        i == sectorCount - 1) {
       break;
     }
   }

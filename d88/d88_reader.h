@@ -18,7 +18,7 @@ class D88Reader {
   D88Reader& operator=(const D88Reader&) = delete;
 
   // With a path: closes any open image, opens the file and counts the complete disk headers
-  // found by walking the disk size fields (at most kMaxDisks). False when the file cannot be
+  // found by walking the disk size fields (at most d88::kMaxDisks). False when the file cannot be
   // opened, or when it opens but the first seek or the first header read fails with an error
   // rather than at the end of the file (a pipe, a directory); then no image is open and errno
   // tells why. True also when no complete header was found: an empty file, or one shorter
@@ -64,13 +64,13 @@ class D88Reader {
   int ListSectorIds(int track, unsigned char* dest, int len);
 
   // Like ListSectorIds, with the whole 16-byte record header of each record instead of its
-  // four ID bytes: kSectorHeaderSize bytes a record in file order, as many as fit in `len`
+  // four ID bytes: d88::kSectorHeaderSize bytes a record in file order, as many as fit in `len`
   // bytes, ended as ListSectorIds ends. Returns the bytes written, a multiple of 16: 0 when
   // there is no image, disk or track, when `len` < 16, or when the track's first record header
   // is cut short by the end of the file. Bytes of `dest` past the result are untouched.
   int ListRecordHeaders(int track, unsigned char* dest, int len);
 
-  // The number of disks the last successful Open found (0..kMaxDisks); 0 at construction and
+  // The number of disks the last successful Open found (0..d88::kMaxDisks); 0 at construction and
   // after Open without a path. A failed Open leaves it as it was.
   int GetDiskCount() const { return diskCount; }
 
@@ -82,7 +82,7 @@ class D88Reader {
   // The file offset at which disk `index` starts, as the last successful Open found it; -1
   // for an index outside 0..GetDiskCount() - 1.
   std::int64_t GetDiskStart(int index) const {
-    return index >= 0 && index < diskCount && index < kMaxDisks ? diskStartTable[index] : -1;
+    return index >= 0 && index < diskCount && index < d88::kMaxDisks ? diskStartTable[index] : -1;
   }
 
   // The current disk's media type byte (0..255), or -1 when no disk is current.
@@ -102,10 +102,10 @@ class D88Reader {
   std::uint32_t GetDiskSize() const { return mediaType < 0 ? 0 : diskSize; }
 
   // The current disk's track offset table entry for `track`, counted from the disk's start,
-  // as the header holds it. 0 for a missing track, for `track` outside 0..kTrackCount - 1
+  // as the header holds it. 0 for a missing track, for `track` outside 0..d88::kTrackCount - 1
   // and when no disk is current.
   std::uint32_t GetTrackOffset(int track) const {
-    return mediaType < 0 || track < 0 || track >= kTrackCount ? 0 : trackOffsetTable[track];
+    return mediaType < 0 || track < 0 || track >= d88::kTrackCount ? 0 : trackOffsetTable[track];
   }
 
   // True when `path` leads to the very file that is open as the image: the same file, by its
@@ -121,8 +121,8 @@ class D88Reader {
   // Reads one record header; false on a short read.
   bool ReadRecordHeader(unsigned char* header);
   // Passes the data of the record whose header was just read and reads the next header into
-  // `bytes` (kSkipByReading + kSectorHeaderSize long); data of a few kilobytes is read together
-  // with that header in one read through the buffer. Returns where in `bytes` the header
+  // `bytes` (kSkipByReading + d88::kSectorHeaderSize long); data of a few kilobytes is read
+  // together with that header in one read through the buffer. Returns where in `bytes` the header
   // lies, or null when the file ends first.
   const unsigned char* ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes);
   // ListSectorIds and ListRecordHeaders: the first `entrySize` bytes of each record header.
@@ -135,13 +135,13 @@ class D88Reader {
   int lastSector = 16;
   // File positions are 64-bit and the 32-bit size and offset fields unsigned, so a field of
   // 2^31 or more never moves a position backwards.
-  std::int64_t diskStartTable[kMaxDisks] = {};
+  std::int64_t diskStartTable[d88::kMaxDisks] = {};
   std::uint32_t diskSize = 0;
   std::int64_t diskStart = 0;
-  std::uint32_t trackOffsetTable[kTrackCount] = {};
+  std::uint32_t trackOffsetTable[d88::kTrackCount] = {};
   int mediaType = -1;
   int writeProtect = -1;
-  char diskName[kDiskNameSize + 1] = {};
+  char diskName[d88::kDiskNameSize + 1] = {};
   // The image stream's buffer. A standard track is 16 x (16 + 256) bytes, so the buffer holds
   // a run of a dozen tracks: a run of sectors is read from the file in a few large reads, and
   // the seek back to the start of a track mostly lands inside the buffer.

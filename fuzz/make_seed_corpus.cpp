@@ -57,7 +57,7 @@ Bytes OddRecordsImage() {
 
 Bytes HeaderOnly(std::uint32_t diskSize) {
   Bytes disk = BuildDisk(DiskData{});
-  PutLe32(disk, kDiskSizeOffset, diskSize);
+  PutLe32(disk, d88::kDiskSizeOffset, diskSize);
   return disk;
 }
 
@@ -65,10 +65,10 @@ Bytes HeaderOnly(std::uint32_t diskSize) {
 Bytes WildOffsetsImage() {
   Bytes image = BuildDisk(StandardDisk('W', 4));
   const std::uint32_t diskSize = static_cast<std::uint32_t>(image.size());
-  PutLe32(image, kTrackTableOffset + 4 * 1, diskSize);
-  PutLe32(image, kTrackTableOffset + 4 * 2, diskSize + 1);
-  PutLe32(image, kTrackTableOffset + 4 * 3, 0x80000000u);
-  PutLe32(image, kTrackTableOffset + 4 * 35, 4);
+  PutLe32(image, d88::kTrackTableOffset + 4 * 1, diskSize);
+  PutLe32(image, d88::kTrackTableOffset + 4 * 2, diskSize + 1);
+  PutLe32(image, d88::kTrackTableOffset + 4 * 3, 0x80000000u);
+  PutLe32(image, d88::kTrackTableOffset + 4 * 35, 4);
   return image;
 }
 
@@ -109,10 +109,11 @@ Bytes SharedChainImage() {
   Bytes image;
   for (int disk = 0; disk < 4; ++disk) {
     const std::size_t start = image.size();
-    image.resize(start + kHeaderSize, 0);
-    PutLe32(image, start + kDiskSizeOffset, kHeaderSize);
-    for (int t = 0; t < kTrackCount; ++t) {
-      PutLe32(image, start + kTrackTableOffset + 4 * static_cast<std::size_t>(t), kHeaderSize);
+    image.resize(start + d88::kHeaderSize, 0);
+    PutLe32(image, start + d88::kDiskSizeOffset, d88::kHeaderSize);
+    for (int t = 0; t < d88::kTrackCount; ++t) {
+      PutLe32(image, start + d88::kTrackTableOffset + 4 * static_cast<std::size_t>(t),
+              d88::kHeaderSize);
     }
   }
   AppendChain(image, 300);
@@ -122,13 +123,13 @@ Bytes SharedChainImage() {
 // One disk whose tracks start at successive records of one chain: together their listings
 // reach the image's record budget.
 Bytes OverlappingImage() {
-  Bytes image(kHeaderSize, 0);
-  for (int t = 0; t < kTrackCount; ++t) {
-    PutLe32(image, kTrackTableOffset + 4 * static_cast<std::size_t>(t),
-            static_cast<std::uint32_t>(kHeaderSize + kSectorHeaderSize * t));
+  Bytes image(d88::kHeaderSize, 0);
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    PutLe32(image, d88::kTrackTableOffset + 4 * static_cast<std::size_t>(t),
+            static_cast<std::uint32_t>(d88::kHeaderSize + d88::kSectorHeaderSize * t));
   }
   AppendChain(image, 300);
-  PutLe32(image, kDiskSizeOffset, static_cast<std::uint32_t>(image.size()));
+  PutLe32(image, d88::kDiskSizeOffset, static_cast<std::uint32_t>(image.size()));
   return image;
 }
 
@@ -176,12 +177,13 @@ int main(int argc, char** argv) {
   const Bytes full = BuildDisk(CutTracksOnly('A'));
   const std::vector<std::pair<std::string, Bytes>> images = {
       {"full", full},
-      {"several-disks", Concat({full, HeaderOnly(kHeaderSize), BuildDisk(StandardDisk('B', 4))})},
+      {"several-disks",
+       Concat({full, HeaderOnly(d88::kHeaderSize), BuildDisk(StandardDisk('B', 4))})},
       {"odd-records", OddRecordsImage()},
       {"wild-offsets", WildOffsetsImage()},
       {"cut-in-a-run", Cut(full, full.size() / 3)},
-      {"cut-in-a-record-header", Cut(full, kHeaderSize + 272 * 20 + 9)},
-      {"cut-in-the-header", Cut(full, kHeaderSize - 1)},
+      {"cut-in-a-record-header", Cut(full, d88::kHeaderSize + 272 * 20 + 9)},
+      {"cut-in-the-header", Cut(full, d88::kHeaderSize - 1)},
       {"disk-size-zero", HeaderOnly(0)},
       {"empty", {}},
   };

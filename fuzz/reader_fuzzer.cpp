@@ -63,13 +63,13 @@ void CheckQueries(const Session& s) {
   Require(writeProtect == s.model.WriteProtect(), "GetWriteProtect matches the model");
   Require((writeProtect < 0) == (s.reader.GetMediaType() < 0),
           "GetWriteProtect and GetMediaType agree on whether a disk is current");
-  for (int track = -1; track <= kTrackCount; ++track) {
+  for (int track = -1; track <= d88::kTrackCount; ++track) {
     Require(s.reader.GetTrackOffset(track) == s.model.TrackOffset(track),
             "GetTrackOffset matches the model");
   }
   const int mediaType = s.reader.GetMediaType();
   const char* name = s.reader.GetDiskName();
-  Require(diskCount >= 0 && diskCount <= kMaxDisks, "GetDiskCount is 0..64");
+  Require(diskCount >= 0 && diskCount <= d88::kMaxDisks, "GetDiskCount is 0..64");
   Require(mediaType >= -1 && mediaType <= 255, "GetMediaType is -1..255");
   Require(name != nullptr && std::strlen(name) <= 16, "GetDiskName has at most 16 characters");
   Require(diskCount == s.model.DiskCount(), "GetDiskCount matches the model");
@@ -119,7 +119,7 @@ void CheckListing(Session& s, bool headers, int track, int len) {
   const int room = std::max(len, 0);
   Dest got(room);
   Dest expected(room);
-  const int entrySize = headers ? kSectorHeaderSize : 4;
+  const int entrySize = headers ? d88::kSectorHeaderSize : 4;
   const int result = headers ? s.reader.ListRecordHeaders(track, got.Data(), len)
                              : s.reader.ListSectorIds(track, got.Data(), len);
   const int modelResult = headers ? s.model.ListRecordHeaders(track, expected.Data(), len)

@@ -22,9 +22,10 @@ void ReaderModel::Open() {
   isOpen = true;
   diskStarts.clear();
   std::int64_t position = 0;
-  while (static_cast<int>(diskStarts.size()) < kMaxDisks && position + kHeaderSize <= Size()) {
+  while (static_cast<int>(diskStarts.size()) < d88::kMaxDisks &&
+         position + d88::kHeaderSize <= Size()) {
     diskStarts.push_back(position);
-    position += Le32(position + kDiskSizeOffset);
+    position += Le32(position + d88::kDiskSizeOffset);
   }
   diskCount = static_cast<int>(diskStarts.size());
 }
@@ -51,11 +52,11 @@ bool ReaderModel::SelectDisk(int index) {
   }
   const std::int64_t start = diskStarts[static_cast<std::size_t>(index)];
   diskStart = start;
-  trackTable = start + kTrackTableOffset;
-  mediaType = image[static_cast<std::size_t>(start + kMediaTypeOffset)];
-  writeProtect = image[static_cast<std::size_t>(start + kWriteProtectOffset)];
-  diskSize = Le32(start + kDiskSizeOffset);
-  for (int i = 0; i < kDiskNameSize && image[static_cast<std::size_t>(start + i)] != 0; ++i) {
+  trackTable = start + d88::kTrackTableOffset;
+  mediaType = image[static_cast<std::size_t>(start + d88::kMediaTypeOffset)];
+  writeProtect = image[static_cast<std::size_t>(start + d88::kWriteProtectOffset)];
+  diskSize = Le32(start + d88::kDiskSizeOffset);
+  for (int i = 0; i < d88::kDiskNameSize && image[static_cast<std::size_t>(start + i)] != 0; ++i) {
     diskName += static_cast<char>(image[static_cast<std::size_t>(start + i)]);
   }
   return true;
@@ -67,7 +68,7 @@ void ReaderModel::SetSectorRange(int first, int last) {
 }
 
 std::int64_t ReaderModel::TrackStart(int track) const {
-  if (!isOpen || track < 0 || track >= kTrackCount || trackTable < 0) {
+  if (!isOpen || track < 0 || track >= d88::kTrackCount || trackTable < 0) {
     return -1;
   }
   const std::uint32_t offset = Le32(trackTable + 4 * std::int64_t{track});
@@ -83,23 +84,23 @@ int ReaderModel::ReadSector(int track, int c, int h, int r, int n, unsigned char
   if (at < 0) {
     return 0;
   }
-  for (std::int64_t i = 0; at + kSectorHeaderSize <= Size(); ++i) {
+  for (std::int64_t i = 0; at + d88::kSectorHeaderSize <= Size(); ++i) {
     const unsigned char* record = image.data() + at;
-    const std::int64_t count = Le16(at + kRecordSectorCountOffset);
-    const std::int64_t dataSize = Le16(at + kRecordDataSizeOffset);
+    const std::int64_t count = Le16(at + d88::kRecordSectorCountOffset);
+    const std::int64_t dataSize = Le16(at + d88::kRecordDataSizeOffset);
     if (count == 0) {
       return 0;
     }
     if (record[0] == c && record[1] == h && record[2] == r && record[3] == n) {
-      const std::int64_t present = Size() - (at + kSectorHeaderSize);
+      const std::int64_t present = Size() - (at + d88::kSectorHeaderSize);
       const std::int64_t k = std::min({dataSize, std::int64_t{std::max(maxLen, 0)}, present});
-      std::memcpy(dest, record + kSectorHeaderSize, static_cast<std::size_t>(k));
+      std::memcpy(dest, record + d88::kSectorHeaderSize, static_cast<std::size_t>(k));
       return static_cast<int>(k);
     }
     if (i == count - 1) {
       return 0;
     }
-    at += kSectorHeaderSize + dataSize;
+    at += d88::kSectorHeaderSize + dataSize;
   }
   return 0;
 }
@@ -134,7 +135,7 @@ int ReaderModel::ReadSectors(int track, int c, int h, int r, int n, unsigned cha
 }
 
 std::uint32_t ReaderModel::TrackOffset(int track) const {
-  if (mediaType < 0 || track < 0 || track >= kTrackCount) {
+  if (mediaType < 0 || track < 0 || track >= d88::kTrackCount) {
     return 0;
   }
   return Le32(trackTable + 4 * std::int64_t{track});
@@ -145,7 +146,7 @@ int ReaderModel::ListSectorIds(int track, unsigned char* dest, int len) const {
 }
 
 int ReaderModel::ListRecordHeaders(int track, unsigned char* dest, int len) const {
-  return ListRecords(track, dest, len, kSectorHeaderSize);
+  return ListRecords(track, dest, len, d88::kSectorHeaderSize);
 }
 
 int ReaderModel::ListRecords(int track, unsigned char* dest, int len, int entrySize) const {
@@ -155,13 +156,13 @@ int ReaderModel::ListRecords(int track, unsigned char* dest, int len, int entryS
   }
   int written = 0;
   for (std::int64_t i = 0;
-       std::int64_t{written} + entrySize <= len && at + kSectorHeaderSize <= Size(); ++i) {
+       std::int64_t{written} + entrySize <= len && at + d88::kSectorHeaderSize <= Size(); ++i) {
     std::memcpy(dest + written, image.data() + at, static_cast<std::size_t>(entrySize));
     written += entrySize;
-    if (i == std::int64_t{Le16(at + kRecordSectorCountOffset)} - 1) {
+    if (i == std::int64_t{Le16(at + d88::kRecordSectorCountOffset)} - 1) {
       break;
     }
-    at += kSectorHeaderSize + Le16(at + kRecordDataSizeOffset);
+    at += d88::kSectorHeaderSize + Le16(at + d88::kRecordDataSizeOffset);
   }
   return written;
 }

@@ -15,7 +15,7 @@ unsigned char runBuffer[kCutBufferSize];
 // cross 15 tracks, so their listings may go much further than the report's own before the
 // cost matters.
 constexpr int kMaxLookedUpRecords = 65536;
-unsigned char listedHeaders[kMaxLookedUpRecords * kSectorHeaderSize];
+unsigned char listedHeaders[kMaxLookedUpRecords * d88::kSectorHeaderSize];
 
 struct TrackRecords {
   int track = -1;
@@ -31,16 +31,17 @@ bool IsFlagged(const RecordFields& f) {
 bool FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, RecordHeader& found) {
   if (listed.track != at.track) {
     listed.track = at.track;
-    listed.count =
-        reader.ListRecordHeaders(at.track, listedHeaders, kMaxLookedUpRecords * kSectorHeaderSize) /
-        kSectorHeaderSize;
+    listed.count = reader.ListRecordHeaders(at.track, listedHeaders,
+                                            kMaxLookedUpRecords * d88::kSectorHeaderSize) /
+                   d88::kSectorHeaderSize;
   }
   const unsigned char id[4] = {static_cast<unsigned char>(at.c), static_cast<unsigned char>(at.h),
                                static_cast<unsigned char>(at.r),
                                static_cast<unsigned char>(kCutSizeCode)};
   for (int i = 0; i < listed.count; ++i) {
-    const unsigned char* header = &listedHeaders[static_cast<std::size_t>(i) * kSectorHeaderSize];
-    const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
+    const unsigned char* header =
+        &listedHeaders[static_cast<std::size_t>(i) * d88::kSectorHeaderSize];
+    const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
     if (sectorCount == 0) {
       return false;
     }

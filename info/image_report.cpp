@@ -15,7 +15,7 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
   // A device such as /dev/urandom has no end to seek to and gives a size of 0: its size is
   // unknown, and so is any bound of tasvek's scans on it.
   const bool sizeKnown =
-      diskCount == 0 || state.imageSize >= reader.GetDiskStart(diskCount - 1) + kHeaderSize;
+      diskCount == 0 || state.imageSize >= reader.GetDiskStart(diskCount - 1) + d88::kHeaderSize;
   if (!sizeKnown) {
     state.imageSize = -1;
   }

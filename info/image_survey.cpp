@@ -44,7 +44,7 @@ void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {
   std::map<std::uint32_t, std::vector<int>> seen;
   for (std::size_t i = 0; i < t.records.size(); ++i) {
     const RecordHeader& h = t.records[i];
-    const std::uint32_t id = ReadLe32(h.data());
+    const std::uint32_t id = d88::ReadLe32(h.data());
     seen[id].push_back(static_cast<int>(i));
   }
   for (const auto& entry : seen) {
@@ -95,9 +95,9 @@ void ReportBudgetSpent(SurveyState& state, int disk, int track) {
 void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState& state) {
   const int room = std::min(kMaxListedRecords, state.recordsLeft);
   // One more record than the listing shows tells a listing that stops from one that ends there.
-  unsigned char bytes[(kMaxListedRecords + 1) * kSectorHeaderSize];
-  const int got =
-      reader.ListRecordHeaders(t.track, bytes, (room + 1) * kSectorHeaderSize) / kSectorHeaderSize;
+  unsigned char bytes[(kMaxListedRecords + 1) * d88::kSectorHeaderSize];
+  const int got = reader.ListRecordHeaders(t.track, bytes, (room + 1) * d88::kSectorHeaderSize) /
+                  d88::kSectorHeaderSize;
   const int shown = std::min(got, room);
   if (got > room) {
     t.stop = room == kMaxListedRecords ? ListingStop::kLimit : ListingStop::kBudget;
@@ -109,7 +109,7 @@ void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState
   state.recordsLeft -= shown;
   t.end = t.start;
   for (const RecordHeader& header : t.records) {
-    t.end += kSectorHeaderSize + std::int64_t{FieldsOf(header).dataSize};
+    t.end += d88::kSectorHeaderSize + std::int64_t{FieldsOf(header).dataSize};
   }
   if (t.stop == ListingStop::kBudget) {
     ReportBudgetSpent(state, d.index, t.track);
@@ -125,7 +125,7 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
   if (t.offset == 0) {
     return false;
   }
-  if (t.offset < static_cast<std::uint32_t>(kHeaderSize)) {
+  if (t.offset < static_cast<std::uint32_t>(d88::kHeaderSize)) {
     Report(state, d.index, track, "track_offset_in_header",
            "the track offset " + SizeText(t.offset) + " lies inside the disk header");
   }
@@ -175,15 +175,15 @@ std::string IdText(const RecordFields& f) {
 }
 
 RecordFields FieldsOf(const RecordHeader& header) {
-  return RecordFields{header[kRecordCylinderOffset],
-                      header[kRecordHeadOffset],
-                      header[kRecordSectorOffset],
-                      header[kRecordSizeCodeOffset],
-                      ReadLe16(header.data() + kRecordSectorCountOffset),
-                      header[kRecordDensityOffset],
-                      header[kRecordDeletedOffset],
-                      header[kRecordStatusOffset],
-                      ReadLe16(header.data() + kRecordDataSizeOffset)};
+  return RecordFields{header[d88::kRecordCylinderOffset],
+                      header[d88::kRecordHeadOffset],
+                      header[d88::kRecordSectorOffset],
+                      header[d88::kRecordSizeCodeOffset],
+                      d88::ReadLe16(header.data() + d88::kRecordSectorCountOffset),
+                      header[d88::kRecordDensityOffset],
+                      header[d88::kRecordDeletedOffset],
+                      header[d88::kRecordStatusOffset],
+                      d88::ReadLe16(header.data() + d88::kRecordDataSizeOffset)};
 }
 
 DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
@@ -214,7 +214,7 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
            "the disk size " + SizeText(d.size) + " reaches past the end of the file at " +
                SizeText(state.imageSize));
   }
-  for (int track = 0; track < kTrackCount; ++track) {
+  for (int track = 0; track < d88::kTrackCount; ++track) {
     TrackFacts t;
     if (SurveyTrack(reader, track, d, state, t)) {
       d.tracks.push_back(std::move(t));

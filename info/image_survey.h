@@ -23,7 +23,7 @@ constexpr int kMaxListedRecords = 256;
 constexpr int kMinRecordBudget = 16384;
 int RecordBudget(std::int64_t imageSize);
 
-using RecordHeader = std::array<unsigned char, kSectorHeaderSize>;
+using RecordHeader = std::array<unsigned char, d88::kSectorHeaderSize>;
 
 // The fields of a record header that the report shows.
 struct RecordFields {

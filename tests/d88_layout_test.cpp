@@ -23,8 +23,8 @@ TEST(D88LayoutTest, DecodesLittleEndianFieldsByteByByte) {
       {{0x80, 0x00, 0x00, 0x00}, 0x80, 0x80},
   };
   for (const DecodeCase& c : cases) {
-    EXPECT_EQ(ReadLe16(c.bytes), c.le16);
-    EXPECT_EQ(ReadLe32(c.bytes), c.le32);
+    EXPECT_EQ(d88::ReadLe16(c.bytes), c.le16);
+    EXPECT_EQ(d88::ReadLe32(c.bytes), c.le32);
   }
 }
 

@@ -62,7 +62,7 @@ TEST_F(ReaderTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
   const Bytes second = BuildDisk(NamedDisk("SECOND", 0x10));
   Bytes third = BuildDisk(DiskData{});
   // A size field of 2^31 or more is a plain distance: the next disk would lie past the end.
-  PutLe32(third, kDiskSizeOffset, 0xFFFFFFF0u);
+  PutLe32(third, d88::kDiskSizeOffset, 0xFFFFFFF0u);
   ASSERT_TRUE(OpenImage(Concat({first, second, third})));
   const std::int64_t starts[] = {0, static_cast<std::int64_t>(first.size()),
                                  static_cast<std::int64_t>(first.size() + second.size())};
@@ -83,7 +83,7 @@ TEST_F(ReaderTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
 
   // A size field of 0 makes every disk start where the first one did.
   Bytes repeated = BuildDisk(DiskData{});
-  PutLe32(repeated, kDiskSizeOffset, 0);
+  PutLe32(repeated, d88::kDiskSizeOffset, 0);
   ASSERT_TRUE(OpenImage(repeated));
   ASSERT_EQ(reader.GetDiskCount(), 64);
   EXPECT_EQ(reader.GetDiskStart(63), 0);
@@ -165,7 +165,7 @@ TEST_F(ReaderTest, ListSectorIdsListsTheRecordsInFileOrder) {
   const Bytes sixteen = InterleavedTrackImage(16);
   Bytes cutShort = sixteen;
   // Ends 10 bytes into the header of record 6, after the data of record 5.
-  cutShort.resize(kHeaderSize + 6 * 16 + 16 * (0 + 1 + 2 + 3 + 4 + 5) + 10);
+  cutShort.resize(d88::kHeaderSize + 6 * 16 + 16 * (0 + 1 + 2 + 3 + 4 + 5) + 10);
   const ListCase cases[] = {
       {"all 16 records", sixteen, 3, 64, 64, Ids(16)},
       {"more room than records", sixteen, 3, 100, 64, Ids(16)},

@@ -18,7 +18,7 @@ namespace {
 
 Bytes HeaderOnlyDisk(std::uint32_t diskSize) {
   Bytes disk = BuildDisk(DiskData{});
-  PutLe32(disk, kDiskSizeOffset, diskSize);
+  PutLe32(disk, d88::kDiskSizeOffset, diskSize);
   return disk;
 }
 
@@ -212,7 +212,7 @@ DiskData SmallDisk() {
 }
 
 std::size_t TrackStart(const Bytes& image, int track) {
-  return ReadLe32(image.data() + kTrackTableOffset + 4 * std::ptrdiff_t{track});
+  return d88::ReadLe32(image.data() + d88::kTrackTableOffset + 4 * std::ptrdiff_t{track});
 }
 
 struct ReadSectorCase {
@@ -305,7 +305,7 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
       {"track offset beyond the disk size",
        none,
        [](Bytes& b) {
-         PutLe32(b, kDiskSizeOffset, static_cast<std::uint32_t>(TrackStart(b, 5) - 1));
+         PutLe32(b, d88::kDiskSizeOffset, static_cast<std::uint32_t>(TrackStart(b, 5) - 1));
        },
        5,
        2,
@@ -316,13 +316,15 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
        0,
        {}},
       {"track offset equal to the disk size", none,
-       [](Bytes& b) { PutLe32(b, kDiskSizeOffset, static_cast<std::uint32_t>(TrackStart(b, 5))); },
+       [](Bytes& b) {
+         PutLe32(b, d88::kDiskSizeOffset, static_cast<std::uint32_t>(TrackStart(b, 5)));
+       },
        5, 2, 1, 1, 1, 256, 256, s1},
       {"track offset 2^31 with a disk size as large",
        none,
        [](Bytes& b) {
-         PutLe32(b, kDiskSizeOffset, 0xFFFFFFFFu);
-         PutLe32(b, kTrackTableOffset + 4 * 5, 0x80000000u);
+         PutLe32(b, d88::kDiskSizeOffset, 0xFFFFFFFFu);
+         PutLe32(b, d88::kTrackTableOffset + 4 * 5, 0x80000000u);
        },
        5,
        2,
@@ -513,7 +515,7 @@ TEST_F(ReaderTest, ReadSectorsCarriesOnAcrossTracks) {
   };
   for (const ReadSectorsCase& c : cases) {
     SCOPED_TRACE(c.what);
-    DiskData disk = StandardDisk('A', kTrackCount);
+    DiskData disk = StandardDisk('A', d88::kTrackCount);
     c.editDisk(disk);
     Bytes image = BuildDisk(disk);
     c.editImage(image);

@@ -35,7 +35,7 @@ TEST(HostByteOrderTest, IsTheOneTheBuildIsFor) {
   ASSERT_EQ(HostByteOrder(bytes), expected);
   // The decoder reads the layout's order whatever the host's: on a big-endian host the value's
   // own bytes come back reversed.
-  EXPECT_EQ(ReadLe32(bytes), expected == "BIG_ENDIAN" ? 0x04030201u : 0x01020304u);
+  EXPECT_EQ(d88::ReadLe32(bytes), expected == "BIG_ENDIAN" ? 0x04030201u : 0x01020304u);
 }
 
 }  // namespace

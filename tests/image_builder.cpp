@@ -19,36 +19,36 @@ void PutLe32(Bytes& bytes, std::size_t at, std::uint32_t value) {
 }
 
 Bytes RecordBytes(const SectorRecord& record) {
-  Bytes bytes(kSectorHeaderSize + record.data.size(), 0);
-  bytes[kRecordCylinderOffset] = static_cast<unsigned char>(record.c);
-  bytes[kRecordHeadOffset] = static_cast<unsigned char>(record.h);
-  bytes[kRecordSectorOffset] = static_cast<unsigned char>(record.r);
-  bytes[kRecordSizeCodeOffset] = static_cast<unsigned char>(record.n);
-  PutLe16(bytes, kRecordSectorCountOffset, static_cast<std::uint32_t>(record.sectorCount));
-  bytes[kRecordDensityOffset] = static_cast<unsigned char>(record.density);
-  bytes[kRecordDeletedOffset] = static_cast<unsigned char>(record.deleted);
-  bytes[kRecordStatusOffset] = static_cast<unsigned char>(record.status);
+  Bytes bytes(d88::kSectorHeaderSize + record.data.size(), 0);
+  bytes[d88::kRecordCylinderOffset] = static_cast<unsigned char>(record.c);
+  bytes[d88::kRecordHeadOffset] = static_cast<unsigned char>(record.h);
+  bytes[d88::kRecordSectorOffset] = static_cast<unsigned char>(record.r);
+  bytes[d88::kRecordSizeCodeOffset] = static_cast<unsigned char>(record.n);
+  PutLe16(bytes, d88::kRecordSectorCountOffset, static_cast<std::uint32_t>(record.sectorCount));
+  bytes[d88::kRecordDensityOffset] = static_cast<unsigned char>(record.density);
+  bytes[d88::kRecordDeletedOffset] = static_cast<unsigned char>(record.deleted);
+  bytes[d88::kRecordStatusOffset] = static_cast<unsigned char>(record.status);
   const int dataSize = record.dataSize < 0 ? static_cast<int>(record.data.size()) : record.dataSize;
-  PutLe16(bytes, kRecordDataSizeOffset, static_cast<std::uint32_t>(dataSize));
-  std::copy(record.data.begin(), record.data.end(), bytes.begin() + kSectorHeaderSize);
+  PutLe16(bytes, d88::kRecordDataSizeOffset, static_cast<std::uint32_t>(dataSize));
+  std::copy(record.data.begin(), record.data.end(), bytes.begin() + d88::kSectorHeaderSize);
   return bytes;
 }
 
 Bytes BuildDisk(const DiskData& disk) {
-  Bytes bytes(kHeaderSize, 0);
-  std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), kDiskNameSize),
-              bytes.begin() + kDiskNameOffset);
-  bytes[kMediaTypeOffset] = static_cast<unsigned char>(disk.mediaType);
-  bytes[kWriteProtectOffset] = static_cast<unsigned char>(disk.writeProtect);
+  Bytes bytes(d88::kHeaderSize, 0);
+  std::copy_n(disk.name.begin(), std::min<std::size_t>(disk.name.size(), d88::kDiskNameSize),
+              bytes.begin() + d88::kDiskNameOffset);
+  bytes[d88::kMediaTypeOffset] = static_cast<unsigned char>(disk.mediaType);
+  bytes[d88::kWriteProtectOffset] = static_cast<unsigned char>(disk.writeProtect);
   for (const TrackData& track : disk.tracks) {
-    PutLe32(bytes, kTrackTableOffset + 4 * static_cast<std::size_t>(track.track),
+    PutLe32(bytes, d88::kTrackTableOffset + 4 * static_cast<std::size_t>(track.track),
             static_cast<std::uint32_t>(bytes.size()));
     for (const SectorRecord& record : track.records) {
       const Bytes recordBytes = RecordBytes(record);
       bytes.insert(bytes.end(), recordBytes.begin(), recordBytes.end());
     }
   }
-  PutLe32(bytes, kDiskSizeOffset, static_cast<std::uint32_t>(bytes.size()));
+  PutLe32(bytes, d88::kDiskSizeOffset, static_cast<std::uint32_t>(bytes.size()));
   return bytes;
 }
 

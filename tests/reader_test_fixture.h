@@ -24,7 +24,7 @@ class ReaderTest : public ::testing::Test {
   // The number of disks Open found, as SelectDisk sees it.
   int CountDisks() {
     int count = 0;
-    while (count <= kMaxDisks && reader.SelectDisk(count)) {
+    while (count <= d88::kMaxDisks && reader.SelectDisk(count)) {
       ++count;
     }
     return count;
