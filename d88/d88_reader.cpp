@@ -234,3 +234,10 @@ int D88Reader::ListRecords(int track, unsigned char* dest, int len, int entrySiz
 }
 
 std::int64_t D88Reader::GetImageSize() { return imageFile == nullptr ? -1 : FileSize(imageFile); }
+
+int D88Reader::ReadImageBytes(std::int64_t position, unsigned char* dest, int len) {
+  if (imageFile == nullptr || position < 0 || len <= 0 || !SeekFromStart(imageFile, position)) {
+    return 0;
+  }
+  return static_cast<int>(ReadBytes(dest, static_cast<std::size_t>(len), imageFile));
+}

@@ -79,6 +79,13 @@ class D88Reader {
   // position; every read seeks to its track first, so nothing else changes.
   std::int64_t GetImageSize();
 
+  // Reads up to `len` bytes of the open image file as they lie in it, from file offset
+  // `position` on: headers and data alike, for callers that look at more than the sectors.
+  // Returns the bytes read: 0 when no image is open, when `position` < 0 or `len` <= 0, or at
+  // the end of the file; fewer than `len` where the file ends. Bytes of `dest` past the result
+  // are untouched. Moves the file position; every read seeks first, so nothing else changes.
+  int ReadImageBytes(std::int64_t position, unsigned char* dest, int len);
+
   // The file offset at which disk `index` starts, as the last successful Open found it; -1
   // for an index outside 0..GetDiskCount() - 1.
   std::int64_t GetDiskStart(int index) const {

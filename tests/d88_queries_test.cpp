@@ -283,6 +283,25 @@ TEST_F(ReaderTest, GetImageSizeIsTheSizeOfTheOpenFile) {
   EXPECT_EQ(reader.GetImageSize(), -1);
 }
 
+TEST_F(ReaderTest, ReadImageBytesGivesTheFileAsItLies) {
+  unsigned char bytes[8] = {};
+  EXPECT_EQ(reader.ReadImageBytes(0, bytes, 8), 0) << "no image open";
+  Bytes image(100, 0);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    image[i] = static_cast<unsigned char>(i);
+  }
+  ASSERT_TRUE(OpenImage(image));
+  EXPECT_EQ(reader.ReadImageBytes(10, bytes, 4), 4);
+  EXPECT_EQ(bytes[0], 10);
+  EXPECT_EQ(bytes[3], 13);
+  EXPECT_EQ(reader.ReadImageBytes(97, bytes, 8), 3) << "the file ends first";
+  EXPECT_EQ(bytes[2], 99);
+  EXPECT_EQ(bytes[3], 13) << "bytes past the result are untouched";
+  EXPECT_EQ(reader.ReadImageBytes(100, bytes, 8), 0);
+  EXPECT_EQ(reader.ReadImageBytes(-1, bytes, 8), 0);
+  EXPECT_EQ(reader.ReadImageBytes(0, bytes, 0), 0);
+}
+
 TEST_F(ReaderTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
   const Bytes image = LiteralDisk(0);
   const Bytes first(image.begin() + 688, image.begin() + 704);
