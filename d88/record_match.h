@@ -19,8 +19,8 @@ struct WantedId {
 };
 
 inline WantedId MakeWantedId(int c, int h, int r, int n) {
-  static_assert(kRecordCylinderOffset == 0 && kRecordHeadOffset == 1 &&
-                    kRecordSectorOffset == 2 && kRecordSizeCodeOffset == 3,
+  static_assert(kRecordCylinderOffset == 0 && kRecordHeadOffset == 1 && kRecordSectorOffset == 2 &&
+                    kRecordSizeCodeOffset == 3,
                 "the ID leads the record header in the order C, H, R, N");
   return WantedId{(c | h | r | n) >= 0 && (c | h | r | n) <= 0xFF,
                   {static_cast<unsigned char>(c), static_cast<unsigned char>(h),

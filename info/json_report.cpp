@@ -61,12 +61,11 @@ const char* StopName(ListingStop stop) {
 
 // `leader`: the first track of the text report's line that shows this track.
 std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader) {
-  std::string json = "{" + Field("track", t.track) + ',' +
-                     Field("c", d88::CylinderOfTrack(t.track)) + ',' +
-                     Field("h", d88::HeadOfTrack(t.track)) + ',' + Field("offset", t.offset) +
-                     ',' + Field("start", t.start) + ',' + Field("listing", lines.listing) + ',' +
-                     StringList("record_notes", lines.recordNotes) + ',' +
-                     Field("grouped_from", leader) + ',';
+  std::string json =
+      "{" + Field("track", t.track) + ',' + Field("c", d88::CylinderOfTrack(t.track)) + ',' +
+      Field("h", d88::HeadOfTrack(t.track)) + ',' + Field("offset", t.offset) + ',' +
+      Field("start", t.start) + ',' + Field("listing", lines.listing) + ',' +
+      StringList("record_notes", lines.recordNotes) + ',' + Field("grouped_from", leader) + ',';
   if (t.sameAsTrack >= 0) {
     return json + "\"same_as\":{" + Field("disk", t.sameAsDisk) + ',' +
            Field("track", t.sameAsTrack) + "}," + BoolField("listing_complete", false) +
@@ -107,8 +106,9 @@ std::string CutEntryJson(const CutFacts& c) {
             Field("h", c.stopsAt.h) + ',' + Field("r", c.stopsAt.r) + ',' +
             Field("n", kCutSizeCode) + '}';
   }
-  json += ',' + Field("unchecked", c.unchecked) + ',' + TextOrNull("unchecked_text", UncheckedText(c)) +
-          ',' + TextOrNull("flagged_text", FlaggedCountText(c)) + ",\"flagged\":[";
+  json += ',' + Field("unchecked", c.unchecked) + ',' +
+          TextOrNull("unchecked_text", UncheckedText(c)) + ',' +
+          TextOrNull("flagged_text", FlaggedCountText(c)) + ",\"flagged\":[";
   for (std::size_t i = 0; i < c.flagged.size(); ++i) {
     const FlaggedSector& s = c.flagged[i];
     json += std::string(i == 0 ? "" : ",") + "{" + Field("track", s.track) + ',' +

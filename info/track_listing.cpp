@@ -130,8 +130,8 @@ std::string Head(int first, int last) {
            Number(d88::HeadOfTrack(first)) + "): ";
   }
   return "  tracks " + Number(first) + '-' + Number(last) +
-         (c == lastC ? " (C " + Number(c) + " H 0-1): " : " (C " + Number(c) + '-' +
-                                                               Number(lastC) + "): ");
+         (c == lastC ? " (C " + Number(c) + " H 0-1): "
+                     : " (C " + Number(c) + '-' + Number(lastC) + "): ");
 }
 
 std::string LinesText(int first, int last, const TrackLines& lines) {

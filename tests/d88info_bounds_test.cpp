@@ -222,9 +222,9 @@ TEST(D88InfoCommandTest, CountsTheCutSectorsTooFarIntoTheirTrackAsUnchecked) {
                    SectorRecord{0, 0, 0, 0, 1, -1, {}});
     const ProcessResult result = RunInfo(BuildDisk(disk));
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_NE(result.out.find("\n  PROG: track 2 sector 1, 47104 bytes: " + std::string(c.prog) +
-                              "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find("\n  PROG: track 2 sector 1, 47104 bytes: " + std::string(c.prog) + "\n"),
+        std::string::npos)
         << CutSection(result.out);
   }
 }

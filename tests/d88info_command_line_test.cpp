@@ -1,7 +1,5 @@
 // d88info's command line as a process: its options, its messages and exit status for images
 // that cannot be opened or reports that cannot be written, and several images in one run.
-#include "info/d88info_command.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "info/d88info_command.h"
 #include "tests/d88info_test_fixture.h"
 #include "tests/image_builder.h"
 #include "tests/pipe_file.h"
@@ -102,9 +101,8 @@ TEST(D88InfoCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
 TEST(D88InfoCommandTest, AnEmptyImageHasNoDisks) {
   const ProcessResult result = RunInfo({});
   EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.out,
-            std::string("image: image.d88\ndisks: 0\n\ncut by tasvek from disk 0\n") +
-                kPassedOverLines);
+  EXPECT_EQ(result.out, std::string("image: image.d88\ndisks: 0\n\ncut by tasvek from disk 0\n") +
+                            kPassedOverLines);
 }
 
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {

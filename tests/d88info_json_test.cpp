@@ -46,50 +46,51 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
   EXPECT_EQ(json.exitStatus, 0);
   // Values longer than a line are split into adjacent literals.
   // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-  EXPECT_EQ(json.out,
-            R"j({"image":"image.d88","disk_count":1,"disks":[{"index":0,"start":0,"same_as_disk":null,)j"
-            R"j("header_read":true,"size":3228,"name":"FIELDS","name_hex":"4649454C4453",)j"
-            R"j("media_type":64,"media":"1DD","write_protect":16,"write_protected":true,)j"
-            R"j("tracks":[{"track":0,"c":0,"h":0,"offset":688,"start":688,"listing":"4 records,)j"
-            R"j( N 0, R 1-4, single density (FM)","record_notes":[],"grouped_from":0,"same_as":null,)j"
-            R"j("listing_complete":true,"listing_stop":null,"end":1264,"records":[{"c":0,)j"
-            R"j("h":0,"r":1,"n":0,"sector_count":4,"density":64,"deleted":0,"status":0,)j"
-            R"j("data_size":128},{"c":0,"h":0,"r":2,"n":0,"sector_count":4,"density":64,)j"
-            R"j("deleted":0,"status":0,"data_size":128},{"c":0,"h":0,"r":3,"n":0,"sector_count":4,)j"
-            R"j("density":64,"deleted":0,"status":0,"data_size":128},{"c":0,"h":0,"r":4,)j"
-            R"j("n":0,"sector_count":4,"density":64,"deleted":0,"status":0,"data_size":128}]},)j"
-            R"j({"track":1,"c":0,"h":1,"offset":1264,"start":1264,"listing":"8 records,)j"
-            R"j( N 1, R 1-8","record_notes":["record 1 (0/1/2/1): status 0xA0 (ID CRC error)",)j"
-            R"j("record 2 (0/1/3/1): status 0xB0 (data CRC error), deleted data","record 3 (0/1/4/1): status 0xE0 (no address mark)",)j"
-            R"j("record 4 (0/1/5/1): status 0xF0 (no data mark), data size 0, nominal 256",)j"
-            R"j("record 5 (0/1/6/1): status 0x12, mark 0x01, density 0x12","record 6 (0/1/7/1): single density (FM)",)j"
-            R"j("record 7 (0/1/8/1): data size 300, nominal 256, sector count 9"],"grouped_from":1,)j"
-            R"j("same_as":null,"listing_complete":true,"listing_stop":null,"end":3228,)j"
-            R"j("records":[{"c":0,"h":1,"r":1,"n":1,"sector_count":8,"density":0,"deleted":0,)j"
-            R"j("status":0,"data_size":256},{"c":0,"h":1,"r":2,"n":1,"sector_count":8,)j"
-            R"j("density":0,"deleted":0,"status":160,"data_size":256},{"c":0,"h":1,"r":3,)j"
-            R"j("n":1,"sector_count":8,"density":0,"deleted":16,"status":176,"data_size":256},)j"
-            R"j({"c":0,"h":1,"r":4,"n":1,"sector_count":8,"density":0,"deleted":0,"status":224,)j"
-            R"j("data_size":256},{"c":0,"h":1,"r":5,"n":1,"sector_count":8,"density":0,)j"
-            R"j("deleted":0,"status":240,"data_size":0},{"c":0,"h":1,"r":6,"n":1,"sector_count":8,)j"
-            R"j("density":18,"deleted":1,"status":18,"data_size":256},{"c":0,"h":1,"r":7,)j"
-            R"j("n":1,"sector_count":8,"density":64,"deleted":0,"status":0,"data_size":256},)j"
-            R"j({"c":0,"h":1,"r":8,"n":1,"sector_count":9,"density":0,"deleted":0,"status":0,)j"
-            R"j("data_size":300}]}]}],"cut_read":true,"cut_note":null,"cut":[{"name":"PROG",)j"
-            R"j("track":2,"sector":1,"length":47104,"bytes_read":0,"result":"passed_over",)j"
-            R"j("verdict":"passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read,)j"
-            R"j( no file","stops_at":{"track":2,"c":1,"h":0,"r":1,"n":1},"unchecked":0,)j"
-            R"j("unchecked_text":null,"flagged_text":null,"flagged":[]},{"name":"OP","track":35,)j"
-            R"j("sector":15,"length":1280,"bytes_read":0,"result":"passed_over","verdict":"passed over,)j"
-            R"j( sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file","stops_at":{"track":35,)j"
-            R"j("c":17,"h":1,"r":15,"n":1},"unchecked":0,"unchecked_text":null,"flagged_text":null,)j"
-            R"j("flagged":[]},{"name":"CAST","track":34,"sector":8,"length":1536,"bytes_read":0,)j"
-            R"j("result":"passed_over","verdict":"passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read,)j"
-            R"j( no file","stops_at":{"track":34,"c":17,"h":0,"r":8,"n":1},"unchecked":0,)j"
-            R"j("unchecked_text":null,"flagged_text":null,"flagged":[]}],"problems":[{"disk":0,)j"
-            R"j("track":1,"kind":"count_mismatch","detail":"the records claim sector counts 8,)j"
-            R"j( 9; the listing found 8 records"}]})j"
-            "\n");
+  EXPECT_EQ(
+      json.out,
+      R"j({"image":"image.d88","disk_count":1,"disks":[{"index":0,"start":0,"same_as_disk":null,)j"
+      R"j("header_read":true,"size":3228,"name":"FIELDS","name_hex":"4649454C4453",)j"
+      R"j("media_type":64,"media":"1DD","write_protect":16,"write_protected":true,)j"
+      R"j("tracks":[{"track":0,"c":0,"h":0,"offset":688,"start":688,"listing":"4 records,)j"
+      R"j( N 0, R 1-4, single density (FM)","record_notes":[],"grouped_from":0,"same_as":null,)j"
+      R"j("listing_complete":true,"listing_stop":null,"end":1264,"records":[{"c":0,)j"
+      R"j("h":0,"r":1,"n":0,"sector_count":4,"density":64,"deleted":0,"status":0,)j"
+      R"j("data_size":128},{"c":0,"h":0,"r":2,"n":0,"sector_count":4,"density":64,)j"
+      R"j("deleted":0,"status":0,"data_size":128},{"c":0,"h":0,"r":3,"n":0,"sector_count":4,)j"
+      R"j("density":64,"deleted":0,"status":0,"data_size":128},{"c":0,"h":0,"r":4,)j"
+      R"j("n":0,"sector_count":4,"density":64,"deleted":0,"status":0,"data_size":128}]},)j"
+      R"j({"track":1,"c":0,"h":1,"offset":1264,"start":1264,"listing":"8 records,)j"
+      R"j( N 1, R 1-8","record_notes":["record 1 (0/1/2/1): status 0xA0 (ID CRC error)",)j"
+      R"j("record 2 (0/1/3/1): status 0xB0 (data CRC error), deleted data","record 3 (0/1/4/1): status 0xE0 (no address mark)",)j"
+      R"j("record 4 (0/1/5/1): status 0xF0 (no data mark), data size 0, nominal 256",)j"
+      R"j("record 5 (0/1/6/1): status 0x12, mark 0x01, density 0x12","record 6 (0/1/7/1): single density (FM)",)j"
+      R"j("record 7 (0/1/8/1): data size 300, nominal 256, sector count 9"],"grouped_from":1,)j"
+      R"j("same_as":null,"listing_complete":true,"listing_stop":null,"end":3228,)j"
+      R"j("records":[{"c":0,"h":1,"r":1,"n":1,"sector_count":8,"density":0,"deleted":0,)j"
+      R"j("status":0,"data_size":256},{"c":0,"h":1,"r":2,"n":1,"sector_count":8,)j"
+      R"j("density":0,"deleted":0,"status":160,"data_size":256},{"c":0,"h":1,"r":3,)j"
+      R"j("n":1,"sector_count":8,"density":0,"deleted":16,"status":176,"data_size":256},)j"
+      R"j({"c":0,"h":1,"r":4,"n":1,"sector_count":8,"density":0,"deleted":0,"status":224,)j"
+      R"j("data_size":256},{"c":0,"h":1,"r":5,"n":1,"sector_count":8,"density":0,)j"
+      R"j("deleted":0,"status":240,"data_size":0},{"c":0,"h":1,"r":6,"n":1,"sector_count":8,)j"
+      R"j("density":18,"deleted":1,"status":18,"data_size":256},{"c":0,"h":1,"r":7,)j"
+      R"j("n":1,"sector_count":8,"density":64,"deleted":0,"status":0,"data_size":256},)j"
+      R"j({"c":0,"h":1,"r":8,"n":1,"sector_count":9,"density":0,"deleted":0,"status":0,)j"
+      R"j("data_size":300}]}]}],"cut_read":true,"cut_note":null,"cut":[{"name":"PROG",)j"
+      R"j("track":2,"sector":1,"length":47104,"bytes_read":0,"result":"passed_over",)j"
+      R"j("verdict":"passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read,)j"
+      R"j( no file","stops_at":{"track":2,"c":1,"h":0,"r":1,"n":1},"unchecked":0,)j"
+      R"j("unchecked_text":null,"flagged_text":null,"flagged":[]},{"name":"OP","track":35,)j"
+      R"j("sector":15,"length":1280,"bytes_read":0,"result":"passed_over","verdict":"passed over,)j"
+      R"j( sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file","stops_at":{"track":35,)j"
+      R"j("c":17,"h":1,"r":15,"n":1},"unchecked":0,"unchecked_text":null,"flagged_text":null,)j"
+      R"j("flagged":[]},{"name":"CAST","track":34,"sector":8,"length":1536,"bytes_read":0,)j"
+      R"j("result":"passed_over","verdict":"passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read,)j"
+      R"j( no file","stops_at":{"track":34,"c":17,"h":0,"r":8,"n":1},"unchecked":0,)j"
+      R"j("unchecked_text":null,"flagged_text":null,"flagged":[]}],"problems":[{"disk":0,)j"
+      R"j("track":1,"kind":"count_mismatch","detail":"the records claim sector counts 8,)j"
+      R"j( 9; the listing found 8 records"}]})j"
+      "\n");
 }
 
 TEST(D88InfoCommandTest, CarriesTheWordsOfTheTextReportForThePage) {
@@ -104,8 +105,7 @@ TEST(D88InfoCommandTest, CarriesTheWordsOfTheTextReportForThePage) {
   const std::string disks = JsonDisks(json);
   // Each track's listing as the text line has it, its record notes, and the first track of
   // the text line that shows it: a track with notes stands on its own line.
-  EXPECT_EQ(JsonValues(disks, "listing"),
-            std::vector<std::string>(15, "16 records, N 1, R 1-16"));
+  EXPECT_EQ(JsonValues(disks, "listing"), std::vector<std::string>(15, "16 records, N 1, R 1-16"));
   EXPECT_EQ(JsonValues(disks, "grouped_from"),
             (std::vector<std::string>{"2", "3", "4", "4", "4", "4", "4", "4", "4", "4", "4", "4",
                                       "34", "35", "35"}));
@@ -123,8 +123,7 @@ TEST(D88InfoCommandTest, CarriesTheWordsOfTheTextReportForThePage) {
             R"("status":176,"data_size":256,"reason":"data CRC error",)"
             R"("text":"track 3 R 5 data CRC error"})");
   EXPECT_EQ(JsonValues(flagged[2], "text"),
-            (std::vector<std::string>{"track 34 R 9 deleted data",
-                                      "track 34 R 10 ID CRC error"}));
+            (std::vector<std::string>{"track 34 R 9 deleted data", "track 34 R 10 ID CRC error"}));
   EXPECT_EQ(JsonValues(json, "unchecked_text"), std::vector<std::string>(3, "null"));
   EXPECT_EQ(JsonValues(json, "cut_note"), std::vector<std::string>{"null"});
 }

@@ -274,9 +274,9 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
       return verdictAndFlags.substr(0, verdictAndFlags.find("; "));
     };
     const std::string json = RunInfoJson(image).out;
-    EXPECT_EQ(JsonValues(json, "verdict"),
-              (std::vector<std::string>{verdictOnly(c.prog), verdictOnly(c.op),
-                                        verdictOnly(c.cast)}));
+    EXPECT_EQ(
+        JsonValues(json, "verdict"),
+        (std::vector<std::string>{verdictOnly(c.prog), verdictOnly(c.op), verdictOnly(c.cast)}));
     if (c.cutJson != nullptr) {
       EXPECT_EQ(CutEntriesJson(json), c.cutJson);
     }
