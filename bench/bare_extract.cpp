@@ -99,8 +99,8 @@ void LocateTrack(std::int64_t diskStart, std::uint32_t diskSize, std::uint32_t o
     }
     const int r = header[d88::kRecordSectorOffset];
     position += d88::kSectorHeaderSize;
-    if (header[d88::kRecordCylinderOffset] == (track >> 1) &&
-        header[d88::kRecordHeadOffset] == (track & 1) &&
+    if (header[d88::kRecordCylinderOffset] == d88::CylinderOfTrack(track) &&
+        header[d88::kRecordHeadOffset] == d88::HeadOfTrack(track) &&
         header[d88::kRecordSizeCodeOffset] == kCutSizeCode && r >= kCutFirstSector &&
         r <= kCutLastSector && !seen[r - kCutFirstSector]) {
       seen[r - kCutFirstSector] = true;

@@ -77,8 +77,8 @@ bool WriteHostile(const std::string& dir, int fillers) {
       continue;
     }
     SectorRecord filler;
-    filler.c = track.track >> 1;
-    filler.h = track.track & 1;
+    filler.c = d88::CylinderOfTrack(track.track);
+    filler.h = d88::HeadOfTrack(track.track);
     filler.r = 0;
     filler.data.assign(kFillerDataSize, 0xE5);
     std::vector<SectorRecord> records(static_cast<std::size_t>(fillers), filler);

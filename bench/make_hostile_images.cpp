@@ -98,7 +98,8 @@ Bytes WorstCut(std::size_t imageSize) {
     int r = entry.sector;
     for (int read = 0; read < entry.offset + entry.length; read += 128 << kCutSizeCode) {
       SectorRecord record{
-          track >> 1, track & 1, r, kCutSizeCode, 65535, -1, SectorText('W', track, r)};
+          d88::CylinderOfTrack(track), d88::HeadOfTrack(track), r, kCutSizeCode, 65535, -1,
+          SectorText('W', track, r)};
       const Bytes bytes = RecordBytes(record);
       sectors.insert(sectors.end(), bytes.begin(), bytes.end());
       if (++r > kCutLastSector) {

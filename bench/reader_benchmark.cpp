@@ -27,8 +27,9 @@ void BM_ReadSectorsProg(benchmark::State& state) {
   const CutEntry& prog = kCutTable[0];
   std::vector<unsigned char> buffer(static_cast<std::size_t>(prog.length));
   while (state.KeepRunning()) {
-    const int got = reader.ReadSectors(prog.track, prog.track >> 1, prog.track & 1, prog.sector,
-                                       kCutSizeCode, buffer.data(), prog.length);
+    const int got = reader.ReadSectors(prog.track, d88::CylinderOfTrack(prog.track),
+                                       d88::HeadOfTrack(prog.track), prog.sector, kCutSizeCode,
+                                       buffer.data(), prog.length);
     benchmark::DoNotOptimize(got);
     benchmark::ClobberMemory();
   }

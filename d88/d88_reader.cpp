@@ -7,6 +7,7 @@
 
 #include "d88/file_identity.h"
 #include "d88/file_position.h"
+#include "d88/record_match.h"
 #include "d88/sector_run.h"
 
 namespace {
@@ -151,27 +152,17 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
   if (!ReadRecordHeader(bytes)) {
     return 0;
   }
-  // The four ID bytes as they stand in a record header, so that one comparison tests them; an
-  // ID outside 0..255 matches no record.
-  const bool idFits = (c | h | r | n) >= 0 && (c | h | r | n) <= 0xFF;
-  const unsigned char id[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(h),
-                               static_cast<unsigned char>(r), static_cast<unsigned char>(n)};
-  static_assert(d88::kRecordCylinderOffset == 0 && d88::kRecordHeadOffset == 1 &&
-                    d88::kRecordSectorOffset == 2 && d88::kRecordSizeCodeOffset == 3,
-                "the ID leads the record header in the order C, H, R, N");
+  const d88::WantedId id = d88::MakeWantedId(c, h, r, n);
   // Every record moves the stream at least 16 bytes on, so the scan ends at the end of the
   // file even when the sector counts disagree with each other.
   for (std::int64_t i = 0;; ++i) {
-    const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
     const std::uint16_t dataSize = d88::ReadLe16(header + d88::kRecordDataSizeOffset);
-    if (sectorCount == 0) {
-      return 0;
-    }
-    if (idFits && std::memcmp(header, id, sizeof id) == 0) {
+    const d88::RecordMatch match = d88::MatchRecord(header, i, id);
+    if (match == d88::RecordMatch::kFound) {
       const int wanted = std::min<int>(dataSize, std::max(maxLen, 0));
       return static_cast<int>(ReadBytes(dest, static_cast<std::size_t>(wanted), imageFile));
     }
-    if (i == sectorCount - 1) {
+    if (match == d88::RecordMatch::kNotFound) {
       return 0;
     }
     header = ReadNextRecordHeader(dataSize, bytes);

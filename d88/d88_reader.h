@@ -10,6 +10,13 @@
 
 #include "d88/d88_layout.h"
 
+// A reader is large, about 66 KB (sizeof(D88Reader) is 66,776 bytes on a 64-bit host): the
+// image stream's 64 KiB buffer lies inside it, so that a reader allocates nothing. Give it
+// static storage or put it on the heap, not on a small stack such as a thread's.
+// Threads: one reader belongs to one thread at a time, as its reads all move the one stream's
+// position and its queries read fields that SelectDisk rewrites; it takes no lock. Different
+// readers may be used from different threads at once, on the same image file too, each with
+// its own stream.
 class D88Reader {
  public:
   D88Reader() = default;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "extract/cut_run.h"
 #include "extract/cut_table.h"
 
 namespace {
@@ -20,14 +21,12 @@ void ReportWriteFailure(const char* name, const char* reason) {
 
 CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, int r, int n,
                   int offset, int length) {
-  if (offset < 0 || length < 0 || offset > kCutBufferSize - length) {
-    return CutResult::kNothingRead;
-  }
-  const int need = offset + length;
-  const int got = reader.ReadSectors(track, c, h, r, n, cutBuffer, need);
+  const int got = ReadRun(reader, RunPosition{track, c, h, r}, n, offset, length, cutBuffer);
   if (got == 0) {
     return CutResult::kNothingRead;
   }
+  // ReadRun read something, so offset + length fits the buffer.
+  const int need = offset + length;
   // Past the bytes counted lie a failed piece's partial bytes or an earlier entry's data;
   // neither belongs to this file.
   std::memset(cutBuffer + got, 0, static_cast<std::size_t>(need - got));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "extract/cut_file.h"
+#include "extract/cut_run.h"
 #include "extract/cut_table.h"
 
 namespace {
@@ -27,18 +28,15 @@ int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
     static_cast<void>(std::fputs(kOpenFailedMessage, stderr));
     return 1;
   }
-  // An image without a complete disk header leaves no disk current: every entry then reads
-  // nothing and is passed over.
-  reader.SelectDisk(0);
-  reader.SetSectorRange(kCutFirstSector, kCutLastSector);
+  PrepareCut(reader);
   int status = 0;
   for (const CutEntry& entry : kCutTable) {
     if (entry.track == 0) {
       break;
     }
-    const CutResult result =
-        CutFile(reader, entry.name, entry.track, entry.track >> 1, entry.track & 1, entry.sector,
-                kCutSizeCode, entry.offset, entry.length);
+    const RunPosition first = FirstSectorOf(entry);
+    const CutResult result = CutFile(reader, entry.name, first.track, first.c, first.h, first.r,
+                                     kCutSizeCode, entry.offset, entry.length);
     if (result == CutResult::kWriteFailed) {
       status = 1;
     }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "d88/record_match.h"
+#include "extract/cut_run.h"
 #include "info/field_names.h"
 
 namespace {
@@ -35,21 +37,16 @@ bool FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, Rec
                                             kMaxLookedUpRecords * d88::kSectorHeaderSize) /
                    d88::kSectorHeaderSize;
   }
-  const unsigned char id[4] = {static_cast<unsigned char>(at.c), static_cast<unsigned char>(at.h),
-                               static_cast<unsigned char>(at.r),
-                               static_cast<unsigned char>(kCutSizeCode)};
+  const d88::WantedId id = d88::MakeWantedId(at.c, at.h, at.r, kCutSizeCode);
   for (int i = 0; i < listed.count; ++i) {
     const unsigned char* header =
         &listedHeaders[static_cast<std::size_t>(i) * d88::kSectorHeaderSize];
-    const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
-    if (sectorCount == 0) {
-      return false;
-    }
-    if (std::memcmp(header, id, sizeof id) == 0) {
+    const d88::RecordMatch match = d88::MatchRecord(header, i, id);
+    if (match == d88::RecordMatch::kFound) {
       std::memcpy(found.data(), header, found.size());
       return true;
     }
-    if (i == sectorCount - 1) {
+    if (match == d88::RecordMatch::kNotFound) {
       return false;
     }
   }
@@ -59,15 +56,14 @@ bool FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, Rec
 CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
   CutFacts facts;
   facts.entry = &entry;
-  const RunPosition first{entry.track, entry.track >> 1, entry.track & 1, entry.sector};
+  const RunPosition first = FirstSectorOf(entry);
   const int need = entry.offset + entry.length;
-  const int got =
-      reader.ReadSectors(first.track, first.c, first.h, first.r, kCutSizeCode, runBuffer, need);
+  const int got = ReadCutRun(reader, entry, runBuffer);
   facts.stopsAt = first;
   if (got == 0) {
     return facts;
   }
-  facts.result = got == need ? CutResult::kWhole : CutResult::kBroken;
+  facts.result = got == need ? RunResult::kWhole : RunResult::kBroken;
   facts.bytesRead = got > entry.offset ? got - entry.offset : 0;
   // Only the last piece of a run is shorter than a sector, and a run that breaks off never
   // reaches it, so `got` counts whole sectors but for that last piece.
@@ -89,9 +85,7 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
 }  // namespace
 
 std::vector<CutFacts> SurveyCut(D88Reader& reader) {
-  // tasvek's own steps: disk 0, whatever the result, and its sector range.
-  reader.SelectDisk(0);
-  reader.SetSectorRange(kCutFirstSector, kCutLastSector);
+  PrepareCut(reader);
   std::vector<CutFacts> cut;
   for (const CutEntry& entry : kCutTable) {
     if (entry.track == 0) {
@@ -111,7 +105,7 @@ std::string FlagText(const RecordFields& f) {
     const char* name = StatusName(f.status);
     add(name != nullptr ? std::string(name) : "status " + HexByte(static_cast<unsigned>(f.status)));
   }
-  if (f.deleted == 0x10) {
+  if (f.deleted == d88::kDeletedDataMark) {
     add("deleted data");
   } else if (f.deleted != 0) {
     add("mark " + HexByte(static_cast<unsigned>(f.deleted)));
@@ -129,13 +123,41 @@ std::string VerdictText(const CutFacts& c) {
            std::to_string(at.track);
   };
   switch (c.result) {
-    case CutResult::kWhole:
+    case RunResult::kWhole:
       return "whole run present";
-    case CutResult::kBroken:
+    case RunResult::kBroken:
       return "breaks off at " + sectorText(c.stopsAt) + ", " + std::to_string(c.bytesRead) +
              " of " + std::to_string(c.entry->length) + " bytes read, zeros after";
-    case CutResult::kPassedOver:
+    case RunResult::kPassedOver:
     default:
       return "passed over, " + sectorText(c.stopsAt) + " cannot be read, no file";
   }
+}
+
+std::string FlaggedCountText(const CutFacts& c) {
+  const std::size_t count = c.flagged.size();
+  if (count == 0) {
+    return "";
+  }
+  return std::to_string(count) + (count == 1 ? " sector" : " sectors") + " flagged";
+}
+
+std::string FlaggedSectorText(const FlaggedSector& s) {
+  return "track " + std::to_string(s.track) + " R " + std::to_string(s.fields.r) + ' ' +
+         FlagText(s.fields);
+}
+
+std::string UncheckedText(const CutFacts& c) {
+  if (c.unchecked == 0) {
+    return "";
+  }
+  return std::to_string(c.unchecked) +
+         (c.unchecked == 1
+              ? " sector not checked for flags, its record lies too far into its track"
+              : " sectors not checked for flags, their records lie too far into their tracks");
+}
+
+std::string CutNotReadText() {
+  return "not read: the size of the image cannot be found (it is no regular file), so tasvek's "
+         "reads of it have no bound";
 }

@@ -11,7 +11,8 @@
 #include "extract/cut_table.h"
 #include "info/image_survey.h"
 
-enum class CutResult { kWhole, kBroken, kPassedOver };
+// What tasvek gets from the run of one entry: every byte, a part of it, or nothing.
+enum class RunResult { kWhole, kBroken, kPassedOver };
 
 // A sector of a run whose record carries a status, a mark or more data than its size code.
 struct FlaggedSector {
@@ -22,7 +23,7 @@ struct FlaggedSector {
 // What tasvek gets for one entry of its cut table.
 struct CutFacts {
   const CutEntry* entry = nullptr;
-  CutResult result = CutResult::kPassedOver;
+  RunResult result = RunResult::kPassedOver;
   // Where the run stops: its first sector when passed over, the sector that cannot be read in
   // full when broken.
   RunPosition stopsAt{};
@@ -41,5 +42,14 @@ std::string FlagText(const RecordFields& f);
 // What tasvek gets for the entry, in words: "whole run present", "breaks off at sector C 17
 // H 0 R 10 N 1 of track 34, 512 of 1536 bytes read, zeros after" or "passed over, ...".
 std::string VerdictText(const CutFacts& c);
+// The flagged sectors of the entry, in words: "2 sectors flagged"; empty when none is.
+std::string FlaggedCountText(const CutFacts& c);
+// One flagged sector in words: "track 3 R 5 data CRC error".
+std::string FlaggedSectorText(const FlaggedSector& s);
+// The sectors of the entry that could not be checked, in words: "1 sector not checked for
+// flags, its record lies too far into its track"; empty when there are none.
+std::string UncheckedText(const CutFacts& c);
+// Why the runs were not read on an image whose size cannot be found.
+std::string CutNotReadText();
 
 #endif  // INFO_CUT_SURVEY_H_

@@ -2,6 +2,7 @@
 
 #include "info/escaped_text.h"
 #include "info/field_names.h"
+#include "info/track_listing.h"
 
 namespace {
 
@@ -24,12 +25,27 @@ std::string BoolField(const char* key, bool value) {
   return std::string("\"") + key + "\":" + (value ? "true" : "false");
 }
 
-std::string RecordJson(const RecordFields& f) {
-  return "{" + Field("c", f.c) + ',' + Field("h", f.h) + ',' + Field("r", f.r) + ',' +
-         Field("n", f.n) + ',' + Field("sector_count", f.sectorCount) + ',' +
-         Field("density", f.density) + ',' + Field("deleted", f.deleted) + ',' +
-         Field("status", f.status) + ',' + Field("data_size", f.dataSize) + '}';
+std::string TextOrNull(const char* key, const std::string& text) {
+  return text.empty() ? std::string("\"") + key + "\":null" : Field(key, text);
 }
+
+std::string StringList(const char* key, const std::vector<std::string>& texts) {
+  std::string json = std::string("\"") + key + "\":[";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    json += (i == 0 ? "" : ",") + JsonString(texts[i]);
+  }
+  return json + ']';
+}
+
+// The fields of a record, without the braces, so that a flagged sector adds its own.
+std::string RecordMembers(const RecordFields& f) {
+  return Field("c", f.c) + ',' + Field("h", f.h) + ',' + Field("r", f.r) + ',' + Field("n", f.n) +
+         ',' + Field("sector_count", f.sectorCount) + ',' + Field("density", f.density) + ',' +
+         Field("deleted", f.deleted) + ',' + Field("status", f.status) + ',' +
+         Field("data_size", f.dataSize);
+}
+
+std::string RecordJson(const RecordFields& f) { return '{' + RecordMembers(f) + '}'; }
 
 const char* StopName(ListingStop stop) {
   switch (stop) {
@@ -43,10 +59,13 @@ const char* StopName(ListingStop stop) {
   }
 }
 
-std::string TrackJson(const TrackFacts& t) {
-  std::string json = "{" + Field("track", t.track) + ',' + Field("c", t.track >> 1) + ',' +
-                     Field("h", t.track & 1) + ',' + Field("offset", t.offset) + ',' +
-                     Field("start", t.start) + ',';
+// `leader`: the first track of the text report's line that shows this track.
+std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader) {
+  std::string json =
+      "{" + Field("track", t.track) + ',' + Field("c", d88::CylinderOfTrack(t.track)) + ',' +
+      Field("h", d88::HeadOfTrack(t.track)) + ',' + Field("offset", t.offset) + ',' +
+      Field("start", t.start) + ',' + Field("listing", lines.listing) + ',' +
+      StringList("record_notes", lines.recordNotes) + ',' + Field("grouped_from", leader) + ',';
   if (t.sameAsTrack >= 0) {
     return json + "\"same_as\":{" + Field("disk", t.sameAsDisk) + ',' +
            Field("track", t.sameAsTrack) + "}," + BoolField("listing_complete", false) +
@@ -61,13 +80,13 @@ std::string TrackJson(const TrackFacts& t) {
   return json + "]}";
 }
 
-const char* ResultName(CutResult result) {
+const char* ResultName(RunResult result) {
   switch (result) {
-    case CutResult::kWhole:
+    case RunResult::kWhole:
       return "whole";
-    case CutResult::kBroken:
+    case RunResult::kBroken:
       return "broken";
-    case CutResult::kPassedOver:
+    case RunResult::kPassedOver:
     default:
       return "passed_over";
   }
@@ -80,22 +99,21 @@ std::string CutEntryJson(const CutFacts& c) {
                      Field("bytes_read", c.bytesRead) + ',' +
                      Field("result", std::string(ResultName(c.result))) + ',' +
                      Field("verdict", VerdictText(c)) + ",\"stops_at\":";
-  if (c.result == CutResult::kWhole) {
+  if (c.result == RunResult::kWhole) {
     json += "null";
   } else {
     json += "{" + Field("track", c.stopsAt.track) + ',' + Field("c", c.stopsAt.c) + ',' +
             Field("h", c.stopsAt.h) + ',' + Field("r", c.stopsAt.r) + ',' +
             Field("n", kCutSizeCode) + '}';
   }
-  json += ',' + Field("unchecked", c.unchecked) + ",\"flagged\":[";
+  json += ',' + Field("unchecked", c.unchecked) + ',' +
+          TextOrNull("unchecked_text", UncheckedText(c)) + ',' +
+          TextOrNull("flagged_text", FlaggedCountText(c)) + ",\"flagged\":[";
   for (std::size_t i = 0; i < c.flagged.size(); ++i) {
     const FlaggedSector& s = c.flagged[i];
-    const RecordFields& f = s.fields;
-    json += std::string(i == 0 ? "" : ",") + "{" + Field("track", s.track) + ',' + Field("c", f.c) +
-            ',' + Field("h", f.h) + ',' + Field("r", f.r) + ',' + Field("n", f.n) + ',' +
-            Field("status", f.status) + ',' + Field("deleted", f.deleted) + ',' +
-            Field("density", f.density) + ',' + Field("data_size", f.dataSize) + ',' +
-            Field("reason", FlagText(f)) + '}';
+    json += std::string(i == 0 ? "" : ",") + "{" + Field("track", s.track) + ',' +
+            RecordMembers(s.fields) + ',' + Field("reason", FlagText(s.fields)) + ',' +
+            Field("text", FlaggedSectorText(s)) + '}';
   }
   return json + "]}";
 }
@@ -121,15 +139,22 @@ std::string JsonDisk(const DiskFacts& d) {
   json += Field("media_type", d.mediaType, known) + ',' +
           NullableText("media", known ? MediaName(d.mediaType) : nullptr) + ',' +
           Field("write_protect", d.writeProtect, known) + ',' +
-          BoolField("write_protected", d.writeProtect == 0x10) + ",\"tracks\":[";
+          BoolField("write_protected", d.writeProtect == d88::kWriteProtected) + ",\"tracks\":[";
+  std::vector<TrackLines> lines;
+  lines.reserve(d.tracks.size());
+  for (const TrackFacts& t : d.tracks) {
+    lines.push_back(TrackLinesOf(t));
+  }
+  const std::vector<int> leaders = LineLeaders(d.tracks, lines);
   for (std::size_t i = 0; i < d.tracks.size(); ++i) {
-    json += (i == 0 ? "" : ",") + TrackJson(d.tracks[i]);
+    json += (i == 0 ? "" : ",") + TrackJson(d.tracks[i], lines[i], leaders[i]);
   }
   return json + "]}";
 }
 
 std::string JsonCut(const std::vector<CutFacts>& cut, bool read) {
-  std::string json = "]," + BoolField("cut_read", read) + ",\"cut\":[";
+  std::string json = "]," + BoolField("cut_read", read) + ',' +
+                     TextOrNull("cut_note", read ? "" : CutNotReadText()) + ",\"cut\":[";
   for (std::size_t i = 0; i < cut.size(); ++i) {
     json += (i == 0 ? "" : ",") + CutEntryJson(cut[i]);
   }

@@ -19,7 +19,7 @@ std::string WriteProtectText(int writeProtect) {
   switch (writeProtect) {
     case 0x00:
       return hex + " (not protected)";
-    case 0x10:
+    case d88::kWriteProtected:
       return hex + " (protected)";
     default:
       return hex;
@@ -29,19 +29,13 @@ std::string WriteProtectText(int writeProtect) {
 std::string FlagsText(const CutFacts& c) {
   std::string text;
   if (!c.flagged.empty()) {
-    const std::size_t count = c.flagged.size();
-    text += "; " + std::to_string(count) + (count == 1 ? " sector" : " sectors") + " flagged:";
-    for (std::size_t i = 0; i < count; ++i) {
-      const FlaggedSector& s = c.flagged[i];
-      text += std::string(i == 0 ? " " : ", ") + "track " + Number(s.track) + " R " +
-              Number(s.fields.r) + ' ' + FlagText(s.fields);
+    text += "; " + FlaggedCountText(c) + ':';
+    for (std::size_t i = 0; i < c.flagged.size(); ++i) {
+      text += std::string(i == 0 ? " " : ", ") + FlaggedSectorText(c.flagged[i]);
     }
   }
   if (c.unchecked > 0) {
-    text += "; " + Number(c.unchecked) +
-            (c.unchecked == 1
-                 ? " sector not checked for flags, its record lies too far into its track"
-                 : " sectors not checked for flags, their records lie too far into their tracks");
+    text += "; " + UncheckedText(c);
   }
   return text;
 }
@@ -63,9 +57,7 @@ std::string TextDisk(const DiskFacts& d) {
   text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) +
           "\"\n  media type: " + MediaTypeText(d.mediaType) +
           "\n  write protect: " + WriteProtectText(d.writeProtect) + '\n';
-  for (const TrackFacts& t : d.tracks) {
-    text += TrackText(t);
-  }
+  text += TracksText(d.tracks);
   if (d.tracks.empty()) {
     text += "  tracks: none\n";
   }
@@ -75,9 +67,7 @@ std::string TextDisk(const DiskFacts& d) {
 std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
   std::string text = "\ncut by tasvek from disk 0\n";
   if (!read) {
-    return text +
-           "  not read: the size of the image cannot be found (it is no regular file), so "
-           "tasvek's reads of it have no bound\n";
+    return text + "  " + CutNotReadText() + '\n';
   }
   for (const CutFacts& c : cut) {
     const CutEntry& e = *c.entry;

@@ -21,7 +21,8 @@ std::vector<RecordFields> FieldsOfAll(const TrackFacts& t) {
 // True when every record carries the track's own C and H and the size code of the first.
 bool IdsFitTheTrack(int track, const std::vector<RecordFields>& f) {
   return std::all_of(f.begin(), f.end(), [track, &f](const RecordFields& record) {
-    return record.c == (track >> 1) && record.h == (track & 1) && record.n == f[0].n;
+    return record.c == d88::CylinderOfTrack(track) && record.h == d88::HeadOfTrack(track) &&
+           record.n == f[0].n;
   });
 }
 
@@ -89,7 +90,7 @@ std::string RecordNotes(const RecordFields& f, const Shared& shared, int listed)
     add("status " + HexByte(static_cast<unsigned>(f.status)) +
         (name != nullptr ? std::string(" (") + name + ")" : std::string()));
   }
-  if (f.deleted == 0x10) {
+  if (f.deleted == d88::kDeletedDataMark) {
     add("deleted data");
   } else if (f.deleted != 0) {
     add("mark " + HexByte(static_cast<unsigned>(f.deleted)));
@@ -121,9 +122,24 @@ std::string SharedText(const std::vector<RecordFields>& f, const Shared& shared)
   return text;
 }
 
-std::string Head(const TrackFacts& t) {
-  return "  track " + Number(t.track) + " (C " + Number(t.track >> 1) + " H " +
-         Number(t.track & 1) + "): ";
+std::string Head(int first, int last) {
+  const int c = d88::CylinderOfTrack(first);
+  const int lastC = d88::CylinderOfTrack(last);
+  if (first == last) {
+    return "  track " + Number(first) + " (C " + Number(c) + " H " +
+           Number(d88::HeadOfTrack(first)) + "): ";
+  }
+  return "  tracks " + Number(first) + '-' + Number(last) +
+         (c == lastC ? " (C " + Number(c) + " H 0-1): "
+                     : " (C " + Number(c) + '-' + Number(lastC) + "): ");
+}
+
+std::string LinesText(int first, int last, const TrackLines& lines) {
+  std::string text = Head(first, last) + lines.listing + '\n';
+  for (const std::string& note : lines.recordNotes) {
+    text += "    " + note + '\n';
+  }
+  return text;
 }
 
 std::string CountText(const TrackFacts& t) {
@@ -139,30 +155,72 @@ std::string CountText(const TrackFacts& t) {
 
 }  // namespace
 
-std::string TrackText(const TrackFacts& t) {
+TrackLines TrackLinesOf(const TrackFacts& t) {
+  TrackLines lines;
   if (t.sameAsTrack >= 0) {
-    return Head(t) + "starts where track " + Number(t.sameAsTrack) + " of disk " +
-           Number(t.sameAsDisk) + " starts, at offset " + SizeText(t.start) +
-           ": the same records\n";
+    lines.listing = "starts where track " + Number(t.sameAsTrack) + " of disk " +
+                    Number(t.sameAsDisk) + " starts, at offset " + SizeText(t.start) +
+                    ": the same records";
+    return lines;
   }
   if (t.records.empty()) {
-    return Head(t) + "not listed, the report's record budget is spent\n";
+    lines.listing = "not listed, the report's record budget is spent";
+    return lines;
   }
   const std::vector<RecordFields> f = FieldsOfAll(t);
-  std::string text = Head(t) + CountText(t);
+  lines.listing = CountText(t);
   if (IdsFitTheTrack(t.track, f)) {
-    text += ", N " + Number(f[0].n) + ", R" + SectorNumbers(f);
+    lines.listing += ", N " + Number(f[0].n) + ", R" + SectorNumbers(f);
   } else {
-    text += ", C/H/R/N" + FullIds(f);
+    lines.listing += ", C/H/R/N" + FullIds(f);
   }
   const Shared shared = SharedFields(f);
-  text += SharedText(f, shared) + '\n';
+  lines.listing += SharedText(f, shared);
   const int listed = static_cast<int>(f.size());
   for (std::size_t i = 0; i < f.size(); ++i) {
     const std::string notes = RecordNotes(f[i], shared, listed);
     if (!notes.empty()) {
-      text += "    record " + std::to_string(i) + " (" + IdText(f[i]) + "): " + notes + '\n';
+      lines.recordNotes.push_back("record " + std::to_string(i) + " (" + IdText(f[i]) +
+                                  "): " + notes);
     }
+  }
+  return lines;
+}
+
+std::string TrackText(const TrackFacts& t) { return LinesText(t.track, t.track, TrackLinesOf(t)); }
+
+bool SharesLine(const TrackFacts& a, const TrackLines& aLines, const TrackFacts& b,
+                const TrackLines& bLines) {
+  return b.track == a.track + 1 && aLines.recordNotes.empty() && bLines.recordNotes.empty() &&
+         aLines.listing == bLines.listing;
+}
+
+std::vector<int> LineLeaders(const std::vector<TrackFacts>& tracks,
+                             const std::vector<TrackLines>& lines) {
+  std::vector<int> leaders(tracks.size());
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    const bool goesOn = i > 0 && SharesLine(tracks[i - 1], lines[i - 1], tracks[i], lines[i]);
+    leaders[i] = goesOn ? leaders[i - 1] : tracks[i].track;
+  }
+  return leaders;
+}
+
+std::string TracksText(const std::vector<TrackFacts>& tracks) {
+  std::vector<TrackLines> lines;
+  lines.reserve(tracks.size());
+  for (const TrackFacts& t : tracks) {
+    lines.push_back(TrackLinesOf(t));
+  }
+  std::string text;
+  std::size_t i = 0;
+  while (i < tracks.size()) {
+    std::size_t last = i;
+    while (last + 1 < tracks.size() &&
+           SharesLine(tracks[last], lines[last], tracks[last + 1], lines[last + 1])) {
+      ++last;
+    }
+    text += LinesText(tracks[i].track, tracks[last].track, lines[i]);
+    i = last + 1;
   }
   return text;
 }

@@ -2,8 +2,17 @@
 #define INFO_TRACK_LISTING_H_
 
 #include <string>
+#include <vector>
 
 #include "info/image_survey.h"
+
+// The words of one track in the report: what follows "track T (C c H h): " on its line, and
+// the texts of the indented lines under it, one for each record with something unusual.
+struct TrackLines {
+  std::string listing;
+  std::vector<std::string> recordNotes;
+};
+TrackLines TrackLinesOf(const TrackFacts& t);
 
 // The text report's lines for one track: its index, cylinder and head, its number of records
 // and their sector IDs in file order. When every record carries the track's own C and H and
@@ -12,5 +21,19 @@
 // and sector count follow when they are not the usual ones, then an indented line for each
 // record whose fields differ from the first record's or from the normal.
 std::string TrackText(const TrackFacts& t);
+
+// True when track `b` goes on the line of track `a` in the text report: `b` follows `a`
+// directly, the two read alike and neither has record notes.
+bool SharesLine(const TrackFacts& a, const TrackLines& aLines, const TrackFacts& b,
+                const TrackLines& bLines);
+
+// For each of `tracks` (of one disk, in track order), the track index of the first track of
+// the line on which the text report shows it.
+std::vector<int> LineLeaders(const std::vector<TrackFacts>& tracks,
+                             const std::vector<TrackLines>& lines);
+
+// The text report's lines for the tracks of one disk: a run of alike consecutive tracks on one
+// line, "tracks 0-79 (C 0-39): ...", and every other track on its own, with its record notes.
+std::string TracksText(const std::vector<TrackFacts>& tracks);
 
 #endif  // INFO_TRACK_LISTING_H_

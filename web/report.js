@@ -1,6 +1,7 @@
-// The report on one image as page elements, from d88info's JSON report, the track lines of
-// its text report and the files that tasvek left: the files with their verdicts and flagged
-// sectors, the problems, and the disks with their tracks, runs of alike tracks on one line.
+// The report on one image as page elements, from d88info's JSON report and the files that
+// tasvek left: the files with their verdicts and flagged sectors, the problems, and the disks
+// with their tracks, runs of alike tracks on one line as the text report has them. The words
+// of the verdicts, flags and track listings are d88info's own, as its JSON carries them.
 // Text from the image goes in as text, never as markup; d88info has already escaped the bytes
 // of names that are not printable.
 'use strict';
@@ -38,22 +39,16 @@ const TasvekReport = (() => {
                 element('span', 'verdict', entry.verdict));
     item.append(head, element('p', 'cut-where',
                               `track ${entry.track} sector ${entry.sector}, ${entry.length} bytes`));
-    if (entry.flagged.length > 0) {
-      item.append(element('p', 'flag-head',
-                          `${plural(entry.flagged.length, 'sector', 'sectors')} flagged:`));
+    if (entry.flagged_text !== null) {
+      item.append(element('p', 'flag-head', `${entry.flagged_text}:`));
       const flags = element('ul', 'flags');
       for (const sector of entry.flagged) {
-        flags.append(element('li', '', `track ${sector.track} R ${sector.r} ${sector.reason}`));
+        flags.append(element('li', '', sector.text));
       }
       item.append(flags);
     }
-    if (entry.unchecked > 0) {
-      item.append(element('p', 'flag-head',
-                          entry.unchecked === 1
-                              ? '1 sector not checked for flags, its record lies too far into ' +
-                                    'its track'
-                              : `${entry.unchecked} sectors not checked for flags, their ` +
-                                    'records lie too far into their tracks'));
+    if (entry.unchecked_text !== null) {
+      item.append(element('p', 'flag-head', entry.unchecked_text));
     }
     if (file) {
       const save = element('p', 'save');
@@ -101,52 +96,27 @@ const TasvekReport = (() => {
 
   // ---- The disks and their tracks ----------------------------------------------------------
 
-  // The track lines of d88info's text report, disk by disk: for each track its text after
-  // the head and the lines of its records that have something unusual to tell. A name in
-  // the report has its control bytes escaped, so no line of the image's own text can pass
-  // for a track line.
-  function trackLinesByDisk(reportText) {
-    const disks = new Map();
-    let tracks = null;
-    for (const line of reportText.split('\n')) {
-      const disk = /^disk (\d+)$/.exec(line);
-      const track = /^  track (\d+) \(C \d+ H \d+\): (.*)$/.exec(line);
-      if (disk !== null) {
-        tracks = [];
-        disks.set(Number(disk[1]), tracks);
-      } else if (line === '' || !line.startsWith(' ')) {
-        tracks = null;
-      } else if (tracks !== null && track !== null) {
-        tracks.push({track: Number(track[1]), text: track[2], notes: []});
-      } else if (tracks !== null && tracks.length > 0 && line.startsWith('    record ')) {
-        tracks[tracks.length - 1].notes.push(line.slice(4));
-      }
-    }
-    return disks;
-  }
-
-  // Consecutive tracks with the same line and nothing unusual in their records make one line.
+  // The tracks that the text report shows on one line, as d88info grouped them: each group
+  // with its first and last track and the words and notes of its line.
   function trackGroups(tracks) {
     const groups = [];
     for (const track of tracks) {
       const last = groups[groups.length - 1];
-      if (last && track.notes.length === 0 && last.notes.length === 0 &&
-          last.text === track.text && last.lastTrack === track.track - 1) {
-        last.lastTrack = track.track;
+      if (last && track.grouped_from === last.first.track) {
+        last.last = track;
       } else {
-        groups.push({firstTrack: track.track, lastTrack: track.track, text: track.text,
-                     notes: track.notes});
+        groups.push({first: track, last: track, text: track.listing, notes: track.record_notes});
       }
     }
     return groups;
   }
 
   function groupHead(group) {
-    if (group.firstTrack === group.lastTrack) {
-      const track = group.firstTrack;
-      return `track ${track} (C ${track >> 1} H ${track & 1})`;
+    const {first, last} = group;
+    if (first === last) {
+      return `track ${first.track} (C ${first.c} H ${first.h})`;
     }
-    return `tracks ${group.firstTrack}–${group.lastTrack}`;
+    return `tracks ${first.track}–${last.track}`;
   }
 
   function renderTracks(section, tracks) {
@@ -167,11 +137,13 @@ const TasvekReport = (() => {
     section.append(element('h4', '', 'Tracks'), list);
   }
 
-  function writeProtectText(value) {
-    return hex(value) + (value === 0x00 ? ' (not protected)' : value === 0x10 ? ' (protected)' : '');
+  function writeProtectText(disk) {
+    const value = disk.write_protect;
+    return hex(value) +
+           (disk.write_protected ? ' (protected)' : value === 0x00 ? ' (not protected)' : '');
   }
 
-  function renderDisk(container, disk, trackLines) {
+  function renderDisk(container, disk) {
     const section = element('section', 'disk');
     section.append(element('h3', '', `Disk ${disk.index}`));
     const facts = element('dl', 'facts');
@@ -193,8 +165,8 @@ const TasvekReport = (() => {
       fact('name bytes', disk.name_hex.replace(/(..)(?!$)/g, '$1 '));
     }
     fact('media type', hex(disk.media_type) + (disk.media ? ` (${disk.media})` : ''));
-    fact('write protect', writeProtectText(disk.write_protect));
-    renderTracks(section, trackLines.get(disk.index) || []);
+    fact('write protect', writeProtectText(disk));
+    renderTracks(section, disk.tracks);
   }
 
   // ---- The whole report --------------------------------------------------------------------
@@ -216,9 +188,8 @@ const TasvekReport = (() => {
     const filesByName = new Map(cut.files.map((file) => [file.name, file]));
     renderCut(container, document.cut, filesByName);
     renderProblems(container, document.problems);
-    const trackLines = trackLinesByDisk(report.text);
     for (const disk of document.disks) {
-      renderDisk(container, disk, trackLines);
+      renderDisk(container, disk);
     }
     if (document.disk_count === 0) {
       return {

@@ -41,12 +41,6 @@ EMSCRIPTEN_KEEPALIVE int WebReport(const char* imagePath) {
   return Finish(reportReader, RunD88Info(reportReader, 3, argv));
 }
 
-// d88info IMAGE, the text report, whose track lines the page shows as they are.
-EMSCRIPTEN_KEEPALIVE int WebTextReport(const char* imagePath) {
-  const char* const argv[] = {"d88info", imagePath, nullptr};
-  return Finish(reportReader, RunD88Info(reportReader, 2, argv));
-}
-
 // The project's version, for the page's footer.
 EMSCRIPTEN_KEEPALIVE const char* WebVersion() { return kTasvekVersion; }
 

@@ -1,4 +1,4 @@
-// The page's worker: runs d88info's reports (JSON and text) and tasvek's cut on one image, in
+// The page's worker: runs d88info's JSON report and tasvek's cut on one image, in
 // the WebAssembly build of the two commands, off the page's main thread. The image is written
 // into the module's in-memory file system, tasvek cuts into an empty directory of it, and the
 // files it leaves there are what goes back to the page. One worker serves one image; the page
@@ -96,7 +96,6 @@ async function examine(file) {
     status: run.status,
     errors: run.errors,
     document: parseReport(run),
-    text: runCommand(module, 'WebTextReport').output,
   };
   progress('cutting');
   const cut = cutFiles(module);

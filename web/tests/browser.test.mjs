@@ -233,12 +233,12 @@ async function shownReport() {
   });
 }
 
-// The track lines of the native text report that the page's track list stands for: a line
-// of several tracks stands for a line of each.
+// Track lines one a track, with their record notes: from the page's track list, or from the
+// native text report, where alike consecutive tracks share one line as on the page.
 function expandedTrackLines(tracks) {
   const lines = [];
   for (const {head, text, notes} of tracks) {
-    const range = /^tracks (\d+)–(\d+)$/.exec(head);
+    const range = /^tracks (\d+)[–-](\d+)/.exec(head);
     if (range === null) {
       lines.push(`  ${head}: ${text}`);
     } else {
@@ -249,6 +249,20 @@ function expandedTrackLines(tracks) {
     lines.push(...notes.map((note) => `    ${note}`));
   }
   return lines;
+}
+
+// The track lines of the native text report, as the page's track list has them.
+function nativeTrackLines(reportLines) {
+  const tracks = [];
+  for (const line of reportLines) {
+    const track = /^  (tracks? [^:]*): (.*)$/.exec(line);
+    if (track !== null) {
+      tracks.push({head: track[1], text: track[2], notes: []});
+    } else if (line.startsWith('    record ') && tracks.length > 0) {
+      tracks[tracks.length - 1].notes.push(line.slice(4));
+    }
+  }
+  return expandedTrackLines(tracks);
 }
 
 async function errorText() {
@@ -341,8 +355,7 @@ describe('the page', () => {
     const native = nativeReport(image).split('\n');
     assert.ok(native.includes(`  name: ${shown.disks[0].facts.name}`));
     assert.equal(shown.disks[0].facts.name, '"A\\x01\\x82\\xA0\\x22K SAMPLE"');
-    assert.deepEqual(expandedTrackLines(shown.disks[0].tracks),
-                     native.filter((line) => /^  track |^    record /.test(line)));
+    assert.deepEqual(expandedTrackLines(shown.disks[0].tracks), nativeTrackLines(native));
     assert.ok(shown.disks[0].tracks.length < 10, 'alike tracks share a line');
     const {names, files} = await downloads();
     assert.deepEqual(names, ['PROG', 'CAST']);
