@@ -178,11 +178,11 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
       d.aspects.push_back(Aspect{"record", 1, -1});
     } else {
       const RecordView& rb = b.records[found->second[copy]];
+      CompareData(cmp, ra, rb, d);
       CompareField("data_size", ra.dataSize, rb.dataSize, d);
       CompareField("status", ra.status, rb.status, d);
       CompareField("deleted", ra.deleted, rb.deleted, d);
       CompareField("density", ra.density, rb.density, d);
-      CompareData(cmp, ra, rb, d);
     }
     if (d.aspects.size() == 1 && d.aspects[0].what == "data_budget") {
       cmp.Note(d);
