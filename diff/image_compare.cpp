@@ -159,17 +159,17 @@ Difference RecordDifference(int disk, int track, const RecordView& r, int copy,
 void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView& b) {
   std::map<int, std::set<IdKey>> idsOfR;
   for (const TrackView* t : {&a, &b}) {
-    for (const RecordView& r : t->records) {
+    for (const RecordView& r : *t->records) {
       idsOfR[r.r].insert(KeyOf(r));
     }
   }
   // B's records by ID, each ID's in file order, and how many of each A has used.
   std::map<IdKey, std::vector<std::size_t>> inB;
-  for (std::size_t i = 0; i < b.records.size(); ++i) {
-    inB[KeyOf(b.records[i])].push_back(i);
+  for (std::size_t i = 0; i < b.records->size(); ++i) {
+    inB[KeyOf((*b.records)[i])].push_back(i);
   }
   std::map<IdKey, std::size_t> used;
-  for (const RecordView& ra : a.records) {
+  for (const RecordView& ra : *a.records) {
     const IdKey key = KeyOf(ra);
     const std::size_t copy = used[key]++;
     Difference d = RecordDifference(disk, a.track, ra, static_cast<int>(copy) + 1, idsOfR);
@@ -177,7 +177,7 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
     if (found == inB.end() || copy >= found->second.size()) {
       d.aspects.push_back(Aspect{"record", 1, -1});
     } else {
-      const RecordView& rb = b.records[found->second[copy]];
+      const RecordView& rb = (*b.records)[found->second[copy]];
       CompareData(cmp, ra, rb, d);
       CompareField("data_size", ra.dataSize, rb.dataSize, d);
       CompareField("status", ra.status, rb.status, d);
@@ -191,7 +191,7 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
     }
   }
   std::map<IdKey, std::size_t> seenInB;
-  for (const RecordView& rb : b.records) {
+  for (const RecordView& rb : *b.records) {
     const IdKey key = KeyOf(rb);
     const std::size_t copy = seenInB[key]++;
     if (copy >= used[key]) {
@@ -301,8 +301,8 @@ void CompareDisks(Comparer& cmp, const DiskView& a, const DiskView& b) {
       d.disk = a.index;
       d.track = track;
       d.aspects.push_back(
-          Aspect{"track", ta != nullptr ? static_cast<std::int64_t>(ta->records.size()) : -1,
-                 tb != nullptr ? static_cast<std::int64_t>(tb->records.size()) : -1});
+          Aspect{"track", ta != nullptr ? static_cast<std::int64_t>(ta->records->size()) : -1,
+                 tb != nullptr ? static_cast<std::int64_t>(tb->records->size()) : -1});
       cmp.Add(d);
     }
     cmp.EndTrack(a.index, track);

@@ -14,13 +14,18 @@ TrackView ViewTrack(const TrackFacts& t) {
   TrackView view;
   view.track = t.track;
   view.listedInFull = t.stop == ListingStop::kNone;
+  std::vector<RecordView> records;
   std::int64_t at = t.start;
   for (const RecordHeader& header : t.records) {
     const RecordFields f = FieldsOf(header);
-    view.records.push_back(RecordView{f.c, f.h, f.r, f.n, f.density, f.deleted, f.status,
-                                      f.dataSize, at + d88::kSectorHeaderSize});
+    // Every field but the data size is one byte of the header.
+    const auto byte = [](int value) { return static_cast<unsigned char>(value); };
+    records.push_back(RecordView{
+        at + d88::kSectorHeaderSize, static_cast<std::uint16_t>(f.dataSize), byte(f.c), byte(f.h),
+        byte(f.r), byte(f.n), byte(f.density), byte(f.deleted), byte(f.status)});
     at += d88::kSectorHeaderSize + std::int64_t{f.dataSize};
   }
+  view.records = std::make_shared<const std::vector<RecordView>>(std::move(records));
   return view;
 }
 
@@ -61,8 +66,9 @@ ImageView ViewImage(D88Reader& reader) {
     }
     for (const TrackFacts& t : d.tracks) {
       TrackView view;
-      if (t.sameAsTrack >= 0) {
-        view = listed[{t.sameAsDisk, t.sameAsTrack}];
+      const auto earlier = listed.find({t.sameAsDisk, t.sameAsTrack});
+      if (t.sameAsTrack >= 0 && earlier != listed.end()) {
+        view = earlier->second;
         view.track = t.track;
       } else {
         view = ViewTrack(t);

@@ -6,27 +6,30 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "d88/d88_layout.h"
 #include "d88/d88_reader.h"
 
+// Small, as a hostile image's tracks may list a few million records between them.
 struct RecordView {
-  int c = 0;
-  int h = 0;
-  int r = 0;
-  int n = 0;
-  int density = 0;
-  int deleted = 0;
-  int status = 0;
-  int dataSize = 0;
   std::int64_t dataStart = 0;  // file offset of the record's data
+  std::uint16_t dataSize = 0;
+  unsigned char c = 0;
+  unsigned char h = 0;
+  unsigned char r = 0;
+  unsigned char n = 0;
+  unsigned char density = 0;
+  unsigned char deleted = 0;
+  unsigned char status = 0;
 };
 
 struct TrackView {
   int track = 0;
-  std::vector<RecordView> records;
+  // In file order; shared with the tracks that start at the same place.
+  std::shared_ptr<const std::vector<RecordView>> records;
   // False when the survey's listing stopped before the track's records did, at its limit of
   // records a track or at the image's record budget: the records after are not known.
   bool listedInFull = true;

@@ -209,21 +209,17 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "disk 0 track 3 R 5: 17 data bytes differ from offset 0x40; status 0xB0 in B\n"
        "PROG: differs from file offset 0x1440; sector track 3 R 5\n"
        "OP: same\nCAST: same\nsector data differ: 1 difference, 0 header differences\n"},
-      {"a status in both", [] { return BuildDisk(Changed([](DiskData& d) {
-                              RecordOf(d, 35, 16).status = 0x40;
-                            })); },
-       [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 35, 16).status = 0xB0; })); },
-       1,
+      {"a status in both",
+       [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 35, 16).status = 0x40; })); },
+       [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 35, 16).status = 0xB0; })); }, 1,
        "disk 0 track 35 R 16: status 0x40 in A, 0xB0 in B\n" + allSame +
            "sector data differ: 1 difference, 0 header differences\n"},
       {"a deleted-data mark", base,
-       [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 34, 9).deleted = 0x10; })); },
-       1,
+       [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 34, 9).deleted = 0x10; })); }, 1,
        "disk 0 track 34 R 9: mark 0x10 in B\n" + allSame +
            "sector data differ: 1 difference, 0 header differences\n"},
-      {"a density, in A", [] { return BuildDisk(Changed([](DiskData& d) {
-                            RecordOf(d, 2, 1).density = 0x40;
-                          })); },
+      {"a density, in A",
+       [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 2, 1).density = 0x40; })); },
        base, 1,
        "disk 0 track 2 R 1: density 0x40 in A\n" + allSame +
            "sector data differ: 1 difference, 0 header differences\n"},
@@ -291,10 +287,8 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "OP: only in A; B: passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, "
        "no file\n"
        "CAST: same\nsector data differ: 1 difference, 2 header differences\n"},
-      {"track 36 missing in A", [] { return BuildDisk(Changed([](DiskData& d) {
-                                  RemoveTrack(d, 36);
-                                })); },
-       base, 1,
+      {"track 36 missing in A",
+       [] { return BuildDisk(Changed([](DiskData& d) { RemoveTrack(d, 36); })); }, base, 1,
        "header disk 0: disk size 61616 (0xF0B0) in A, 65968 (0x101B0) in B\n"
        "header disk 0: track offsets differ for 1 track, first track 36: 0 (0x0) in A, "
        "61616 (0xF0B0) in B\n"
@@ -303,8 +297,12 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "OP: differs from file offset 0x200; sectors track 36 R 1, track 36 R 2, track 36 R 3\n"
        "CAST: same\nsector data differ: 1 difference, 2 header differences\n"},
       {"a second disk in B only", base,
-       [] { return Concat({BuildDisk(Base()), BuildDisk(StandardDisk('B', 2))}); }, 1,
-       "disk 1: only in B\n" + allSame + "sector data differ: 1 difference, 0 header differences\n"},
+       [] {
+         return Concat({BuildDisk(Base()), BuildDisk(StandardDisk('B', 2))});
+       },
+       1,
+       "disk 1: only in B\n" + allSame +
+           "sector data differ: 1 difference, 0 header differences\n"},
       {"data cut short by the end of B's file", base,
        [] {
          Bytes image = BuildDisk(Base());
@@ -362,7 +360,8 @@ TEST(D88DiffCommandTest, ListsAtMost64DifferencesATrackAndSaysWhatItLeftUncompar
   // The track's listing stops after 256 records; the 64 first of them are listed.
   std::string expected;
   for (int r = 0; r < 64; ++r) {
-    expected += "disk 0 track 0 R " + std::to_string(r) + ": 16 data bytes differ from offset 0x00\n";
+    expected +=
+        "disk 0 track 0 R " + std::to_string(r) + ": 16 data bytes differ from offset 0x00\n";
   }
   expected +=
       "disk 0 track 0: not compared in full: the listing of A and B stop before the records do\n"
@@ -413,10 +412,11 @@ TEST(D88DiffCommandTest, ListsAtMost1024DifferencesAnImageAndCountsTheRest) {
   EXPECT_TRUE(IsJsonDocument(json.out));
   EXPECT_NE(json.out.find(",\"difference_count\":1280,\"differences_listed\":1024,"),
             std::string::npos);
-  EXPECT_NE(json.out.find("{\"disk\":null,\"track\":null,\"id\":null,\"copy\":null,"
-                          "\"what\":\"unlisted\",\"a\":null,\"b\":null,\"count\":256,"
-                          "\"text\":\"256 more differences not listed: at most 1024 are listed\"}],"),
-            std::string::npos);
+  EXPECT_NE(
+      json.out.find("{\"disk\":null,\"track\":null,\"id\":null,\"copy\":null,"
+                    "\"what\":\"unlisted\",\"a\":null,\"b\":null,\"count\":256,"
+                    "\"text\":\"256 more differences not listed: at most 1024 are listed\"}],"),
+      std::string::npos);
 }
 
 TEST(D88DiffCommandTest, WritesOneJsonDocumentWithEveryValueOfAAndB) {
@@ -471,7 +471,8 @@ struct LineCase {
 };
 
 TEST(D88DiffCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
-  const std::string same = "PROG: same\nOP: same\nCAST: same\nsame sector data, 0 header differences\n";
+  const std::string same =
+      "PROG: same\nOP: same\nCAST: same\nsame sector data, 0 header differences\n";
   const LineCase cases[] = {
       {{}, 2, "", kUsage},
       {{kImageA}, 2, "", kUsage},
@@ -481,10 +482,18 @@ TEST(D88DiffCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
       {{"--version"}, 0, std::string("d88diff ") + TASVEK_VERSION + "\n", ""},
       {{kImageA, kImageB}, 0, same, ""},
       {{"--", kImageA, kImageB}, 0, same, ""},
-      {{"missing.d88", kImageB}, 2, "", "d88diff: cannot open missing.d88: No such file or directory\n"},
-      {{kImageA, "missing\x01.d88"}, 2, "",
+      {{"missing.d88", kImageB},
+       2,
+       "",
+       "d88diff: cannot open missing.d88: No such file or directory\n"},
+      {{kImageA, "missing\x01.d88"},
+       2,
+       "",
        "d88diff: cannot open missing\\x01.d88: No such file or directory\n"},
-      {{"gone.d88", "missing.d88"}, 2, "", "d88diff: cannot open gone.d88: No such file or directory\n"},
+      {{"gone.d88", "missing.d88"},
+       2,
+       "",
+       "d88diff: cannot open gone.d88: No such file or directory\n"},
   };
   const Bytes image = BuildDisk(Base());
   for (const LineCase& c : cases) {
@@ -513,10 +522,10 @@ TEST(D88DiffCommandTest, AReportThatCannotBeWrittenIsTrouble) {
   WriteFile(dir.Path() / kImageA, image);
   WriteFile(dir.Path() / kImageB, image);
   for (const char* option : {"--json", "--"}) {
-    const ProcessResult result =
-        RunProcess("/bin/sh", {"-c", "exec \"$0\" \"$1\" \"$2\" \"$3\" >/dev/full", D88DIFF_PATH,
-                               option, kImageA, kImageB},
-                   dir.Path());
+    const ProcessResult result = RunProcess("/bin/sh",
+                                            {"-c", "exec \"$0\" \"$1\" \"$2\" \"$3\" >/dev/full",
+                                             D88DIFF_PATH, option, kImageA, kImageB},
+                                            dir.Path());
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.err, "d88diff: cannot write the report: No space left on device\n");
   }
