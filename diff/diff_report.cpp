@@ -162,7 +162,8 @@ std::string Presence(std::int64_t value) { return value >= 0 ? "true" : "false";
 std::string NumberOrNull(std::int64_t value) { return value >= 0 ? Number(value) : "null"; }
 
 std::string AspectValues(const Aspect& x) {
-  std::string a, b;
+  std::string a;
+  std::string b;
   if (x.what == "disk" || x.what == "record") {
     a = Presence(x.a);
     b = Presence(x.b);

@@ -229,6 +229,10 @@ void AddHeaderField(Comparison& c, int disk, const char* what, std::int64_t a, s
   }
 }
 
+std::uint32_t TrackOffset(const DiskView& d, int track) {
+  return d88::ReadLe32(&d.header[d88::kTrackTableOffset + 4 * static_cast<std::size_t>(track)]);
+}
+
 // Bytes of the header that hold no field: after the name's first zero, and the ten bytes
 // between the name and the write-protect byte.
 bool IsPadding(const DiskView& d, int at) {
@@ -255,8 +259,8 @@ void CompareHeaders(Comparison& c, const DiskView& a, const DiskView& b) {
   offsets.disk = disk;
   offsets.what = "track_offsets";
   for (int t = 0; t < d88::kTrackCount; ++t) {
-    const std::uint32_t oa = d88::ReadLe32(a.header.data() + d88::kTrackTableOffset + 4 * t);
-    const std::uint32_t ob = d88::ReadLe32(b.header.data() + d88::kTrackTableOffset + 4 * t);
+    const std::uint32_t oa = TrackOffset(a, t);
+    const std::uint32_t ob = TrackOffset(b, t);
     if (oa != ob && offsets.count++ == 0) {
       offsets.at = t;
       offsets.a = oa;

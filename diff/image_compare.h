@@ -40,7 +40,10 @@ struct Difference {
   int disk = 0;
   int track = -1;  // -1 for the whole disk
   bool hasId = false;
-  int c = 0, h = 0, r = 0, n = 0;
+  int c = 0;
+  int h = 0;
+  int r = 0;
+  int n = 0;
   int copy = 1;         // 2 for the second record of the ID in its track, and so on
   bool rAlone = false;  // the track's C and H, and no other ID of the two tracks has this R
   std::vector<Aspect> aspects;
@@ -51,12 +54,14 @@ struct Difference {
 // A field of a disk header that differs.
 struct HeaderDifference {
   int disk = 0;
-  std::string what;          // "name", "write_protect", "media_type", "disk_size", "track_offsets",
-                             // "padding"
-  std::string textA, textB;  // "name": the names, escaped
-  std::int64_t a = 0, b = 0;  // the values; for "track_offsets" and "padding" the first pair
-  int count = 0;              // "track_offsets", "padding": entries or bytes that differ
-  int at = 0;                 // ... the first track, or the first header offset
+  std::string what;   // "name", "write_protect", "media_type", "disk_size", "track_offsets",
+                      // "padding"
+  std::string textA;  // "name": the names, escaped
+  std::string textB;
+  std::int64_t a = 0;  // the values; for "track_offsets" and "padding" the first pair
+  std::int64_t b = 0;
+  int count = 0;  // "track_offsets", "padding": entries or bytes that differ
+  int at = 0;     // ... the first track, or the first header offset
 };
 
 struct CutSector {

@@ -99,20 +99,6 @@ void ExpectCutLinesAsTasvekWrites(const std::string& out, const Bytes& a, const 
 
 DiskData Base() { return CutTracksOnly('A'); }
 
-SectorRecord& RecordOf(DiskData& disk, int track, int r) {
-  for (TrackData& t : disk.tracks) {
-    if (t.track == track) {
-      for (SectorRecord& record : t.records) {
-        if (record.r == r) {
-          return record;
-        }
-      }
-    }
-  }
-  ADD_FAILURE() << "no sector " << r << " on track " << track;
-  return disk.tracks.front().records.front();
-}
-
 TrackData& TrackOf(DiskData& disk, int track) {
   for (TrackData& t : disk.tracks) {
     if (t.track == track) {
@@ -121,6 +107,17 @@ TrackData& TrackOf(DiskData& disk, int track) {
   }
   ADD_FAILURE() << "no track " << track;
   return disk.tracks.front();
+}
+
+SectorRecord& RecordOf(DiskData& disk, int track, int r) {
+  std::vector<SectorRecord>& records = TrackOf(disk, track).records;
+  const auto found = std::find_if(records.begin(), records.end(),
+                                  [r](const SectorRecord& record) { return record.r == r; });
+  if (found == records.end()) {
+    ADD_FAILURE() << "no sector " << r << " on track " << track;
+    return records.front();
+  }
+  return *found;
 }
 
 // Sets the sector count of every record of the track to the number of its records.
