@@ -471,26 +471,29 @@ TEST(D88DiffCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   const std::string same =
       "PROG: same\nOP: same\nCAST: same\nsame sector data, 0 header differences\n";
   const LineCase cases[] = {
-      {{}, 2, "", kUsage},
-      {{kImageA}, 2, "", kUsage},
-      {{kImageA, kImageB, kImageA}, 2, "", kUsage},
-      {{"--bogus", kImageA, kImageB}, 2, "", "d88diff: unknown option --bogus\n" + kUsage},
-      {{"--help"}, 0, kUsage, ""},
-      {{"--version"}, 0, std::string("d88diff ") + TASVEK_VERSION + "\n", ""},
-      {{kImageA, kImageB}, 0, same, ""},
-      {{"--", kImageA, kImageB}, 0, same, ""},
-      {{"missing.d88", kImageB},
-       2,
-       "",
-       "d88diff: cannot open missing.d88: No such file or directory\n"},
-      {{kImageA, "missing\x01.d88"},
-       2,
-       "",
-       "d88diff: cannot open missing\\x01.d88: No such file or directory\n"},
-      {{"gone.d88", "missing.d88"},
-       2,
-       "",
-       "d88diff: cannot open gone.d88: No such file or directory\n"},
+    {{}, 2, "", kUsage},
+    {{kImageA}, 2, "", kUsage},
+    {{kImageA, kImageB, kImageA}, 2, "", kUsage},
+    {{"--bogus", kImageA, kImageB}, 2, "", "d88diff: unknown option --bogus\n" + kUsage},
+    {{"--help"}, 0, kUsage, ""},
+    {{"--version"}, 0, std::string("d88diff ") + TASVEK_VERSION + "\n", ""},
+    {{kImageA, kImageB}, 0, same, ""},
+    {{"--", kImageA, kImageB}, 0, same, ""},
+    {{"missing.d88", kImageB},
+     2,
+     "",
+     "d88diff: cannot open missing.d88: No such file or directory\n"},
+#if !defined(_WIN32)
+    // A control byte, escaped; Windows allows none in a file name.
+    {{kImageA, "missing\x01.d88"},
+     2,
+     "",
+     "d88diff: cannot open missing\\x01.d88: No such file or directory\n"},
+#endif
+    {{"gone.d88", "missing.d88"},
+     2,
+     "",
+     "d88diff: cannot open gone.d88: No such file or directory\n"},
   };
   const Bytes image = BuildDisk(Base());
   for (const LineCase& c : cases) {
