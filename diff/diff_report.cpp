@@ -1,7 +1,7 @@
 #include "diff/diff_report.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <cstddef>
+#include <cstdint>
 
 #include "extract/cut_table.h"
 #include "info/escaped_text.h"

@@ -1,7 +1,7 @@
 #include "diff/image_compare.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <tuple>
@@ -88,7 +88,7 @@ int ReadData(D88Reader& reader, std::int64_t at, int len, unsigned char* dest) {
 }
 
 // Adds the "data" and "data_length" aspects of a pair whose data are both read, or a
-// "not_compared" one once the data budget is spent.
+// "data_budget" one once the data budget is spent.
 void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Difference& d) {
   const std::int64_t cost = std::int64_t{a.dataSize} + b.dataSize;
   if (cost > cmp.dataLeft) {
