@@ -293,6 +293,21 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "PROG: same\n"
        "OP: differs from file offset 0x200; sectors track 36 R 1, track 36 R 2, track 36 R 3\n"
        "CAST: same\nsector data differ: 1 difference, 2 header differences\n"},
+      {"a track stored twice in A, once in B with both offsets on it",
+       [] {
+         return BuildDisk(
+             Changed([](DiskData& d) { TrackOf(d, 36).records = TrackOf(d, 35).records; }));
+       },
+       [] {
+         Bytes image = BuildDisk(
+             Changed([](DiskData& d) { TrackOf(d, 36).records = TrackOf(d, 35).records; }));
+         PutLe32(image, 0x20 + 4 * 36, 57264);
+         return image;
+       },
+       0,
+       "header disk 0: track offsets differ for 1 track, first track 36: 61616 (0xF0B0) in A, "
+       "57264 (0xDFB0) in B\n" +
+           allSame + "same sector data, 1 header difference\n"},
       {"a second disk in B only", base,
        [] {
          return Concat({BuildDisk(Base()), BuildDisk(StandardDisk('B', 2))});
