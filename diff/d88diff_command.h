@@ -1,0 +1,20 @@
+#ifndef DIFF_D88DIFF_COMMAND_H_
+#define DIFF_D88DIFF_COMMAND_H_
+
+#include <cstdio>
+
+#include "d88/d88_reader.h"
+
+// The whole command: reads the options and the two image paths of the command line, opens
+// the images with `readerA` and `readerB`, compares them and prints the differences on
+// standard output, as text or, with --json, as one JSON document. Writes no file. Returns the
+// exit status: 0 when the sector data are the same, 1 when they differ, 2 for a wrong command
+// line, an image that cannot be opened, a report that cannot be written, or a comparison left
+// incomplete by its bounds without a difference found.
+int RunD88Diff(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv);
+
+// RunD88Diff with the report going to `out` and the messages to `err`.
+int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv,
+                 std::FILE* out, std::FILE* err);
+
+#endif  // DIFF_D88DIFF_COMMAND_H_
