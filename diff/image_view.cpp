@@ -4,7 +4,6 @@
 #include <map>
 #include <utility>
 
-#include "info/cut_file_bytes.h"
 #include "info/cut_survey.h"
 #include "info/image_survey.h"
 
@@ -86,7 +85,8 @@ ImageView ViewImage(D88Reader& reader) {
       cut.track = c.entry->track;
       cut.sector = c.entry->sector;
       cut.offset = c.entry->offset;
-      cut.written = CutFileBytes(reader, *c.entry, cut.bytes);
+      cut.written = c.result != RunResult::kPassedOver;
+      cut.bytes = c.file;
       cut.verdict = VerdictText(c);
       image.cut.push_back(std::move(cut));
     }

@@ -21,15 +21,9 @@ void ReportWriteFailure(const char* name, const char* reason) {
 
 CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, int r, int n,
                   int offset, int length) {
-  const int got = ReadRun(reader, RunPosition{track, c, h, r}, n, offset, length, cutBuffer);
-  if (got == 0) {
+  if (ReadRunAsWritten(reader, RunPosition{track, c, h, r}, n, offset, length, cutBuffer) == 0) {
     return CutResult::kNothingRead;
   }
-  // ReadRun read something, so offset + length fits the buffer.
-  const int need = offset + length;
-  // Past the bytes counted lie a failed piece's partial bytes or an earlier entry's data;
-  // neither belongs to this file.
-  std::memset(cutBuffer + got, 0, static_cast<std::size_t>(need - got));
 
   std::printf("cutting ... %s\n", name);
   // Opening the image itself for writing, under its own name or through a link, would

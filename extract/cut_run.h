@@ -21,7 +21,13 @@ RunPosition FirstSectorOf(const CutEntry& entry);
 int ReadRun(D88Reader& reader, RunPosition first, int n, int offset, int length,
             unsigned char* dest);
 
-// ReadRun for one entry of the cut table, with tasvek's size code.
+// ReadRun, then zeros over the rest of the offset + length bytes of `dest` when the run breaks
+// off: there lie a failed piece's partial bytes or an earlier run's data, and neither belongs
+// to the file. So dest + offset then holds the `length` bytes that tasvek writes.
+int ReadRunAsWritten(D88Reader& reader, RunPosition first, int n, int offset, int length,
+                     unsigned char* dest);
+
+// ReadRunAsWritten for one entry of the cut table, with tasvek's size code.
 int ReadCutRun(D88Reader& reader, const CutEntry& entry, unsigned char* dest);
 
 #endif  // EXTRACT_CUT_RUN_H_

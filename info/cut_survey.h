@@ -31,6 +31,8 @@ struct CutFacts {
   std::vector<FlaggedSector> flagged;
   // Sectors read whose record lies too far into its track's listing to be checked.
   int unchecked = 0;
+  // The bytes of the file that tasvek writes for the entry; empty when it writes none.
+  std::vector<unsigned char> file;
 };
 
 // Reads each entry of tasvek's cut table exactly as tasvek does, from disk 0 with its sector
