@@ -42,9 +42,9 @@
   function announce(text) {
     // A live region speaks on a change: emptied first, the same words are said again.
     announcer.textContent = '';
-    requestAnimationFrame(() => {
+    setTimeout(() => {
       announcer.textContent = text;
-    });
+    }, 50);
   }
 
   function showError(message) {
