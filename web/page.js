@@ -16,6 +16,7 @@
                      '"python3 -m http.server --bind 127.0.0.1" and open http://127.0.0.1:8000/.';
 
   const input = document.getElementById('image-input');
+  const listInput = document.getElementById('list-input');
   const chosenName = document.getElementById('chosen-name');
   const statusBox = document.getElementById('status');
   const statusText = document.getElementById('status-text');
@@ -33,6 +34,7 @@
   let job = null;  // {id, files, step, name, startedAt, timer} while the worker works
   let jobCount = 0;
   let downloadUrls = [];
+  let lastFiles = null;  // what was chosen last, to check again against a new software list
 
   function setProgram(state, reason = '') {
     program = {state, reason};
@@ -182,6 +184,7 @@
       startWorker();
     }
     clearResult();
+    lastFiles = files;
     chosenName.textContent = files.map((file) => file.name).join(', ');
     if (program.state === 'failed') {
       showError(program.reason);
@@ -194,7 +197,7 @@
     showStep('loading', '');
     statusBox.hidden = false;
     announce('');
-    worker.postMessage({jobId: job.id, files});
+    worker.postMessage({jobId: job.id, files, list: listInput.files[0] || null});
   }
 
   input.addEventListener('change', () => {
@@ -204,6 +207,13 @@
     input.value = '';
     if (files.length > 0) {
       examine(files);
+    }
+  });
+
+  // A software list given or changed checks the files already chosen against it.
+  listInput.addEventListener('change', () => {
+    if (lastFiles !== null) {
+      examine(lastFiles);
     }
   });
 
@@ -252,6 +262,7 @@
   if (obstacle !== null) {
     setProgram('failed', obstacle);
     input.disabled = true;
+    listInput.disabled = true;
     errorBox.textContent = obstacle;
     errorBox.hidden = false;
   } else {

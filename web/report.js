@@ -360,6 +360,10 @@ const TasvekReport = (() => {
                                                : 'Known dump: ' +
                                                      document.known.map(knownText).join('; ')));
     }
+    if (report.listError !== null) {
+      article.append(element('p', 'image-note', `The software list could not be used: ` +
+                                                    report.listError));
+    }
     const obstacle = cutObstacle(image);
     if (obstacle !== null) {
       article.append(element('p', 'image-note', obstacle));

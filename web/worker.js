@@ -9,6 +9,7 @@
 
 const kImagePath = '/image.d88';
 const kCutDirectory = '/cut';
+const kListPath = '/softlist.xml';
 // The largest file the page reads, and the most that the members of one archive may unpack
 // to: far above any floppy image, and below what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
@@ -68,11 +69,12 @@ async function loadProgram() {
 
 const modulePromise = loadProgram();
 
-// Runs one exported command on the image; returns its status and what it printed.
-function runCommand(module, entry) {
+// Runs one exported command on the image (and the software list); returns its status and what
+// it printed.
+function runCommand(module, entry, args = [kImagePath]) {
   standardOutput = new ByteSink();
   standardError = new ByteSink();
-  const status = module.ccall(entry, 'number', ['string'], [kImagePath]);
+  const status = module.ccall(entry, 'number', args.map(() => 'string'), args);
   return {status, output: standardOutput.text(), errors: standardError.text()};
 }
 
@@ -119,14 +121,26 @@ async function sha1Of(bytes) {
 }
 
 // The report on one image and the files tasvek cuts from it, with Save all's ZIP of them.
-async function examineImage(module, jobId, name, bytes, transfers) {
+// With a software list, a list that d88info cannot use is told apart from the image's report,
+// which is then made without it.
+async function examineImage(module, jobId, name, bytes, withList, transfers) {
   progress(jobId, 'reporting', name);
   const sha1 = await sha1Of(bytes);
   module.FS.writeFile(kImagePath, bytes);
-  const run = runCommand(module, 'WebReport');
+  let run = null;
+  let listError = null;
+  if (withList) {
+    run = runCommand(module, 'WebReportWithList', [kImagePath, kListPath]);
+    if (run.status !== 0) {
+      listError = run.errors.trim() || 'd88info gave no report with it';
+      run = null;
+    }
+  }
+  run = run || runCommand(module, 'WebReport');
   const report = {
     status: run.status,
     errors: run.errors,
+    listError,
     document: parseReport(run),
     text: runCommand(module, 'WebTextReport').output,
   };
@@ -217,7 +231,7 @@ function gzipMembers(fileName, bytes) {
 }
 
 // One file as the user gave it: refused when too large or unreadable, else its images.
-async function examineSource(module, jobId, file, transfers) {
+async function examineSource(module, jobId, file, withList, transfers) {
   const source = {name: file.name, size: file.size, container: null, images: [],
                   tooLargeMembers: [], failure: null};
   if (file.size > kReadLimit) {
@@ -248,24 +262,28 @@ async function examineSource(module, jobId, file, transfers) {
     return source;
   }
   for (const member of members) {
-    source.images.push(await examineImage(module, jobId, member.name, member.bytes, transfers));
+    source.images.push(
+        await examineImage(module, jobId, member.name, member.bytes, withList, transfers));
   }
   return source;
 }
 
-async function examine(jobId, files) {
+async function examine(jobId, files, list) {
   const module = await modulePromise;
   const sources = [];
   const transfers = [];
+  if (list !== null) {
+    module.FS.writeFile(kListPath, new Uint8Array(await list.arrayBuffer()));
+  }
   for (const file of files) {
-    sources.push(await examineSource(module, jobId, file, transfers));
+    sources.push(await examineSource(module, jobId, file, list !== null, transfers));
   }
   self.postMessage({type: 'result', jobId, sources}, transfers);
 }
 
 self.onmessage = (event) => {
-  const {jobId, files} = event.data;
-  examine(jobId, files).catch((error) => {
+  const {jobId, files, list} = event.data;
+  examine(jobId, files, list).catch((error) => {
     self.postMessage({type: 'failure', jobId, message: String(error && error.message || error)});
   });
 };

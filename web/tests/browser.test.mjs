@@ -629,6 +629,40 @@ describe('the page', () => {
     assert.equal((await shownReport()).disks[0].facts['name (Shift_JIS)'], 'ゲーム');
   });
 
+  test('says whether an image is a known dump of a software list given to it', async (t) => {
+    const image = writeImage('sample.d88', sampleImage);
+    // The gzip trailer carries the CRC32 of what it packs.
+    const gzipped = zlib.gzipSync(sampleImage);
+    const crc = gzipped.readUInt32LE(gzipped.length - 8).toString(16).padStart(8, '0');
+    const list = writeImage('list.xml', Buffer.from(
+        '<?xml version="1.0"?>\n<softwarelist name="testlist" description="Test">\n' +
+        '<software name="sample">\n<description>Tasvek sample</description>\n' +
+        '<year>2026</year>\n<publisher>Tasvek</publisher>\n' +
+        '<part name="flop1" interface="floppy_5_25">\n<dataarea name="flop" size="348848">\n' +
+        `<rom name="sample.d88" size="348848" crc="${crc}" sha1="${sha1sum(image)}"/>\n` +
+        '</dataarea>\n</part>\n</software>\n</softwarelist>\n'));
+    try {
+      execFileSync(path.join(nativeDir, 'info', 'd88info'), ['--softlist', list, image],
+                   {stdio: 'ignore'});
+    } catch (error) {
+      t.skip('this d88info has no --softlist');
+      return;
+    }
+    await choose(image);
+    await page.setInputFiles('#list-input', list);
+    await workDone();
+    assert.equal(await page.locator('.known').innerText(),
+                 'Known dump: testlist/sample "Tasvek sample" (2026, Tasvek), sample.d88');
+    // A list that cannot be read is named as such, and the report is made without it.
+    await page.setInputFiles('#list-input', writeImage('broken.xml', Buffer.from('<softwarelist')));
+    await workDone();
+    assert.match(await page.locator('.image-note').innerText(),
+                 /^The software list could not be used: d88info: cannot read the list /);
+    assert.deepEqual((await downloads()).names, ['PROG', 'OP', 'CAST']);
+    await page.setInputFiles('#list-input', []);
+    await workDone();
+  });
+
   test('fits a narrow screen', async () => {
     await page.setViewportSize({width: 360, height: 800});
     const images = [['clean', sampleImage], ['damaged', damagedImage()],
