@@ -161,7 +161,8 @@
     for (const source of sources) {
       for (const image of source.images) {
         for (const file of image.cut.files) {
-          file.url = URL.createObjectURL(new Blob([file.bytes], {type: 'application/octet-stream'}));
+          file.url =
+              URL.createObjectURL(new Blob([file.bytes], {type: 'application/octet-stream'}));
           file.size = file.bytes.byteLength;
           downloadUrls.push(file.url);
         }

@@ -338,7 +338,8 @@ const TasvekReport = (() => {
     if (report.status !== 0 || document === null) {
       const reason = report.errors.trim() || 'd88info gave no report';
       article.append(element('p', 'image-size', size),
-                     element('p', 'image-note', `The file could not be read as a disk image: ${reason}`));
+                     element('p', 'image-note',
+                             `The file could not be read as a disk image: ${reason}`));
       return 0;
     }
     const sentence = notD88Sentence(image);
@@ -398,7 +399,8 @@ const TasvekReport = (() => {
   // One file as the user gave it; returns {images, files, other} for the announcement.
   function renderSource(container, source) {
     if (source.failure !== null) {
-      renderArticle(container, source.name).append(element('p', 'not-read', failureSentence(source)));
+      renderArticle(container, source.name)
+          .append(element('p', 'not-read', failureSentence(source)));
       return {images: 0, files: 0, other: 1};
     }
     if (source.container === null) {
@@ -418,8 +420,9 @@ const TasvekReport = (() => {
           .append(element('p', 'not-d88', `This is ${what} that holds no D88 image${asides}.`));
       return {images: 0, files: 0, other: 1};
     }
-    container.append(element('p', 'archive-note', `${source.name} is ${what} with ` +
-                                                      `${plural(images.length, 'D88 image', 'D88 images')}${asides}.`));
+    const count = plural(images.length, 'D88 image', 'D88 images');
+    container.append(
+        element('p', 'archive-note', `${source.name} is ${what} with ${count}${asides}.`));
     let files = 0;
     for (const image of images) {
       files += renderImage(container, image, `${source.name}: ${image.name}`);
@@ -449,7 +452,8 @@ const TasvekReport = (() => {
     return {
       announcement: `Report ready: ${plural(total.images, 'D88 image', 'D88 images')}, ` +
                     `${filesText}` +
-                    (total.other > 0 ? `, ${plural(total.other, 'other file', 'other files')}` : ''),
+                    (total.other > 0 ? `, ${plural(total.other, 'other file', 'other files')}`
+                                     : ''),
     };
   }
 

@@ -709,6 +709,22 @@ describe('a page that cannot work', () => {
     await context.close();
   });
 
+  test('says at once that it cannot work without WebAssembly or workers', async () => {
+    for (const missing of ['WebAssembly', 'Worker']) {
+      const context = await browser.newContext();
+      await context.addInitScript((name) => {
+        delete self[name];
+      }, missing);
+      const bare = await context.newPage();
+      await bare.goto(origin + '/');
+      await bare.locator('#error').waitFor({timeout: 5000});
+      assert.match(await bare.locator('#error').innerText(), /needs Web Workers and WebAssembly/,
+                   missing);
+      assert.equal(await bare.locator('#image-input').isDisabled(), true, missing);
+      await context.close();
+    }
+  });
+
   test('names a missing program file when a file is chosen, not before, and shows no progress',
        async () => {
     const context = await browser.newContext();
@@ -718,7 +734,8 @@ describe('a page that cannot work', () => {
     await broken.waitForFunction(() => document.body.dataset.program === 'failed');
     assert.equal(await broken.locator('#error').isHidden(), true);
     await broken.setInputFiles('#image-input', writeImage('sample.d88', sampleImage));
-    assert.match(await broken.locator('#error').innerText(), /tasvek\.wasm cannot be loaded \(HTTP 404\)/);
+    assert.match(await broken.locator('#error').innerText(),
+                 /tasvek\.wasm cannot be loaded \(HTTP 404\)/);
     assert.equal(await broken.locator('#status').isHidden(), true);
     await context.close();
   });
