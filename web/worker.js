@@ -126,7 +126,8 @@ async function sha1Of(bytes) {
 async function examineImage(module, jobId, name, bytes, withList, transfers) {
   progress(jobId, 'reporting', name);
   const sha1 = await sha1Of(bytes);
-  module.FS.writeFile(kImagePath, bytes);
+  // The module's file system takes the bytes as they are, without a copy.
+  module.FS.writeFile(kImagePath, bytes, {canOwn: true});
   let run = null;
   let listError = null;
   if (withList) {
