@@ -1,31 +1,58 @@
-// The page: takes an image from the file input or from a drop, hands it to a worker, shows a
-// sign of progress while the worker runs, then the report and the files to save.
+// The page: takes files from the file input or from a drop, hands them to a worker, shows a
+// sign of progress while the worker runs, then the report and the files to save. Every choice
+// is read afresh, the same file included, and the old report goes the moment it is made.
 'use strict';
 
 (() => {
   const kStepTexts = {
     loading: 'Starting',
-    reading: 'Reading the image',
-    reporting: 'Reading what the image holds',
-    cutting: 'Cutting PROG, OP and CAST',
+    reading: 'Reading',
+    reporting: 'Reading what the image holds:',
+    cutting: 'Cutting PROG, OP and CAST from',
   };
+  // How long the program may take to start before the page gives up on it.
+  const kStartLimitMs = 30000;
+  const kServeHint = 'Serve the site over http instead: in its folder run ' +
+                     '"python3 -m http.server --bind 127.0.0.1" and open http://127.0.0.1:8000/.';
 
   const input = document.getElementById('image-input');
+  const listInput = document.getElementById('list-input');
+  const chosenName = document.getElementById('chosen-name');
   const statusBox = document.getElementById('status');
   const statusText = document.getElementById('status-text');
   const statusTime = document.getElementById('status-time');
   const stopButton = document.getElementById('stop-button');
+  const announcer = document.getElementById('announcer');
   const errorBox = document.getElementById('error');
   const reportBox = document.getElementById('report');
   const versionText = document.getElementById('version');
 
   let worker = null;
-  let job = null;  // {file, step, startedAt, timer} while the worker works on an image
+  // 'starting', 'ready' or 'failed', with the reason in words when failed; the body carries
+  // it as data-program for whoever watches the page.
+  let program = {state: 'starting', reason: ''};
+  let job = null;  // {id, files, step, name, startedAt, timer} while the worker works
+  let jobCount = 0;
   let downloadUrls = [];
+  let lastFiles = null;  // what was chosen last, to check again against a new software list
+
+  function setProgram(state, reason = '') {
+    program = {state, reason};
+    document.body.dataset.program = state;
+  }
+
+  function announce(text) {
+    // A live region speaks on a change: emptied first, the same words are said again.
+    announcer.textContent = '';
+    setTimeout(() => {
+      announcer.textContent = text;
+    }, 50);
+  }
 
   function showError(message) {
     errorBox.textContent = message;
     errorBox.hidden = false;
+    announce(message);
   }
 
   function clearResult() {
@@ -40,112 +67,167 @@
   }
 
   // The step in words for screen readers too; the running seconds only on the screen.
-  function showStep(step) {
-    if (job.step !== step || statusText.textContent === '') {
-      statusText.textContent = `${kStepTexts[step]} …`;
+  function showStep(step, name) {
+    const text = `${kStepTexts[step]}${name ? ' ' + name : ''} …`;
+    if (statusText.textContent !== text) {
+      statusText.textContent = text;
     }
     job.step = step;
-    statusTime.textContent = `${((performance.now() - job.startedAt) / 1000).toFixed(1)} s`;
+    job.name = name;
+    const elapsed = performance.now() - job.startedAt;
+    statusTime.textContent = `${(elapsed / 1000).toFixed(1)} s`;
+    if (program.state === 'starting' && elapsed > kStartLimitMs) {
+      setProgram('failed', `The page's program did not start within ${kStartLimitMs / 1000} s.`);
+      failJob(program.reason);
+    }
   }
 
-  function endJob() {
+  function stopJob() {
     clearInterval(job.timer);
     job = null;
     statusBox.hidden = true;
-    // A fresh worker for the next image: nothing of this one stays in its memory.
-    startWorker();
   }
 
   function startWorker() {
     if (worker !== null) {
       worker.terminate();
+      worker = null;
     }
-    worker = new Worker('worker.js');
+    if (program.state === 'failed') {
+      return;
+    }
+    setProgram('starting');
+    try {
+      worker = new Worker('worker.js');
+    } catch (error) {
+      setProgram('failed', `The page's program cannot start here (${error.message}).`);
+      return;
+    }
     worker.onmessage = (event) => onWorkerMessage(event.data);
     worker.onerror = (event) => {
       event.preventDefault();
-      failJob(`The page's program stopped with an error (${event.message || 'no reason given'}).`);
+      const reason = `The page's program stopped with an error (${event.message ||
+                                                                   'no reason given'}).`;
+      if (program.state === 'starting') {
+        setProgram('failed', `${reason} The site may be incomplete: build it again with ` +
+                                 'scripts/build-web and serve the whole folder.');
+      }
+      failJob(reason);
     };
   }
 
   function failJob(message) {
-    if (job !== null) {
-      endJob();
+    if (job === null) {
+      return;
     }
-    showError(message);
+    stopJob();
+    showError(program.state === 'failed' ? program.reason : message);
+    errorBox.focus();
+    startWorker();
   }
 
   function onWorkerMessage(message) {
+    if (message.jobId !== undefined && (job === null || message.jobId !== job.id)) {
+      return;
+    }
     switch (message.type) {
       case 'ready':
+        setProgram('ready');
         versionText.textContent = message.version;
         break;
+      case 'startup_failure':
+        setProgram('failed', `The page's program cannot be loaded: ${message.message}. The ` +
+                                 'site is incomplete: build it again with scripts/build-web ' +
+                                 'and serve the whole folder.');
+        failJob(program.reason);
+        break;
       case 'progress':
-        if (job !== null) {
-          showStep(message.step);
-        }
+        showStep(message.step, message.name);
         break;
-      case 'result':
-        if (job !== null) {
-          const file = job.file;
-          endJob();
-          showResult(file, message);
-        }
+      case 'result': {
+        stopJob();
+        showResult(message.sources);
+        // A fresh worker for the next choice: nothing of these files stays in its memory.
+        startWorker();
         break;
+      }
       case 'failure':
-        failJob(`The image could not be examined: ${message.message}`);
+        failJob(`The file could not be examined: ${message.message}`);
         break;
     }
   }
 
-  function showResult(file, result) {
-    const files = result.cut.files.map((entry) => {
-      const url = URL.createObjectURL(new Blob([entry.bytes], {type: 'application/octet-stream'}));
-      downloadUrls.push(url);
-      return {name: entry.name, size: entry.bytes.byteLength, url};
-    });
-    const outcome = TasvekReport.render(reportBox, {
-      fileName: file.name,
-      fileSize: result.size,
-      report: result.report,
-      cut: {status: result.cut.status, errors: result.cut.errors, files},
-    });
-    reportBox.hidden = false;
-    if (outcome.error) {
-      showError(outcome.error);
+  function showResult(sources) {
+    for (const source of sources) {
+      for (const image of source.images) {
+        for (const file of image.cut.files) {
+          file.url =
+              URL.createObjectURL(new Blob([file.bytes], {type: 'application/octet-stream'}));
+          file.size = file.bytes.byteLength;
+          downloadUrls.push(file.url);
+        }
+        if (image.zip !== null) {
+          image.zipUrl = URL.createObjectURL(new Blob([image.zip], {type: 'application/zip'}));
+          downloadUrls.push(image.zipUrl);
+        }
+      }
     }
+    const outcome = TasvekReport.render(reportBox, sources);
+    reportBox.hidden = false;
+    announce(outcome.announcement);
+    reportBox.querySelector('h2')?.focus();
   }
 
-  function examine(file) {
+  function examine(files) {
     if (job !== null) {
-      // A new image replaces the one still being worked on.
-      clearInterval(job.timer);
-      job = null;
+      // A new choice replaces the one still being worked on.
+      stopJob();
       startWorker();
     }
     clearResult();
-    job = {file, step: 'loading', startedAt: performance.now(), timer: 0};
+    lastFiles = files;
+    chosenName.textContent = files.map((file) => file.name).join(', ');
+    if (program.state === 'failed') {
+      showError(program.reason);
+      return;
+    }
+    job = {id: ++jobCount, files, step: 'loading', name: '', startedAt: performance.now(),
+           timer: 0};
     statusText.textContent = '';
-    job.timer = setInterval(() => showStep(job.step), 100);
-    showStep('loading');
+    job.timer = setInterval(() => showStep(job.step, job.name), 100);
+    showStep('loading', '');
     statusBox.hidden = false;
-    worker.postMessage({file});
+    announce('');
+    worker.postMessage({jobId: job.id, files, list: listInput.files[0] || null});
   }
 
   input.addEventListener('change', () => {
-    if (input.files.length > 0) {
-      examine(input.files[0]);
+    const files = [...input.files];
+    // Emptied, the input sends a change event for the next choice even when it is the same
+    // file again (perhaps rewritten since); the name stays on the page beside it.
+    input.value = '';
+    if (files.length > 0) {
+      examine(files);
+    }
+  });
+
+  // A software list given or changed checks the files already chosen against it.
+  listInput.addEventListener('change', () => {
+    if (lastFiles !== null) {
+      examine(lastFiles);
     }
   });
 
   stopButton.addEventListener('click', () => {
     if (job !== null) {
-      endJob();
+      stopJob();
+      startWorker();
       showError('Stopped before the work was done.');
+      input.focus();
     }
   });
 
-  // A file dropped anywhere on the page; the browser would otherwise open it.
+  // Files dropped anywhere on the page; the browser would otherwise open them.
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dragging');
@@ -158,11 +240,38 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    const files = event.dataTransfer.files;
-    if (files.length > 0) {
-      examine(files[0]);
+    const files = [...event.dataTransfer.files];
+    if (files.length > 0 && !input.disabled) {
+      examine(files);
     }
   });
 
-  startWorker();
+  // What the page cannot do without, said at once and with what to do; nothing is offered.
+  function cannotWork() {
+    if (location.protocol === 'file:') {
+      return 'This page cannot work when opened from a file: the browser does not start its ' +
+             `program from there. ${kServeHint}`;
+    }
+    if (typeof Worker !== 'function' || typeof WebAssembly !== 'object') {
+      return 'This browser cannot run the page\'s program: it needs Web Workers and ' +
+             'WebAssembly. Use a current browser, or the command-line tasvek.';
+    }
+    return null;
+  }
+
+  const obstacle = cannotWork();
+  if (obstacle !== null) {
+    setProgram('failed', obstacle);
+    input.disabled = true;
+    listInput.disabled = true;
+    errorBox.textContent = obstacle;
+    errorBox.hidden = false;
+  } else {
+    startWorker();
+    if (program.state === 'failed') {
+      input.disabled = true;
+      errorBox.textContent = `${program.reason} ${kServeHint}`;
+      errorBox.hidden = false;
+    }
+  }
 })();

@@ -1,9 +1,10 @@
-// The report on one image as page elements, from d88info's JSON report and the files that
-// tasvek left: the files with their verdicts and flagged sectors, the problems, and the disks
-// with their tracks, runs of alike tracks on one line as the text report has them. The words
-// of the verdicts, flags and track listings are d88info's own, as its JSON carries them.
-// Text from the image goes in as text, never as markup; d88info has already escaped the bytes
-// of names that are not printable.
+// The report on the files the user gave, as page elements: for each image (a file, or a member
+// of a ZIP or gzip file) from d88info's JSON report and the files that tasvek left: what the
+// file is, the files with their verdicts and flagged sectors and the links that save them, the
+// problems, and the disks with their tracks, runs of alike tracks on one line as the text
+// report has them. The words of the verdicts, flags and track listings are d88info's own, as
+// its JSON carries them. Text from the image goes in as text, never as markup; d88info has
+// already escaped the bytes of names that are not printable.
 'use strict';
 
 const TasvekReport = (() => {
@@ -32,11 +33,29 @@ const TasvekReport = (() => {
 
   // ---- The files ---------------------------------------------------------------------------
 
+  // A file read through flagged sectors, or through sectors that could not be checked, is
+  // not as trustworthy as a clean one: its card and its verdict say so.
+  function isDoubtful(entry) {
+    return entry.flagged.length > 0 || entry.unchecked > 0;
+  }
+
+  function verdictText(entry) {
+    let text = entry.verdict;
+    if (entry.flagged.length > 0) {
+      text += `, ${plural(entry.flagged.length, 'sector', 'sectors')} flagged`;
+    }
+    if (entry.unchecked > 0) {
+      text += `, ${plural(entry.unchecked, 'sector', 'sectors')} not checked`;
+    }
+    return text;
+  }
+
   function renderCutEntry(entry, file) {
-    const item = element('li', `cut-entry result-${entry.result}`);
+    const item = element('li', `cut-entry result-${entry.result}` +
+                                   (isDoubtful(entry) ? ' doubtful' : ''));
     const head = element('div', 'cut-head');
     head.append(element('span', 'cut-name', entry.name),
-                element('span', 'verdict', entry.verdict));
+                element('span', 'verdict', verdictText(entry)));
     item.append(head, element('p', 'cut-where',
                               `track ${entry.track} sector ${entry.sector}, ${entry.length} bytes`));
     if (entry.flagged_text !== null) {
@@ -63,9 +82,24 @@ const TasvekReport = (() => {
     return item;
   }
 
-  function renderCut(container, cut, filesByName) {
+  // Save all: the files tasvek wrote in one ZIP named after the image.
+  function renderSaveAll(section, image) {
+    if (image.zipUrl === undefined) {
+      return;
+    }
+    const save = element('p', 'save-all');
+    const link = element('a', 'save-all-link', 'Save all');
+    link.href = image.zipUrl;
+    link.download = `${baseName(image.name)}-tasvek.zip`;
+    save.append(link, ` (${image.cut.files.map((file) => file.name).join(', ')} in ` +
+                          `${link.download})`);
+    section.append(save);
+  }
+
+  function renderCut(container, cut, filesByName, image) {
     const section = element('section', 'cut');
     section.append(element('h3', '', 'Files cut by tasvek from disk 0'));
+    renderSaveAll(section, image);
     const list = element('ul', 'cut-list');
     for (const entry of cut) {
       list.append(renderCutEntry(entry, filesByName.get(entry.name)));
@@ -76,11 +110,14 @@ const TasvekReport = (() => {
 
   // ---- The problems ------------------------------------------------------------------------
 
-  function renderProblems(container, problems) {
+  function renderProblems(container, problems, cut) {
     const section = element('section', 'problems');
-    section.append(element('h3', '', 'Problems'));
+    section.append(element('h3', '', 'Problems in the image\'s structure'));
     if (problems.length === 0) {
-      section.append(element('p', 'none', 'None found.'));
+      const whole = cut.every((entry) => entry.result === 'whole' && !isDoubtful(entry));
+      section.append(element('p', 'none', 'No structural problems in the image.' +
+                                              (whole ? '' : ' What tasvek could not read ' +
+                                                                'cleanly is shown above.')));
     } else {
       const list = element('ul');
       for (const problem of problems) {
@@ -164,6 +201,9 @@ const TasvekReport = (() => {
     if (disk.name_hex !== '') {
       fact('name bytes', disk.name_hex.replace(/(..)(?!$)/g, '$1 '));
     }
+    if (typeof disk.name_sjis === 'string' && disk.name_sjis !== disk.name) {
+      fact('name (Shift_JIS)', disk.name_sjis);
+    }
     fact('media type', hex(disk.media_type) + (disk.media ? ` (${disk.media})` : ''));
     fact('write protect', writeProtectText(disk));
     renderTracks(section, disk.tracks);
@@ -171,44 +211,221 @@ const TasvekReport = (() => {
 
   // ---- The whole report --------------------------------------------------------------------
 
-  // Fills `container`; returns {error}: what stands in the way of the files, in words, or null.
-  function render(container, details) {
-    container.replaceChildren();
-    const {report, cut} = details;
-    container.append(element('h2', 'image-name', details.fileName));
+  const kContainerNames = {
+    zip: 'a ZIP archive',
+    gzip: 'a gzip file',
+    bzip2: 'a bzip2 file',
+    xz: 'an xz file',
+    '7z': 'a 7z archive',
+    lzh: 'an LZH archive',
+    rar: 'a RAR archive',
+    png: 'a PNG image',
+    jpeg: 'a JPEG image',
+    gif: 'a GIF image',
+    pdf: 'a PDF document',
+    text: 'a text file',
+  };
+  // Archives that may hold an image but that the page does not open.
+  const kUnopenedArchives = new Set(['bzip2', 'xz', '7z', 'lzh', 'rar']);
+
+  // The file's name less its directories and its extension, to name what is saved from it.
+  function baseName(name) {
+    const last = name.slice(name.lastIndexOf('/') + 1);
+    const dot = last.lastIndexOf('.');
+    return (dot > 0 ? last.slice(0, dot) : last) || 'image';
+  }
+
+  function byteSizeText(bytes) {
+    const units = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
+    let value = bytes;
+    let unit = 0;
+    while (value >= 1024 && unit < units.length - 1) {
+      value /= 1024;
+      ++unit;
+    }
+    return unit === 0 ? plural(bytes, 'byte', 'bytes') : `${value.toFixed(1)} ${units[unit]}`;
+  }
+
+  // One sentence on a file that is not a D88 image, from d88info's format and container; null
+  // for a D88 image. Without the format key a report of no disk at all is the only sign.
+  function notD88Sentence(image) {
+    const document = image.report.document;
+    if (image.size === 0) {
+      return 'This file is empty: it is not a D88 image, and there is nothing to cut.';
+    }
+    if (document.format === 'not_d88') {
+      const what = kContainerNames[document.container];
+      let text = what ? `This is ${what}, not a D88 image.` : 'This file is not a D88 image.';
+      if (kUnopenedArchives.has(document.container)) {
+        text += ' The page opens ZIP and gzip files only: unpack it first.';
+      }
+      return text;
+    }
+    if (document.format === undefined && document.disk_count === 0) {
+      return 'This file is not a D88 image: it is shorter than one disk header (688 bytes).';
+    }
+    return null;
+  }
+
+  function isD88(image) {
+    return image.report.status === 0 && image.report.document !== null &&
+           notD88Sentence(image) === null;
+  }
+
+  function knownText(entry) {
+    return `${entry.list}/${entry.software} "${entry.description}" (${entry.year}, ` +
+           `${entry.publisher}), ${entry.rom}`;
+  }
+
+  function renderArticle(container, heading) {
+    const article = element('article', 'image-report');
+    const title = element('h2', 'image-name', heading);
+    title.tabIndex = -1;
+    article.append(title);
+    container.append(article);
+    return article;
+  }
+
+  // What stands in the way of the files, in words, or null.
+  function cutObstacle(image) {
+    if (image.report.document.cut_read === false) {
+      return 'tasvek\'s files could not be looked for: the size of the image is not known.';
+    }
+    if (image.cut.status !== 0) {
+      return `tasvek could not write every file: ${image.cut.errors.trim()}`;
+    }
+    if (image.cut.files.length === 0) {
+      return 'Nothing to cut: tasvek finds the first sector of none of PROG, OP and CAST on ' +
+             'disk 0 of this image.';
+    }
+    return null;
+  }
+
+  // One image's report under `heading`; returns how many files it offers.
+  function renderImage(container, image, heading) {
+    const article = renderArticle(container, heading);
+    const {report, cut} = image;
     const document = report.document;
-    const size = plural(details.fileSize, 'byte', 'bytes');
+    const size = plural(image.size, 'byte', 'bytes');
     if (report.status !== 0 || document === null) {
-      container.append(element('p', 'image-size', size));
       const reason = report.errors.trim() || 'd88info gave no report';
-      return {error: `The file could not be read as a disk image: ${reason}`};
+      article.append(element('p', 'image-size', size),
+                     element('p', 'image-note',
+                             `The file could not be read as a disk image: ${reason}`));
+      return 0;
     }
-    container.append(
+    const sentence = notD88Sentence(image);
+    if (sentence !== null) {
+      article.append(element('p', 'image-size', size), element('p', 'not-d88', sentence));
+      return 0;
+    }
+    article.append(
         element('p', 'image-size', `${size}, ${plural(document.disk_count, 'disk', 'disks')}`));
-    const filesByName = new Map(cut.files.map((file) => [file.name, file]));
-    renderCut(container, document.cut, filesByName);
-    renderProblems(container, document.problems);
+    const sha1 = typeof document.sha1 === 'string' ? document.sha1 : image.sha1;
+    if (sha1) {
+      const line = element('p', 'image-sha1', 'SHA-1 ');
+      line.append(element('code', '', sha1));
+      article.append(line);
+    }
+    if (Array.isArray(document.known)) {
+      article.append(element('p', 'known', document.known.length === 0
+                                               ? 'Not in the software lists given.'
+                                               : 'Known dump: ' +
+                                                     document.known.map(knownText).join('; ')));
+    }
+    if (report.listError !== null) {
+      article.append(element('p', 'image-note', `The software list could not be used: ` +
+                                                    report.listError));
+    }
+    const obstacle = cutObstacle(image);
+    if (obstacle !== null) {
+      article.append(element('p', 'image-note', obstacle));
+    }
+    if (document.cut_read !== false) {
+      renderCut(article, document.cut, new Map(cut.files.map((file) => [file.name, file])), image);
+    }
+    renderProblems(article, document.problems, document.cut);
     for (const disk of document.disks) {
-      renderDisk(container, disk);
+      renderDisk(article, disk);
     }
-    if (document.disk_count === 0) {
-      return {
-        error: details.fileSize === 0
-                   ? 'The file is empty: there is nothing to read.'
-                   : 'This is not a D88 image: the file does not hold one complete disk header ' +
-                         '(688 bytes), so there is nothing to cut.',
-      };
+    return cut.files.length;
+  }
+
+  function failureSentence(source) {
+    const failure = source.failure;
+    switch (failure.kind) {
+      case 'too_large':
+        return `This file is too large for the page: ${byteSizeText(source.size)}, and the ` +
+               `page reads files of up to ${byteSizeText(failure.limit)}. The command-line ` +
+               'tasvek reads it.';
+      case 'unreadable':
+        return `The file could not be read (${failure.message}). It may have been moved, ` +
+               'changed or removed since it was chosen: choose it again.';
+      default:
+        return `This is ${kContainerNames[source.container]} that cannot be opened: ` +
+               `${failure.message}.`;
     }
-    if (cut.status !== 0) {
-      return {error: `tasvek could not write every file: ${cut.errors.trim()}`};
+  }
+
+  // One file as the user gave it; returns {images, files, other} for the announcement.
+  function renderSource(container, source) {
+    if (source.failure !== null) {
+      renderArticle(container, source.name)
+          .append(element('p', 'not-read', failureSentence(source)));
+      return {images: 0, files: 0, other: 1};
     }
-    if (cut.files.length === 0) {
-      return {
-        error: 'Nothing to cut: tasvek finds the first sector of none of PROG, OP and CAST ' +
-               'on disk 0 of this image.',
-      };
+    if (source.container === null) {
+      const [image] = source.images;
+      const files = renderImage(container, image, source.name);
+      return {images: isD88(image) ? 1 : 0, files, other: isD88(image) ? 0 : 1};
     }
-    return {error: null};
+    const images = source.images.filter(isD88);
+    const others = source.images.filter((image) => !isD88(image)).map((image) => image.name);
+    const what = kContainerNames[source.container];
+    const asides = (others.length > 0 ? `; not D88: ${others.join(', ')}` : '') +
+                   (source.tooLargeMembers.length > 0
+                        ? `; too large to open: ${source.tooLargeMembers.join(', ')}`
+                        : '');
+    if (images.length === 0) {
+      renderArticle(container, source.name)
+          .append(element('p', 'not-d88', `This is ${what} that holds no D88 image${asides}.`));
+      return {images: 0, files: 0, other: 1};
+    }
+    const count = plural(images.length, 'D88 image', 'D88 images');
+    container.append(
+        element('p', 'archive-note', `${source.name} is ${what} with ${count}${asides}.`));
+    let files = 0;
+    for (const image of images) {
+      files += renderImage(container, image, `${source.name}: ${image.name}`);
+    }
+    return {images: images.length, files, other: 0};
+  }
+
+  // Fills `container` with the report on `sources`; returns {announcement}: the outcome in
+  // a few words, for the live region.
+  function render(container, sources) {
+    container.replaceChildren();
+    const total = {images: 0, files: 0, other: 0};
+    for (const source of sources) {
+      const counts = renderSource(container, source);
+      total.images += counts.images;
+      total.files += counts.files;
+      total.other += counts.other;
+    }
+    const filesText = total.files === 0 ? 'no files to save' : plural(total.files, 'file', 'files');
+    if (sources.length === 1 && total.images === 0) {
+      const only = container.querySelector('.not-d88, .not-read, .image-note');
+      return {announcement: `Report ready: ${only ? only.textContent : filesText}`};
+    }
+    if (total.images === 1 && total.other === 0) {
+      return {announcement: `Report ready: ${filesText}`};
+    }
+    return {
+      announcement: `Report ready: ${plural(total.images, 'D88 image', 'D88 images')}, ` +
+                    `${filesText}` +
+                    (total.other > 0 ? `, ${plural(total.other, 'other file', 'other files')}`
+                                     : ''),
+    };
   }
 
   return {render};

@@ -1,7 +1,10 @@
 // The browser page in headless Chromium, served from 127.0.0.1 by a server of the test's own:
-// images chosen through the file input and dropped on the page, the report's text, the files
-// offered for download against the files the native tasvek writes, a hostile image, and
-// requests and errors of the page.
+// images chosen through the file input and dropped on the page, the same file chosen again
+// after it changed, ZIP and gzip files, files that are not D88 images, the report's text and
+// colours, the files offered for download (one by one and in Save all's ZIP) against the files
+// the native tasvek writes, what the accessibility tree says, a hostile image, a page that
+// cannot work, and requests and errors of the page. ZIP and gzip fixtures are made and Save
+// all's ZIP is read by the system's zip, unzip and gzip.
 //
 // Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/site); TASVEK_NATIVE_DIR,
 // a native build tree with tasvek and sample.d88 (build); TASVEK_SCREENSHOT_DIR, where the
@@ -13,6 +16,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
 
@@ -46,6 +50,29 @@ function damagedImage() {
   bytes[recordHeaderOffset(20, 2) + 6] = 0x40;
   bytes[recordHeaderOffset(20, 3) + 2] = 4;
   bytes.write('A\x01\x82\xa0"', 0, 'latin1');
+  return bytes;
+}
+
+// The sample with only a data CRC error on track 3 R 5, inside PROG's run.
+function flaggedImage() {
+  const bytes = Buffer.from(sampleImage);
+  bytes[recordHeaderOffset(3, 5) + 8] = 0xB0;
+  return bytes;
+}
+
+// The sample under the disk name "ゲーム" in Shift_JIS bytes.
+function japaneseNamedImage() {
+  const bytes = Buffer.from(sampleImage);
+  bytes.fill(0, 0, 17);
+  Buffer.from([0x83, 0x51, 0x81, 0x5B, 0x83, 0x80]).copy(bytes, 0);
+  return bytes;
+}
+
+// The first bytes of a PNG image, then enough of nothing to fill a disk header and more.
+function pngFile() {
+  const bytes = Buffer.alloc(2048);
+  Buffer.from([0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 0x49, 0x48, 0x44,
+               0x52]).copy(bytes, 0);
   return bytes;
 }
 
@@ -105,6 +132,31 @@ function nativeCut(image) {
 // The native d88info's text report on `image`.
 function nativeReport(image) {
   return execFileSync(path.join(nativeDir, 'info', 'd88info'), [image], {encoding: 'latin1'});
+}
+
+// The native d88info's JSON report on `image`, parsed.
+function nativeJson(image) {
+  return JSON.parse(execFileSync(path.join(nativeDir, 'info', 'd88info'), ['--json', image],
+                                 {encoding: 'utf8'}));
+}
+
+// A ZIP of the files at `paths`, made by the system's zip, without their directories.
+function zipOf(name, paths) {
+  const file = path.join(workDir, name);
+  fs.rmSync(file, {force: true});
+  execFileSync('zip', ['-q', '-j', '-X', file, ...paths]);
+  return file;
+}
+
+// The members of the ZIP at `file` as the system's unzip reads them, in their order.
+function unzipped(file) {
+  const names = execFileSync('unzip', ['-Z1', file], {encoding: 'utf8'}).trim().split('\n');
+  return new Map(names.map((name) => [name, execFileSync('unzip', ['-p', file, name],
+                                                          {maxBuffer: 1 << 26})]));
+}
+
+function sha1sum(file) {
+  return execFileSync('sha1sum', [file], {encoding: 'utf8'}).split(' ')[0];
 }
 
 // ---- The server, the browser and the page -------------------------------------------------
@@ -201,9 +253,22 @@ async function workDone(timeout = 60000) {
                              null, {timeout});
 }
 
-// Chooses `file` in the page's file input and waits until the work is done.
+// Chooses `file` (or several) in the page's file input and waits until the work is done.
 async function choose(file) {
   await page.setInputFiles('#image-input', file);
+  await workDone();
+}
+
+// The files of a drop, by name and bytes, dropped on the page; waits until the work is done.
+async function drop(files) {
+  const dataTransfer = await page.evaluateHandle((list) => {
+    const transfer = new DataTransfer();
+    for (const {name, data} of list) {
+      transfer.items.add(new File([new Uint8Array(data)], name));
+    }
+    return transfer;
+  }, files.map(({name, bytes}) => ({name, data: [...bytes]})));
+  await page.dispatchEvent('body', 'drop', {dataTransfer});
   await workDone();
 }
 
@@ -213,6 +278,11 @@ async function shownReport() {
     const text = (node, selector) => node.querySelector(selector)?.textContent ?? null;
     return {
       heading: text(report, 'h2'),
+      headings: [...report.querySelectorAll('h2')].map((heading) => heading.textContent),
+      sentence: text(report, '.not-d88, .not-read'),
+      sha1: text(report, '.image-sha1 code'),
+      problemsNote: text(report, '.problems .none'),
+      cards: report.querySelectorAll('.cut-entry').length,
       cut: [...report.querySelectorAll('.cut-entry')].map((entry) => ({
         name: text(entry, '.cut-name'),
         verdict: text(entry, '.verdict'),
@@ -269,20 +339,30 @@ async function errorText() {
   return (await page.locator('#error').isVisible()) ? page.locator('#error').innerText() : '';
 }
 
-// The download links' names and the bytes behind each, saved through the browser.
-async function downloads() {
-  const names = await page.locator('#report a[download]').evaluateAll(
-      (links) => links.map((link) => link.getAttribute('download')));
+// The download links' names and the bytes behind each, saved through the browser, within
+// `scope` (the whole report, or one image's article): the single files, and the path of Save
+// all's ZIP with its name.
+async function downloads(scope = page.locator('#report')) {
+  const links = scope.locator('a[download]');
+  const names = await links.evaluateAll((all) => all.map((link) => link.getAttribute('download')));
   const files = new Map();
-  for (const name of names) {
-    const [download] = await Promise.all([
-      page.waitForEvent('download'),
-      page.locator(`#report a[download="${name}"]`).click(),
-    ]);
-    assert.equal(download.suggestedFilename(), name);
-    files.set(name, fs.readFileSync(await download.path()));
+  let all = null;
+  for (let i = 0; i < names.length; ++i) {
+    const [download] = await Promise.all([page.waitForEvent('download'), links.nth(i).click()]);
+    assert.equal(download.suggestedFilename(), names[i]);
+    if (names[i].endsWith('-tasvek.zip')) {
+      all = {name: names[i], path: await download.path()};
+    } else {
+      files.set(names[i], fs.readFileSync(await download.path()));
+    }
   }
-  return {names, files};
+  return {names: names.filter((name) => !name.endsWith('-tasvek.zip')), files, all};
+}
+
+// What the live region last said.
+async function announced() {
+  await page.waitForFunction(() => document.getElementById('announcer').textContent !== '');
+  return page.getByRole('status').innerText();
 }
 
 function assertSameFiles(actual, expected) {
@@ -296,31 +376,64 @@ const projectVersion =
     /project\(tasvek VERSION ([0-9.]+)/.exec(fs.readFileSync(path.join(repoDir, 'CMakeLists.txt'),
                                                              'utf8'))[1];
 
+// The tests that read keys of d88info's JSON that an older d88info lacks are skipped with it.
+function needsKey(t, image, key, where = (json) => json) {
+  if (where(nativeJson(image))?.[key] === undefined) {
+    t.skip(`this d88info writes no "${key}"`);
+    return true;
+  }
+  return false;
+}
+
+async function cardColour(name) {
+  return page.locator('.cut-entry', {has: page.locator('.cut-name', {hasText: name})})
+      .evaluate((card) => getComputedStyle(card).borderLeftColor);
+}
+
+async function screenshot(name) {
+  await page.screenshot({path: path.join(screenshotDir, name), fullPage: true});
+}
+
+let cleanCardColour;
+
 describe('the page', () => {
   test('shows the version of the build in its footer', async () => {
     await page.locator('#version', {hasText: projectVersion}).waitFor({timeout: 30000});
     assert.equal(await page.locator('#version').innerText(), projectVersion);
   });
 
-  test('cuts the sample image into the native tasvek\'s three files', async () => {
+  test('cuts the sample image into the native tasvek\'s three files, one by one and all in one',
+       async () => {
     const image = writeImage('sample.d88', sampleImage);
     await choose(image);
     assert.equal(await errorText(), '');
     const shown = await shownReport();
     assert.equal(shown.heading, 'sample.d88');
+    assert.equal(shown.sha1, sha1sum(image));
     assert.deepEqual(shown.cut, ['PROG', 'OP', 'CAST'].map(
         (name) => ({name, verdict: 'whole run present', flags: [], download: name})));
     assert.deepEqual(shown.problems, []);
+    assert.equal(shown.problemsNote, 'No structural problems in the image.');
     assert.equal(shown.disks.length, 1);
     assert.equal(shown.disks[0].facts.name, '"TASVEK SAMPLE"');
     assert.equal(shown.disks[0].facts['media type'], '0x00 (2D)');
     assert.deepEqual(shown.disks[0].tracks,
                      [{head: 'tracks 0–79', text: '16 records, N 1, R 1-16', notes: []}]);
-    const {names, files} = await downloads();
+    // The outcome is said, and the reader is taken to the report.
+    assert.equal(await announced(), 'Report ready: 3 files');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'sample.d88');
+    assert.equal(await page.getByRole('heading', {name: 'sample.d88', level: 2}).count(), 1);
+    const {names, files, all} = await downloads();
     assert.deepEqual(names, ['PROG', 'OP', 'CAST']);
     assert.equal(files.get('PROG').length, 47104);
-    assertSameFiles(files, nativeCut(image));
-    await page.screenshot({path: path.join(screenshotDir, 'web-report.png'), fullPage: true});
+    const native = nativeCut(image);
+    assertSameFiles(files, native);
+    assert.equal(all.name, 'sample-tasvek.zip');
+    const members = unzipped(all.path);
+    assert.deepEqual([...members.keys()], ['PROG', 'OP', 'CAST']);
+    assertSameFiles(members, native);
+    cleanCardColour = await cardColour('PROG');
+    await screenshot('web-clean-1280.png');
   });
 
   test('offers only what tasvek writes from a damaged image, and says why', async () => {
@@ -331,7 +444,7 @@ describe('the page', () => {
     assert.deepEqual(shown.cut, [
       {
         name: 'PROG',
-        verdict: 'whole run present',
+        verdict: 'whole run present, 2 sectors flagged',
         flags: ['track 3 R 5 data CRC error', 'track 3 R 6 deleted data'],
         download: 'PROG',
       },
@@ -357,68 +470,235 @@ describe('the page', () => {
     assert.equal(shown.disks[0].facts.name, '"A\\x01\\x82\\xA0\\x22K SAMPLE"');
     assert.deepEqual(expandedTrackLines(shown.disks[0].tracks), nativeTrackLines(native));
     assert.ok(shown.disks[0].tracks.length < 10, 'alike tracks share a line');
+    assert.equal(await announced(), 'Report ready: 2 files');
+    const {names, files, all} = await downloads();
+    assert.deepEqual(names, ['PROG', 'CAST']);
+    assertSameFiles(files, nativeCut(image));
+    assert.deepEqual([...unzipped(all.path).keys()], ['PROG', 'CAST']);
+    await screenshot('web-damaged-1280.png');
+  });
+
+  test('does not style a file read through flagged sectors as a clean one', async () => {
+    await choose(writeImage('flagged.d88', flaggedImage()));
+    const shown = await shownReport();
+    assert.equal(shown.cut[0].verdict, 'whole run present, 1 sector flagged');
+    assert.equal(shown.cut[1].verdict, 'whole run present');
+    const flagged = await cardColour('PROG');
+    assert.notEqual(flagged, cleanCardColour);
+    assert.equal(await cardColour('OP'), cleanCardColour);
+    // No wording that reads as "nothing is wrong" beside a flagged file.
+    assert.equal(shown.problemsNote,
+                 'No structural problems in the image. What tasvek could not read cleanly is ' +
+                     'shown above.');
+  });
+
+  test('says in one sentence that a file is not a D88 image, and shows no cards', async (t) => {
+    const cases = [
+      {name: 'empty.d88', bytes: Buffer.alloc(0),
+       sentence: 'This file is empty: it is not a D88 image, and there is nothing to cut.',
+       announced: 'Report ready: This file is empty: it is not a D88 image, and there is ' +
+                  'nothing to cut.'},
+      {name: 'short.d88', bytes: Buffer.alloc(73, 0x41), words: /not a D88 image/},
+      {name: 'notes.txt', bytes: Buffer.from('not a disk image\n'), words: /not a D88 image/},
+      // These need d88info's "format" and "container".
+      {name: 'picture.png', bytes: pngFile(), sentence: 'This is a PNG image, not a D88 image.',
+       format: true},
+      {name: 'long.txt', bytes: Buffer.from('A text file, not a disk image.\n'.repeat(40)),
+       sentence: 'This is a text file, not a D88 image.', format: true},
+    ];
+    for (const {name, bytes, sentence, words, announced: said, format} of cases) {
+      const file = writeImage(name, bytes);
+      if (format && nativeJson(file).format === undefined) {
+        t.diagnostic(`${name} skipped: this d88info writes no "format"`);
+        continue;
+      }
+      await choose(file);
+      const shown = await shownReport();
+      assert.equal(shown.heading, name);
+      if (sentence) {
+        assert.equal(shown.sentence, sentence, name);
+      } else {
+        assert.match(shown.sentence, words, name);
+      }
+      assert.equal(shown.cards, 0, name);
+      assert.equal(shown.disks.length, 0, name);
+      assert.equal(await page.locator('#report a[download]').count(), 0, name);
+      assert.equal(await errorText(), '', name);
+      if (said) {
+        assert.equal(await announced(), said);
+      }
+    }
+    await choose(writeImage('notes.txt', Buffer.from('not a disk image\n')));
+    await screenshot('web-not-d88-1280.png');
+  });
+
+  test('reports each D88 image of a ZIP and a gzip file as tasvek cuts it unpacked', async () => {
+    const sample = writeImage('sample.d88', sampleImage);
+    const damaged = writeImage('damaged.d88', damagedImage());
+    const readme = writeImage('readme.txt', Buffer.from('two images\n'));
+    await choose(zipOf('pair.zip', [sample, damaged, readme]));
+    const shown = await shownReport();
+    assert.deepEqual(shown.headings, ['pair.zip: sample.d88', 'pair.zip: damaged.d88']);
+    assert.equal(await page.locator('.archive-note').innerText(),
+                 'pair.zip is a ZIP archive with 2 D88 images; not D88: readme.txt.');
+    assert.equal(await announced(), 'Report ready: 2 D88 images, 5 files');
+    const articles = page.locator('.image-report');
+    for (const [index, image] of [sample, damaged].entries()) {
+      const {files, all} = await downloads(articles.nth(index));
+      const native = nativeCut(image);
+      assertSameFiles(files, native);
+      assert.equal(all.name, `${path.basename(image, '.d88')}-tasvek.zip`);
+      assertSameFiles(unzipped(all.path), native);
+    }
+    assert.equal((await shownReport()).cut[3].verdict, 'whole run present, 2 sectors flagged');
+
+    const gzipped = writeImage('sample.d88.gz', zlib.gzipSync(sampleImage));
+    await choose(gzipped);
+    assert.deepEqual((await shownReport()).headings, ['sample.d88.gz: sample.d88']);
+    assertSameFiles((await downloads()).files, nativeCut(sample));
+
+    // An archive that holds no image, and one that cannot be opened, say so in one sentence.
+    await choose(zipOf('texts.zip', [readme]));
+    assert.equal((await shownReport()).sentence,
+                 'This is a ZIP archive that holds no D88 image; not D88: readme.txt.');
+    const broken = fs.readFileSync(zipOf('broken.zip', [sample])).subarray(0, 4000);
+    await choose(writeImage('broken.zip', broken));
+    assert.match((await shownReport()).sentence, /^This is a ZIP archive that cannot be opened: /);
+    assert.equal(await page.locator('#report a[download]').count(), 0);
+  });
+
+  test('reads the same file afresh when it is chosen again after it changed', async () => {
+    const image = writeImage('redump.d88', sampleImage);
+    await choose(image);
+    assert.deepEqual((await downloads()).names, ['PROG', 'OP', 'CAST']);
+    fs.writeFileSync(image, damagedImage());
+    await choose(image);
+    const shown = await shownReport();
+    assert.equal(shown.cut[1].download, null);
     const {names, files} = await downloads();
     assert.deepEqual(names, ['PROG', 'CAST']);
     assertSameFiles(files, nativeCut(image));
   });
 
-  test('says in words what is wrong with a file it cannot use', async () => {
-    const cases = [
-      {name: 'notes.txt', bytes: Buffer.from('not a disk image\n'), words: /not a D88 image/},
-      {name: 'blank.d88', bytes: diskHeader(688, 0), words: /Nothing to cut/},
-    ];
-    for (const {name, bytes, words} of cases) {
-      await choose(writeImage(name, bytes));
-      assert.match(await errorText(), words, name);
-      assert.equal(await page.locator('#report a[download]').count(), 0, name);
-    }
-  });
-
-  test('stays responsive on a hostile image and takes the next one', async () => {
+  test('stays responsive on a hostile image, drops the old report at once, and stops',
+       async () => {
+    await choose(writeImage('sample.d88', sampleImage));
     const image = writeImage('hostile.d88', hostileImage());
     // The worker needs a second or more for this image; meanwhile the page answers, its sign
-    // of progress moves on, and the Stop button ends the work at once.
+    // of progress moves on and has a name, nothing of the last report is left, and the Stop
+    // button ends the work at once and leaves the reader on the file input.
     await page.setInputFiles('#image-input', image);
+    assert.equal(await page.locator('#report a').count(), 0);
+    assert.equal(await page.locator('#report').isHidden(), true);
+    assert.equal(await page.locator('#chosen-name').innerText(), 'hostile.d88');
     const shownTime = await page.locator('#status-time').innerText();
     await page.waitForFunction(
         (before) => !document.getElementById('status').hidden &&
                     document.getElementById('status-time').textContent !== before,
         shownTime, {timeout: 5000});
+    assert.equal(await page.getByRole('progressbar', {name: 'Working on the file'}).count(), 1);
     assert.equal(await page.evaluate(() => 6 * 7), 42);
     await page.locator('#stop-button').click();
     assert.equal(await page.locator('#status').isHidden(), true);
     assert.match(await errorText(), /Stopped/);
-    // Left to run, the work ends with the report and with PROG as tasvek cuts it.
-    await page.setInputFiles('#image-input', []);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'image-input');
+    assert.match(await announced(), /Stopped/);
+    // Chosen again, the same file is worked on to the end: the report and PROG as tasvek cuts it.
     await choose(image);
     const shown = await shownReport();
     assert.deepEqual(shown.cut.map((entry) => entry.download), ['PROG', null, null]);
     assert.ok(shown.problems.some((problem) => /listing_limit/.test(problem)));
     assertSameFiles((await downloads()).files, nativeCut(image));
-    await choose(writeImage('sample-again.d88', sampleImage));
-    assert.deepEqual((await downloads()).names, ['PROG', 'OP', 'CAST']);
   });
 
-  test('takes an image dropped on the page', async () => {
-    const bytes = [...damagedImage()];
-    const dataTransfer = await page.evaluateHandle((data) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(data)], 'dropped.d88'));
-      return transfer;
-    }, bytes);
-    await page.dispatchEvent('body', 'drop', {dataTransfer});
-    await workDone();
+  test('takes dropped files, each reported, and names them beside the input', async () => {
+    await drop([{name: 'dropped.d88', bytes: damagedImage()}]);
     assert.equal((await shownReport()).heading, 'dropped.d88');
+    assert.equal(await page.locator('#chosen-name').innerText(), 'dropped.d88');
     assert.deepEqual((await downloads()).names, ['PROG', 'CAST']);
+    await drop([{name: 'one.d88', bytes: sampleImage}, {name: 'two.txt', bytes: Buffer.from('x')}]);
+    assert.deepEqual((await shownReport()).headings, ['one.d88', 'two.txt']);
+    assert.equal(await page.locator('#chosen-name').innerText(), 'one.d88, two.txt');
+    assert.equal(await announced(), 'Report ready: 1 D88 image, 3 files, 1 other file');
+  });
+
+  test('names a file too large for the browser as too large', async () => {
+    const file = path.join(workDir, 'huge.d88');
+    fs.writeFileSync(file, '');
+    fs.truncateSync(file, 3 * 1024 * 1024 * 1024);
+    await choose(file);
+    assert.equal((await shownReport()).sentence,
+                 'This file is too large for the page: 3.0 GiB, and the page reads files of up ' +
+                     'to 1.0 GiB. The command-line tasvek reads it.');
+    fs.rmSync(file);
+  });
+
+  test('shows a disk name decoded from Shift_JIS', async (t) => {
+    const image = writeImage('japanese.d88', japaneseNamedImage());
+    if (needsKey(t, image, 'name_sjis', (json) => json.disks[0])) {
+      return;
+    }
+    await choose(image);
+    assert.equal((await shownReport()).disks[0].facts['name (Shift_JIS)'], 'ゲーム');
+  });
+
+  test('says whether an image is a known dump of a software list given to it', async (t) => {
+    const image = writeImage('sample.d88', sampleImage);
+    // The gzip trailer carries the CRC32 of what it packs.
+    const gzipped = zlib.gzipSync(sampleImage);
+    const crc = gzipped.readUInt32LE(gzipped.length - 8).toString(16).padStart(8, '0');
+    const list = writeImage('list.xml', Buffer.from(
+        '<?xml version="1.0"?>\n<softwarelist name="testlist" description="Test">\n' +
+        '<software name="sample">\n<description>Tasvek sample</description>\n' +
+        '<year>2026</year>\n<publisher>Tasvek</publisher>\n' +
+        '<part name="flop1" interface="floppy_5_25">\n<dataarea name="flop" size="348848">\n' +
+        `<rom name="sample.d88" size="348848" crc="${crc}" sha1="${sha1sum(image)}"/>\n` +
+        '</dataarea>\n</part>\n</software>\n</softwarelist>\n'));
+    try {
+      execFileSync(path.join(nativeDir, 'info', 'd88info'), ['--softlist', list, image],
+                   {stdio: 'ignore'});
+    } catch (error) {
+      t.skip('this d88info has no --softlist');
+      return;
+    }
+    await choose(image);
+    await page.setInputFiles('#list-input', list);
+    await workDone();
+    assert.equal(await page.locator('.known').innerText(),
+                 'Known dump: testlist/sample "Tasvek sample" (2026, Tasvek), sample.d88');
+    // A list that cannot be read is named as such, and the report is made without it.
+    await page.setInputFiles('#list-input', writeImage('broken.xml', Buffer.from('<softwarelist')));
+    await workDone();
+    assert.match(await page.locator('.image-note').innerText(),
+                 /^The software list could not be used: d88info: cannot read the list /);
+    assert.deepEqual((await downloads()).names, ['PROG', 'OP', 'CAST']);
+    await page.setInputFiles('#list-input', []);
+    await workDone();
   });
 
   test('fits a narrow screen', async () => {
     await page.setViewportSize({width: 360, height: 800});
-    await choose(writeImage('damaged-narrow.d88', damagedImage()));
-    const overflow = await page.evaluate(
-        () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
-    assert.equal(overflow, 0);
-    await page.screenshot({path: path.join(screenshotDir, 'web-report-narrow.png'), fullPage: true});
+    const images = [['clean', sampleImage], ['damaged', damagedImage()],
+                    ['not-d88', Buffer.from('not a disk image\n')]];
+    for (const [name, bytes] of images) {
+      await choose(writeImage(`${name}.d88`, bytes));
+      const overflow = await page.evaluate(
+          () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+      assert.equal(overflow, 0, name);
+      await screenshot(`web-${name}-360.png`);
+    }
+    await page.setViewportSize({width: 1280, height: 800});
+  });
+
+  test('has an icon of its own, asks for none, and says what it needs without JavaScript',
+       async () => {
+    assert.match(await page.locator('link[rel=icon]').getAttribute('href'), /^data:image\/svg/);
+    assert.equal(ownRequests.has('/favicon.ico'), false);
+    const noScript = await browser.newContext({javaScriptEnabled: false});
+    const bare = await noScript.newPage();
+    await bare.goto(origin + '/');
+    assert.match(await bare.locator('main').innerText(), /This page needs JavaScript/);
+    await noScript.close();
   });
 
   test('made no request outside its origin and had no error', () => {
@@ -426,5 +706,50 @@ describe('the page', () => {
     assert.ok(ownRequests.has('/worker.js') && ownRequests.has('/tasvek.wasm'));
     assert.deepEqual(foreignRequests, []);
     assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe('a page that cannot work', () => {
+  test('says so at once when opened from a file, with what to do, and offers nothing',
+       async () => {
+    const context = await browser.newContext();
+    const local = await context.newPage();
+    await local.goto('file://' + path.join(siteDir, 'index.html'));
+    await local.locator('#error').waitFor({timeout: 5000});
+    assert.match(await local.locator('#error').innerText(), /opened from a file.*http\.server/s);
+    assert.equal(await local.locator('#image-input').isDisabled(), true);
+    assert.equal(await local.locator('#status').isHidden(), true);
+    await context.close();
+  });
+
+  test('says at once that it cannot work without WebAssembly or workers', async () => {
+    for (const missing of ['WebAssembly', 'Worker']) {
+      const context = await browser.newContext();
+      await context.addInitScript((name) => {
+        delete self[name];
+      }, missing);
+      const bare = await context.newPage();
+      await bare.goto(origin + '/');
+      await bare.locator('#error').waitFor({timeout: 5000});
+      assert.match(await bare.locator('#error').innerText(), /needs Web Workers and WebAssembly/,
+                   missing);
+      assert.equal(await bare.locator('#image-input').isDisabled(), true, missing);
+      await context.close();
+    }
+  });
+
+  test('names a missing program file when a file is chosen, not before, and shows no progress',
+       async () => {
+    const context = await browser.newContext();
+    await context.route('**/tasvek.wasm', (route) => route.fulfill({status: 404}));
+    const broken = await context.newPage();
+    await broken.goto(origin + '/');
+    await broken.waitForFunction(() => document.body.dataset.program === 'failed');
+    assert.equal(await broken.locator('#error').isHidden(), true);
+    await broken.setInputFiles('#image-input', writeImage('sample.d88', sampleImage));
+    assert.match(await broken.locator('#error').innerText(),
+                 /tasvek\.wasm cannot be loaded \(HTTP 404\)/);
+    assert.equal(await broken.locator('#status').isHidden(), true);
+    await context.close();
   });
 });
