@@ -9,8 +9,9 @@
 #include <cstdio>
 
 #include "d88/d88_layout.h"
+#include "d88/d88reader_export.h"
 
-class D88Reader {
+class D88READER_EXPORT D88Reader {
  public:
   D88Reader() = default;
   ~D88Reader();
