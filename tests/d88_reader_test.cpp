@@ -251,6 +251,12 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
          record.c = record.h = record.r = record.n = 0;
        },
        keep, 5, 0, 0, 0, 0, 256, 256, s2},
+      {"sector 256 is not sector 0 of ID 0/0/0/0",
+       [](DiskData& d) {
+         SectorRecord& record = d.tracks[0].records[1];
+         record.c = record.h = record.r = record.n = 0;
+       },
+       keep, 5, 0, 0, 256, 0, 256, 0, {}},
       {"sector number 255", [](DiskData& d) { d.tracks[0].records[2].r = 255; }, keep, 5, 2, 1, 255,
        1, 256, 256, s3},
       {"cylinder 256 is not cylinder 0",
