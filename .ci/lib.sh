@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the .ci scripts and scripts/cross-test, never run by itself.
 
 # ci_install PACKAGE...: installs the Debian packages named, without questions; nothing when
