@@ -1,6 +1,8 @@
 # GoogleTest for the tests: the installed package, or for a cross build its sources compiled
 # for the target. When it is missing the tests are left out with a notice that says what to
-# install. Sets TASVEK_GTEST_MISSING to the reason, or to nothing when GTest::gtest_main is there.
+# install; -DCMAKE_REQUIRE_FIND_PACKAGE_GTest=ON (CMake 3.22 or later) makes the missing
+# package an error instead. Sets TASVEK_GTEST_MISSING to the reason, or to nothing when
+# GTest::gtest_main is there.
 option(TASVEK_GTEST_FROM_SOURCE "Build GoogleTest from its sources (for a cross build)"
        ${CMAKE_CROSSCOMPILING})
 set(TASVEK_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
