@@ -1,19 +1,5 @@
-# GoogleTest for the tests, and what the tests need when they run on another host than the
-# build machine: the emulator for the programs they start and the byte order they must find.
-
-# test_choice.cmake has made sure that GoogleTest is there.
-if(TASVEK_GTEST_FROM_SOURCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${TASVEK_GTEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  # Our warning options are for our own code.
-  set_target_properties(gtest gtest_main PROPERTIES COMPILE_OPTIONS "")
-  if(NOT TARGET GTest::gtest_main)
-    add_library(GTest::gtest_main ALIAS gtest_main)
-  endif()
-else()
-  find_package(GTest REQUIRED)
-endif()
+# What the tests need when they run on another host than the build machine: the emulator for
+# the programs they start and the byte order they must find.
 
 # A toolchain file names the byte order of its target (cmake/target_check.cmake holds the
 # compiler to it); the tests check that they really ran with it.

@@ -1,8 +1,9 @@
 # cmake --install, in two components:
 #   runtime      the commands in bin/, their man pages in share/man/man1/, README, LICENSE
 #                and CHANGELOG.md in share/doc/tasvek/;
-#   development  the reader's library in lib/, its public headers in include/d88/, the CMake
-#                package in lib/cmake/D88Reader/ and lib/pkgconfig/d88reader.pc.
+#   development  the reader's library in lib/, its public headers in include/d88/ (with the
+#                generated d88reader_export.h), the CMake package in lib/cmake/D88Reader/ and
+#                lib/pkgconfig/d88reader.pc.
 # Inside another project nothing is installed unless it sets TASVEK_INSTALL.
 if(NOT TASVEK_INSTALL)
   return()
@@ -37,8 +38,7 @@ install(TARGETS d88reader EXPORT D88ReaderTargets
           NAMELINK_COMPONENT development
   RUNTIME DESTINATION ${tasvek_bin_dir} COMPONENT runtime
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/d88/d88_reader.h ${PROJECT_SOURCE_DIR}/d88/d88_layout.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/d88 COMPONENT development)
+install(FILES ${D88READER_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/d88 COMPONENT development)
 install(EXPORT D88ReaderTargets NAMESPACE D88Reader:: DESTINATION ${package_dir}
   COMPONENT development)
 include(CMakePackageConfigHelpers)
@@ -59,11 +59,19 @@ foreach(dir LIBDIR INCLUDEDIR)
     set(at_${dir} "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_${dir}}")
   endif()
 endforeach()
+# A static reader's users compile its header with D88READER_STATIC_DEFINE, as the CMake
+# package's target tells them too.
+get_target_property(d88reader_type d88reader TYPE)
+set(pc_cflags "")
+if(d88reader_type STREQUAL "STATIC_LIBRARY")
+  set(pc_cflags " -DD88READER_STATIC_DEFINE")
+endif()
 install(CODE "
   set(pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
   set(pc_libdir [[${pc_LIBDIR}]])
   set(pc_includedir [[${pc_INCLUDEDIR}]])
   set(pc_version [[${PROJECT_VERSION}]])
+  set(pc_cflags [[${pc_cflags}]])
   configure_file([[${PROJECT_SOURCE_DIR}/cmake/d88reader.pc.in]]
                  [[${PROJECT_BINARY_DIR}/pkgconfig/d88reader.pc]] @ONLY)
   file(INSTALL [[${PROJECT_BINARY_DIR}/pkgconfig/d88reader.pc]]

@@ -2,7 +2,7 @@
 # C++ program spends most of that in the dynamic loader, mapping and relocating libstdc++,
 # libm, libgcc_s and libc. Linked statically it carries only the part of libc it calls.
 # Where the toolchain cannot link statically (no static libc, or a sanitizer given in
-# CMAKE_CXX_FLAGS or by TASVEK_SANITIZE), with a shared reader library, for a Debian package
+# CMAKE_CXX_FLAGS or by TASVEK_SANITIZE or TASVEK_FUZZ), with a shared reader library, for a Debian package
 # (which links against the system's shared libraries), or with TASVEK_STATIC_LINK=OFF, the
 # command is linked as usual.
 include(CheckCXXSourceCompiles)
@@ -11,7 +11,7 @@ check_cxx_source_compiles("int main() { return 0; }" TASVEK_CAN_LINK_STATIC)
 unset(CMAKE_REQUIRED_LINK_OPTIONS)
 
 function(tasvek_link_static target)
-  if(TASVEK_STATIC_LINK AND TASVEK_CAN_LINK_STATIC AND NOT TASVEK_SANITIZE
+  if(TASVEK_STATIC_LINK AND TASVEK_CAN_LINK_STATIC AND NOT TASVEK_SANITIZE AND NOT TASVEK_FUZZ
      AND NOT BUILD_SHARED_LIBS AND NOT TASVEK_DEBIAN_PACKAGE)
     target_link_options(${target} PRIVATE -static)
   endif()

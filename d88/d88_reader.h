@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "d88/d88_layout.h"
+#include "d88/d88reader_export.h"
 
 // A reader is large, about 66 KB (sizeof(D88Reader) is 66,776 bytes on a 64-bit host): the
 // image stream's 64 KiB buffer lies inside it, so that a reader allocates nothing. Give it
@@ -17,7 +18,7 @@
 // position and its queries read fields that SelectDisk rewrites; it takes no lock. Different
 // readers may be used from different threads at once, on the same image file too, each with
 // its own stream.
-class D88Reader {
+class D88READER_EXPORT D88Reader {
  public:
   D88Reader() = default;
   ~D88Reader();

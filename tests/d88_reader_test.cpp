@@ -231,6 +231,10 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
   const Bytes s2 = SectorText('A', 5, 2);
   const Bytes s3 = SectorText('A', 5, 3);
   const Bytes s4 = SectorText('A', 5, 4);
+  const auto zeroId = [](DiskData& d) {
+    SectorRecord& record = d.tracks[0].records[1];
+    record.c = record.h = record.r = record.n = 0;
+  };
   const ReadSectorCase cases[] = {
       {"first record", none, keep, 5, 2, 1, 1, 1, 256, 256, s1},
       {"a later record", none, keep, 5, 2, 1, 3, 1, 256, 256, s3},
@@ -245,12 +249,8 @@ TEST_F(ReaderTest, ReadSectorFindsTheSectorByIdWithinItsTrack) {
       {"other cylinder", none, keep, 5, 3, 1, 3, 1, 256, 0, {}},
       {"other head", none, keep, 5, 2, 0, 3, 1, 256, 0, {}},
       {"cylinder 2 + 256 is not cylinder 2", none, keep, 5, 2 + 256, 1, 3, 1, 256, 0, {}},
-      {"ID 0/0/0/0",
-       [](DiskData& d) {
-         SectorRecord& record = d.tracks[0].records[1];
-         record.c = record.h = record.r = record.n = 0;
-       },
-       keep, 5, 0, 0, 0, 0, 256, 256, s2},
+      {"ID 0/0/0/0", zeroId, keep, 5, 0, 0, 0, 0, 256, 256, s2},
+      {"sector 256 is not sector 0 of ID 0/0/0/0", zeroId, keep, 5, 0, 0, 256, 0, 256, 0, {}},
       {"sector number 255", [](DiskData& d) { d.tracks[0].records[2].r = 255; }, keep, 5, 2, 1, 255,
        1, 256, 256, s3},
       {"cylinder 256 is not cylinder 0",

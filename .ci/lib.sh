@@ -1,0 +1,15 @@
+# shellcheck shell=bash
+# Sourced by the .ci scripts and scripts/cross-test, never run by itself.
+
+# ci_install PACKAGE...: installs the Debian packages named, without questions; nothing when
+# none is named. The callers name only what they found missing.
+ci_install() {
+  [ $# -gt 0 ] || return 0
+  echo "installing $*"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+}
+
+# ci_step TEXT: a heading in the log, with the seconds since the script began.
+ci_started=$SECONDS
+ci_step() { echo "=== $1 (at $((SECONDS - ci_started)) s)"; }
