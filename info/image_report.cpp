@@ -2,6 +2,7 @@
 
 #include "d88/d88_layout.h"
 #include "info/cut_survey.h"
+#include "info/file_format.h"
 #include "info/image_survey.h"
 #include "info/json_report.h"
 #include "info/text_report.h"
@@ -9,6 +10,12 @@
 bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form,
                       ReportSink& sink) {
   const bool json = form == ReportForm::kJson;
+  const FileFormat format = IdentifyFileFormat(reader);
+  if (!format.d88) {
+    // Nothing of another format is shown as disks, tracks or problems.
+    return Emit(sink, json ? JsonHead(path, format, 0) + JsonCut({}, false) + JsonTail({})
+                           : TextHead(path, format, 0));
+  }
   SurveyState state;
   const int diskCount = reader.GetDiskCount();
   state.imageSize = reader.GetImageSize();
@@ -21,7 +28,7 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
   }
   state.recordBudget = RecordBudget(state.imageSize);
   state.recordsLeft = state.recordBudget;
-  if (!Emit(sink, json ? JsonHead(path, diskCount) : TextHead(path, diskCount))) {
+  if (!Emit(sink, json ? JsonHead(path, format, diskCount) : TextHead(path, format, diskCount))) {
     return false;
   }
   for (int index = 0; index < diskCount; ++index) {

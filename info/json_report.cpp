@@ -102,8 +102,10 @@ std::string CutEntryJson(const CutFacts& c) {
 
 }  // namespace
 
-std::string JsonHead(const std::string& path, int diskCount) {
-  return "{" + Field("image", EscapedText(path.c_str())) + ',' + Field("disk_count", diskCount) +
+std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount) {
+  return "{" + Field("image", EscapedText(path.c_str())) + ',' +
+         Field("format", std::string(format.d88 ? "d88" : "not_d88")) + ',' +
+         NullableText("container", format.container) + ',' + Field("disk_count", diskCount) +
          ",\"disks\":[";
 }
 

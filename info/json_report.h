@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "info/cut_survey.h"
+#include "info/file_format.h"
 #include "info/image_survey.h"
 
-std::string JsonHead(const std::string& path, int diskCount);
+std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount);
 std::string JsonDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 std::string JsonCut(const std::vector<CutFacts>& cut, bool read);

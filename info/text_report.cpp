@@ -48,8 +48,12 @@ std::string FlagsText(const CutFacts& c) {
 
 }  // namespace
 
-std::string TextHead(const std::string& path, int diskCount) {
-  return "image: " + EscapedText(path.c_str()) + "\ndisks: " + Number(diskCount) + '\n';
+std::string TextHead(const std::string& path, const FileFormat& format, int diskCount) {
+  const std::string head = "image: " + EscapedText(path.c_str()) + "\nformat: ";
+  if (!format.d88) {
+    return head + "not a D88 image (" + format.reason + ")\n";
+  }
+  return head + "D88\ndisks: " + Number(diskCount) + '\n';
 }
 
 std::string TextDisk(const DiskFacts& d) {

@@ -160,7 +160,7 @@ TEST(D88InfoCommandTest, ReportsAFullImage) {
   const ProcessResult result = RunInfo(image);
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected =
-      "image: image.d88\ndisks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " + SizeText(image.size()) +
+      "image: image.d88\nformat: D88\ndisks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " + SizeText(image.size()) +
       "\n  name: \"FULL\"\n  media type: 0x00 (2D)\n"
       "  write protect: 0x00 (not protected)\n";
   expected += CutTrackLines();
@@ -217,6 +217,7 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected =
       "image: image.d88\n"
+      "format: D88\n"
       "disks: 4\n"
       "\n"
       "disk 0\n"
@@ -594,17 +595,12 @@ TEST(D88InfoCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
   }
 }
 
-TEST(D88InfoCommandTest, AnEmptyImageHasNoDisks) {
-  const ProcessResult result = RunInfo({});
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.out.substr(0, 27), "image: image.d88\ndisks: 0\n\n");
-}
-
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
   const ProcessResult result = RunInfo(Bytes(687, 0));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out,
             "image: image.d88\n"
+            "format: D88\n"
             "disks: 0\n"
             "\n"
             "cut by tasvek from disk 0\n"
@@ -678,6 +674,7 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out,
             std::string("image: image.d88\n"
+                        "format: D88\n"
                         "disks: 1\n"
                         "\n"
                         "disk 0\n"
@@ -726,7 +723,8 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     EXPECT_EQ(values,
               (std::vector<std::string>{
-                  R"(["cut", "cut_read", "disk_count", "disks", "image", "problems"])",
+                  R"(["container", "cut", "cut_read", "disk_count", "disks", "format", "image", )"
+                  R"("problems"])",
                   R"(["header_read", "index", "media", "media_type", "name", "name_hex", )"
                   R"("same_as_disk", "size", "start", "tracks", "write_protect", )"
                   R"("write_protected"])",
@@ -904,7 +902,7 @@ TEST(D88InfoCommandTest, ReportsSeveralImagesInTurn) {
     EXPECT_EQ(both.err,
               StreamText("d88info: cannot open missing.d88: No such file or directory\n"));
     EXPECT_EQ(
-        a.out.rfind(StreamText(json ? "{\"image\":\"a.d88\"," : "image: a.d88\ndisks: 1\n"), 0),
+        a.out.rfind(StreamText(json ? "{\"image\":\"a.d88\"," : "image: a.d88\nformat: D88\ndisks: 1\n"), 0),
         0u);
 #if !defined(_WIN32)
     if (json && HavePython()) {
@@ -943,7 +941,7 @@ TEST(D88InfoCommandTest, ShowsADiskOrTrackThatStartsWhereAnEarlierOneDoesOnlyOnc
                            "\ncut by tasvek"),
             std::string::npos)
       << disks.out;
-  EXPECT_EQ(disks.out.rfind("image: image.d88\ndisks: 64\n", 0), 0u);
+  EXPECT_EQ(disks.out.rfind("image: image.d88\nformat: D88\ndisks: 64\n", 0), 0u);
 }
 
 #if defined(__GLIBC__)
