@@ -111,8 +111,11 @@ std::string FlagText(const RecordFields& f) {
     const char* name = StatusName(f.status);
     add(name != nullptr ? std::string(name) : "status " + HexByte(static_cast<unsigned>(f.status)));
   }
+  // A status of 0x10 already says "deleted data".
   if (f.deleted == 0x10) {
-    add("deleted data");
+    if (f.status != 0x10) {
+      add("deleted data");
+    }
   } else if (f.deleted != 0) {
     add("mark " + HexByte(static_cast<unsigned>(f.deleted)));
   }

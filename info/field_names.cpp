@@ -35,6 +35,8 @@ const char* MediaName(int mediaType) {
 
 const char* StatusName(int status) {
   switch (status) {
+    case 0x10:
+      return "deleted data";
     case 0xA0:
       return "ID CRC error";
     case 0xB0:

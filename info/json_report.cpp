@@ -44,9 +44,8 @@ const char* StopName(ListingStop stop) {
 }
 
 std::string TrackJson(const TrackFacts& t) {
-  std::string json = "{" + Field("track", t.track) + ',' + Field("c", t.track >> 1) + ',' +
-                     Field("h", t.track & 1) + ',' + Field("offset", t.offset) + ',' +
-                     Field("start", t.start) + ',';
+  std::string json = "{" + Field("track", t.track) + ',' + Field("c", t.c) + ',' + Field("h", t.h) +
+                     ',' + Field("offset", t.offset) + ',' + Field("start", t.start) + ',';
   if (t.sameAsTrack >= 0) {
     return json + "\"same_as\":{" + Field("disk", t.sameAsDisk) + ',' +
            Field("track", t.sameAsTrack) + "}," + BoolField("listing_complete", false) +
@@ -134,6 +133,20 @@ std::string JsonCut(const std::vector<CutFacts>& cut, bool read) {
   std::string json = "]," + BoolField("cut_read", read) + ",\"cut\":[";
   for (std::size_t i = 0; i < cut.size(); ++i) {
     json += (i == 0 ? "" : ",") + CutEntryJson(cut[i]);
+  }
+  return json + ']';
+}
+
+std::string JsonNotes(const std::vector<Note>& notes) {
+  std::string json = ",\"notes\":[";
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const Note& n = notes[i];
+    json += std::string(i == 0 ? "" : ",") + "{" + Field("kind", n.kind) + ',' +
+            Field("disk", n.disk, n.disk >= 0);
+    for (const auto& [key, value] : n.facts) {
+      json += ',' + Field(key.c_str(), value);
+    }
+    json += ',' + Field("detail", n.detail) + '}';
   }
   return json + ']';
 }

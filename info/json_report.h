@@ -1,6 +1,6 @@
 // The report as JSON: one document per image, on one line, with the same facts as the text.
 // The document is written in pieces, in this order: JsonHead, the disks separated by commas,
-// JsonCut, then JsonTail with the problems.
+// JsonCut, JsonNotes, then JsonTail with the problems.
 #ifndef INFO_JSON_REPORT_H_
 #define INFO_JSON_REPORT_H_
 
@@ -15,6 +15,8 @@ std::string JsonHead(const std::string& path, const FileFormat& format, int disk
 std::string JsonDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 std::string JsonCut(const std::vector<CutFacts>& cut, bool read);
+// The variants read as their writers meant them, between the cut and the problems.
+std::string JsonNotes(const std::vector<Note>& notes);
 std::string JsonTail(const std::vector<Problem>& problems);
 
 #endif  // INFO_JSON_REPORT_H_

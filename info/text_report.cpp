@@ -92,6 +92,18 @@ std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
   return text;
 }
 
+std::string TextNotes(const std::vector<Note>& notes) {
+  if (notes.empty()) {
+    return "";
+  }
+  std::string text = "\nnotes\n";
+  for (const Note& n : notes) {
+    text += std::string("  ") + (n.disk >= 0 ? "disk " + Number(n.disk) : "file") + ": " + n.kind +
+            ", " + n.detail + '\n';
+  }
+  return text;
+}
+
 std::string TextProblems(const std::vector<Problem>& problems) {
   if (problems.empty()) {
     return "";

@@ -14,6 +14,8 @@ std::string TextHead(const std::string& path, const FileFormat& format, int disk
 std::string TextDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 std::string TextCut(const std::vector<CutFacts>& cut, bool read);
+// Empty when there are no notes.
+std::string TextNotes(const std::vector<Note>& notes);
 // Empty when there are no problems.
 std::string TextProblems(const std::vector<Problem>& problems);
 

@@ -19,9 +19,9 @@ std::vector<RecordFields> FieldsOfAll(const TrackFacts& t) {
 }
 
 // True when every record carries the track's own C and H and the size code of the first.
-bool IdsFitTheTrack(int track, const std::vector<RecordFields>& f) {
-  return std::all_of(f.begin(), f.end(), [track, &f](const RecordFields& record) {
-    return record.c == (track >> 1) && record.h == (track & 1) && record.n == f[0].n;
+bool IdsFitTheTrack(const TrackFacts& t, const std::vector<RecordFields>& f) {
+  return std::all_of(f.begin(), f.end(), [&t, &f](const RecordFields& record) {
+    return record.c == t.c && record.h == t.h && record.n == f[0].n;
   });
 }
 
@@ -122,8 +122,7 @@ std::string SharedText(const std::vector<RecordFields>& f, const Shared& shared)
 }
 
 std::string Head(const TrackFacts& t) {
-  return "  track " + Number(t.track) + " (C " + Number(t.track >> 1) + " H " +
-         Number(t.track & 1) + "): ";
+  return "  track " + Number(t.track) + " (C " + Number(t.c) + " H " + Number(t.h) + "): ";
 }
 
 std::string CountText(const TrackFacts& t) {
@@ -150,7 +149,7 @@ std::string TrackText(const TrackFacts& t) {
   }
   const std::vector<RecordFields> f = FieldsOfAll(t);
   std::string text = Head(t) + CountText(t);
-  if (IdsFitTheTrack(t.track, f)) {
+  if (IdsFitTheTrack(t, f)) {
     text += ", N " + Number(f[0].n) + ", R" + SectorNumbers(f);
   } else {
     text += ", C/H/R/N" + FullIds(f);

@@ -160,7 +160,8 @@ TEST(D88InfoCommandTest, ReportsAFullImage) {
   const ProcessResult result = RunInfo(image);
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected =
-      "image: image.d88\nformat: D88\ndisks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " + SizeText(image.size()) +
+      "image: image.d88\nformat: D88\ndisks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " +
+      SizeText(image.size()) +
       "\n  name: \"FULL\"\n  media type: 0x00 (2D)\n"
       "  write protect: 0x00 (not protected)\n";
   expected += CutTrackLines();
@@ -724,7 +725,7 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
     EXPECT_EQ(values,
               (std::vector<std::string>{
                   R"(["container", "cut", "cut_read", "disk_count", "disks", "format", "image", )"
-                  R"("problems"])",
+                  R"("notes", "problems"])",
                   R"(["header_read", "index", "media", "media_type", "name", "name_hex", )"
                   R"("same_as_disk", "size", "start", "tracks", "write_protect", )"
                   R"("write_protected"])",
@@ -840,10 +841,16 @@ TEST(D88InfoCommandTest, ListsWhatIsWrongWithAnImage) {
          "the disk size 1840 (0x730) reaches past the end of the file at 1800 (0x708)"},
         {0, 1, "records_past_file_end",
          "the data of the last record is cut short by the end of the file at 1800 (0x708)"}}},
+      // An offset equal to the disk size marks an unused track; one short of it, none.
       {"a track that starts at the end of the file",
        noChange,
-       [](Bytes& b) { PutLe32(b, 0x20 + 4 * 9, 1840); },
-       {{0, 9, "track_unreadable", "no record header can be read at offset 1840 (0x730)"}}},
+       [](Bytes& b) {
+         PutLe32(b, 0x1C, 1850);
+         PutLe32(b, 0x20 + 4 * 9, 1840);
+       },
+       {{0, -1, "disk_size_past_end",
+         "the disk size 1850 (0x73A) reaches past the end of the file at 1840 (0x730)"},
+        {0, 9, "track_unreadable", "no record header can be read at offset 1840 (0x730)"}}},
   };
   for (const ProblemCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -901,9 +908,10 @@ TEST(D88InfoCommandTest, ReportsSeveralImagesInTurn) {
     EXPECT_EQ(both.out, a.out + (json ? "" : StreamText("\n")) + b.out);
     EXPECT_EQ(both.err,
               StreamText("d88info: cannot open missing.d88: No such file or directory\n"));
-    EXPECT_EQ(
-        a.out.rfind(StreamText(json ? "{\"image\":\"a.d88\"," : "image: a.d88\nformat: D88\ndisks: 1\n"), 0),
-        0u);
+    EXPECT_EQ(a.out.rfind(StreamText(json ? "{\"image\":\"a.d88\","
+                                          : "image: a.d88\nformat: D88\ndisks: 1\n"),
+                          0),
+              0u);
 #if !defined(_WIN32)
     if (json && HavePython()) {
       EXPECT_EQ(QueryJson(PlainText(both.out), {R"([d["image"] for d in docs])"}),

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,7 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
               std::string("{\"image\":\"image.d88\",\"format\":\"not_d88\",\"container\":") +
                   c.container +
                   ",\"disk_count\":0,\"disks\":[],\"cut_read\":false,\"cut\":[],"
-                  "\"problems\":[]}\n");
+                  "\"notes\":[],\"problems\":[]}\n");
   }
 }
 
@@ -127,6 +129,249 @@ TEST(D88InfoRealImagesTest, CallsADamagedImageD88) {
     const ProcessResult text = RunInfoOn(image, false);
     EXPECT_EQ(text.out.rfind("image: image.d88\nformat: D88\ndisks: ", 0), 0u) << text.out;
   }
+}
+
+// The disk size field and the first `entries` track offsets of the disk at `start`, moved by
+// `delta`.
+void MoveOffsets(Bytes& image, std::size_t start, std::size_t entries, int delta) {
+  const auto move = [&](std::size_t at) {
+    const std::uint32_t value = static_cast<std::uint32_t>(image[at]) |
+                                static_cast<std::uint32_t>(image[at + 1]) << 8 |
+                                static_cast<std::uint32_t>(image[at + 2]) << 16 |
+                                static_cast<std::uint32_t>(image[at + 3]) << 24;
+    if (value != 0) {
+      PutLe32(image, at, static_cast<std::uint32_t>(static_cast<std::int64_t>(value) + delta));
+    }
+  };
+  move(start + 0x1C);
+  for (std::size_t t = 0; t < entries; ++t) {
+    move(start + 0x20 + 4 * t);
+  }
+}
+
+// A disk as an older writer stores it: the header ends at 0x2A0 after 160 track entries.
+Bytes ShortTable(const DiskData& disk) {
+  Bytes image = BuildDisk(disk);
+  image.erase(image.begin() + 0x2A0, image.begin() + 0x2B0);
+  // Entries 160 to 163 are now the first record's bytes.
+  MoveOffsets(image, 0, 160, -16);
+  return image;
+}
+
+// The tasvek files of a standard disk tagged 'A', every one whole.
+std::map<std::string, Bytes> WholeCut() {
+  return {{"PROG", RunText('A', 2, 1, 184)},
+          {"OP", RunText('A', 35, 15, 5)},
+          {"CAST", RunText('A', 34, 8, 6)}};
+}
+
+std::map<std::string, Bytes> TasvekFiles(const Bytes& image) {
+  TempDir dir;
+  WriteFile(dir.Path() / kImageName, image);
+  const ProcessResult result = RunProcess(TASVEK_PATH, {kImageName}, dir.Path());
+  EXPECT_EQ(result.exitStatus, 0);
+  std::map<std::string, Bytes> files = FilesIn(dir.Path());
+  files.erase(kImageName);
+  return files;
+}
+
+std::string TrackLine(int track, int c, int h) {
+  return "  track " + std::to_string(track) + " (C " + std::to_string(c) + " H " +
+         std::to_string(h) + "): 16 records, N 1, R 1-16\n";
+}
+
+std::string CutTrackLines() {
+  std::string lines;
+  for (const int t : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 34, 35, 36}) {
+    lines += TrackLine(t, t >> 1, t & 1);
+  }
+  return lines;
+}
+
+struct VariantCase {
+  const char* what;
+  Bytes image;
+  std::string tracks;                // the track lines of disk 0, from its first to the cut section
+  std::string notes;                 // the notes section's lines
+  std::string json;                  // the start of the JSON notes
+  std::map<std::string, Bytes> cut;  // what tasvek writes
+  int disks = 1;
+};
+
+// Every record of the disk claims `count` as its sector count.
+DiskData WithSectorCount(DiskData disk, int count) {
+  for (TrackData& track : disk.tracks) {
+    for (SectorRecord& record : track.records) {
+      record.sectorCount = count;
+    }
+  }
+  return disk;
+}
+
+// The track entries of the cut tracks' disk that name no track hold `value`.
+Bytes UnusedEntriesHold(Bytes image, std::uint32_t value) {
+  for (std::size_t t = 0; t < 164; ++t) {
+    if ((t < 2 || (t > 13 && t < 34) || t > 36) && image[0x20 + 4 * t] == 0 &&
+        image[0x21 + 4 * t] == 0) {
+      PutLe32(image, 0x20 + 4 * t, value);
+    }
+  }
+  return image;
+}
+
+// Entries 84 to 163 of a 2D disk of 80 tracks point at earlier tracks and into their data.
+Bytes LeftoverEntries() {
+  Bytes image = BuildDisk(StandardDisk('A', 80));
+  for (std::size_t t = 84; t < 164; ++t) {
+    PutLe32(image, 0x20 + 4 * t, static_cast<std::uint32_t>(688 + 4352 * (t - 84) + 272 * (t % 3)));
+  }
+  return image;
+}
+
+// A single-sided disk of 4 cylinders whose table entry c holds cylinder c, head 0.
+Bytes ByCylinder(int mediaType) {
+  DiskData disk;
+  disk.mediaType = mediaType;
+  for (int c = 0; c < 4; ++c) {
+    TrackData track{c, {}};
+    for (int r = 1; r <= 16; ++r) {
+      track.records.push_back(SectorRecord{c, 0, r, 1, 16, -1, Bytes(256, 0xE5)});
+    }
+    disk.tracks.push_back(track);
+  }
+  return BuildDisk(disk);
+}
+
+TEST(D88InfoRealImagesTest, ReadsTheVariantsAsTheirWritersMeantThem) {
+  const Bytes full = BuildDisk(CutTracksOnly('A'));
+  const std::string size = std::to_string(full.size());
+  Bytes padded = full;
+  padded.resize(full.size() + 2000, 0x1A);
+  Bytes zeroPadded = full;
+  zeroPadded.resize(full.size() + 1500, 0x00);
+  Bytes unusedTwoDisks = UnusedEntriesHold(full, static_cast<std::uint32_t>(full.size()));
+  const std::size_t fullSize = full.size();
+  unusedTwoDisks = Concat({unusedTwoDisks, full});
+  const std::string allByCylinder =
+      TrackLine(0, 0, 0) + TrackLine(1, 1, 0) + TrackLine(2, 2, 0) + TrackLine(3, 3, 0);
+  std::string standard80;
+  for (int t = 0; t < 80; ++t) {
+    standard80 += TrackLine(t, t >> 1, t & 1);
+  }
+  const VariantCase cases[] = {
+      {"a track table of 160 entries", ShortTable(CutTracksOnly('A')), CutTrackLines(),
+       "  disk 0: short_track_table, the first track starts at 672 (0x2A0), so the track table "
+       "holds 160 entries and entries 160 to 163 are the first track's bytes\n",
+       "{\"kind\":\"short_track_table\",\"disk\":0,\"entries\":160,", WholeCut()},
+      {"unused entries hold the disk size, and a second disk follows", unusedTwoDisks,
+       CutTrackLines(),
+       "  disk 0: unused_entries_at_disk_end, 149 entries hold the disk size " +
+           std::to_string(fullSize) + " (0x" +
+           [&] {
+             char hex[16];
+             static_cast<void>(std::snprintf(hex, sizeof hex, "%zX", fullSize));
+             return std::string(hex);
+           }() +
+           "), marking unused tracks\n",
+       "{\"kind\":\"unused_entries_at_disk_end\",\"disk\":0,\"entries\":149,", WholeCut(), 2},
+      {"entries past a 2D disk's 84 tracks point into earlier tracks", LeftoverEntries(),
+       standard80,
+       "  disk 0: leftover_entries, 80 entries past the 84 tracks of the media repeat or point "
+       "into earlier tracks' data\n",
+       "{\"kind\":\"leftover_entries\",\"disk\":0,\"entries\":80,\"media_tracks\":84,", WholeCut()},
+      {"sector counts stored byte-swapped", BuildDisk(WithSectorCount(CutTracksOnly('A'), 0x1000)),
+       [] {
+         std::string lines;
+         for (const int t : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 34, 35, 36}) {
+           lines += "  track " + std::to_string(t) + " (C " + std::to_string(t >> 1) + " H " +
+                    std::to_string(t & 1) + "): 16 records, N 1, R 1-16, sector count 4096\n";
+         }
+         return lines;
+       }(),
+       "  disk 0: swapped_sector_counts, 15 tracks store their sector count byte-swapped (0x1000 "
+       "for 16); the records are listed by it\n",
+       "{\"kind\":\"swapped_sector_counts\",\"disk\":0,\"tracks\":15,", WholeCut()},
+      {"a 1D disk indexed by cylinder",
+       ByCylinder(0x30),
+       allByCylinder,
+       "  disk 0: single_sided_by_cylinder, the single-sided disk's table is indexed by "
+       "cylinder: each track holds head 0 of the cylinder of its index\n",
+       "{\"kind\":\"single_sided_by_cylinder\",\"disk\":0,\"detail\"",
+       {}},
+      {"a 1DD disk indexed by cylinder",
+       ByCylinder(0x40),
+       allByCylinder,
+       "  disk 0: single_sided_by_cylinder, the single-sided disk's table is indexed by "
+       "cylinder: each track holds head 0 of the cylinder of its index\n",
+       "{\"kind\":\"single_sided_by_cylinder\",\"disk\":0,\"detail\"",
+       {}},
+      {"0x1A padding after the last disk", padded, CutTrackLines(),
+       "  file: trailing_padding, 2000 (0x7D0) bytes of 0x1A from offset " + size + " (0x" +
+           [&] {
+             char hex[16];
+             static_cast<void>(std::snprintf(hex, sizeof hex, "%zX", full.size()));
+             return std::string(hex);
+           }() +
+           ") to the end of the file are padding, no disk\n",
+       "{\"kind\":\"trailing_padding\",\"disk\":null,\"offset\":" + size +
+           ",\"bytes\":2000,\"value\":26,",
+       WholeCut()},
+      {"zero padding long enough to hold disk headers", zeroPadded, CutTrackLines(),
+       "  file: trailing_padding, 1500 (0x5DC) bytes of 0x00 from offset " + size + " (0x" +
+           [&] {
+             char hex[16];
+             static_cast<void>(std::snprintf(hex, sizeof hex, "%zX", full.size()));
+             return std::string(hex);
+           }() +
+           ") to the end of the file are padding, no disk\n",
+       "{\"kind\":\"trailing_padding\",\"disk\":null,\"offset\":" + size +
+           ",\"bytes\":1500,\"value\":0,",
+       WholeCut()},
+  };
+  for (const VariantCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult text = RunInfoOn(c.image, false);
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.out.rfind(
+                  "image: image.d88\nformat: D88\ndisks: " + std::to_string(c.disks) + "\n", 0),
+              0u)
+        << text.out;
+    const std::size_t first = text.out.find("\n  track ");
+    const std::size_t cut = text.out.find("\n\n", first);
+    ASSERT_NE(first, std::string::npos) << text.out;
+    ASSERT_NE(cut, std::string::npos) << text.out;
+    EXPECT_EQ(text.out.substr(first + 1, cut - first), c.tracks);
+    const std::size_t notes = text.out.find("\nnotes\n");
+    ASSERT_NE(notes, std::string::npos) << text.out;
+    EXPECT_EQ(text.out.substr(notes + 7), c.notes);
+    const ProcessResult json = RunInfoOn(c.image, true);
+    EXPECT_NE(json.out.find(",\"notes\":[" + c.json), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("}],\"problems\":[]}\n"), std::string::npos) << json.out;
+    EXPECT_EQ(TasvekFiles(c.image), c.cut);
+  }
+}
+
+// Peers read a status byte of 0x10 as deleted data; a mark of 0x10 beside it says the same.
+TEST(D88InfoRealImagesTest, NamesStatus0x10DeletedData) {
+  DiskData disk = CutTracksOnly('A');
+  disk.tracks[0].records[3].status = 0x10;
+  disk.tracks[0].records[4].status = 0x10;
+  disk.tracks[0].records[4].deleted = 0x10;
+  const ProcessResult text = RunInfoOn(BuildDisk(disk), false);
+  EXPECT_NE(text.out.find("  track 2 (C 1 H 0): 16 records, N 1, R 1-16\n"
+                          "    record 3 (1/0/4/1): status 0x10 (deleted data)\n"
+                          "    record 4 (1/0/5/1): status 0x10 (deleted data), deleted data\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("  PROG: track 2 sector 1, 47104 bytes: whole run present; 2 sectors "
+                          "flagged: track 2 R 4 deleted data, track 2 R 5 deleted data\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\nnotes\n  disk 0: deleted_data_status, 2 records carry status 0x10, "
+                          "deleted data\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.find("\nproblems\n"), std::string::npos);
 }
 
 }  // namespace
