@@ -74,11 +74,12 @@ const char* ResultName(CutResult result) {
 
 std::string CutEntryJson(const CutFacts& c) {
   const CutEntry& e = *c.entry;
-  std::string json = "{" + Field("name", std::string(e.name)) + ',' + Field("track", e.track) +
-                     ',' + Field("sector", e.sector) + ',' + Field("length", e.length) + ',' +
-                     Field("bytes_read", c.bytesRead) + ',' +
-                     Field("result", std::string(ResultName(c.result))) + ',' +
-                     Field("verdict", VerdictText(c)) + ",\"stops_at\":";
+  std::string json =
+      "{" + Field("name", std::string(e.name)) + ',' + Field("track", e.track) + ',' +
+      Field("sector", e.sector) + ',' + Field("length", e.length) + ',' +
+      Field("bytes_read", c.bytesRead) + ',' + Field("result", std::string(ResultName(c.result))) +
+      ',' + Field("verdict", VerdictText(c)) + ',' + NullableText("cause", CauseName(c.cause)) +
+      ',' + Field("cause_record", c.causeRecord, c.causeRecord >= 0) + ",\"stops_at\":";
   if (c.result == CutResult::kWhole) {
     json += "null";
   } else {

@@ -254,11 +254,11 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
   expected +=
       "\ncut by tasvek from disk 0\n"
       "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track 2 "
-      "cannot be read, no file\n"
+      "cannot be read, no file: the disk has no track 2\n"
       "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track 35 "
-      "cannot be read, no file\n"
+      "cannot be read, no file: the disk has no track 35\n"
       "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track 34 "
-      "cannot be read, no file\n";
+      "cannot be read, no file: the disk has no track 34\n";
   EXPECT_EQ(result.out, expected);
 }
 
@@ -296,25 +296,30 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
   const CutCase cases[] = {
       {"track 5 missing: PROG breaks off at its first sector",
        [](DiskData& d) { RemoveTrack(d, 5); },
-       "breaks off at sector C 2 H 1 R 1 N 1 of track 5, 12288 of 47104 bytes read, zeros after",
+       "breaks off at sector C 2 H 1 R 1 N 1 of track 5, 12288 of 47104 bytes read, zeros after: "
+       "the disk has no track 5",
        kWhole, kWhole},
       {"track 35 missing: OP passed over", [](DiskData& d) { RemoveTrack(d, 35); }, kWhole,
-       "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file", kWhole},
+       "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file: the disk has "
+       "no track 35",
+       kWhole},
       {"track 36 ends after sector 1: OP breaks off on the next cylinder",
        [](DiskData& d) { d.tracks[36].records.resize(1); }, kWhole,
-       "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after",
+       "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after: "
+       "track 36 holds no such sector",
        kWhole},
       {"a sector with too little data ends the run there",
        [](DiskData& d) { d.tracks[34].records[10].data.resize(255); }, kWhole, kWhole,
        "breaks off at sector C 17 H 0 R 11 N 1 of track 34, 768 of 1536 bytes read, zeros "
-       "after"},
+       "after: record 10 of track 34 holds less data than a sector"},
       {"a wrong ID: sector 8 of track 34 claims head 1",
        [](DiskData& d) { d.tracks[34].records[7].h = 1; }, kWhole, kWhole,
-       "passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read, no file"},
+       "passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read, no file: track 34 holds "
+       "no such sector"},
       {"the last sector of the PROG run is missing",
        [](DiskData& d) { d.tracks[13].records.resize(7); },
        "breaks off at sector C 6 H 1 R 8 N 1 of track 13, 46848 of 47104 bytes read, zeros "
-       "after",
+       "after: track 13 holds no such sector",
        kWhole, kWhole},
       {"flagged sectors of a whole run",
        [](DiskData& d) {
@@ -338,7 +343,8 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
          d.tracks[34].records[13].status = 0xA0;
        },
        kWhole,
-       "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after; "
+       "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after: "
+       "track 36 holds no such sector; "
        "2 sectors flagged: track 35 R 16 no data mark and deleted data, track 36 R 1 status 0x12",
        "whole run present; 2 sectors flagged: track 34 R 9 data size 300, track 34 R 10 mark "
        "0x01",
@@ -347,9 +353,12 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
        R"(["CAST", "whole", 1536, [[34, 17, 0, 9, 1, 0, 0, 0, 300], )"
        R"([34, 17, 0, 10, 1, 0, 1, 0, 256]]]])"},
       {"no tracks at all", [](DiskData& d) { d.tracks.clear(); },
-       "passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read, no file",
-       "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file",
-       "passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read, no file"},
+       "passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read, no file: the disk has no "
+       "track 2",
+       "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file: the disk has "
+       "no track 35",
+       "passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read, no file: the disk has "
+       "no track 34"},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -606,11 +615,11 @@ TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
             "\n"
             "cut by tasvek from disk 0\n"
             "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track "
-            "2 cannot be read, no file\n"
+            "2 cannot be read, no file: the image has no disk 0\n"
             "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track "
-            "35 cannot be read, no file\n"
+            "35 cannot be read, no file: the image has no disk 0\n"
             "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track "
-            "34 cannot be read, no file\n");
+            "34 cannot be read, no file: the image has no disk 0\n");
 }
 
 #if defined(__linux__)
@@ -663,11 +672,11 @@ Bytes FieldsImage() {
 
 const char kPassedOverLines[] =
     "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track 2 "
-    "cannot be read, no file\n"
+    "cannot be read, no file: the disk has no track 2\n"
     "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track 35 "
-    "cannot be read, no file\n"
+    "cannot be read, no file: the disk has no track 35\n"
     "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track 34 "
-    "cannot be read, no file\n";
+    "cannot be read, no file: the disk has no track 34\n";
 
 TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
   const Bytes image = FieldsImage();
@@ -733,8 +742,8 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
                   R"("records", "same_as", "start", "track"])",
                   R"(["c", "data_size", "deleted", "density", "h", "n", "r", "sector_count", )"
                   R"("status"])",
-                  R"(["bytes_read", "flagged", "length", "name", "result", "sector", )"
-                  R"("stops_at", "track", "unchecked", "verdict"])",
+                  R"(["bytes_read", "cause", "cause_record", "flagged", "length", "name", )"
+                  R"("result", "sector", "stops_at", "track", "unchecked", "verdict"])",
                   R"(["detail", "disk", "kind", "track"])", R"([1, "image.d88"])",
                   R"([0, 0, 3228, "FIELDS", "4649454C4453", 64, "1DD", 16, true])",
                   R"([[0, 0, 0, true, 4], [1, 0, 1, true, 8]])",

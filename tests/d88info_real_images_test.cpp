@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -372,6 +373,73 @@ TEST(D88InfoRealImagesTest, NamesStatus0x10DeletedData) {
             std::string::npos)
       << text.out;
   EXPECT_EQ(text.out.find("\nproblems\n"), std::string::npos);
+}
+
+struct CauseCase {
+  const char* what;
+  Bytes image;
+  const char* verdict;  // PROG's, in the text report
+  const char* json;     // PROG's cause and cause record
+};
+
+TEST(D88InfoRealImagesTest, SaysWhyTasvekPassesAFileOver) {
+  const Bytes full = BuildDisk(CutTracksOnly('A'));
+  const std::uint32_t size = static_cast<std::uint32_t>(full.size());
+  const auto changed = [](const std::function<void(DiskData&)>& change) {
+    DiskData disk = CutTracksOnly('A');
+    change(disk);
+    return BuildDisk(disk);
+  };
+  const auto entry2 = [&full](std::uint32_t offset) {
+    Bytes image = full;
+    PutLe32(image, 0x20 + 4 * 2, offset);
+    return image;
+  };
+  // Track 2 is the first track stored: its first record's header is at 688, its data at 704.
+  Bytes cutInData = full;
+  cutInData.resize(704 + 100);
+  const std::string passed =
+      "passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read, no file: ";
+  // The disk's tracks are stored in the order 2..13, 34..36: track 2 is the first.
+  const CauseCase cases[] = {
+      {"no track 2", changed([](DiskData& d) { RemoveTrack(d, 2); }), "the disk has no track 2",
+       R"("cause":"no_track","cause_record":null)"},
+      {"an offset past the disk", entry2(size + 1),
+       "the offset of track 2 lies beyond the disk size",
+       R"("cause":"offset_past_disk","cause_record":null)"},
+      {"a track at the end of the file", entry2(size), "no record header of track 2 can be read",
+       R"("cause":"track_unreadable","cause_record":null)"},
+      {"sector count 0 in the first record",
+       changed([](DiskData& d) { d.tracks[0].records[0].sectorCount = 0; }),
+       "the scan of track 2 ends at record 0, whose sector count is 0",
+       R"("cause":"count_zero_ends_scan","cause_record":0)"},
+      {"sector count 0 in the third record", changed([](DiskData& d) {
+         d.tracks[0].records[0].r = 3;
+         d.tracks[0].records[2].r = 1;
+         d.tracks[0].records[1].sectorCount = 0;
+       }),
+       "the scan of track 2 ends at record 1, whose sector count is 0",
+       R"("cause":"count_zero_ends_scan","cause_record":1)"},
+      {"no sector 1", changed([](DiskData& d) { d.tracks[0].records[0].r = 17; }),
+       "track 2 holds no such sector", R"("cause":"no_such_id","cause_record":null)"},
+      {"100 bytes of data", changed([](DiskData& d) { d.tracks[0].records[0].data.resize(100); }),
+       "record 0 of track 2 holds less data than a sector",
+       R"("cause":"data_short","cause_record":0)"},
+      {"the file ends in the data", cutInData, "the file ends in the data of record 0 of track 2",
+       R"("cause":"end_of_file","cause_record":0)"},
+  };
+  for (const CauseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult text = RunInfoOn(c.image, false);
+    EXPECT_NE(text.out.find("  PROG: track 2 sector 1, 47104 bytes: " + passed + c.verdict + "\n"),
+              std::string::npos)
+        << text.out;
+    const ProcessResult json = RunInfoOn(c.image, true);
+    EXPECT_NE(json.out.find(std::string(R"("result":"passed_over","verdict":")") + passed +
+                            c.verdict + "\"," + c.json + ",\"stops_at\":{\"track\":2,"),
+              std::string::npos)
+        << json.out;
+  }
 }
 
 }  // namespace
