@@ -2,6 +2,8 @@
 
 #include "info/escaped_text.h"
 #include "info/field_names.h"
+#include "info/json_utf8.h"
+#include "info/sjis_name.h"
 
 namespace {
 
@@ -103,8 +105,12 @@ std::string CutEntryJson(const CutFacts& c) {
 }  // namespace
 
 std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount) {
-  return "{" + Field("image", EscapedText(path.c_str())) + ',' +
-         Field("format", std::string(format.d88 ? "d88" : "not_d88")) + ',' +
+  // The path as given where it is UTF-8; its bytes beside it where it is not.
+  bool valid = true;
+  const std::string image = JsonUtf8String(path, valid);
+  return "{\"image\":" + image +
+         ",\"image_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
+         ',' + Field("format", std::string(format.d88 ? "d88" : "not_d88")) + ',' +
          NullableText("container", format.container) + ',' + Field("disk_count", diskCount) +
          ",\"disks\":[";
 }
@@ -115,10 +121,13 @@ std::string JsonDisk(const DiskFacts& d) {
                      Field("same_as_disk", d.sameAsDisk, d.sameAsDisk >= 0) + ',' +
                      BoolField("header_read", known) + ',' + Field("size", d.size, known) + ',';
   if (known) {
+    std::string decoded;
+    bool valid = true;
     json += Field("name", EscapedText(d.name.c_str())) + ',' +
-            Field("name_hex", HexText(d.name.c_str())) + ',';
+            Field("name_hex", HexText(d.name.c_str())) + ",\"name_sjis\":" +
+            (DecodeShiftJisName(d.name, decoded) ? JsonUtf8String(decoded, valid) : "null") + ',';
   } else {
-    json += "\"name\":null,\"name_hex\":null,";
+    json += "\"name\":null,\"name_hex\":null,\"name_sjis\":null,";
   }
   json += Field("media_type", d.mediaType, known) + ',' +
           NullableText("media", known ? MediaName(d.mediaType) : nullptr) + ',' +

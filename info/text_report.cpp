@@ -2,6 +2,7 @@
 
 #include "info/escaped_text.h"
 #include "info/field_names.h"
+#include "info/sjis_name.h"
 #include "info/track_listing.h"
 
 namespace {
@@ -64,8 +65,11 @@ std::string TextDisk(const DiskFacts& d) {
   if (d.sameAsDisk >= 0) {
     return text + ", the same as disk " + Number(d.sameAsDisk) + "'s: shown there\n";
   }
-  text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) +
-          "\"\n  media type: " + MediaTypeText(d.mediaType) +
+  std::string decoded;
+  const std::string sjis =
+      DecodeShiftJisName(d.name, decoded) ? "\n  name (Shift_JIS): " + decoded : std::string();
+  text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) + '"' +
+          sjis + "\n  media type: " + MediaTypeText(d.mediaType) +
           "\n  write protect: " + WriteProtectText(d.writeProtect) + '\n';
   for (const TrackFacts& t : d.tracks) {
     text += TrackText(t);

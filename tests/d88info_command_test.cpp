@@ -731,30 +731,31 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
   if (HavePython()) {
     // Values longer than a line are split into adjacent literals.
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-    EXPECT_EQ(values,
-              (std::vector<std::string>{
-                  R"(["container", "cut", "cut_read", "disk_count", "disks", "format", "image", )"
-                  R"("notes", "problems"])",
-                  R"(["header_read", "index", "media", "media_type", "name", "name_hex", )"
-                  R"("same_as_disk", "size", "start", "tracks", "write_protect", )"
-                  R"("write_protected"])",
-                  R"(["c", "end", "h", "listing_complete", "listing_stop", "offset", )"
-                  R"("records", "same_as", "start", "track"])",
-                  R"(["c", "data_size", "deleted", "density", "h", "n", "r", "sector_count", )"
-                  R"("status"])",
-                  R"(["bytes_read", "cause", "cause_record", "flagged", "length", "name", )"
-                  R"("result", "sector", "stops_at", "track", "unchecked", "verdict"])",
-                  R"(["detail", "disk", "kind", "track"])", R"([1, "image.d88"])",
-                  R"([0, 0, 3228, "FIELDS", "4649454C4453", 64, "1DD", 16, true])",
-                  R"([[0, 0, 0, true, 4], [1, 0, 1, true, 8]])",
-                  R"([[0, 1, 1, 1, 8, 0, 0, 0, 256], [0, 1, 2, 1, 8, 0, 0, 160, 256], )"
-                  R"([0, 1, 3, 1, 8, 0, 16, 176, 256], [0, 1, 4, 1, 8, 0, 0, 224, 256], )"
-                  R"([0, 1, 5, 1, 8, 0, 0, 240, 0], [0, 1, 6, 1, 8, 18, 1, 18, 256], )"
-                  R"([0, 1, 7, 1, 8, 64, 0, 0, 256], [0, 1, 8, 1, 9, 0, 0, 0, 300]])",
-                  R"([["PROG", "passed_over", 0, []], ["OP", "passed_over", 0, []], )"
-                  R"(["CAST", "passed_over", 0, []]])",
-                  R"([{"detail": "the records claim sector counts 8, 9; the listing found 8 )"
-                  R"(records", "disk": 0, "kind": "count_mismatch", "track": 1}])"}));
+    EXPECT_EQ(
+        values,
+        (std::vector<std::string>{
+            R"(["container", "cut", "cut_read", "disk_count", "disks", "format", "image", )"
+            R"("image_hex", "notes", "problems"])",
+            R"(["header_read", "index", "media", "media_type", "name", "name_hex", "name_sjis", )"
+            R"("same_as_disk", "size", "start", "tracks", "write_protect", )"
+            R"("write_protected"])",
+            R"(["c", "end", "h", "listing_complete", "listing_stop", "offset", )"
+            R"("records", "same_as", "start", "track"])",
+            R"(["c", "data_size", "deleted", "density", "h", "n", "r", "sector_count", )"
+            R"("status"])",
+            R"(["bytes_read", "cause", "cause_record", "flagged", "length", "name", )"
+            R"("result", "sector", "stops_at", "track", "unchecked", "verdict"])",
+            R"(["detail", "disk", "kind", "track"])", R"([1, "image.d88"])",
+            R"([0, 0, 3228, "FIELDS", "4649454C4453", 64, "1DD", 16, true])",
+            R"([[0, 0, 0, true, 4], [1, 0, 1, true, 8]])",
+            R"([[0, 1, 1, 1, 8, 0, 0, 0, 256], [0, 1, 2, 1, 8, 0, 0, 160, 256], )"
+            R"([0, 1, 3, 1, 8, 0, 16, 176, 256], [0, 1, 4, 1, 8, 0, 0, 224, 256], )"
+            R"([0, 1, 5, 1, 8, 0, 0, 240, 0], [0, 1, 6, 1, 8, 18, 1, 18, 256], )"
+            R"([0, 1, 7, 1, 8, 64, 0, 0, 256], [0, 1, 8, 1, 9, 0, 0, 0, 300]])",
+            R"([["PROG", "passed_over", 0, []], ["OP", "passed_over", 0, []], )"
+            R"(["CAST", "passed_over", 0, []]])",
+            R"([{"detail": "the records claim sector counts 8, 9; the listing found 8 )"
+            R"(records", "disk": 0, "kind": "count_mismatch", "track": 1}])"}));
   }
 #endif
 }

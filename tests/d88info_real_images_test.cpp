@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "info/sjis_name.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
@@ -101,11 +102,11 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
     EXPECT_EQ(text.err, "");
     const ProcessResult json = RunInfoOn(c.image, true);
     EXPECT_EQ(json.exitStatus, 0);
-    EXPECT_EQ(json.out,
-              std::string("{\"image\":\"image.d88\",\"format\":\"not_d88\",\"container\":") +
-                  c.container +
-                  ",\"disk_count\":0,\"disks\":[],\"cut_read\":false,\"cut\":[],"
-                  "\"notes\":[],\"problems\":[]}\n");
+    EXPECT_EQ(json.out, std::string("{\"image\":\"image.d88\",\"image_hex\":null,"
+                                    "\"format\":\"not_d88\",\"container\":") +
+                            c.container +
+                            ",\"disk_count\":0,\"disks\":[],\"cut_read\":false,\"cut\":[],"
+                            "\"notes\":[],\"problems\":[]}\n");
   }
 }
 
@@ -441,5 +442,77 @@ TEST(D88InfoRealImagesTest, SaysWhyTasvekPassesAFileOver) {
         << json.out;
   }
 }
+
+TEST(D88InfoRealImagesTest, ShowsAShiftJisDiskNameDecoded) {
+  std::string probe;
+  if (!DecodeShiftJisName("\x83\x65", probe)) {
+    GTEST_SKIP() << "this build has no Shift_JIS converter";
+  }
+  struct NameCase {
+    const char* name;
+    const char* line;  // the text report's decoded line, or null for none
+    const char* json;  // name_sjis
+  };
+  const NameCase cases[] = {
+      {"\x83\x65\x83\x58\x83\x67 1", "  name (Shift_JIS): \xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88 1\n",
+       R"("\u30C6\u30B9\u30C8 1")"},
+      {"\xB1\xB2 DISK", "  name (Shift_JIS): \xEF\xBD\xB1\xEF\xBD\xB2 DISK\n",
+       R"("\uFF71\uFF72 DISK")"},
+      {"ASCII ONLY", nullptr, "null"},
+      {"CUT \x83", nullptr, "null"},
+      {"\x83\x65\x01", nullptr, "null"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiskData disk;
+    disk.name = c.name;
+    const Bytes image = BuildDisk(disk);
+    const ProcessResult text = RunInfoOn(image, false);
+    const std::size_t name = text.out.find("\n  name: ");
+    ASSERT_NE(name, std::string::npos);
+    const std::size_t after = text.out.find('\n', name + 1) + 1;
+    EXPECT_EQ(text.out.compare(after, 18, "  name (Shift_JIS)") == 0, c.line != nullptr);
+    if (c.line != nullptr) {
+      EXPECT_EQ(text.out.substr(after, std::string(c.line).size()), c.line);
+    }
+    const ProcessResult json = RunInfoOn(image, true);
+    EXPECT_NE(json.out.find(std::string(",\"name_sjis\":") + c.json + ",\"media_type\""),
+              std::string::npos)
+        << json.out;
+  }
+}
+
+#if !defined(_WIN32)
+TEST(D88InfoRealImagesTest, GivesThePathExactlyInJson) {
+  struct PathCase {
+    const char* path;
+    const char* image;  // JSON
+    const char* hex;    // JSON
+    const char* text;   // the text report's first line
+  };
+  const PathCase cases[] = {
+      {"\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88.d88", R"("\u30C6\u30B9\u30C8.d88")", "null",
+       "image: \\xE3\\x83\\x86\\xE3\\x82\\xB9\\xE3\\x83\\x88.d88\n"},
+      {"a\"b\\c.d88", R"("a\"b\\c.d88")", "null", "image: a\\x22b\\x5Cc.d88\n"},
+      {"\xF0\x9F\x92\xBE.d88", R"("\uD83D\uDCBE.d88")", "null",
+       "image: \\xF0\\x9F\\x92\\xBE.d88\n"},
+      {"a\xFF\xE3\x83.d88", R"("a\uFFFD\uFFFD\uFFFD.d88")", R"("61FFE3832E643838")",
+       "image: a\\xFF\\xE3\\x83.d88\n"},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    TempDir dir;
+    WriteFile(dir.Path() / c.path, BuildDisk(DiskData{}));
+    const ProcessResult json = RunProcess(D88INFO_PATH, {"--json", c.path}, dir.Path());
+    EXPECT_EQ(json.out.rfind(std::string("{\"image\":") + c.image + ",\"image_hex\":" + c.hex +
+                                 ",\"format\":\"d88\",",
+                             0),
+              0u)
+        << json.out;
+    const ProcessResult text = RunProcess(D88INFO_PATH, {c.path}, dir.Path());
+    EXPECT_EQ(text.out.rfind(c.text, 0), 0u) << text.out;
+  }
+}
+#endif
 
 }  // namespace
