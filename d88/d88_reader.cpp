@@ -7,6 +7,7 @@
 
 #include "d88/file_identity.h"
 #include "d88/file_position.h"
+#include "d88/open_image_file.h"
 #include "d88/sector_run.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool D88Reader::Open(const char* path) {
     diskName[0] = '\0';
     return true;
   }
-  imageFile = std::fopen(path, "rb");
+  imageFile = OpenImageFile(path);
   if (imageFile == nullptr) {
     return false;
   }
