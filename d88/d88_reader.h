@@ -23,8 +23,8 @@ class D88Reader {
   // without a writer never holds the open), or when it opens but the first seek or the first
   // header read fails with an error rather than at the end of the file (a pipe, a directory);
   // then no image is open and errno tells why. True also when no complete header was found:
-  // an empty file, or one shorter than a header. A read that fails further on ends the walk as the end of the file does;
-  // the disks before it are counted.
+  // an empty file, or one shorter than a header. A read that fails further on ends the walk
+  // as the end of the file does; the disks before it are counted.
   // The current-disk fields keep their values: select a disk after every successful Open.
   // With a null path: closes the image; disk count 0, media type and write protect -1, empty
   // disk name; always true.
