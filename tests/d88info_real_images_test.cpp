@@ -515,4 +515,29 @@ TEST(D88InfoRealImagesTest, GivesThePathExactlyInJson) {
 }
 #endif
 
+// The reader's walk stops after 64 disks; a disk header past them is a problem of its own.
+TEST(D88InfoRealImagesTest, TellsWhereTheWalkStoppedAfter64Disks) {
+  const auto disks = [](int count) {
+    Bytes header(688, 0);
+    PutLe32(header, 0x1C, 688);
+    return Concat(std::vector<Bytes>(static_cast<std::size_t>(count), header));
+  };
+  const std::pair<int, const char*> cases[] = {
+      {64, ""},
+      {65,
+       "\nproblems\n  disk 63: disk_limit, the walk over the disks stops after 64 disks at "
+       "offset 44032 (0xAC00); a further disk header lies there and is not shown\n"},
+      {80,
+       "\nproblems\n  disk 63: disk_limit, the walk over the disks stops after 64 disks at "
+       "offset 44032 (0xAC00); a further disk header lies there and is not shown\n"},
+  };
+  for (const auto& [count, problems] : cases) {
+    SCOPED_TRACE(count);
+    const ProcessResult text = RunInfoOn(disks(count), false);
+    EXPECT_EQ(text.out.rfind("image: image.d88\nformat: D88\ndisks: 64\n", 0), 0u);
+    const std::size_t at = text.out.find("\nproblems\n");
+    EXPECT_EQ(at == std::string::npos ? "" : text.out.substr(at), problems);
+  }
+}
+
 }  // namespace
