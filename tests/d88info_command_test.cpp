@@ -121,6 +121,8 @@ ProcessResult RunInfo(const Bytes& image) {
   const std::string text = PlainText(result.out);
   EXPECT_EQ(StreamText(text), result.out);
   EXPECT_TRUE(IsPlainAscii(text));
+  // Every image of these tests, damaged or hostile, is a D88 image.
+  EXPECT_EQ(text.rfind("image: image.d88\nformat: D88\n", 0), 0u);
   EXPECT_EQ(result.err, "");
   result.out = text;
   return result;
