@@ -112,11 +112,16 @@ std::vector<std::string> TextProblemKinds(const std::string& text) {
   return kinds;
 }
 
-// The values of the JSON report's "kind" keys, which only problems have, in order.
+// The values of the "kind" keys of the JSON report's problems, which end the document, in order.
 std::vector<std::string> JsonProblemKinds(const std::string& json) {
   std::vector<std::string> kinds;
   const std::string key = "\"kind\":\"";
-  for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+  const std::size_t section = json.rfind(",\"problems\":[");
+  if (section == std::string::npos) {
+    return kinds;
+  }
+  for (std::size_t at = json.find(key, section); at != std::string::npos;
+       at = json.find(key, at + 1)) {
     const std::size_t kind = at + key.size();
     kinds.push_back(json.substr(kind, json.find('"', kind) - kind));
   }

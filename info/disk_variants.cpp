@@ -47,7 +47,7 @@ bool IndexedByCylinder(const DiskFacts& d) {
   return telling;
 }
 
-// True when `bytes` from file offset `start` to the end of the file all hold `value`.
+// True when the bytes of the file from offset `start` up to `end` all hold `value`.
 bool HoldsOnly(D88Reader& reader, std::int64_t start, std::int64_t end, int value) {
   unsigned char chunk[1 << 14];
   for (std::int64_t at = start; at < end;) {
@@ -62,15 +62,16 @@ bool HoldsOnly(D88Reader& reader, std::int64_t start, std::int64_t end, int valu
   return true;
 }
 
-// The padding from `start` to `end`, when it is padding.
-bool IsPadding(D88Reader& reader, std::int64_t start, std::int64_t end, TrailingPadding& padding) {
+// The padding from `from` to the end of the file at `fileEnd`, when it is padding.
+bool IsPadding(D88Reader& reader, std::int64_t from, std::int64_t fileEnd,
+               TrailingPadding& padding) {
   unsigned char first = 0;
-  if (start >= end || reader.ReadImageBytes(start, &first, 1) != 1 ||
-      (first != kPaddingByte && first != 0) || !HoldsOnly(reader, start, end, first)) {
+  if (from >= fileEnd || reader.ReadImageBytes(from, &first, 1) != 1 ||
+      (first != kPaddingByte && first != 0) || !HoldsOnly(reader, from, fileEnd, first)) {
     return false;
   }
-  padding.start = start;
-  padding.bytes = end - start;
+  padding.start = from;
+  padding.bytes = fileEnd - from;
   padding.value = first;
   return true;
 }
@@ -206,9 +207,9 @@ TrailingPadding FindTrailingPadding(D88Reader& reader, std::int64_t imageSize) {
   unsigned char size[4];
   const std::int64_t last = reader.GetDiskStart(count - 1);
   if (reader.ReadImageBytes(last + d88::kDiskSizeOffset, size, 4) == 4) {
-    const std::int64_t end = last + d88::ReadLe32(size);
-    if (end >= last + d88::kHeaderSize) {
-      static_cast<void>(IsPadding(reader, end, imageSize, padding));
+    const std::int64_t lastEnd = last + d88::ReadLe32(size);
+    if (lastEnd >= last + d88::kHeaderSize) {
+      static_cast<void>(IsPadding(reader, lastEnd, imageSize, padding));
     }
   }
   return padding;

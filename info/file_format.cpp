@@ -1,38 +1,38 @@
 #include "info/file_format.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
 struct Magic {
-  int offset;
   const char* bytes;
-  int size;
   const char* container;
   const char* words;
+  int offset;
+  int size;
 };
 
 // The signatures that each format's own specification fixes at the start of its files.
 const Magic kMagics[] = {
-    {0, "PK\x03\x04", 4, "zip", "a ZIP archive"},
-    {0, "PK\x05\x06", 4, "zip", "a ZIP archive"},
-    {0, "\x1F\x8B", 2, "gzip", "gzip-compressed data"},
-    {0, "BZh", 3, "bzip2", "bzip2-compressed data"},
-    {0,
-     "\xFD"
-     "7zXZ\x00",
-     6, "xz", "xz-compressed data"},
-    {0, "7z\xBC\xAF\x27\x1C", 6, "7z", "a 7z archive"},
-    {2, "-lh", 3, "lzh", "an LZH archive"},
-    {2, "-lz", 3, "lzh", "an LZH archive"},
-    {0, "Rar!\x1A\x07", 6, "rar", "a RAR archive"},
-    {0, "\x89PNG\r\n\x1A\n", 8, "png", "a PNG image"},
-    {0, "\xFF\xD8\xFF", 3, "jpeg", "a JPEG image"},
-    {0, "GIF87a", 6, "gif", "a GIF image"},
-    {0, "GIF89a", 6, "gif", "a GIF image"},
-    {0, "%PDF-", 5, "pdf", "a PDF document"},
+    {"PK\x03\x04", "zip", "a ZIP archive", 0, 4},
+    {"PK\x05\x06", "zip", "a ZIP archive", 0, 4},
+    {"\x1F\x8B", "gzip", "gzip-compressed data", 0, 2},
+    {"BZh", "bzip2", "bzip2-compressed data", 0, 3},
+    {"\xFD"
+     "7zXZ",
+     "xz", "xz-compressed data", 0, 6},
+    {"7z\xBC\xAF\x27\x1C", "7z", "a 7z archive", 0, 6},
+    {"-lh", "lzh", "an LZH archive", 2, 3},
+    {"-lz", "lzh", "an LZH archive", 2, 3},
+    {"Rar!\x1A\x07", "rar", "a RAR archive", 0, 6},
+    {"\x89PNG\r\n\x1A\n", "png", "a PNG image", 0, 8},
+    {"\xFF\xD8\xFF", "jpeg", "a JPEG image", 0, 3},
+    {"GIF87a", "gif", "a GIF image", 0, 6},
+    {"GIF89a", "gif", "a GIF image", 0, 6},
+    {"%PDF-", "pdf", "a PDF document", 0, 5},
 };
 
 // The header bytes between the disk name's 17th byte and the write-protect byte, which no
@@ -75,7 +75,7 @@ bool TableCanHoldADisk(const unsigned char* header, int got) {
     return false;
   }
   for (int t = 0; t < kCheckedEntries; ++t) {
-    if (d88::ReadLe32(header + d88::kTrackTableOffset + 4 * t) > diskSize) {
+    if (d88::ReadLe32(header + d88::kTrackTableOffset + std::ptrdiff_t{4} * t) > diskSize) {
       return false;
     }
   }

@@ -48,16 +48,18 @@ bool Convert(const std::string& bytes, std::string& utf8) {
   static_cast<void>(kShiftJisCodePage);
   // CP932 is Shift_JIS with the vendor characters that Japanese computers used; where the
   // C library lacks it, plain Shift_JIS still decodes the common names.
+  // iconv_open fails with the value (iconv_t)-1.
+  const iconv_t failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
   iconv_t converter = iconv_open("UTF-8", "CP932");
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  if (converter == failed) {
     converter = iconv_open("UTF-8", "SHIFT_JIS");
   }
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  if (converter == failed) {
     return false;
   }
   std::string in = bytes;
   char out[kMaxUtf8 * 2];
-  char* inPtr = &in[0];
+  char* inPtr = in.data();
   std::size_t inLeft = in.size();
   char* outPtr = out;
   std::size_t outLeft = sizeof out;

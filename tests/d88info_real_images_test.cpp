@@ -51,8 +51,10 @@ Bytes RandomBytes(std::size_t size) {
 
 // The first bytes of a file of each kind, padded to the size of a disk header and beyond with
 // what such a file holds there.
-Bytes Padded(const std::string& start, std::size_t size, unsigned char fill) {
-  Bytes bytes = Literal(start);
+template <std::size_t N>
+Bytes Padded(const char (&start)[N], std::size_t size, unsigned char fill) {
+  // Every byte of the literal, zeros included, but its terminating zero.
+  Bytes bytes(start, start + N - 1);
   bytes.resize(size, fill);
   return bytes;
 }
@@ -67,7 +69,7 @@ struct FormatCase {
 TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
   // A ZIP local header of a stored member whose CRC and sizes are zero, so that the bytes a
   // D88 header reserves are zero as well.
-  const Bytes zip = Padded(std::string("PK\x03\x04\x0A\x00\x00\x00\x00\x00", 10), 1000, 0);
+  const Bytes zip = Padded("PK\x03\x04\x0A\x00\x00\x00\x00\x00", 1000, 0);
   const FormatCase cases[] = {
       {"ZIP", zip, "\"zip\"", "a ZIP archive"},
       {"empty ZIP", Literal(std::string("PK\x05\x06", 4) + std::string(18, '\0')), "\"zip\"",
@@ -75,9 +77,8 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
       {"gzip", Padded("\x1F\x8B\x08\x00", 900, 0x55), "\"gzip\"", "gzip-compressed data"},
       {"bzip2", Padded("BZh91AY&SY", 900, 0x55), "\"bzip2\"", "bzip2-compressed data"},
       {"xz",
-       Padded(std::string("\xFD"
-                          "7zXZ\x00",
-                          6),
+       Padded("\xFD"
+              "7zXZ\x00",
               900, 0),
        "\"xz\"", "xz-compressed data"},
       {"7z", Padded("7z\xBC\xAF\x27\x1C\x00\x04", 900, 0), "\"7z\"", "a 7z archive"},

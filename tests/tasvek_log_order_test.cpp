@@ -19,8 +19,6 @@
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 
-extern char** environ;
-
 namespace {
 
 std::string ReadText(const std::string& path) {
