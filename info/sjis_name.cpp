@@ -31,14 +31,15 @@ bool HasControl(const std::string& utf8) {
 bool Convert(const std::string& bytes, std::string& utf8) {
 #if defined(_WIN32)
   wchar_t wide[kMaxUtf8];
-  const int wideCount = MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, bytes.data(),
-                                            static_cast<int>(bytes.size()), wide, kMaxUtf8);
+  const int wideCount =
+      MultiByteToWideChar(kShiftJisCodePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                          static_cast<int>(bytes.size()), wide, static_cast<int>(kMaxUtf8));
   if (wideCount <= 0) {
     return false;
   }
   char out[kMaxUtf8 * 2];
-  const int outCount =
-      WideCharToMultiByte(CP_UTF8, 0, wide, wideCount, out, sizeof out, nullptr, nullptr);
+  const int outCount = WideCharToMultiByte(CP_UTF8, 0, wide, wideCount, out,
+                                           static_cast<int>(sizeof out), nullptr, nullptr);
   if (outCount <= 0) {
     return false;
   }
