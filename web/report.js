@@ -221,11 +221,14 @@ const TasvekReport = (() => {
       renderDisk(container, disk, trackLines);
     }
     if (document.disk_count === 0) {
+      // What the file is instead, in the text report's words: "a ZIP archive".
+      const other = /^format: not a D88 image \((.*)\)$/m.exec(report.text);
       return {
-        error: details.fileSize === 0
-                   ? 'The file is empty: there is nothing to read.'
-                   : 'This is not a D88 image: the file does not hold one complete disk header ' +
-                         '(688 bytes), so there is nothing to cut.',
+        error: details.fileSize === 0 ? 'The file is empty: there is nothing to read.'
+            : other !== null          ? `This is not a D88 image (${other[1]}), so there is ` +
+                    'nothing to cut.'
+                                      : 'This is not a D88 image: the file does not hold one ' +
+                    'complete disk header (688 bytes), so there is nothing to cut.',
       };
     }
     if (cut.status !== 0) {
