@@ -2,11 +2,14 @@
 //   std40.d88           one standard two-sided disk of 40 cylinders
 //   std80.d88           one standard two-sided disk of 80 cylinders
 //   disks64.d88         64 standard 40-cylinder disks back to back
+//   std40-672.d88       std40.d88 as older writers store it: a header of 672 bytes whose track
+//                       table ends after 160 entries, 348,832 bytes in all
 //   hostile-K.d88       a standard 40-cylinder disk whose every track that the cut table needs
 //                       holds K small records before its 16 sectors
 //   hostile-K.records   two numbers: the records that a reader which seeks to the track and
 //                       scans from its first record examines for the whole cut table, and the
 //                       records in the needed tracks (what one pass over each of them examines)
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -95,6 +98,25 @@ bool WriteHostile(const std::string& dir, int fillers) {
          Write(stem + ".records", counts.data(), counts.size());
 }
 
+// The disk with its header cut to 0x2A0 bytes, so that entries 160 to 163 of a full table
+// are the first record's bytes; the offsets of entries 0 to 159 and the disk size move with it.
+Bytes ShortTable(Bytes image) {
+  constexpr std::size_t kShortHeader = 0x2A0;
+  constexpr std::size_t kShortEntries = 160;
+  const auto moveBack = [&image](std::size_t at) {
+    const std::uint32_t value = d88::ReadLe32(&image[at]);
+    if (value != 0) {
+      PutLe32(image, at, value - (d88::kHeaderSize - kShortHeader));
+    }
+  };
+  moveBack(d88::kDiskSizeOffset);
+  for (std::size_t t = 0; t < kShortEntries; ++t) {
+    moveBack(d88::kTrackTableOffset + 4 * t);
+  }
+  image.erase(image.begin() + kShortHeader, image.begin() + d88::kHeaderSize);
+  return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,7 +132,8 @@ int main(int argc, char** argv) {
   }
   bool ok = WriteImage(dir + "/std40.d88", disks[0]) &&
             WriteImage(dir + "/std80.d88", BuildDisk(StandardDisk('A', 2 * kStandardTracks))) &&
-            WriteImage(dir + "/disks64.d88", Concat(disks));
+            WriteImage(dir + "/disks64.d88", Concat(disks)) &&
+            WriteImage(dir + "/std40-672.d88", ShortTable(disks[0]));
   for (const int fillers : kHostileSizes) {
     ok = ok && WriteHostile(dir, fillers);
   }

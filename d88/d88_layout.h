@@ -55,9 +55,11 @@ constexpr int kRecordDeletedOffset = 7;
 constexpr int kRecordStatusOffset = 8;
 constexpr int kRecordDataSizeOffset = 14;
 
-// The write-protect byte of a protected disk, and the deleted-data mark of a record.
+// The write-protect byte of a protected disk, the deleted-data mark of a record, and the
+// status that the controller reported for a sector written with deleted data.
 constexpr int kWriteProtected = 0x10;
 constexpr int kDeletedDataMark = 0x10;
+constexpr int kDeletedDataStatus = 0x10;
 
 // The two sides of a cylinder are consecutive tracks.
 constexpr int CylinderOfTrack(int track) { return track >> 1; }

@@ -7,6 +7,7 @@
 
 #include "d88/file_identity.h"
 #include "d88/file_position.h"
+#include "d88/open_image_file.h"
 #include "d88/record_match.h"
 #include "d88/sector_run.h"
 
@@ -37,7 +38,7 @@ bool D88Reader::Open(const char* path) {
     diskName[0] = '\0';
     return true;
   }
-  imageFile = std::fopen(path, "rb");
+  imageFile = OpenImageFile(path);
   if (imageFile == nullptr) {
     return false;
   }
@@ -162,7 +163,7 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
       const int wanted = std::min<int>(dataSize, std::max(maxLen, 0));
       return static_cast<int>(ReadBytes(dest, static_cast<std::size_t>(wanted), imageFile));
     }
-    if (match == d88::RecordMatch::kNotFound) {
+    if (match != d88::RecordMatch::kGoOn) {
       return 0;
     }
     header = ReadNextRecordHeader(dataSize, bytes);

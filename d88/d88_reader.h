@@ -27,11 +27,12 @@ class D88READER_EXPORT D88Reader {
 
   // With a path: closes any open image, opens the file and counts the complete disk headers
   // found by walking the disk size fields (at most d88::kMaxDisks). False when the file cannot be
-  // opened, or when it opens but the first seek or the first header read fails with an error
-  // rather than at the end of the file (a pipe, a directory); then no image is open and errno
-  // tells why. True also when no complete header was found: an empty file, or one shorter
-  // than a header. A read that fails further on ends the walk as the end of the file does;
-  // the disks before it are counted.
+  // opened, when it is a FIFO or a socket (refused at once, errno ESPIPE, so that a FIFO
+  // without a writer never holds the open), or when it opens but the first seek or the first
+  // header read fails with an error rather than at the end of the file (a pipe, a directory);
+  // then no image is open and errno tells why. True also when no complete header was found:
+  // an empty file, or one shorter than a header. A read that fails further on ends the walk
+  // as the end of the file does; the disks before it are counted.
   // The current-disk fields keep their values: select a disk after every successful Open.
   // With a null path: closes the image; disk count 0, media type and write protect -1, empty
   // disk name; always true.

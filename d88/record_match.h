@@ -28,9 +28,10 @@ inline WantedId MakeWantedId(int c, int h, int r, int n) {
 }
 
 enum class RecordMatch {
-  kFound,     // this record is the sector
-  kNotFound,  // the scan ends here without it
-  kGoOn,      // the next record may be it
+  kFound,       // this record is the sector
+  kCountZero,   // the scan ends here without it: the record's sector count is 0
+  kLastRecord,  // the scan ends here without it: the record's index reaches its sector count
+  kGoOn,        // the next record may be it
 };
 
 // What the record at `index` (0 for the track's first) with `header` tells the scan. A sector
@@ -40,12 +41,12 @@ inline RecordMatch MatchRecord(const unsigned char* header, std::int64_t index,
                                const WantedId& id) {
   const int sectorCount = ReadLe16(header + kRecordSectorCountOffset);
   if (sectorCount == 0) {
-    return RecordMatch::kNotFound;
+    return RecordMatch::kCountZero;
   }
   if (id.fits && std::memcmp(header, id.bytes, sizeof id.bytes) == 0) {
     return RecordMatch::kFound;
   }
-  return index == sectorCount - 1 ? RecordMatch::kNotFound : RecordMatch::kGoOn;
+  return index == sectorCount - 1 ? RecordMatch::kLastRecord : RecordMatch::kGoOn;
 }
 
 }  // namespace d88

@@ -26,6 +26,9 @@ CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, 
   }
 
   std::printf("cutting ... %s\n", name);
+  // Into a file or a pipe, standard output is fully buffered: the line must be out before the
+  // file exists, so that a log shows each message after its own line.
+  static_cast<void>(std::fflush(stdout));
   // Opening the image itself for writing, under its own name or through a link, would
   // truncate it before the later entries are read from it.
   if (reader.IsOpenImage(name)) {

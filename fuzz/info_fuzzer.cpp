@@ -96,6 +96,22 @@ bool IsPrintableLines(const std::string& text) {
   return !text.empty() && text.back() == '\n';
 }
 
+// The text report without its decoded Shift_JIS names, the only lines that hold UTF-8; those
+// lines hold no byte below 0x20 and no DEL.
+std::string WithoutDecodedNames(const std::string& text) {
+  const std::string lineStart = "\n  name (Shift_JIS): ";
+  std::string rest = text;
+  for (std::size_t at = rest.find(lineStart); at != std::string::npos; at = rest.find(lineStart)) {
+    const std::size_t end = rest.find('\n', at + 1);
+    for (std::size_t i = at + 1; i < end; ++i) {
+      Require(static_cast<unsigned char>(rest[i]) >= 0x20 && rest[i] != 0x7F,
+              "a decoded name holds no control character");
+    }
+    rest.erase(at, end - at);
+  }
+  return rest;
+}
+
 // The kinds of the text report's problem lines ("  disk D track T: KIND, DETAIL"), in order.
 std::vector<std::string> TextProblemKinds(const std::string& text) {
   std::vector<std::string> kinds;
@@ -112,11 +128,16 @@ std::vector<std::string> TextProblemKinds(const std::string& text) {
   return kinds;
 }
 
-// The values of the JSON report's "kind" keys, which only problems have, in order.
+// The values of the "kind" keys of the JSON report's problems, which end the document, in order.
 std::vector<std::string> JsonProblemKinds(const std::string& json) {
   std::vector<std::string> kinds;
   const std::string key = "\"kind\":\"";
-  for (std::size_t at = json.find(key); at != std::string::npos; at = json.find(key, at + 1)) {
+  const std::size_t section = json.rfind(",\"problems\":[");
+  if (section == std::string::npos) {
+    return kinds;
+  }
+  for (std::size_t at = json.find(key, section); at != std::string::npos;
+       at = json.find(key, at + 1)) {
     const std::size_t kind = at + key.size();
     kinds.push_back(json.substr(kind, json.find('"', kind) - kind));
   }
@@ -133,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Report text = RunReport(imagePath, false, bound);
   CheckStatus(text);
-  Require(IsPrintableLines(text.out), "the text report is lines of printable ASCII");
+  Require(IsPrintableLines(WithoutDecodedNames(text.out)),
+          "the text report is lines of printable ASCII but for the decoded names");
 
   const Report json = RunReport(imagePath, true, bound);
   CheckStatus(json);

@@ -20,6 +20,20 @@ struct FlaggedSector {
   RecordFields fields;
 };
 
+// Why a run stops at a sector: no track, an offset past the disk, a track whose first record
+// header cannot be read, a scan that a record of sector count 0 ends, a track that holds no
+// such sector, a record with less data than the piece, or the end of the file in its data.
+enum class StopCause {
+  kNone,
+  kNoTrack,
+  kOffsetPastDisk,
+  kTrackUnreadable,
+  kCountZeroEndsScan,
+  kNoSuchId,
+  kDataShort,
+  kEndOfFile,
+};
+
 // What tasvek gets for one entry of its cut table.
 struct CutFacts {
   const CutEntry* entry = nullptr;
@@ -28,6 +42,9 @@ struct CutFacts {
   // full when broken.
   RunPosition stopsAt{};
   int bytesRead = 0;  // bytes of the file read from the image; zeros after
+  StopCause cause = StopCause::kNone;
+  int causeRecord = -1;  // the record of its track at which the read ended, or -1
+  bool noDisk = false;   // kNoTrack because the image has no disk 0 at all
   std::vector<FlaggedSector> flagged;
   // Sectors read whose record lies too far into its track's listing to be checked.
   int unchecked = 0;
@@ -38,6 +55,9 @@ struct CutFacts {
 // Reads each entry of tasvek's cut table exactly as tasvek does, from disk 0 with its sector
 // range, and looks up the record of every sector read. Leaves disk 0 current.
 std::vector<CutFacts> SurveyCut(D88Reader& reader);
+
+// The cause's name in the JSON report, "count_zero_ends_scan"; null for kNone.
+const char* CauseName(StopCause cause);
 
 // Why a flagged sector is flagged, in words: "data CRC error and deleted data".
 std::string FlagText(const RecordFields& f);

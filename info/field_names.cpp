@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "d88/d88_layout.h"
+
 std::string HexByte(unsigned value) {
   char text[16];
   static_cast<void>(std::snprintf(text, sizeof text, "0x%02X", value));
@@ -35,6 +37,8 @@ const char* MediaName(int mediaType) {
 
 const char* StatusName(int status) {
   switch (status) {
+    case d88::kDeletedDataStatus:
+      return "deleted data";
     case 0xA0:
       return "ID CRC error";
     case 0xB0:

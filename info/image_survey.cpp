@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "info/disk_variants.h"
 #include "info/field_names.h"
 
 namespace {
@@ -19,7 +20,8 @@ void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
     counts.insert(FieldsOf(header).sectorCount);
   }
   const int listed = static_cast<int>(t.records.size());
-  if (counts.size() == 1 && (t.stop != ListingStop::kNone || *counts.begin() == listed)) {
+  const int claimed = t.countsSwapped ? *counts.begin() >> 8 : *counts.begin();
+  if (counts.size() == 1 && (t.stop != ListingStop::kNone || claimed == listed)) {
     return;
   }
   std::string claims;
@@ -96,8 +98,13 @@ void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState
   const int room = std::min(kMaxListedRecords, state.recordsLeft);
   // One more record than the listing shows tells a listing that stops from one that ends there.
   unsigned char bytes[(kMaxListedRecords + 1) * d88::kSectorHeaderSize];
-  const int got = reader.ListRecordHeaders(t.track, bytes, (room + 1) * d88::kSectorHeaderSize) /
-                  d88::kSectorHeaderSize;
+  int got = reader.ListRecordHeaders(t.track, bytes, (room + 1) * d88::kSectorHeaderSize) /
+            d88::kSectorHeaderSize;
+  const int swapped = SwappedSectorCount(bytes, got);
+  if (swapped > 0 && swapped <= room) {
+    got = swapped;
+    t.countsSwapped = true;
+  }
   const int shown = std::min(got, room);
   if (got > room) {
     t.stop = room == kMaxListedRecords ? ListingStop::kLimit : ListingStop::kBudget;
@@ -121,11 +128,13 @@ void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState
 bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& state,
                  TrackFacts& t) {
   t.track = track;
+  t.c = d88::CylinderOfTrack(track);
+  t.h = d88::HeadOfTrack(track);
   t.offset = reader.GetTrackOffset(track);
   if (t.offset == 0) {
     return false;
   }
-  if (t.offset < static_cast<std::uint32_t>(d88::kHeaderSize)) {
+  if (t.offset < d.headerEnd) {
     Report(state, d.index, track, "track_offset_in_header",
            "the track offset " + SizeText(t.offset) + " lies inside the disk header");
   }
@@ -214,11 +223,15 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
            "the disk size " + SizeText(d.size) + " reaches past the end of the file at " +
                SizeText(state.imageSize));
   }
+  TableVariants table = RecogniseTable(reader, d, state.notes);
+  d.headerEnd = table.headerEnd;
   for (int track = 0; track < d88::kTrackCount; ++track) {
     TrackFacts t;
-    if (SurveyTrack(reader, track, d, state, t)) {
+    if (!NamesNoTrack(table, d, track, reader.GetTrackOffset(track)) &&
+        SurveyTrack(reader, track, d, state, t)) {
       d.tracks.push_back(std::move(t));
     }
   }
+  NoteListedTracks(table, d, state.notes);
   return d;
 }

@@ -53,6 +53,12 @@ struct TrackFacts {
   // records these are; -1 when there is none.
   int sameAsDisk = -1;
   int sameAsTrack = -1;
+  // The cylinder and head that the track holds: by its index, or by the cylinder alone on a
+  // single-sided disk indexed by cylinder.
+  int c = 0;
+  int h = 0;
+  // The records store their sector count byte-swapped; the listing ends by the swapped count.
+  bool countsSwapped = false;
   std::vector<RecordHeader> records;
   ListingStop stop = ListingStop::kNone;
   std::int64_t end = 0;  // the file offset just past the last record listed
@@ -67,6 +73,8 @@ struct DiskFacts {
   std::string name;  // raw bytes, up to the first zero
   int mediaType = -1;
   int writeProtect = -1;
+  // Where the disk header ends: 0x2A0 when its writer cut the track table to 160 entries.
+  std::uint32_t headerEnd = d88::kHeaderSize;
   std::vector<TrackFacts> tracks;
 };
 
@@ -74,6 +82,15 @@ struct Problem {
   int disk;
   int track;  // -1 when it concerns the whole disk
   std::string kind;
+  std::string detail;
+};
+
+// A variant of the layout that the report reads as its writer meant it: its kind, the disk
+// (-1 for the whole file), its facts as JSON members and as words.
+struct Note {
+  int disk;
+  std::string kind;
+  std::vector<std::pair<std::string, std::int64_t>> facts;
   std::string detail;
 };
 
@@ -85,6 +102,7 @@ struct SurveyState {
   bool budgetReported = false;
   std::map<std::int64_t, std::pair<int, int>> trackStarts;  // file offset -> (disk, track)
   std::vector<Problem> problems;
+  std::vector<Note> notes;
 };
 
 // Surveys disk `index` of the reader's open image; selects it, so that afterwards it is the

@@ -2,6 +2,8 @@
 
 #include "info/escaped_text.h"
 #include "info/field_names.h"
+#include "info/json_utf8.h"
+#include "info/sjis_name.h"
 #include "info/track_listing.h"
 
 namespace {
@@ -61,11 +63,11 @@ const char* StopName(ListingStop stop) {
 
 // `leader`: the first track of the text report's line that shows this track.
 std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader) {
-  std::string json =
-      "{" + Field("track", t.track) + ',' + Field("c", d88::CylinderOfTrack(t.track)) + ',' +
-      Field("h", d88::HeadOfTrack(t.track)) + ',' + Field("offset", t.offset) + ',' +
-      Field("start", t.start) + ',' + Field("listing", lines.listing) + ',' +
-      StringList("record_notes", lines.recordNotes) + ',' + Field("grouped_from", leader) + ',';
+  std::string json = "{" + Field("track", t.track) + ',' + Field("c", t.c) + ',' + Field("h", t.h) +
+                     ',' + Field("offset", t.offset) + ',' + Field("start", t.start) + ',' +
+                     Field("listing", lines.listing) + ',' +
+                     StringList("record_notes", lines.recordNotes) + ',' +
+                     Field("grouped_from", leader) + ',';
   if (t.sameAsTrack >= 0) {
     return json + "\"same_as\":{" + Field("disk", t.sameAsDisk) + ',' +
            Field("track", t.sameAsTrack) + "}," + BoolField("listing_complete", false) +
@@ -94,11 +96,12 @@ const char* ResultName(RunResult result) {
 
 std::string CutEntryJson(const CutFacts& c) {
   const CutEntry& e = *c.entry;
-  std::string json = "{" + Field("name", std::string(e.name)) + ',' + Field("track", e.track) +
-                     ',' + Field("sector", e.sector) + ',' + Field("length", e.length) + ',' +
-                     Field("bytes_read", c.bytesRead) + ',' +
-                     Field("result", std::string(ResultName(c.result))) + ',' +
-                     Field("verdict", VerdictText(c)) + ",\"stops_at\":";
+  std::string json =
+      "{" + Field("name", std::string(e.name)) + ',' + Field("track", e.track) + ',' +
+      Field("sector", e.sector) + ',' + Field("length", e.length) + ',' +
+      Field("bytes_read", c.bytesRead) + ',' + Field("result", std::string(ResultName(c.result))) +
+      ',' + Field("verdict", VerdictText(c)) + ',' + NullableText("cause", CauseName(c.cause)) +
+      ',' + Field("cause_record", c.causeRecord, c.causeRecord >= 0) + ",\"stops_at\":";
   if (c.result == RunResult::kWhole) {
     json += "null";
   } else {
@@ -120,8 +123,14 @@ std::string CutEntryJson(const CutFacts& c) {
 
 }  // namespace
 
-std::string JsonHead(const std::string& path, int diskCount) {
-  return "{" + Field("image", EscapedText(path.c_str())) + ',' + Field("disk_count", diskCount) +
+std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount) {
+  // The path as given where it is UTF-8; its bytes beside it where it is not.
+  bool valid = true;
+  const std::string image = JsonUtf8String(path, valid);
+  return "{\"image\":" + image +
+         ",\"image_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
+         ',' + Field("format", std::string(format.d88 ? "d88" : "not_d88")) + ',' +
+         NullableText("container", format.container) + ',' + Field("disk_count", diskCount) +
          ",\"disks\":[";
 }
 
@@ -131,10 +140,13 @@ std::string JsonDisk(const DiskFacts& d) {
                      Field("same_as_disk", d.sameAsDisk, d.sameAsDisk >= 0) + ',' +
                      BoolField("header_read", known) + ',' + Field("size", d.size, known) + ',';
   if (known) {
+    std::string decoded;
+    bool valid = true;
     json += Field("name", EscapedText(d.name.c_str())) + ',' +
-            Field("name_hex", HexText(d.name.c_str())) + ',';
+            Field("name_hex", HexText(d.name.c_str())) + ",\"name_sjis\":" +
+            (DecodeShiftJisName(d.name, decoded) ? JsonUtf8String(decoded, valid) : "null") + ',';
   } else {
-    json += "\"name\":null,\"name_hex\":null,";
+    json += "\"name\":null,\"name_hex\":null,\"name_sjis\":null,";
   }
   json += Field("media_type", d.mediaType, known) + ',' +
           NullableText("media", known ? MediaName(d.mediaType) : nullptr) + ',' +
@@ -152,11 +164,25 @@ std::string JsonDisk(const DiskFacts& d) {
   return json + "]}";
 }
 
-std::string JsonCut(const std::vector<CutFacts>& cut, bool read) {
+std::string JsonCut(const std::vector<CutFacts>& cut, bool read, bool image) {
   std::string json = "]," + BoolField("cut_read", read) + ',' +
-                     TextOrNull("cut_note", read ? "" : CutNotReadText()) + ",\"cut\":[";
+                     TextOrNull("cut_note", read || !image ? "" : CutNotReadText()) + ",\"cut\":[";
   for (std::size_t i = 0; i < cut.size(); ++i) {
     json += (i == 0 ? "" : ",") + CutEntryJson(cut[i]);
+  }
+  return json + ']';
+}
+
+std::string JsonNotes(const std::vector<Note>& notes) {
+  std::string json = ",\"notes\":[";
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const Note& n = notes[i];
+    json += std::string(i == 0 ? "" : ",") + "{" + Field("kind", n.kind) + ',' +
+            Field("disk", n.disk, n.disk >= 0);
+    for (const auto& [key, value] : n.facts) {
+      json += ',' + Field(key.c_str(), value);
+    }
+    json += ',' + Field("detail", n.detail) + '}';
   }
   return json + ']';
 }

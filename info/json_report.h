@@ -1,6 +1,6 @@
 // The report as JSON: one document per image, on one line, with the same facts as the text.
 // The document is written in pieces, in this order: JsonHead, the disks separated by commas,
-// JsonCut, then JsonTail with the problems.
+// JsonCut, JsonNotes, then JsonTail with the problems.
 #ifndef INFO_JSON_REPORT_H_
 #define INFO_JSON_REPORT_H_
 
@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "info/cut_survey.h"
+#include "info/file_format.h"
 #include "info/image_survey.h"
 
-std::string JsonHead(const std::string& path, int diskCount);
+std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount);
 std::string JsonDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
-std::string JsonCut(const std::vector<CutFacts>& cut, bool read);
+// `image`: false for a file that is no D88 image, whose runs are not read and need no note why.
+std::string JsonCut(const std::vector<CutFacts>& cut, bool read, bool image = true);
+// The variants read as their writers meant them, between the cut and the problems.
+std::string JsonNotes(const std::vector<Note>& notes);
 std::string JsonTail(const std::vector<Problem>& problems);
 
 #endif  // INFO_JSON_REPORT_H_

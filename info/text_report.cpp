@@ -2,6 +2,7 @@
 
 #include "info/escaped_text.h"
 #include "info/field_names.h"
+#include "info/sjis_name.h"
 #include "info/track_listing.h"
 
 namespace {
@@ -42,8 +43,12 @@ std::string FlagsText(const CutFacts& c) {
 
 }  // namespace
 
-std::string TextHead(const std::string& path, int diskCount) {
-  return "image: " + EscapedText(path.c_str()) + "\ndisks: " + Number(diskCount) + '\n';
+std::string TextHead(const std::string& path, const FileFormat& format, int diskCount) {
+  const std::string head = "image: " + EscapedText(path.c_str()) + "\nformat: ";
+  if (!format.d88) {
+    return head + "not a D88 image (" + format.reason + ")\n";
+  }
+  return head + "D88\ndisks: " + Number(diskCount) + '\n';
 }
 
 std::string TextDisk(const DiskFacts& d) {
@@ -54,8 +59,11 @@ std::string TextDisk(const DiskFacts& d) {
   if (d.sameAsDisk >= 0) {
     return text + ", the same as disk " + Number(d.sameAsDisk) + "'s: shown there\n";
   }
-  text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) +
-          "\"\n  media type: " + MediaTypeText(d.mediaType) +
+  std::string decoded;
+  const std::string sjis =
+      DecodeShiftJisName(d.name, decoded) ? "\n  name (Shift_JIS): " + decoded : std::string();
+  text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) + '"' +
+          sjis + "\n  media type: " + MediaTypeText(d.mediaType) +
           "\n  write protect: " + WriteProtectText(d.writeProtect) + '\n';
   text += TracksText(d.tracks);
   if (d.tracks.empty()) {
@@ -74,6 +82,18 @@ std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
     text += "  " + std::string(e.name) + ": track " + Number(e.track) + " sector " +
             Number(e.sector) + ", " + Number(e.length) + " bytes: " + VerdictText(c) +
             FlagsText(c) + '\n';
+  }
+  return text;
+}
+
+std::string TextNotes(const std::vector<Note>& notes) {
+  if (notes.empty()) {
+    return "";
+  }
+  std::string text = "\nnotes\n";
+  for (const Note& n : notes) {
+    text += std::string("  ") + (n.disk >= 0 ? "disk " + Number(n.disk) : "file") + ": " + n.kind +
+            ", " + n.detail + '\n';
   }
   return text;
 }

@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "info/cut_survey.h"
+#include "info/file_format.h"
 #include "info/image_survey.h"
 
-std::string TextHead(const std::string& path, int diskCount);
+// For a file that is no D88 image, only its path and what it is.
+std::string TextHead(const std::string& path, const FileFormat& format, int diskCount);
 std::string TextDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 std::string TextCut(const std::vector<CutFacts>& cut, bool read);
+// Empty when there are no notes.
+std::string TextNotes(const std::vector<Note>& notes);
 // Empty when there are no problems.
 std::string TextProblems(const std::vector<Problem>& problems);
 

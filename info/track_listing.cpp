@@ -19,10 +19,9 @@ std::vector<RecordFields> FieldsOfAll(const TrackFacts& t) {
 }
 
 // True when every record carries the track's own C and H and the size code of the first.
-bool IdsFitTheTrack(int track, const std::vector<RecordFields>& f) {
-  return std::all_of(f.begin(), f.end(), [track, &f](const RecordFields& record) {
-    return record.c == d88::CylinderOfTrack(track) && record.h == d88::HeadOfTrack(track) &&
-           record.n == f[0].n;
+bool IdsFitTheTrack(const TrackFacts& t, const std::vector<RecordFields>& f) {
+  return std::all_of(f.begin(), f.end(), [&t, &f](const RecordFields& record) {
+    return record.c == t.c && record.h == t.h && record.n == f[0].n;
   });
 }
 
@@ -122,19 +121,29 @@ std::string SharedText(const std::vector<RecordFields>& f, const Shared& shared)
   return text;
 }
 
-std::string Head(int first, int last) {
-  const int c = d88::CylinderOfTrack(first);
-  const int lastC = d88::CylinderOfTrack(last);
-  if (first == last) {
-    return "  track " + Number(first) + " (C " + Number(c) + " H " +
-           Number(d88::HeadOfTrack(first)) + "): ";
-  }
-  return "  tracks " + Number(first) + '-' + Number(last) +
-         (c == lastC ? " (C " + Number(c) + " H 0-1): "
-                     : " (C " + Number(c) + '-' + Number(lastC) + "): ");
+// True when the track is labelled as its index says, with both sides of a cylinder; false on a
+// single-sided disk whose table is indexed by cylinder.
+bool LabelledByIndex(const TrackFacts& t) {
+  return t.c == d88::CylinderOfTrack(t.track) && t.h == d88::HeadOfTrack(t.track);
 }
 
-std::string LinesText(int first, int last, const TrackLines& lines) {
+// The head of a line for the tracks `first` to `last`, labelled with the cylinder and head that
+// each holds: both sides of the cylinders, or one head of each.
+std::string Head(const TrackFacts& first, const TrackFacts& last) {
+  if (first.track == last.track) {
+    return "  track " + Number(first.track) + " (C " + Number(first.c) + " H " + Number(first.h) +
+           "): ";
+  }
+  const std::string tracks = "  tracks " + Number(first.track) + '-' + Number(last.track);
+  if (!LabelledByIndex(last)) {
+    return tracks + " (C " + Number(first.c) + '-' + Number(last.c) + " H " + Number(first.h) +
+           "): ";
+  }
+  return tracks + (first.c == last.c ? " (C " + Number(first.c) + " H 0-1): "
+                                     : " (C " + Number(first.c) + '-' + Number(last.c) + "): ");
+}
+
+std::string LinesText(const TrackFacts& first, const TrackFacts& last, const TrackLines& lines) {
   std::string text = Head(first, last) + lines.listing + '\n';
   for (const std::string& note : lines.recordNotes) {
     text += "    " + note + '\n';
@@ -169,7 +178,7 @@ TrackLines TrackLinesOf(const TrackFacts& t) {
   }
   const std::vector<RecordFields> f = FieldsOfAll(t);
   lines.listing = CountText(t);
-  if (IdsFitTheTrack(t.track, f)) {
+  if (IdsFitTheTrack(t, f)) {
     lines.listing += ", N " + Number(f[0].n) + ", R" + SectorNumbers(f);
   } else {
     lines.listing += ", C/H/R/N" + FullIds(f);
@@ -187,12 +196,13 @@ TrackLines TrackLinesOf(const TrackFacts& t) {
   return lines;
 }
 
-std::string TrackText(const TrackFacts& t) { return LinesText(t.track, t.track, TrackLinesOf(t)); }
-
 bool SharesLine(const TrackFacts& a, const TrackLines& aLines, const TrackFacts& b,
                 const TrackLines& bLines) {
-  return b.track == a.track + 1 && aLines.recordNotes.empty() && bLines.recordNotes.empty() &&
-         aLines.listing == bLines.listing;
+  // Both labelled as their indexes say, or both holding one head of the cylinder of their index.
+  const bool labelledAlike = (LabelledByIndex(a) && LabelledByIndex(b)) ||
+                             (b.h == a.h && a.c == a.track && b.c == b.track);
+  return b.track == a.track + 1 && labelledAlike && aLines.recordNotes.empty() &&
+         bLines.recordNotes.empty() && aLines.listing == bLines.listing;
 }
 
 std::vector<int> LineLeaders(const std::vector<TrackFacts>& tracks,
@@ -219,7 +229,7 @@ std::string TracksText(const std::vector<TrackFacts>& tracks) {
            SharesLine(tracks[last], lines[last], tracks[last + 1], lines[last + 1])) {
       ++last;
     }
-    text += LinesText(tracks[i].track, tracks[last].track, lines[i]);
+    text += LinesText(tracks[i], tracks[last], lines[i]);
     i = last + 1;
   }
   return text;

@@ -7,20 +7,18 @@
 #include "info/image_survey.h"
 
 // The words of one track in the report: what follows "track T (C c H h): " on its line, and
-// the texts of the indented lines under it, one for each record with something unusual.
+// the texts of the indented lines under it, one for each record with something unusual. The
+// listing gives the track's number of records and their sector IDs in file order. When every
+// record carries the track's own C and H and the size code of the first, only the R values are
+// shown, runs of three or more consecutive numbers as FIRST-LAST; otherwise every ID is shown
+// as C/H/R/N. The first record's density and sector count follow when they are not the usual
+// ones; a record note tells a record whose fields differ from the first record's or from the
+// normal.
 struct TrackLines {
   std::string listing;
   std::vector<std::string> recordNotes;
 };
 TrackLines TrackLinesOf(const TrackFacts& t);
-
-// The text report's lines for one track: its index, cylinder and head, its number of records
-// and their sector IDs in file order. When every record carries the track's own C and H and
-// the size code of the first, only the R values are shown, runs of three or more consecutive
-// numbers as FIRST-LAST; otherwise every ID is shown as C/H/R/N. The first record's density
-// and sector count follow when they are not the usual ones, then an indented line for each
-// record whose fields differ from the first record's or from the normal.
-std::string TrackText(const TrackFacts& t);
 
 // True when track `b` goes on the line of track `a` in the text report: `b` follows `a`
 // directly, the two read alike and neither has record notes.

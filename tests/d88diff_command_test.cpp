@@ -282,7 +282,7 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "disk 0 track 35: only in A, 16 records\n"
        "PROG: same\n"
        "OP: only in A; B: passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, "
-       "no file\n"
+       "no file: the disk has no track 35\n"
        "CAST: same\nsector data differ: 1 difference, 2 header differences\n"},
       {"track 36 missing in A",
        [] { return BuildDisk(Changed([](DiskData& d) { RemoveTrack(d, 36); })); }, base, 1,
@@ -468,7 +468,8 @@ TEST(D88DiffCommandTest, WritesOneJsonDocumentWithEveryValueOfAAndB) {
       "\"a\":\"whole run present\",\"b\":\"whole run present\"},"
       "{\"name\":\"OP\",\"result\":\"only in A\",\"first_difference\":null,"
       "\"sectors_differing\":0,\"sectors\":[],\"a\":\"whole run present\","
-      "\"b\":\"passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file\"},"
+      "\"b\":\"passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file: the "
+      "disk has no track 35\"},"
       "{\"name\":\"CAST\",\"result\":\"same\",\"first_difference\":null,"
       "\"sectors_differing\":0,\"sectors\":[],\"a\":\"whole run present\","
       "\"b\":\"whole run present\"}]}\n");

@@ -160,7 +160,7 @@ TEST(D88InfoCommandTest, ShowsADiskOrTrackThatStartsWhereAnEarlierOneDoesOnlyOnc
                            "\ncut by tasvek"),
             std::string::npos)
       << disks.out;
-  EXPECT_EQ(disks.out.rfind("image: image.d88\ndisks: 64\n", 0), 0u);
+  EXPECT_EQ(disks.out.rfind("image: image.d88\nformat: D88\ndisks: 64\n", 0), 0u);
 }
 
 TEST(D88InfoCommandTest, BudgetsARecordForEvery128BytesOfALargeImage) {
@@ -244,7 +244,7 @@ TEST(D88InfoCommandTest, DoesNotReadTheRunsOfAnImageWhoseSizeCannotBeFound) {
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_TRUE(IsJsonLines(json.out));
   EXPECT_NE(json.out.find(std::string(R"(,"cut_read":false,"cut_note":")") + kNotRead +
-                          R"(","cut":[],"problems":)"),
+                          R"(","cut":[],"notes":[],"problems":)"),
             std::string::npos)
       << json.out;
 }

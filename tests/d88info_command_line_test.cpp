@@ -98,11 +98,19 @@ TEST(D88InfoCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
   }
 }
 
-TEST(D88InfoCommandTest, AnEmptyImageHasNoDisks) {
-  const ProcessResult result = RunInfo({});
-  EXPECT_EQ(result.exitStatus, 0);
-  EXPECT_EQ(result.out, std::string("image: image.d88\ndisks: 0\n\ncut by tasvek from disk 0\n") +
-                            kPassedOverLines);
+// An empty file is no image: its whole report is the line that says so.
+TEST(D88InfoCommandTest, AnEmptyFileIsNoImage) {
+  TempDir dir;
+  WriteFile(dir.Path() / kImageName, {});
+  const ProcessResult text = RunProcess(D88INFO_PATH, {kImageName}, dir.Path());
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.out, StreamText("image: image.d88\nformat: not a D88 image (empty file)\n"));
+  const ProcessResult json = RunProcess(D88INFO_PATH, {"--json", kImageName}, dir.Path());
+  EXPECT_EQ(json.exitStatus, 0);
+  EXPECT_EQ(json.out,
+            StreamText("{\"image\":\"image.d88\",\"image_hex\":null,\"format\":\"not_d88\","
+                       "\"container\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,"
+                       "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n"));
 }
 
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
@@ -110,15 +118,16 @@ TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out,
             "image: image.d88\n"
+            "format: D88\n"
             "disks: 0\n"
             "\n"
             "cut by tasvek from disk 0\n"
             "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track "
-            "2 cannot be read, no file\n"
+            "2 cannot be read, no file: the image has no disk 0\n"
             "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track "
-            "35 cannot be read, no file\n"
+            "35 cannot be read, no file: the image has no disk 0\n"
             "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track "
-            "34 cannot be read, no file\n");
+            "34 cannot be read, no file: the image has no disk 0\n");
 }
 
 #if defined(__linux__)
@@ -160,9 +169,10 @@ TEST(D88InfoCommandTest, ReportsSeveralImagesInTurn) {
     EXPECT_EQ(both.out, a.out + (json ? "" : StreamText("\n")) + b.out);
     EXPECT_EQ(both.err,
               StreamText("d88info: cannot open missing.d88: No such file or directory\n"));
-    EXPECT_EQ(
-        a.out.rfind(StreamText(json ? "{\"image\":\"a.d88\"," : "image: a.d88\ndisks: 1\n"), 0),
-        0u);
+    EXPECT_EQ(a.out.rfind(StreamText(json ? "{\"image\":\"a.d88\","
+                                          : "image: a.d88\nformat: D88\ndisks: 1\n"),
+                          0),
+              0u);
     if (json) {
       EXPECT_TRUE(IsJsonLines(PlainText(both.out)));
       EXPECT_EQ(JsonValues(PlainText(both.out), "image"),

@@ -29,11 +29,11 @@ SectorRecord MarkedRecord(int r, unsigned char density, unsigned char mark, unsi
 
 const char kPassedOverLines[] =
     "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track 2 "
-    "cannot be read, no file\n"
+    "cannot be read, no file: the disk has no track 2\n"
     "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track 35 "
-    "cannot be read, no file\n"
+    "cannot be read, no file: the disk has no track 35\n"
     "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track 34 "
-    "cannot be read, no file\n";
+    "cannot be read, no file: the disk has no track 34\n";
 
 bool IsJsonLines(const std::string& jsonLines) {
   if (jsonLines.empty() || jsonLines.back() != '\n') {
@@ -74,6 +74,8 @@ ProcessResult RunInfo(const Bytes& image) {
   const std::string text = PlainText(result.out);
   EXPECT_EQ(StreamText(text), result.out);
   EXPECT_TRUE(IsPlainAscii(text));
+  // Every image of these tests, damaged or hostile, is a D88 image.
+  EXPECT_EQ(text.rfind("image: image.d88\nformat: D88\n", 0), 0u);
   EXPECT_EQ(result.err, "");
   result.out = text;
   return result;

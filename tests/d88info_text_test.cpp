@@ -96,7 +96,8 @@ TEST(D88InfoCommandTest, ReportsAFullImage) {
   const ProcessResult result = RunInfo(image);
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected =
-      "image: image.d88\ndisks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " + SizeText(image.size()) +
+      "image: image.d88\nformat: D88\ndisks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " +
+      SizeText(image.size()) +
       "\n  name: \"FULL\"\n  media type: 0x00 (2D)\n"
       "  write protect: 0x00 (not protected)\n";
   expected += kCutTrackLines;
@@ -153,6 +154,7 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
   EXPECT_EQ(result.exitStatus, 0);
   std::string expected =
       "image: image.d88\n"
+      "format: D88\n"
       "disks: 4\n"
       "\n"
       "disk 0\n"
@@ -188,11 +190,11 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
   expected +=
       "\ncut by tasvek from disk 0\n"
       "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track 2 "
-      "cannot be read, no file\n"
+      "cannot be read, no file: the disk has no track 2\n"
       "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track 35 "
-      "cannot be read, no file\n"
+      "cannot be read, no file: the disk has no track 35\n"
       "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track 34 "
-      "cannot be read, no file\n";
+      "cannot be read, no file: the disk has no track 34\n";
   EXPECT_EQ(result.out, expected);
 }
 
@@ -200,25 +202,30 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
   const CutCase cases[] = {
       {"track 5 missing: PROG breaks off at its first sector",
        [](DiskData& d) { RemoveTrack(d, 5); },
-       "breaks off at sector C 2 H 1 R 1 N 1 of track 5, 12288 of 47104 bytes read, zeros after",
+       "breaks off at sector C 2 H 1 R 1 N 1 of track 5, 12288 of 47104 bytes read, zeros after: "
+       "the disk has no track 5",
        kWhole, kWhole},
       {"track 35 missing: OP passed over", [](DiskData& d) { RemoveTrack(d, 35); }, kWhole,
-       "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file", kWhole},
+       "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file: the disk has "
+       "no track 35",
+       kWhole},
       {"track 36 ends after sector 1: OP breaks off on the next cylinder",
        [](DiskData& d) { d.tracks[36].records.resize(1); }, kWhole,
-       "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after",
+       "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after: "
+       "track 36 holds no such sector",
        kWhole},
       {"a sector with too little data ends the run there",
        [](DiskData& d) { d.tracks[34].records[10].data.resize(255); }, kWhole, kWhole,
        "breaks off at sector C 17 H 0 R 11 N 1 of track 34, 768 of 1536 bytes read, zeros "
-       "after"},
+       "after: record 10 of track 34 holds less data than a sector"},
       {"a wrong ID: sector 8 of track 34 claims head 1",
        [](DiskData& d) { d.tracks[34].records[7].h = 1; }, kWhole, kWhole,
-       "passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read, no file"},
+       "passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read, no file: track 34 holds "
+       "no such sector"},
       {"the last sector of the PROG run is missing",
        [](DiskData& d) { d.tracks[13].records.resize(7); },
        "breaks off at sector C 6 H 1 R 8 N 1 of track 13, 46848 of 47104 bytes read, zeros "
-       "after",
+       "after: track 13 holds no such sector",
        kWhole, kWhole},
       {"flagged sectors of a whole run",
        [](DiskData& d) {
@@ -242,7 +249,8 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
          d.tracks[34].records[13].status = 0xA0;
        },
        kWhole,
-       "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after; "
+       "breaks off at sector C 18 H 0 R 2 N 1 of track 36, 768 of 1280 bytes read, zeros after: "
+       "track 36 holds no such sector; "
        "2 sectors flagged: track 35 R 16 no data mark and deleted data, track 36 R 1 status 0x12",
        "whole run present; 2 sectors flagged: track 34 R 9 data size 300, track 34 R 10 mark "
        "0x01",
@@ -253,9 +261,12 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
       {"one flagged sector", [](DiskData& d) { d.tracks[35].records[14].status = 0xB0; }, kWhole,
        "whole run present; 1 sector flagged: track 35 R 15 data CRC error", kWhole},
       {"no tracks at all", [](DiskData& d) { d.tracks.clear(); },
-       "passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read, no file",
-       "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file",
-       "passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read, no file"},
+       "passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read, no file: the disk has no "
+       "track 2",
+       "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file: the disk has "
+       "no track 35",
+       "passed over, sector C 17 H 0 R 8 N 1 of track 34 cannot be read, no file: the disk has "
+       "no track 34"},
   };
   for (const CutCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -399,10 +410,16 @@ TEST(D88InfoCommandTest, ListsWhatIsWrongWithAnImage) {
          "the disk size 1840 (0x730) reaches past the end of the file at 1800 (0x708)"},
         {0, 1, "records_past_file_end",
          "the data of the last record is cut short by the end of the file at 1800 (0x708)"}}},
+      // An offset equal to the disk size marks an unused track; one short of it, none.
       {"a track that starts at the end of the file",
        noChange,
-       [](Bytes& b) { PutLe32(b, 0x20 + 4 * 9, 1840); },
-       {{0, 9, "track_unreadable", "no record header can be read at offset 1840 (0x730)"}}},
+       [](Bytes& b) {
+         PutLe32(b, 0x1C, 1850);
+         PutLe32(b, 0x20 + 4 * 9, 1840);
+       },
+       {{0, -1, "disk_size_past_end",
+         "the disk size 1850 (0x73A) reaches past the end of the file at 1840 (0x730)"},
+        {0, 9, "track_unreadable", "no record header can be read at offset 1840 (0x730)"}}},
   };
   for (const ProblemCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -450,14 +450,15 @@ describe('the page', () => {
       },
       {
         name: 'OP',
-        verdict: 'passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file',
+        verdict: 'passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file: ' +
+                 'track 35 holds no such sector',
         flags: [],
         download: null,
       },
       {
         name: 'CAST',
         verdict: 'breaks off at sector C 17 H 0 R 10 N 1 of track 34, 512 of 1536 bytes read, ' +
-                 'zeros after',
+                 'zeros after: track 34 holds no such sector',
         flags: [],
         download: 'CAST',
       },
