@@ -69,6 +69,7 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
   }
   facts.result = got == need ? CutResult::kWhole : CutResult::kBroken;
   facts.bytesRead = got > entry.offset ? got - entry.offset : 0;
+  facts.written = DigestWrittenFile(runBuffer, got, entry.offset, entry.length);
   // Only the last piece of a run is shorter than a sector, and a run that breaks off never
   // reaches it, so `got` counts whole sectors but for that last piece.
   TrackRecords listed;

@@ -9,6 +9,7 @@
 #include "d88/d88_reader.h"
 #include "d88/sector_run.h"
 #include "extract/cut_table.h"
+#include "info/digests.h"
 #include "info/image_survey.h"
 
 enum class CutResult { kWhole, kBroken, kPassedOver };
@@ -30,6 +31,8 @@ struct CutFacts {
   std::vector<FlaggedSector> flagged;
   // Sectors read whose record lies too far into its track's listing to be checked.
   int unchecked = 0;
+  // Of the file tasvek writes; empty texts when it writes none.
+  Digests written;
 };
 
 // Reads each entry of tasvek's cut table exactly as tasvek does, from disk 0 with its sector

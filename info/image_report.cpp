@@ -1,5 +1,7 @@
 #include "info/image_report.h"
 
+#include <algorithm>
+
 #include "d88/d88_layout.h"
 #include "info/cut_survey.h"
 #include "info/image_survey.h"
@@ -8,6 +10,12 @@
 
 bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form,
                       ReportSink& sink) {
+  ReportOutcome outcome;
+  return WriteImageReport(reader, path, form, sink, DumpRequest{}, outcome);
+}
+
+bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form, ReportSink& sink,
+                      const DumpRequest& request, ReportOutcome& outcome) {
   const bool json = form == ReportForm::kJson;
   SurveyState state;
   const int diskCount = reader.GetDiskCount();
@@ -21,7 +29,10 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
   }
   state.recordBudget = RecordBudget(state.imageSize);
   state.recordsLeft = state.recordBudget;
-  if (!Emit(sink, json ? JsonHead(path, diskCount) : TextHead(path, diskCount))) {
+  const DumpFacts dump = CheckDump(reader, state.imageSize, state.recordBudget, request);
+  outcome.known = !dump.known.empty();
+  if (!Emit(sink, json ? JsonHead(path, diskCount, JsonDumpFields(dump))
+                       : TextHead(path, diskCount, request.member, TextDumpLines(dump)))) {
     return false;
   }
   for (int index = 0; index < diskCount; ++index) {
@@ -32,6 +43,11 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
     }
   }
   const std::vector<CutFacts> cut = sizeKnown ? SurveyCut(reader) : std::vector<CutFacts>{};
+  outcome.notD88 = diskCount == 0;
+  outcome.withProblems = !state.problems.empty();
+  outcome.incompleteCut = !sizeKnown || std::any_of(cut.begin(), cut.end(), [](const CutFacts& c) {
+    return c.result != CutResult::kWhole;
+  });
   if (json) {
     return Emit(sink, JsonCut(cut, sizeKnown)) && Emit(sink, JsonTail(state.problems));
   }

@@ -97,14 +97,18 @@ std::string CutEntryJson(const CutFacts& c) {
             Field("density", f.density) + ',' + Field("data_size", f.dataSize) + ',' +
             Field("reason", FlagText(f)) + '}';
   }
-  return json + "]}";
+  const auto digest = [](const std::string& hex) {
+    return hex.empty() ? std::string("null") : JsonString(hex);
+  };
+  return json + "],\"crc32\":" + digest(c.written.crc32) + ",\"sha1\":" + digest(c.written.sha1) +
+         '}';
 }
 
 }  // namespace
 
-std::string JsonHead(const std::string& path, int diskCount) {
+std::string JsonHead(const std::string& path, int diskCount, const std::string& appended) {
   return "{" + Field("image", EscapedText(path.c_str())) + ',' + Field("disk_count", diskCount) +
-         ",\"disks\":[";
+         appended + ",\"disks\":[";
 }
 
 std::string JsonDisk(const DiskFacts& d) {

@@ -10,7 +10,8 @@
 #include "info/cut_survey.h"
 #include "info/image_survey.h"
 
-std::string JsonHead(const std::string& path, int diskCount);
+// `appended`: further fields, each led by a comma, before the disks.
+std::string JsonHead(const std::string& path, int diskCount, const std::string& appended = "");
 std::string JsonDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 std::string JsonCut(const std::vector<CutFacts>& cut, bool read);

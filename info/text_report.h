@@ -8,7 +8,10 @@
 #include "info/cut_survey.h"
 #include "info/image_survey.h"
 
-std::string TextHead(const std::string& path, int diskCount);
+// `member`: the name of the archive member read from `path`, or empty; `lines`: further lines
+// of the head.
+std::string TextHead(const std::string& path, int diskCount, const std::string& member = "",
+                     const std::string& lines = "");
 std::string TextDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 std::string TextCut(const std::vector<CutFacts>& cut, bool read);

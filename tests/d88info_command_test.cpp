@@ -100,9 +100,32 @@ ProcessResult RunInfoJson(const Bytes& image) {
 }
 #endif
 
+// The text report less the digests of the image and of the cut files, which the tests of the
+// digests check; the other tests check everything else.
+std::string WithoutDigests(const std::string& text) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(at, end - at);
+    at = end;
+    if (line.rfind("crc32: ", 0) == 0 || line.rfind("sha1: ", 0) == 0 ||
+        line.rfind("data sha1: ", 0) == 0) {
+      continue;
+    }
+    const std::size_t digests = line.find("; crc32 ");
+    if (digests != std::string::npos) {
+      line = line.substr(0, digests) + '\n';
+    }
+    kept += line;
+  }
+  return kept;
+}
+
 // Runs d88info on `image` in a directory of its own and checks that it wrote no file there
 // and nothing on standard error, and that its JSON report parses. The result's `out` holds
-// the text report with "\n" line ends.
+// the text report with "\n" line ends, without its digests.
 ProcessResult RunInfo(const Bytes& image) {
   TempDir dir;
   WriteFile(dir.Path() / kImageName, image);
@@ -122,7 +145,7 @@ ProcessResult RunInfo(const Bytes& image) {
   EXPECT_EQ(StreamText(text), result.out);
   EXPECT_TRUE(IsPlainAscii(text));
   EXPECT_EQ(result.err, "");
-  result.out = text;
+  result.out = WithoutDigests(text);
   return result;
 }
 
@@ -521,13 +544,17 @@ TEST(D88InfoCommandTest, StopsListingOnceTheImagesRecordBudgetIsSpent) {
 }
 
 const char kUsage[] =
-    "Usage: d88info [--json] IMAGE...\n"
+    "Usage: d88info [--json] [--softlist FILE]... [--dat FILE]... [--summary] IMAGE...\n"
     "Shows what each D88 disk image holds, what tasvek cuts from it and what is wrong with it.\n"
+    "An archive (ZIP, gzip ...) is reported member by member.\n"
     "\n"
-    "  --json     one JSON document for each image, one a line\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of the options: every later argument is an image\n";
+    "  --json           one JSON document for each image, one a line\n"
+    "  --softlist FILE  name the images that this software list holds as known dumps\n"
+    "  --dat FILE       name the images that this DAT file holds as known dumps\n"
+    "  --summary        end with the totals: images, known, unknown, not D88, damaged\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "  --               end of the options: every later argument is an image\n";
 
 TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   struct CommandCase {
@@ -546,6 +573,7 @@ TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   const CommandCase cases[] = {
       {{}, 1, "", usage},
       {{"--json"}, 1, "", usage},
+      {{kImageName, "--softlist"}, 1, "", "d88info: --softlist needs a FILE\n" + usage},
       {{"--frob", kImageName}, 1, "", "d88info: unknown option --frob\n" + usage},
       {{kImageName, "-x\x1B"}, 1, "", "d88info: unknown option -x\\x1B\n" + usage},
       {{"--help"}, 0, usage, ""},
@@ -726,7 +754,8 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
     // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
     EXPECT_EQ(values,
               (std::vector<std::string>{
-                  R"(["cut", "cut_read", "disk_count", "disks", "image", "problems"])",
+                  R"(["crc32", "cut", "cut_read", "data_sha1", "disk_count", "disks", "image", )"
+                  R"("member", "problems", "sha1"])",
                   R"(["header_read", "index", "media", "media_type", "name", "name_hex", )"
                   R"("same_as_disk", "size", "start", "tracks", "write_protect", )"
                   R"("write_protected"])",
@@ -734,8 +763,8 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
                   R"("records", "same_as", "start", "track"])",
                   R"(["c", "data_size", "deleted", "density", "h", "n", "r", "sector_count", )"
                   R"("status"])",
-                  R"(["bytes_read", "flagged", "length", "name", "result", "sector", )"
-                  R"("stops_at", "track", "unchecked", "verdict"])",
+                  R"(["bytes_read", "crc32", "flagged", "length", "name", "result", "sector", )"
+                  R"("sha1", "stops_at", "track", "unchecked", "verdict"])",
                   R"(["detail", "disk", "kind", "track"])", R"([1, "image.d88"])",
                   R"([0, 0, 3228, "FIELDS", "4649454C4453", 64, "1DD", 16, true])",
                   R"([[0, 0, 0, true, 4], [1, 0, 1, true, 8]])",
