@@ -365,4 +365,177 @@ TEST(D88InfoDumpsTest, LoadsDebiansSoftwareListOfPc8801Disks) {
   EXPECT_FALSE(first.description.empty());
 }
 
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+#if defined(TASVEK_TEST_HAVE_LIBARCHIVE)
+struct Member {
+  std::string name;
+  Bytes bytes;
+};
+
+// Writes `members` as a ZIP archive (deflated) at `path`, or with `gzip` as a gzip file of the
+// first member alone.
+void WriteArchive(const std::string& path, const std::vector<Member>& members, bool gzip = false) {
+  archive* a = archive_write_new();
+  ASSERT_NE(a, nullptr);
+  if (gzip) {
+    ASSERT_EQ(archive_write_add_filter_gzip(a), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_set_format_raw(a), ARCHIVE_OK);
+  } else {
+    ASSERT_EQ(archive_write_set_format_zip(a), ARCHIVE_OK);
+  }
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  for (const Member& m : members) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, m.name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(m.bytes.size()));
+    ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+    ASSERT_EQ(archive_write_data(a, m.bytes.data(), m.bytes.size()),
+              static_cast<la_ssize_t>(m.bytes.size()));
+    archive_entry_free(entry);
+  }
+  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+  archive_write_free(a);
+}
+
+TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
+  if (!HaveArchiveReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without libarchive, zlib or nettle";
+  }
+  TempDir dir;
+  WriteArchive(dir.File("game.zip"), {{"disk1.d88", DigestImage()},
+                                      {"readme.txt", TextBytes("Insert disk 1.\n")},
+                                      {"sub/disk2.d88", DataImage()}});
+  const ProcessResult text = RunIn(dir, {"game.zip"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.err, "");
+  // The digests are those of the members' bytes, as for the same images on their own.
+  EXPECT_EQ(Head(text.out), std::string("image: game.zip: disk1.d88\ndisks: 1\ncrc32: ") +
+                                kDigestCrc32 + "\nsha1: " + kDigestSha1 +
+                                "\ndata sha1: 05b6b7fc206b67b9cedbed423b82ab5a2593d42b\n");
+  const std::size_t second = text.out.find("\nimage: game.zip: sub/disk2.d88\n");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(LineStarting(text.out.substr(second), "data sha1: "),
+            std::string("data sha1: ") + kDataSha1);
+  EXPECT_EQ(text.out.substr(text.out.size() - 32), "\n\ngame.zip: not D88: readme.txt\n");
+  EXPECT_EQ(CountOf(text.out, "\nimage: "), 1u);
+
+  const ProcessResult json = RunIn(dir, {"--json", "game.zip"});
+  EXPECT_EQ(json.exitStatus, 0);
+  EXPECT_EQ(CountOf(json.out, "\n"), 2u);
+  for (const char* member : {"disk1.d88", "sub/disk2.d88"}) {
+    EXPECT_NE(json.out.find(std::string("{\"image\":\"game.zip\",\"disk_count\":1,\"member\":\"") +
+                            member +
+                            "\",\"archive_not_d88\":[\"readme.txt\"],\"archive_not_d88_count\":1,"
+                            "\"archive_over_limit\":[],\"archive_over_limit_count\":0,"
+                            "\"member_size_limit\":16777216,\"crc32\":"),
+              std::string::npos)
+        << member;
+  }
+}
+
+TEST(D88InfoDumpsTest, ReadsTheOneFileOfAGzipFile) {
+  if (!HaveArchiveReader() || !HaveSha1()) {
+    GTEST_SKIP() << "d88info was built without libarchive or nettle";
+  }
+  TempDir dir;
+  WriteArchive(dir.File("data.d88.gz"), {{"data.d88", DataImage()}}, true);
+  const ProcessResult text = RunIn(dir, {"data.d88.gz"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.out.substr(0, 41), "image: data.d88.gz: data.d88\ndisks: 1\ncrc");
+  EXPECT_EQ(LineStarting(text.out, "data sha1: "), std::string("data sha1: ") + kDataSha1);
+}
+
+TEST(D88InfoDumpsTest, NamesAMemberOverTheSizeLimitWithoutUnpackingIt) {
+  if (!HaveArchiveReader()) {
+    GTEST_SKIP() << "d88info was built without libarchive";
+  }
+  TempDir dir;
+  // 16 MiB and one byte of zeros pack into a few kilobytes.
+  WriteArchive(dir.File("bomb.zip"),
+               {{"bomb.d88", Bytes(16 * 1024 * 1024 + 1, 0)}, {"small.d88", DataImage()}});
+  EXPECT_LT(ReadFile(dir.Path() / "bomb.zip").size(), 100000u);
+  const ProcessResult text = RunIn(dir, {"bomb.zip"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.out.rfind("image: bomb.zip: small.d88\n", 0), 0u);
+  EXPECT_EQ(text.out.substr(text.out.find("\n\nbomb.zip: over")),
+            "\n\nbomb.zip: over the size limit of 16777216 bytes: bomb.d88\n");
+  const ProcessResult json = RunIn(dir, {"--json", "bomb.zip"});
+  EXPECT_NE(json.out.find("\"archive_over_limit\":[\"bomb.d88\"],\"archive_over_limit_count\":1,"),
+            std::string::npos);
+}
+
+TEST(D88InfoDumpsTest, AnArchiveWithoutAD88MemberGetsOneReportOfItsOwn) {
+  if (!HaveArchiveReader()) {
+    GTEST_SKIP() << "d88info was built without libarchive";
+  }
+  TempDir dir;
+  WriteArchive(dir.File("docs.zip"), {{"readme.txt", TextBytes("no disk here\n")}});
+  const ProcessResult json = RunIn(dir, {"--json", "docs.zip"});
+  EXPECT_EQ(json.exitStatus, 0);
+  EXPECT_EQ(CountOf(json.out, "\n"), 1u);
+  EXPECT_EQ(json.out.rfind("{\"image\":\"docs.zip\",", 0), 0u);
+  EXPECT_NE(json.out.find(",\"member\":null,\"archive_not_d88\":[\"readme.txt\"],"),
+            std::string::npos);
+}
+
+TEST(D88InfoDumpsTest, ABrokenArchiveIsAnErrorAndTheOtherFilesAreStillReported) {
+  if (!HaveArchiveReader()) {
+    GTEST_SKIP() << "d88info was built without libarchive";
+  }
+  TempDir dir;
+  WriteArchive(dir.File("broken.zip"), {{"disk.d88", DataImage()}});
+  Bytes zip = ReadFile(dir.Path() / "broken.zip");
+  // The packed data lies after the 30-byte local header and the name; spoil it.
+  for (std::size_t at = 60; at < 200 && at < zip.size(); ++at) {
+    zip[at] = static_cast<unsigned char>(zip[at] ^ 0x5A);
+  }
+  WriteFile(dir.Path() / "broken.zip", zip);
+  WriteFile(dir.Path() / "data.d88", DataImage());
+  const ProcessResult result = RunIn(dir, {"broken.zip", "data.d88"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err.rfind("d88info: cannot read the archive broken.zip: ", 0), 0u) << result.err;
+  EXPECT_EQ(CountOf(result.err, "\n"), 1u);
+  EXPECT_EQ(result.out.rfind("image: data.d88\n", 0), 0u);
+}
+#endif
+
+TEST(D88InfoDumpsTest, EndsWithTheTotalsOfTheCollection) {
+  TempDir dir;
+  WriteFile(dir.Path() / "digest.d88", DigestImage());
+  WriteFile(dir.Path() / "data.d88", DataImage());
+  DiskData whole = CutTracksOnly('W');
+  WriteFile(dir.Path() / "whole.d88", BuildDisk(whole));
+  WriteFile(dir.Path() / "notes.txt", TextBytes("not a disk\n"));
+  WriteFile(dir.Path() / "list.xml", TextBytes(kSoftwareList));
+  const std::vector<std::string> images = {"digest.d88", "data.d88", "whole.d88", "notes.txt"};
+  std::vector<std::string> args = {"--summary"};
+  args.insert(args.end(), images.begin(), images.end());
+  const ProcessResult text = RunIn(dir, args);
+  EXPECT_EQ(text.exitStatus, 0);
+  // digest.d88 and data.d88 have a file that tasvek passes over or breaks off, and so has
+  // notes.txt, which holds no disk.
+  EXPECT_EQ(text.out.substr(text.out.rfind("\n\nsummary\n")),
+            "\n\nsummary\n  images: 4\n  known: not counted, no list given\n"
+            "  unknown: not counted, no list given\n  not D88: 1\n  with problems: 0\n"
+            "  with a passed-over or broken file: 3\n");
+  if (HaveListReader() && HaveDigests()) {
+    args.insert(args.begin(), {"--json", "--softlist", "list.xml"});
+    const ProcessResult json = RunIn(dir, args);
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_EQ(CountOf(json.out, "\n"), 5u);
+    EXPECT_EQ(json.out.substr(json.out.rfind("\n{")),
+              "\n{\"summary\":{\"images\":4,\"known\":1,\"unknown\":3,\"not_d88\":1,"
+              "\"with_problems\":0,\"with_incomplete_cut\":3}}\n");
+  }
+}
+
 }  // namespace
