@@ -1,7 +1,9 @@
 # The libraries d88info's checks of known dumps use, each optional: zlib for the CRC32, nettle
 # for the SHA-1, expat for the software lists and DAT files, libarchive for archives. What a
 # machine lacks is left out with a notice: the report then gives null for that digest, or
-# d88info refuses --softlist and --dat, or takes an archive as the file it is.
+# d88info refuses --softlist and --dat, or takes an archive as the file it is. Each can be
+# left out on purpose too, with -DCMAKE_DISABLE_FIND_PACKAGE_<ZLIB|Nettle|EXPAT|LibArchive>=ON.
+list(APPEND CMAKE_MODULE_PATH ${PROJECT_SOURCE_DIR}/cmake)
 set(d88info_missing "")
 
 find_package(ZLIB QUIET)
@@ -9,17 +11,15 @@ if(ZLIB_FOUND)
   target_link_libraries(d88info_report PRIVATE ZLIB::ZLIB)
   target_compile_definitions(d88info_report PRIVATE TASVEK_HAVE_ZLIB)
 else()
-  list(APPEND d88info_missing "zlib (CRC32; Debian: zlib1g-dev)")
+  list(APPEND d88info_missing "zlib (the CRC32, Debian's zlib1g-dev)")
 endif()
 
-find_path(TASVEK_NETTLE_INCLUDE_DIR nettle/sha1.h)
-find_library(TASVEK_NETTLE_LIBRARY nettle)
-if(TASVEK_NETTLE_INCLUDE_DIR AND TASVEK_NETTLE_LIBRARY)
-  target_include_directories(d88info_report PRIVATE ${TASVEK_NETTLE_INCLUDE_DIR})
-  target_link_libraries(d88info_report PRIVATE ${TASVEK_NETTLE_LIBRARY})
+find_package(Nettle QUIET)
+if(Nettle_FOUND)
+  target_link_libraries(d88info_report PRIVATE Nettle::Nettle)
   target_compile_definitions(d88info_report PRIVATE TASVEK_HAVE_NETTLE)
 else()
-  list(APPEND d88info_missing "nettle (SHA-1; Debian: nettle-dev)")
+  list(APPEND d88info_missing "nettle (the SHA-1, Debian's nettle-dev)")
 endif()
 
 find_package(EXPAT QUIET)
@@ -27,7 +27,7 @@ if(EXPAT_FOUND)
   target_link_libraries(d88info_report PRIVATE EXPAT::EXPAT)
   target_compile_definitions(d88info_report PRIVATE TASVEK_HAVE_EXPAT)
 else()
-  list(APPEND d88info_missing "expat (software lists and DAT files; Debian: libexpat1-dev)")
+  list(APPEND d88info_missing "expat (the lists of known dumps, Debian's libexpat1-dev)")
 endif()
 
 find_package(LibArchive QUIET)
@@ -35,7 +35,7 @@ if(LibArchive_FOUND)
   target_link_libraries(d88info_report PRIVATE LibArchive::LibArchive)
   target_compile_definitions(d88info_report PRIVATE TASVEK_HAVE_LIBARCHIVE)
 else()
-  list(APPEND d88info_missing "libarchive (archives; Debian: libarchive-dev)")
+  list(APPEND d88info_missing "libarchive (archives, Debian's libarchive-dev)")
 endif()
 
 if(d88info_missing)

@@ -12,6 +12,8 @@
 
 namespace {
 
+#if defined(TASVEK_HAVE_EXPAT)
+
 std::string Lowercase(std::string text) {
   for (char& ch : text) {
     if (ch >= 'A' && ch <= 'Z') {
@@ -25,8 +27,6 @@ std::string FileName(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-#if defined(TASVEK_HAVE_EXPAT)
 
 // A rom read from the list before its entry's facts are all known.
 struct ListedRom {
