@@ -136,6 +136,10 @@ DataDigest DigestSectorData(D88Reader& reader, std::int64_t imageSize, int recor
     result.why = "the size of the image cannot be found";
     return result;
   }
+  if (reader.GetDiskCount() == 0) {
+    result.why = "the file holds no disk header";
+    return result;
+  }
   Walk walk(reader, imageSize, recordBudget, 2 * imageSize + (1 << 20));
   for (int disk = 0; disk < reader.GetDiskCount() && !walk.overBudget; ++disk) {
     bool repeated = false;

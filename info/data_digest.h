@@ -29,8 +29,8 @@ struct DataDigest {
 
 // The SHA-1 of the sector data of the reader's open image of `imageSize` bytes (-1 when
 // unknown). At most `recordBudget` records and 2 x imageSize + 1 MiB bytes are hashed; past
-// either bound, or for a file of unknown size, nothing is given and `why` says why. Selects
-// disks: select one again before reading sectors.
+// either bound, for a file of unknown size and for one without a disk header, nothing is
+// given and `why` says why. Selects disks: select one again before reading sectors.
 DataDigest DigestSectorData(D88Reader& reader, std::int64_t imageSize, int recordBudget);
 
 #endif  // INFO_DATA_DIGEST_H_
