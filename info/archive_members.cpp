@@ -160,7 +160,7 @@ bool ForEachMember(const std::string& path, const MemberVisit& visit, std::strin
         sizeKnown && archive_entry_size(entry) > kMaxMemberSize ? 0 : WriteMember(a, fd, error);
     close(fd);
     const bool go = written >= 0 && visit(name, written == 1 ? file : std::string());
-    std::remove(file.c_str());
+    static_cast<void>(std::remove(file.c_str()));
     if (written < 0) {
       ok = false;
     }

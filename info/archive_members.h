@@ -10,7 +10,7 @@
 
 // A member is read up to this size: a floppy image is far smaller, and a member that
 // unpacks to more (a ZIP bomb) is named but not unpacked further.
-constexpr std::int64_t kMaxMemberSize = 16 * 1024 * 1024;
+constexpr std::int64_t kMaxMemberSize = std::int64_t{16} * 1024 * 1024;
 
 // False when the build has no archive reader.
 bool HaveArchiveReader();

@@ -37,15 +37,12 @@ bool OpenMember(D88Reader& reader, const std::string& file, std::string& error) 
   return false;
 }
 
-}  // namespace
-
-bool ReportArchive(ReportRun& run, const std::string& path, std::string& error) {
-  DumpRequest request;
-  ArchiveListing& listing = request.archive;
-  listing.isArchive = true;
-  std::set<int> images;
+// Sorts the members of the archive at `path` into D88 images (their indexes in `images`) and
+// the others (named in `listing`). False when the archive cannot be read; `error` says why.
+bool SortMembers(D88Reader& reader, const std::string& path, std::set<int>& images,
+                 ArchiveListing& listing, std::string& error) {
   int index = 0;
-  const bool listed = ForEachMember(
+  const bool walked = ForEachMember(
       path,
       [&](const std::string& name, const std::string& file) {
         const int at = index++;
@@ -53,60 +50,75 @@ bool ReportArchive(ReportRun& run, const std::string& path, std::string& error) 
           Name(listing.overLimit, listing.overLimitCount, name);
           return true;
         }
-        if (!OpenMember(run.reader, file, error)) {
+        if (!OpenMember(reader, file, error)) {
           return false;
         }
-        if (IsD88Member(run.reader)) {
+        if (IsD88Member(reader)) {
           images.insert(at);
         } else {
           Name(listing.notD88, listing.notD88Count, name);
         }
-        static_cast<void>(run.reader.Open(nullptr));
+        static_cast<void>(reader.Open(nullptr));
         return true;
       },
       error);
-  if (!listed || !error.empty()) {
+  return walked && error.empty();
+}
+
+// Reports the members of `images`; false as ReportArchive is.
+bool ReportMembers(ReportRun& run, const std::string& path, const std::set<int>& images,
+                   DumpRequest& request, std::string& error) {
+  int index = 0;
+  bool written = true;
+  const bool walked = ForEachMember(
+      path,
+      [&](const std::string& name, const std::string& file) {
+        if (images.count(index++) == 0) {
+          return true;
+        }
+        if (!OpenMember(run.reader, file, error)) {
+          return false;
+        }
+        request.member = name;
+        written = ReportOpenImage(run, path, request);
+        static_cast<void>(run.reader.Open(nullptr));
+        return written;
+      },
+      error);
+  if (!written) {
+    error.clear();
     return false;
   }
-  bool written = true;
+  return walked && error.empty();
+}
+
+}  // namespace
+
+bool ReportArchive(ReportRun& run, const std::string& path, std::string& error) {
+  DumpRequest request;
+  request.archive.isArchive = true;
+  std::set<int> images;
+  if (!SortMembers(run.reader, path, images, request.archive, error)) {
+    return false;
+  }
   if (images.empty()) {
+    // The archive itself is reported, as a file that holds no D88 image.
     errno = 0;
     if (!run.reader.Open(path.c_str())) {
       error = std::strerror(errno);
       return false;
     }
-    written = ReportOpenImage(run, path, request);
-  } else {
-    index = 0;
-    const bool walked = ForEachMember(
-        path,
-        [&](const std::string& name, const std::string& file) {
-          if (images.count(index++) == 0) {
-            return true;
-          }
-          if (!OpenMember(run.reader, file, error)) {
-            return false;
-          }
-          request.member = name;
-          written = ReportOpenImage(run, path, request);
-          static_cast<void>(run.reader.Open(nullptr));
-          return written;
-        },
-        error);
-    if (!written) {
+    if (!ReportOpenImage(run, path, request)) {
       error.clear();
       return false;
     }
-    if (!walked || !error.empty()) {
-      return false;
-    }
+  } else if (!ReportMembers(run, path, images, request, error)) {
+    return false;
   }
-  const std::string lines = TextArchiveLines(path, listing);
-  if (written && run.form == ReportForm::kText && !lines.empty()) {
-    written = Emit(run.sink, "\n" + lines);
-  }
-  if (!written) {
+  const std::string lines = TextArchiveLines(path, request.archive);
+  if (run.form == ReportForm::kText && !lines.empty() && !Emit(run.sink, "\n" + lines)) {
     error.clear();
+    return false;
   }
-  return written;
+  return true;
 }

@@ -77,6 +77,47 @@ void Say(std::FILE* err, const std::string& text) {
   static_cast<void>(std::fputs(text.c_str(), err));
 }
 
+// Reads every list of the command line into `known`; false, with the reason said, when one
+// cannot be read.
+bool LoadLists(const CommandLine& line, KnownDumps& known, std::FILE* err) {
+  for (const auto& list : line.lists) {
+    std::string why;
+    if (!LoadKnownDumps(list.second, list.first, known, why)) {
+      Say(err,
+          "d88info: cannot read the list " + EscapedText(list.second.c_str()) + ": " + why + "\n");
+      return false;
+    }
+  }
+  return true;
+}
+
+enum class PathResult { kReported, kNotRead, kWriteFailed };
+
+// Reports the file at `path`: each D88 member of an archive, or the image itself. Says why
+// when it cannot be read.
+PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
+  if (IsArchive(path)) {
+    std::string why;
+    if (ReportArchive(run, path, why)) {
+      return PathResult::kReported;
+    }
+    if (why.empty()) {
+      return PathResult::kWriteFailed;
+    }
+    Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + why + "\n");
+    return PathResult::kNotRead;
+  }
+  errno = 0;
+  if (!run.reader.Open(path.c_str())) {
+    const int error = errno;
+    Say(err,
+        "d88info: cannot open " + EscapedText(path.c_str()) + ": " + std::strerror(error) + "\n");
+    return PathResult::kNotRead;
+  }
+  return ReportOpenImage(run, path, DumpRequest{}) ? PathResult::kReported
+                                                   : PathResult::kWriteFailed;
+}
+
 }  // namespace
 
 int RunD88InfoTo(D88Reader& reader, int argc, const char* const* argv, std::FILE* out,
@@ -93,13 +134,8 @@ int RunD88InfoTo(D88Reader& reader, int argc, const char* const* argv, std::FILE
   // Every list is read before anything is reported, so that a list that fails leaves no
   // report that passes for checked against it.
   KnownDumps known;
-  for (std::size_t i = 0; i < line.lists.size() && !line.help && !line.version; ++i) {
-    std::string why;
-    if (!LoadKnownDumps(line.lists[i].second, line.lists[i].first, known, why)) {
-      Say(err, "d88info: cannot read the list " + EscapedText(line.lists[i].second.c_str()) + ": " +
-                   why + "\n");
-      return 1;
-    }
+  if (!line.help && !line.version && !LoadLists(line, known, err)) {
+    return 1;
   }
   ReportSink sink{out};
   if (line.help || line.version) {
@@ -113,31 +149,13 @@ int RunD88InfoTo(D88Reader& reader, int argc, const char* const* argv, std::FILE
   run.summary.listsGiven = !line.lists.empty();
   bool writeFailed = false;
   for (std::size_t i = 0; i < line.images.size() && !line.help && !line.version; ++i) {
-    const std::string& path = line.images[i];
-    if (IsArchive(path)) {
-      std::string why;
-      if (!ReportArchive(run, path, why)) {
-        if (why.empty()) {
-          writeFailed = true;
-          break;
-        }
-        Say(err,
-            "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + why + "\n");
-        status = 1;
-      }
-      continue;
-    }
-    errno = 0;
-    if (!reader.Open(path.c_str())) {
-      const int error = errno;
-      Say(err,
-          "d88info: cannot open " + EscapedText(path.c_str()) + ": " + std::strerror(error) + "\n");
-      status = 1;
-      continue;
-    }
-    if (!ReportOpenImage(run, path, DumpRequest{})) {
+    const PathResult result = ReportPath(run, line.images[i], err);
+    if (result == PathResult::kWriteFailed) {
       writeFailed = true;
       break;
+    }
+    if (result == PathResult::kNotRead) {
+      status = 1;
     }
   }
   if (line.summary && !writeFailed && !line.help && !line.version) {

@@ -8,31 +8,49 @@
 
 namespace {
 
-// The code points of UTF-8 text, an invalid byte read as U+FFFD; calls `take` with each code
-// point and its bytes.
+// The length of the UTF-8 sequence that `lead` starts, 0 for a byte that starts none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) {
+    return 1;
+  }
+  if (lead >= 0xC2 && lead < 0xE0) {
+    return 2;
+  }
+  if (lead >= 0xE0 && lead < 0xF0) {
+    return 3;
+  }
+  return lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+}
+
+// Decodes the character at `at` into `code`; false for an invalid sequence.
+bool DecodeAt(const std::string& text, std::size_t at, std::size_t length, std::uint32_t& code) {
+  if (length == 0 || at + length > text.size()) {
+    return false;
+  }
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  code = length == 1 ? lead : lead & (0x7Fu >> length);
+  for (std::size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) {
+      return false;
+    }
+    code = (code << 6) | (next & 0x3Fu);
+  }
+  // Overlong forms, surrogates and values past U+10FFFF are no characters.
+  if (length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) {
+    return false;
+  }
+  return length != 4 || (code >= 0x10000 && code <= 0x10FFFF);
+}
+
+// The characters of UTF-8 text, an invalid byte taken as U+FFFD; calls `take` with each
+// character's code and its bytes.
 template <typename Take>
 void EachCodePoint(const std::string& text, Take take) {
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80                   ? 1
-                         : lead >= 0xC2 && lead < 0xE0 ? 2
-                         : lead >= 0xE0 && lead < 0xF0 ? 3
-                         : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                       : 0;
-    std::uint32_t code = length == 1   ? lead
-                         : length == 2 ? lead & 0x1Fu
-                         : length == 3 ? lead & 0x0Fu
-                                       : lead & 0x07u;
-    bool valid = length != 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3Fu);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are no characters.
-    valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code < 0xE000))) &&
-            !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
-    if (!valid) {
+    const std::size_t length = SequenceLength(static_cast<unsigned char>(text[i]));
+    std::uint32_t code = 0;
+    if (!DecodeAt(text, i, length, code)) {
       take(0xFFFDu, std::string("\xEF\xBF\xBD"));
       ++i;
       continue;

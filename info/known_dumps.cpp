@@ -224,7 +224,7 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps, s
   parse.kind = kind;
   parse.parser = XML_ParserCreate("UTF-8");
   if (parse.parser == nullptr) {
-    std::fclose(file);
+    static_cast<void>(std::fclose(file));
     error = std::strerror(ENOMEM);
     return false;
   }
@@ -233,7 +233,7 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps, s
   XML_SetCharacterDataHandler(parse.parser, CharacterData);
   const bool parsed = ParseList(file, parse);
   XML_ParserFree(parse.parser);
-  std::fclose(file);
+  static_cast<void>(std::fclose(file));
   if (!parsed) {
     error = parse.error;
     return false;
@@ -277,6 +277,7 @@ std::vector<KnownMatch> FindKnown(const KnownDumps& dumps, const Digests& file, 
   }
   std::sort(found.begin(), found.end());
   std::vector<KnownMatch> matches;
+  matches.reserve(found.size());
   for (const std::size_t index : found) {
     matches.push_back(dumps.roms[index]);
   }

@@ -116,7 +116,7 @@ std::string WithoutDigests(const std::string& text) {
     }
     const std::size_t digests = line.find("; crc32 ");
     if (digests != std::string::npos) {
-      line = line.substr(0, digests) + '\n';
+      line.replace(digests, std::string::npos, "\n");
     }
     kept += line;
   }

@@ -270,7 +270,7 @@ TEST(D88InfoDumpsTest, NamesTheImagesThatTheListsHoldAsKnownDumps) {
     if (c.args[0] == "--json") {
       const std::size_t at = result.out.find("\"known\":");
       ASSERT_NE(at, std::string::npos);
-      EXPECT_EQ(result.out.substr(at, result.out.find("]", at) + 1 - at), c.known);
+      EXPECT_EQ(result.out.substr(at, result.out.find(']', at) + 1 - at), c.known);
     } else {
       const std::string head = Head(result.out);
       EXPECT_EQ(head.substr(head.find("known: ")), c.known);
