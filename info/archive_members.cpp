@@ -99,6 +99,12 @@ bool HaveArchiveReader() {
 
 bool IsArchive(const std::string& path) {
 #if defined(TASVEK_HAVE_LIBARCHIVE)
+  // Only a regular file is looked into: a pipe without a writer would block the opening, and a
+  // device such as /dev/urandom has no end.
+  std::error_code failed;
+  if (!std::filesystem::is_regular_file(path, failed)) {
+    return false;
+  }
   archive* a = OpenArchive(path);
   if (a == nullptr) {
     return false;

@@ -15,8 +15,8 @@ constexpr std::int64_t kMaxMemberSize = std::int64_t{16} * 1024 * 1024;
 // False when the build has no archive reader.
 bool HaveArchiveReader();
 
-// True when libarchive takes the file at `path` for an archive or a compressed file; false
-// for any other file, one that cannot be read and in a build without the archive reader.
+// True when libarchive takes the regular file at `path` for an archive or a compressed file;
+// false for any other file, one that cannot be read and in a build without the archive reader.
 bool IsArchive(const std::string& path);
 
 // Called for each regular member in the archive's order: its name, and the path of a private
