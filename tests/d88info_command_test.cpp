@@ -116,7 +116,8 @@ std::string WithoutDigests(const std::string& text) {
     }
     const std::size_t digests = line.find("; crc32 ");
     if (digests != std::string::npos) {
-      line.replace(digests, std::string::npos, "\n");
+      line.erase(digests);
+      line += '\n';
     }
     kept += line;
   }
