@@ -123,7 +123,8 @@ bool IsArchive(const std::string& path) {
 #endif
 }
 
-bool ForEachMember(const std::string& path, const MemberVisit& visit, std::string& error) {
+bool ForEachMember(const std::string& path, const MemberVisit& visit, std::string& error,
+                   const MemberWanted& wanted) {
 #if defined(TASVEK_HAVE_LIBARCHIVE)
   archive* a = OpenArchive(path);
   if (a == nullptr) {
@@ -133,7 +134,7 @@ bool ForEachMember(const std::string& path, const MemberVisit& visit, std::strin
   std::error_code ignored;
   const std::filesystem::path dir = std::filesystem::temp_directory_path(ignored);
   bool ok = true;
-  for (;;) {
+  for (int index = 0;;) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(a, &entry);
     if (status == ARCHIVE_EOF) {
@@ -145,6 +146,9 @@ bool ForEachMember(const std::string& path, const MemberVisit& visit, std::strin
       break;
     }
     if (archive_entry_filetype(entry) != AE_IFREG && archive_format(a) != ARCHIVE_FORMAT_RAW) {
+      continue;
+    }
+    if (wanted && !wanted(index++)) {
       continue;
     }
     const char* entryName = archive_entry_pathname(entry);
@@ -179,6 +183,7 @@ bool ForEachMember(const std::string& path, const MemberVisit& visit, std::strin
 #else
   static_cast<void>(path);
   static_cast<void>(visit);
+  static_cast<void>(wanted);
   error = "d88info was built without an archive reader (libarchive)";
   return false;
 #endif

@@ -24,9 +24,14 @@ bool IsArchive(const std::string& path);
 // The file is removed after the call. Returning false ends the walk.
 using MemberVisit = std::function<bool(const std::string& name, const std::string& file)>;
 
-// Walks the members of the archive at `path`. False when the archive cannot be read to its
+// Whether the regular member of this index (from 0, in the archive's order) is to be visited.
+using MemberWanted = std::function<bool(int index)>;
+
+// Walks the members of the archive at `path`, those that `wanted` takes (all when it is
+// empty); the others are passed over unpacked. False when the archive cannot be read to its
 // end or no temporary file can be written; `error` says why. The members before the fault
 // have been visited.
-bool ForEachMember(const std::string& path, const MemberVisit& visit, std::string& error);
+bool ForEachMember(const std::string& path, const MemberVisit& visit, std::string& error,
+                   const MemberWanted& wanted = MemberWanted());
 
 #endif  // INFO_ARCHIVE_MEMBERS_H_

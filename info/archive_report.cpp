@@ -68,14 +68,10 @@ bool SortMembers(D88Reader& reader, const std::string& path, std::set<int>& imag
 // Reports the members of `images`; false as ReportArchive is.
 bool ReportMembers(ReportRun& run, const std::string& path, const std::set<int>& images,
                    DumpRequest& request, std::string& error) {
-  int index = 0;
   bool written = true;
   const bool walked = ForEachMember(
       path,
       [&](const std::string& name, const std::string& file) {
-        if (images.count(index++) == 0) {
-          return true;
-        }
         if (!OpenMember(run.reader, file, error)) {
           return false;
         }
@@ -84,7 +80,7 @@ bool ReportMembers(ReportRun& run, const std::string& path, const std::set<int>&
         static_cast<void>(run.reader.Open(nullptr));
         return written;
       },
-      error);
+      error, [&images](int index) { return images.count(index) != 0; });
   if (!written) {
     error.clear();
     return false;
