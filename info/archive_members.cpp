@@ -86,6 +86,34 @@ int WriteMember(archive* a, int fd, std::string& error) {
   }
 }
 
+enum class MemberStep { kGoOn, kStop, kFailed };
+
+// Unpacks the member `entry` into a private temporary file in `dir`, hands it to `visit` and
+// removes it.
+MemberStep VisitMember(archive* a, archive_entry* entry, const std::string& name,
+                       const std::filesystem::path& dir, const MemberVisit& visit,
+                       std::string& error) {
+  std::string file = (dir / "d88info-member-XXXXXX").string();
+  std::vector<char> pattern(file.begin(), file.end());
+  pattern.push_back('\0');
+  const int fd = mkstemp(pattern.data());
+  if (fd < 0) {
+    error = std::string("cannot write a temporary file: ") + std::strerror(errno);
+    return MemberStep::kFailed;
+  }
+  file = pattern.data();
+  const bool sizeKnown = archive_entry_size_is_set(entry) != 0;
+  const int written =
+      sizeKnown && archive_entry_size(entry) > kMaxMemberSize ? 0 : WriteMember(a, fd, error);
+  close(fd);
+  const bool goOn = written >= 0 && visit(name, written == 1 ? file : std::string());
+  static_cast<void>(std::remove(file.c_str()));
+  if (written < 0) {
+    return MemberStep::kFailed;
+  }
+  return goOn ? MemberStep::kGoOn : MemberStep::kStop;
+}
+
 }  // namespace
 #endif
 
@@ -155,26 +183,9 @@ bool ForEachMember(const std::string& path, const MemberVisit& visit, std::strin
     const std::string name = archive_format(a) == ARCHIVE_FORMAT_RAW || entryName == nullptr
                                  ? RawMemberName(path)
                                  : std::string(entryName);
-    std::string file = (dir / "d88info-member-XXXXXX").string();
-    std::vector<char> pattern(file.begin(), file.end());
-    pattern.push_back('\0');
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-      error = std::string("cannot write a temporary file: ") + std::strerror(errno);
-      ok = false;
-      break;
-    }
-    file = pattern.data();
-    const bool sizeKnown = archive_entry_size_is_set(entry) != 0;
-    const int written =
-        sizeKnown && archive_entry_size(entry) > kMaxMemberSize ? 0 : WriteMember(a, fd, error);
-    close(fd);
-    const bool go = written >= 0 && visit(name, written == 1 ? file : std::string());
-    static_cast<void>(std::remove(file.c_str()));
-    if (written < 0) {
-      ok = false;
-    }
-    if (!go) {
+    const MemberStep step = VisitMember(a, entry, name, dir, visit, error);
+    if (step != MemberStep::kGoOn) {
+      ok = step == MemberStep::kStop;
       break;
     }
   }
