@@ -120,6 +120,7 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
   facts.result = got == need ? RunResult::kWhole : RunResult::kBroken;
   facts.bytesRead = got > entry.offset ? got - entry.offset : 0;
   facts.file.assign(runBuffer + entry.offset, runBuffer + need);
+  facts.written = DigestBytes(facts.file.data(), facts.file.size());
   // Only the last piece of a run is shorter than a sector, and a run that breaks off never
   // reaches it, so `got` counts whole sectors but for that last piece.
   TrackRecords listed;

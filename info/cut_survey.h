@@ -9,6 +9,7 @@
 #include "d88/d88_reader.h"
 #include "d88/sector_run.h"
 #include "extract/cut_table.h"
+#include "info/digests.h"
 #include "info/image_survey.h"
 
 // What tasvek gets from the run of one entry: every byte, a part of it, or nothing.
@@ -50,6 +51,8 @@ struct CutFacts {
   int unchecked = 0;
   // The bytes of the file that tasvek writes for the entry; empty when it writes none.
   std::vector<unsigned char> file;
+  // The digests of that file; empty texts when tasvek writes none.
+  Digests written;
 };
 
 // Reads each entry of tasvek's cut table exactly as tasvek does, from disk 0 with its sector

@@ -1,5 +1,7 @@
 #include "info/image_report.h"
 
+#include <algorithm>
+
 #include "d88/d88_layout.h"
 #include "info/cut_survey.h"
 #include "info/disk_variants.h"
@@ -35,14 +37,14 @@ void CheckDiskLimit(D88Reader& reader, SurveyState& state) {
 
 bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form,
                       ReportSink& sink) {
+  ReportOutcome outcome;
+  return WriteImageReport(reader, path, form, sink, DumpRequest{}, outcome);
+}
+
+bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form, ReportSink& sink,
+                      const DumpRequest& request, ReportOutcome& outcome) {
   const bool json = form == ReportForm::kJson;
   const FileFormat format = IdentifyFileFormat(reader);
-  if (!format.d88) {
-    // Nothing of another format is shown as disks, tracks or problems.
-    return Emit(sink,
-                json ? JsonHead(path, format, 0) + JsonCut({}, false, false) + JsonNotes({}) + JsonTail({})
-                     : TextHead(path, format, 0));
-  }
   SurveyState state;
   state.imageSize = reader.GetImageSize();
   // A device such as /dev/urandom has no end to seek to and gives a size of 0: its size is
@@ -53,12 +55,26 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
   if (!sizeKnown) {
     state.imageSize = -1;
   }
+  if (!format.d88) {
+    // Nothing of another format is shown as disks, tracks or problems; its digests and the
+    // lists that know it are.
+    DumpFacts dump = CheckDump(reader, state.imageSize, 0, request);
+    dump.data = DataDigest{"", "the file is no D88 image"};
+    outcome.notD88 = true;
+    outcome.known = !dump.known.empty();
+    return Emit(sink, json ? JsonHead(path, format, 0, JsonDumpFields(dump)) +
+                                 JsonCut({}, false, false) + JsonNotes({}) + JsonTail({})
+                           : TextHead(path, format, 0, request.member, TextDumpLines(dump)));
+  }
   // Disks that the walk found in end-of-file padding are neither listed nor counted.
   const TrailingPadding padding = FindTrailingPadding(reader, state.imageSize);
   const int diskCount = padding.disks;
   state.recordBudget = RecordBudget(state.imageSize);
   state.recordsLeft = state.recordBudget;
-  if (!Emit(sink, json ? JsonHead(path, format, diskCount) : TextHead(path, format, diskCount))) {
+  const DumpFacts dump = CheckDump(reader, state.imageSize, state.recordBudget, request);
+  outcome.known = !dump.known.empty();
+  if (!Emit(sink, json ? JsonHead(path, format, diskCount, JsonDumpFields(dump))
+                       : TextHead(path, format, diskCount, request.member, TextDumpLines(dump)))) {
     return false;
   }
   for (int index = 0; index < diskCount; ++index) {
@@ -81,6 +97,10 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
     CheckDiskLimit(reader, state);
   }
   const std::vector<CutFacts> cut = sizeKnown ? SurveyCut(reader) : std::vector<CutFacts>{};
+  outcome.withProblems = !state.problems.empty();
+  outcome.incompleteCut = !sizeKnown || std::any_of(cut.begin(), cut.end(), [](const CutFacts& c) {
+    return c.result != RunResult::kWhole;
+  });
   if (json) {
     return Emit(sink, JsonCut(cut, sizeKnown)) && Emit(sink, JsonNotes(state.notes)) &&
            Emit(sink, JsonTail(state.problems));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "d88/d88_reader.h"
+#include "info/dump_facts.h"
 #include "info/report_sink.h"
 
 enum class ReportForm { kText, kJson };
@@ -14,5 +15,18 @@ enum class ReportForm { kText, kJson };
 // a write failed.
 bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form,
                       ReportSink& sink);
+
+// What a report found, for a summary of many.
+struct ReportOutcome {
+  bool notD88 = false;
+  bool known = false;
+  bool withProblems = false;
+  bool incompleteCut = false;  // a file of the cut passed over or broken off
+};
+
+// WriteImageReport with the digests, the known dumps of `request.lists` and the archive
+// member's name in the report's head; `outcome` tells what was found.
+bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form, ReportSink& sink,
+                      const DumpRequest& request, ReportOutcome& outcome);
 
 #endif  // INFO_IMAGE_REPORT_H_

@@ -118,12 +118,17 @@ std::string CutEntryJson(const CutFacts& c) {
             RecordMembers(s.fields) + ',' + Field("reason", FlagText(s.fields)) + ',' +
             Field("text", FlaggedSectorText(s)) + '}';
   }
-  return json + "]}";
+  const auto digest = [](const std::string& hex) {
+    return hex.empty() ? std::string("null") : JsonString(hex);
+  };
+  return json + "],\"crc32\":" + digest(c.written.crc32) + ",\"sha1\":" + digest(c.written.sha1) +
+         '}';
 }
 
 }  // namespace
 
-std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount) {
+std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount,
+                     const std::string& appended) {
   // The path as given where it is UTF-8; its bytes beside it where it is not.
   bool valid = true;
   const std::string image = JsonUtf8String(path, valid);
@@ -131,7 +136,7 @@ std::string JsonHead(const std::string& path, const FileFormat& format, int disk
          ",\"image_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
          ',' + Field("format", std::string(format.d88 ? "d88" : "not_d88")) + ',' +
          NullableText("container", format.container) + ',' + Field("disk_count", diskCount) +
-         ",\"disks\":[";
+         appended + ",\"disks\":[";
 }
 
 std::string JsonDisk(const DiskFacts& d) {

@@ -11,7 +11,9 @@
 #include "info/file_format.h"
 #include "info/image_survey.h"
 
-std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount);
+// `appended`: further fields, each led by a comma, before the disks.
+std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount,
+                     const std::string& appended = "");
 std::string JsonDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 // `image`: false for a file that is no D88 image, whose runs are not read and need no note why.

@@ -41,14 +41,29 @@ std::string FlagsText(const CutFacts& c) {
   return text;
 }
 
+// The digests of the file tasvek writes, when it writes one and the build has them.
+std::string WrittenDigestsText(const Digests& written) {
+  std::string text;
+  if (!written.crc32.empty()) {
+    text += "; crc32 " + written.crc32;
+  }
+  if (!written.sha1.empty()) {
+    text += (text.empty() ? "; sha1 " : ", sha1 ") + written.sha1;
+  }
+  return text;
+}
+
 }  // namespace
 
-std::string TextHead(const std::string& path, const FileFormat& format, int diskCount) {
-  const std::string head = "image: " + EscapedText(path.c_str()) + "\nformat: ";
+std::string TextHead(const std::string& path, const FileFormat& format, int diskCount,
+                     const std::string& member, const std::string& lines) {
+  const std::string head = "image: " + EscapedText(path.c_str()) +
+                           (member.empty() ? "" : ": " + EscapedText(member.c_str())) +
+                           "\nformat: ";
   if (!format.d88) {
-    return head + "not a D88 image (" + format.reason + ")\n";
+    return head + "not a D88 image (" + format.reason + ")\n" + lines;
   }
-  return head + "D88\ndisks: " + Number(diskCount) + '\n';
+  return head + "D88\ndisks: " + Number(diskCount) + '\n' + lines;
 }
 
 std::string TextDisk(const DiskFacts& d) {
@@ -81,7 +96,7 @@ std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
     const CutEntry& e = *c.entry;
     text += "  " + std::string(e.name) + ": track " + Number(e.track) + " sector " +
             Number(e.sector) + ", " + Number(e.length) + " bytes: " + VerdictText(c) +
-            FlagsText(c) + '\n';
+            FlagsText(c) + WrittenDigestsText(c.written) + '\n';
   }
   return text;
 }

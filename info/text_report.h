@@ -9,8 +9,10 @@
 #include "info/file_format.h"
 #include "info/image_survey.h"
 
-// For a file that is no D88 image, only its path and what it is.
-std::string TextHead(const std::string& path, const FileFormat& format, int diskCount);
+// `member`: the name of the archive member read from `path`, or empty; `lines`: further lines
+// of the head. For a file that is no D88 image, only its path, what it is and those lines.
+std::string TextHead(const std::string& path, const FileFormat& format, int diskCount,
+                     const std::string& member = "", const std::string& lines = "");
 std::string TextDisk(const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 std::string TextCut(const std::vector<CutFacts>& cut, bool read);

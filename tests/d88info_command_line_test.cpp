@@ -25,13 +25,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kUsage[] =
-    "Usage: d88info [--json] IMAGE...\n"
+    "Usage: d88info [--json] [--softlist FILE]... [--dat FILE]... [--summary] IMAGE...\n"
     "Shows what each D88 disk image holds, what tasvek cuts from it and what is wrong with it.\n"
+    "An archive (ZIP, gzip ...) is reported member by member.\n"
     "\n"
-    "  --json     one JSON document for each image, one a line\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of the options: every later argument is an image\n";
+    "  --json           one JSON document for each image, one a line\n"
+    "  --softlist FILE  name the images that this software list holds as known dumps\n"
+    "  --dat FILE       name the images that this DAT file holds as known dumps\n"
+    "  --summary        end with the totals: images, known, unknown, not D88, damaged\n"
+    "  --help           show this help and exit\n"
+    "  --version        show the version and exit\n"
+    "  --               end of the options: every later argument is an image\n";
 
 TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   struct CommandCase {
@@ -50,6 +54,7 @@ TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   const CommandCase cases[] = {
       {{}, 1, "", usage},
       {{"--json"}, 1, "", usage},
+      {{kImageName, "--softlist"}, 1, "", "d88info: --softlist needs a FILE\n" + usage},
       {{"--frob", kImageName}, 1, "", "d88info: unknown option --frob\n" + usage},
       {{kImageName, "-x\x1B"}, 1, "", "d88info: unknown option -x\\x1B\n" + usage},
       {{"--help"}, 0, usage, ""},
@@ -98,19 +103,27 @@ TEST(D88InfoCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
   }
 }
 
-// An empty file is no image: its whole report is the line that says so.
+// An empty file is no image: its whole report is the line that says so, and the file's digests.
 TEST(D88InfoCommandTest, AnEmptyFileIsNoImage) {
   TempDir dir;
   WriteFile(dir.Path() / kImageName, {});
   const ProcessResult text = RunProcess(D88INFO_PATH, {kImageName}, dir.Path());
   EXPECT_EQ(text.exitStatus, 0);
-  EXPECT_EQ(text.out, StreamText("image: image.d88\nformat: not a D88 image (empty file)\n"));
+  EXPECT_EQ(WithoutDigests(PlainText(text.out)),
+            "image: image.d88\nformat: not a D88 image (empty file)\n");
+  EXPECT_NE(text.out.find(StreamText("\ndata sha1: not computed, the file is no D88 image\n")),
+            std::string::npos);
   const ProcessResult json = RunProcess(D88INFO_PATH, {"--json", kImageName}, dir.Path());
   EXPECT_EQ(json.exitStatus, 0);
-  EXPECT_EQ(json.out,
-            StreamText("{\"image\":\"image.d88\",\"image_hex\":null,\"format\":\"not_d88\","
-                       "\"container\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,"
-                       "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n"));
+  std::string document = PlainText(json.out);
+  const std::size_t digests = document.find(",\"member\":null,");
+  const std::size_t disks = document.find(",\"disks\":");
+  ASSERT_LT(digests, disks) << document;
+  document.erase(digests, disks - digests);
+  EXPECT_EQ(document,
+            "{\"image\":\"image.d88\",\"image_hex\":null,\"format\":\"not_d88\","
+            "\"container\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,"
+            "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n");
 }
 
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "info/sjis_name.h"
+#include "tests/d88info_test_fixture.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
@@ -67,9 +68,18 @@ struct FormatCase {
 };
 
 TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
-  // A ZIP local header of a stored member whose CRC and sizes are zero, so that the bytes a
-  // D88 header reserves are zero as well.
-  const Bytes zip = Padded("PK\x03\x04\x0A\x00\x00\x00\x00\x00", 1000, 0);
+  // A ZIP of one empty stored member "a", whose CRC and sizes in the local header are zero, so
+  // that the bytes a D88 header reserves are zero as well.
+  const Bytes zip = Padded(
+      "PK\x03\x04\x0A\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00"
+      "a"
+      "PK\x01\x02\x0A\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+      "\x00\x00\x00\x00\x00\x00\x00\x00"
+      "a"
+      "PK\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x2F\x00\x00\x00\x1F\x00\x00\x00\x00\x00",
+      1000, 0);
   const FormatCase cases[] = {
       {"ZIP", zip, "\"zip\"", "a ZIP archive"},
       {"empty ZIP", Literal(std::string("PK\x05\x06", 4) + std::string(18, '\0')), "\"zip\"",
@@ -98,12 +108,25 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
     SCOPED_TRACE(c.what);
     const ProcessResult text = RunInfoOn(c.image, false);
     EXPECT_EQ(text.exitStatus, 0);
-    EXPECT_EQ(text.out,
-              std::string("image: image.d88\nformat: not a D88 image (") + c.words + ")\n");
+    // An archive's report ends with the names of its members that are no D88 images.
+    const std::string head =
+        std::string("image: image.d88\nformat: not a D88 image (") + c.words + ")\n";
+    const std::string kept = WithoutDigests(text.out);
+    const std::size_t blank = kept.find("\n\n");
+    EXPECT_EQ(kept.substr(0, blank == std::string::npos ? blank : blank + 1), head);
+    EXPECT_NE(text.out.find("\ndata sha1: not computed, the file is no D88 image\n"),
+              std::string::npos);
     EXPECT_EQ(text.err, "");
     const ProcessResult json = RunInfoOn(c.image, true);
     EXPECT_EQ(json.exitStatus, 0);
-    EXPECT_EQ(json.out,
+    // The digests of the file, which the tests of the digests check, stand before the disks.
+    std::string withoutDigests = json.out;
+    const std::size_t digests = withoutDigests.find(",\"member\":");
+    const std::size_t disks = withoutDigests.find(",\"disks\":");
+    ASSERT_LT(digests, disks) << json.out;
+    EXPECT_NE(json.out.find(",\"data_sha1\":null,"), std::string::npos);
+    withoutDigests.erase(digests, disks - digests);
+    EXPECT_EQ(withoutDigests,
               std::string("{\"image\":\"image.d88\",\"image_hex\":null,"
                           "\"format\":\"not_d88\",\"container\":") +
                   c.container +
@@ -349,8 +372,9 @@ TEST(D88InfoRealImagesTest, NamesStatus0x10DeletedData) {
                           "    record 4 (1/0/5/1): status 0x10 (deleted data), deleted data\n"),
             std::string::npos)
       << text.out;
-  EXPECT_NE(text.out.find("  PROG: track 2 sector 1, 47104 bytes: whole run present; 2 sectors "
-                          "flagged: track 2 R 4 deleted data, track 2 R 5 deleted data\n"),
+  EXPECT_NE(WithoutDigests(text.out).find(
+                "  PROG: track 2 sector 1, 47104 bytes: whole run present; 2 sectors "
+                "flagged: track 2 R 4 deleted data, track 2 R 5 deleted data\n"),
             std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find("\nnotes\n  disk 0: deleted_data_status, 2 records carry status 0x10, "

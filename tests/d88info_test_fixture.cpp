@@ -61,6 +61,28 @@ ProcessResult RunInfoJson(const Bytes& image) {
   return result;
 }
 
+std::string WithoutDigests(const std::string& text) {
+  std::string kept;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string line = text.substr(at, end - at);
+    at = end;
+    if (line.rfind("crc32: ", 0) == 0 || line.rfind("sha1: ", 0) == 0 ||
+        line.rfind("data sha1: ", 0) == 0) {
+      continue;
+    }
+    const std::size_t digests = line.find("; crc32 ");
+    if (digests != std::string::npos) {
+      line.erase(digests);
+      line += '\n';
+    }
+    kept += line;
+  }
+  return kept;
+}
+
 ProcessResult RunInfo(const Bytes& image) {
   TempDir dir;
   WriteFile(dir.Path() / kImageName, image);
@@ -77,7 +99,7 @@ ProcessResult RunInfo(const Bytes& image) {
   // Every image of these tests, damaged or hostile, is a D88 image.
   EXPECT_EQ(text.rfind("image: image.d88\nformat: D88\n", 0), 0u);
   EXPECT_EQ(result.err, "");
-  result.out = text;
+  result.out = WithoutDigests(text);
   return result;
 }
 

@@ -26,8 +26,13 @@ ProcessResult RunInfoJson(const Bytes& image);
 
 // Runs d88info on `image` in a directory of its own and checks that it wrote no file there
 // and nothing on standard error, that its text is plain ASCII, and that its JSON report is one
-// JSON document. The result's `out` holds the text report with "\n" line ends.
+// JSON document. The result's `out` holds the text report with "\n" line ends, without its
+// digests.
 ProcessResult RunInfo(const Bytes& image);
+
+// The text report less the digests of the image and of the cut files, which the tests of the
+// digests check; the other tests check everything else.
+std::string WithoutDigests(const std::string& text);
 
 // True when every line of `jsonLines` is one JSON document and the last one ends its line.
 bool IsJsonLines(const std::string& jsonLines);

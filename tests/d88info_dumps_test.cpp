@@ -1,0 +1,546 @@
+// d88info's check of known dumps, run as a process: the digests of an image, of its sector data
+// and of the files tasvek writes, against values computed once by other tools (sha1sum,
+// Python's zlib.crc32 and a separate script for the sector data); software lists and DAT
+// files written here; archives; the totals of a collection.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "d88/d88_layout.h"
+#include "info/archive_members.h"
+#include "info/digests.h"
+#include "info/known_dumps.h"
+#include "tests/image_builder.h"
+#include "tests/process_runner.h"
+#include "tests/temp_dir.h"
+#include "tests/text_stream.h"
+
+#if defined(TASVEK_TEST_HAVE_LIBARCHIVE)
+#include <archive.h>
+#include <archive_entry.h>
+#endif
+
+namespace {
+
+// tasvek cuts PROG whole from it, OP broken off (track 36 is missing) and passes CAST over
+// (track 34 is missing). 57264 bytes.
+Bytes DigestImage() {
+  DiskData disk = CutTracksOnly('A');
+  disk.name = "DIGESTS";
+  RemoveTrack(disk, 36);
+  RemoveTrack(disk, 34);
+  return BuildDisk(disk);
+}
+
+// Three tracks of four records, with a status, a deleted mark and single density among them.
+// 3952 bytes.
+Bytes DataImage() {
+  DiskData disk;
+  disk.name = "DATA";
+  for (int t = 0; t < 3; ++t) {
+    TrackData track{t, {}};
+    for (int r = 1; r <= 4; ++r) {
+      track.records.push_back(SectorRecord{t >> 1, t & 1, r, 1, 4, -1, SectorText('D', t, r)});
+    }
+    disk.tracks.push_back(track);
+  }
+  disk.tracks[1].records[2].status = 0xB0;
+  disk.tracks[1].records[3].deleted = 0x10;
+  disk.tracks[2].records[0].density = 0x40;
+  return BuildDisk(disk);
+}
+
+const char kDigestSha1[] = "cfe0283965fb21289de21704403d83e2613d52ce";
+const char kDigestCrc32[] = "38ce0b84";
+const char kDataSha1[] = "222107bfa3d859a1622975483078e2c1db60a299";
+
+bool HaveDigests() { return HaveCrc32() && HaveSha1(); }
+
+ProcessResult RunIn(const TempDir& dir, const std::vector<std::string>& args) {
+  ProcessResult result = RunProcess(D88INFO_PATH, args, dir.Path());
+  result.out = PlainText(result.out);
+  result.err = PlainText(result.err);
+  return result;
+}
+
+// The text report's head: the lines before the first blank line.
+std::string Head(const std::string& out) { return out.substr(0, out.find("\n\n") + 1); }
+
+// The line of the report that starts with `start`, without its line end; empty when none.
+std::string LineStarting(const std::string& out, const std::string& start) {
+  for (std::size_t at = 0; at < out.size();) {
+    std::size_t end = out.find('\n', at);
+    end = end == std::string::npos ? out.size() : end;
+    if (out.compare(at, start.size(), start) == 0) {
+      return out.substr(at, end - at);
+    }
+    at = end + 1;
+  }
+  return "";
+}
+
+TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
+  if (!HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without zlib or nettle";
+  }
+  TempDir dir;
+  WriteFile(dir.Path() / "digest.d88", DigestImage());
+  const ProcessResult text = RunIn(dir, {"digest.d88"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(Head(text.out), std::string("image: digest.d88\nformat: D88\ndisks: 1\ncrc32: ") +
+                                kDigestCrc32 + "\nsha1: " + kDigestSha1 +
+                                "\ndata sha1: 05b6b7fc206b67b9cedbed423b82ab5a2593d42b\n");
+  EXPECT_EQ(LineStarting(text.out, "  PROG: "),
+            "  PROG: track 2 sector 1, 47104 bytes: whole run present; crc32 d3ea98d1, sha1 "
+            "bbf8ca7c3bb7181caf7adfedc5516fdca9d50243");
+  // The zeros after the bytes read are part of the file tasvek writes, and of its digests.
+  EXPECT_EQ(
+      LineStarting(text.out, "  OP: "),
+      "  OP: track 35 sector 15, 1280 bytes: breaks off at sector C 18 H 0 R 1 N 1 of track "
+      "36, 512 of 1280 bytes read, zeros after: the disk has no track 36; crc32 3f23b481, sha1 "
+      "89870a51e6a4ed4d8e1d7ea0f23f3cdbe7152dfa");
+  EXPECT_EQ(LineStarting(text.out, "  CAST: "),
+            "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track "
+            "34 cannot be read, no file: the disk has no track 34");
+
+  const ProcessResult json = RunIn(dir, {"--json", "digest.d88"});
+  EXPECT_EQ(json.exitStatus, 0);
+  EXPECT_EQ(json.out.substr(0, json.out.find("\"disks\":")),
+            std::string("{\"image\":\"digest.d88\",\"image_hex\":null,\"format\":\"d88\","
+                        "\"container\":null,\"disk_count\":1,\"member\":null,\"crc32\":\"") +
+                kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 +
+                "\",\"data_sha1\":\"05b6b7fc206b67b9cedbed423b82ab5a2593d42b\",");
+  for (const char* entry :
+       {"\"crc32\":\"d3ea98d1\",\"sha1\":\"bbf8ca7c3bb7181caf7adfedc5516fdca9d50243\"}",
+        "\"crc32\":\"3f23b481\",\"sha1\":\"89870a51e6a4ed4d8e1d7ea0f23f3cdbe7152dfa\"}",
+        "\"flagged\":[],\"crc32\":null,\"sha1\":null}]"}) {
+    EXPECT_NE(json.out.find(entry), std::string::npos) << entry;
+  }
+}
+
+// The data image with a 672-byte header: track offset entries 160 to 163 dropped, every
+// offset and the disk size 16 bytes less.
+Bytes ShortHeader(const Bytes& image) {
+  Bytes bytes = image;
+  bytes.erase(bytes.begin() + 672, bytes.begin() + 688);
+  PutLe32(bytes, 0x1C, static_cast<std::uint32_t>(image.size() - 16));
+  for (std::size_t entry = 0x20; entry < 672; entry += 4) {
+    const std::uint32_t offset = d88::ReadLe32(&bytes[entry]);
+    if (offset != 0) {
+      PutLe32(bytes, entry, offset - 16);
+    }
+  }
+  return bytes;
+}
+
+TEST(D88InfoDumpsTest, TheDataDigestIgnoresTheHeaderAndPaddingButNoRecordByte) {
+  if (!HaveSha1()) {
+    GTEST_SKIP() << "d88info was built without nettle";
+  }
+  const Bytes base = DataImage();
+  ASSERT_EQ(base.size(), 3952u);
+  struct Variant {
+    const char* what;
+    std::function<void(Bytes&)> change;
+    bool same;
+  };
+  const Variant variants[] = {
+      {"as built", [](Bytes&) {}, true},
+      {"another name, write protected",
+       [](Bytes& b) {
+         b[0] = 'X';
+         b[0x1A] = 0x10;
+       },
+       true},
+      {"another media type", [](Bytes& b) { b[0x1B] = 0x10; }, true},
+      {"a 672-byte header", [](Bytes& b) { b = ShortHeader(b); }, true},
+      {"1000 bytes of 0x1A padding", [](Bytes& b) { b.insert(b.end(), 1000, 0x1A); }, true},
+      {"800 zero bytes of padding", [](Bytes& b) { b.insert(b.end(), 800, 0x00); }, true},
+      {"unused entries equal to the disk size",
+       [](Bytes& b) {
+         for (int t = 3; t < 164; ++t) {
+           PutLe32(b, 0x20 + 4 * static_cast<std::size_t>(t), 3952);
+         }
+       },
+       true},
+      {"one data byte", [](Bytes& b) { b[688 + 16 + 5] ^= 1; }, false},
+      {"a status byte", [](Bytes& b) { b[688 + 8] = 0xA0; }, false},
+      {"a deleted mark", [](Bytes& b) { b[688 + 7] = 0x10; }, false},
+      {"a sector number", [](Bytes& b) { b[688 + 2] = 9; }, false},
+      {"the last byte cut off", [](Bytes& b) { b.pop_back(); }, false},
+  };
+  for (const Variant& v : variants) {
+    SCOPED_TRACE(v.what);
+    Bytes image = base;
+    v.change(image);
+    TempDir dir;
+    WriteFile(dir.Path() / "data.d88", image);
+    const ProcessResult result = RunIn(dir, {"data.d88"});
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::string line = LineStarting(result.out, "data sha1: ");
+    if (v.same) {
+      EXPECT_EQ(line, std::string("data sha1: ") + kDataSha1);
+    } else {
+      EXPECT_NE(line, std::string("data sha1: ") + kDataSha1);
+      EXPECT_EQ(line.size(), 51u) << line;
+    }
+  }
+}
+
+const char kSoftwareList[] = R"xml(<?xml version="1.0"?>
+<!DOCTYPE softwarelist SYSTEM "softwarelist.dtd">
+<softwarelist name="test_flop" description="Test disks">
+  <software name="digests">
+    <description>Digest &amp; Data</description>
+    <year>1985</year>
+    <publisher>Tasvek Soft</publisher>
+    <part name="flop1" interface="floppy_5_25">
+      <dataarea name="flop" size="57264">
+        <rom name="digest.d88" size="57264" crc="38ce0b84" sha1="CFE0283965FB21289DE21704403D83E2613D52CE"/>
+      </dataarea>
+    </part>
+  </software>
+  <software name="other">
+    <description>&#x30C7;&#x30A3;&#x30B9;&#x30AF; &#x1F4BE;</description>
+    <year>1986</year>
+    <publisher>Other</publisher>
+    <part name="flop1" interface="floppy_5_25">
+      <dataarea name="flop" size="100">
+        <rom name="other.d88" size="100" crc="00000000" sha1="0000000000000000000000000000000000000000"/>
+      </dataarea>
+    </part>
+  </software>
+</softwarelist>
+)xml";
+
+// An entry without SHA-1 is matched by size and CRC32.
+const char kDat[] = R"xml(<?xml version="1.0"?>
+<datafile>
+  <header><name>Test DAT</name><description>made for the test</description></header>
+  <game name="Data Disk (1986)">
+    <description>Data Disk</description>
+    <year>1986</year>
+    <manufacturer>Maker</manufacturer>
+    <rom name="Data Disk (1986).d88" size="3952" crc="C32B3A45"/>
+  </game>
+  <game name="Wrong Size">
+    <description>Wrong Size</description>
+    <rom name="wrong.d88" size="3953" crc="c32b3a45"/>
+  </game>
+</datafile>
+)xml";
+
+Bytes TextBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+TEST(D88InfoDumpsTest, NamesTheImagesThatTheListsHoldAsKnownDumps) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  TempDir dir;
+  WriteFile(dir.Path() / "digest.d88", DigestImage());
+  WriteFile(dir.Path() / "data.d88", DataImage());
+  WriteFile(dir.Path() / "list.xml", TextBytes(kSoftwareList));
+  WriteFile(dir.Path() / "test.dat", TextBytes(kDat));
+  struct ListCase {
+    std::vector<std::string> args;
+    std::string known;  // the known lines of the text, or the "known" value of the JSON
+  };
+  const ListCase cases[] = {
+      {{"--softlist", "list.xml", "digest.d88"},
+       "known: test_flop/digests \"Digest & Data\" (1985, Tasvek Soft), digest.d88\n"},
+      {{"--softlist", "list.xml", "data.d88"}, "known: not in the lists given\n"},
+      {{"--dat", "test.dat", "data.d88"},
+       "known: Test DAT/Data Disk (1986) \"Data Disk\" (1986, Maker), Data Disk (1986).d88\n"},
+      {{"--dat", "test.dat", "--softlist", "list.xml", "digest.d88"},
+       "known: test_flop/digests \"Digest & Data\" (1985, Tasvek Soft), digest.d88\n"},
+      {{"--json", "--softlist", "list.xml", "digest.d88"},
+       R"("known":[{"list":"test_flop","software":"digests","description":"Digest & Data",)"
+       R"("year":"1985","publisher":"Tasvek Soft","rom":"digest.d88"}])"},
+      {{"--json", "--dat", "test.dat", "digest.d88"}, R"("known":[])"},
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.args.back() + " " + c.args[1]);
+    const ProcessResult result = RunIn(dir, c.args);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    if (c.args[0] == "--json") {
+      const std::size_t at = result.out.find("\"known\":");
+      ASSERT_NE(at, std::string::npos);
+      EXPECT_EQ(result.out.substr(at, result.out.find(']', at) + 1 - at), c.known);
+    } else {
+      const std::string head = Head(result.out);
+      EXPECT_EQ(head.substr(head.find("known: ")), c.known);
+    }
+  }
+  // Without a list there is no known line or key.
+  EXPECT_EQ(RunIn(dir, {"digest.d88"}).out.find("known"), std::string::npos);
+  EXPECT_EQ(RunIn(dir, {"--json", "digest.d88"}).out.find("\"known\""), std::string::npos);
+}
+
+TEST(D88InfoDumpsTest, ShowsTheListsTextAsUtf8AndItsJsonInAscii) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  // The other entry of the list, given the digest image's SHA-1.
+  std::string list = kSoftwareList;
+  const std::string zeros(40, '0');
+  list.replace(list.find(zeros), 40, kDigestSha1);
+  list.replace(list.find("CFE0283965FB21289DE21704403D83E2613D52CE"), 40, zeros);
+  TempDir dir;
+  WriteFile(dir.Path() / "digest.d88", DigestImage());
+  WriteFile(dir.Path() / "list.xml", TextBytes(list));
+  const ProcessResult text = RunIn(dir, {"--softlist", "list.xml", "digest.d88"});
+  EXPECT_EQ(LineStarting(text.out, "known: "),
+            "known: test_flop/other \"\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF "
+            "\xF0\x9F\x92\xBE\" (1986, Other), other.d88");
+  const ProcessResult json = RunIn(dir, {"--json", "--softlist", "list.xml", "digest.d88"});
+  EXPECT_NE(json.out.find(R"("description":"\u30C7\u30A3\u30B9\u30AF \uD83D\uDCBE")"),
+            std::string::npos)
+      << json.out.substr(0, 400);
+}
+
+TEST(D88InfoDumpsTest, RefusesAListThatCannotBeReadAndReportsNothing) {
+  if (!HaveListReader()) {
+    GTEST_SKIP() << "d88info was built without expat";
+  }
+  TempDir dir;
+  WriteFile(dir.Path() / "digest.d88", DigestImage());
+  WriteFile(dir.Path() / "broken.xml",
+            TextBytes("<?xml version=\"1.0\"?>\n<softwarelist name=\"x\">\n  <software>\n"
+                      "  </softwar>\n</softwarelist>\n"));
+  WriteFile(dir.Path() / "list.xml", TextBytes(kSoftwareList));
+  WriteFile(dir.Path() / "empty.xml", {});
+  struct BadList {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const BadList cases[] = {
+      {{"--softlist", "broken.xml", "digest.d88"},
+       "d88info: cannot read the list broken.xml: line 4: mismatched tag\n"},
+      {{"--softlist", "missing.xml", "digest.d88"},
+       "d88info: cannot read the list missing.xml: No such file or directory\n"},
+      {{"--dat", "list.xml", "digest.d88"},
+       "d88info: cannot read the list list.xml: line 3: the root element is <softwarelist>, not "
+       "<datafile>\n"},
+      {{"--softlist", "empty.xml", "digest.d88"},
+       "d88info: cannot read the list empty.xml: line 1: no element found\n"},
+  };
+  for (const BadList& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    const ProcessResult result = RunIn(dir, c.args);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST(D88InfoDumpsTest, LoadsDebiansSoftwareListOfPc8801Disks) {
+  const char path[] = "/usr/share/games/mame/hash/pc8801_flop.xml";
+  if (!HaveListReader() || !HaveDigests() || ReadFile(path).empty()) {
+    GTEST_SKIP() << "no " << path << " (Debian: mame-data), or d88info was built without expat";
+  }
+  KnownDumps dumps;
+  std::string error;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(LoadKnownDumps(path, ListKind::kSoftwareList, dumps, error)) << error;
+  const auto took = std::chrono::steady_clock::now() - start;
+  std::printf("loading %s took %.1f ms: %zu roms\n", path,
+              std::chrono::duration<double, std::milli>(took).count(), dumps.roms.size());
+  EXPECT_GT(dumps.roms.size(), 5000u);
+  // Every rom listed there has a SHA-1, and the list is named in its root element.
+  EXPECT_EQ(dumps.bySha1.size(), dumps.roms.size());
+  EXPECT_EQ(dumps.roms.front().list, "pc8801_flop");
+  // A rom of the list is found by its own SHA-1, whatever its entry.
+  const KnownMatch& first = dumps.roms.front();
+  const auto entry = std::find_if(dumps.bySha1.begin(), dumps.bySha1.end(),
+                                  [](const auto& e) { return e.second == 0; });
+  ASSERT_NE(entry, dumps.bySha1.end());
+  const std::vector<KnownMatch> found = FindKnown(dumps, Digests{"", entry->first}, -1);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().software, first.software);
+  EXPECT_FALSE(first.description.empty());
+}
+
+std::size_t CountOf(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+#if defined(TASVEK_TEST_HAVE_LIBARCHIVE)
+struct Member {
+  std::string name;
+  Bytes bytes;
+};
+
+// Writes `members` as a ZIP archive (deflated) at `path`, or with `gzip` as a gzip file of the
+// first member alone.
+void WriteArchive(const std::string& path, const std::vector<Member>& members, bool gzip = false) {
+  archive* a = archive_write_new();
+  ASSERT_NE(a, nullptr);
+  if (gzip) {
+    ASSERT_EQ(archive_write_add_filter_gzip(a), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_set_format_raw(a), ARCHIVE_OK);
+  } else {
+    ASSERT_EQ(archive_write_set_format_zip(a), ARCHIVE_OK);
+  }
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  for (const Member& m : members) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, m.name.c_str());
+    archive_entry_set_filetype(entry, AE_IFREG);
+    archive_entry_set_perm(entry, 0644);
+    archive_entry_set_size(entry, static_cast<la_int64_t>(m.bytes.size()));
+    ASSERT_EQ(archive_write_header(a, entry), ARCHIVE_OK) << archive_error_string(a);
+    ASSERT_EQ(archive_write_data(a, m.bytes.data(), m.bytes.size()),
+              static_cast<la_ssize_t>(m.bytes.size()));
+    archive_entry_free(entry);
+  }
+  ASSERT_EQ(archive_write_close(a), ARCHIVE_OK);
+  archive_write_free(a);
+}
+
+TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
+  if (!HaveArchiveReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without libarchive, zlib or nettle";
+  }
+  TempDir dir;
+  WriteArchive(dir.File("game.zip"), {{"disk1.d88", DigestImage()},
+                                      {"readme.txt", TextBytes("Insert disk 1.\n")},
+                                      {"sub/disk2.d88", DataImage()}});
+  const ProcessResult text = RunIn(dir, {"game.zip"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.err, "");
+  // The digests are those of the members' bytes, as for the same images on their own.
+  EXPECT_EQ(Head(text.out),
+            std::string("image: game.zip: disk1.d88\nformat: D88\ndisks: 1\ncrc32: ") +
+                kDigestCrc32 + "\nsha1: " + kDigestSha1 +
+                "\ndata sha1: 05b6b7fc206b67b9cedbed423b82ab5a2593d42b\n");
+  const std::size_t second = text.out.find("\nimage: game.zip: sub/disk2.d88\n");
+  ASSERT_NE(second, std::string::npos);
+  EXPECT_EQ(LineStarting(text.out.substr(second), "data sha1: "),
+            std::string("data sha1: ") + kDataSha1);
+  EXPECT_EQ(text.out.substr(text.out.size() - 32), "\n\ngame.zip: not D88: readme.txt\n");
+  EXPECT_EQ(CountOf(text.out, "\nimage: "), 1u);
+
+  const ProcessResult json = RunIn(dir, {"--json", "game.zip"});
+  EXPECT_EQ(json.exitStatus, 0);
+  EXPECT_EQ(CountOf(json.out, "\n"), 2u);
+  for (const char* member : {"disk1.d88", "sub/disk2.d88"}) {
+    EXPECT_NE(
+        json.out.find(std::string("{\"image\":\"game.zip\",\"image_hex\":null,\"format\":\"d88\","
+                                  "\"container\":null,\"disk_count\":1,\"member\":\"") +
+                      member +
+                      "\",\"archive_not_d88\":[\"readme.txt\"],\"archive_not_d88_count\":1,"
+                      "\"archive_over_limit\":[],\"archive_over_limit_count\":0,"
+                      "\"member_size_limit\":16777216,\"crc32\":"),
+        std::string::npos)
+        << member;
+  }
+}
+
+TEST(D88InfoDumpsTest, ReadsTheOneFileOfAGzipFile) {
+  if (!HaveArchiveReader() || !HaveSha1()) {
+    GTEST_SKIP() << "d88info was built without libarchive or nettle";
+  }
+  TempDir dir;
+  WriteArchive(dir.File("data.d88.gz"), {{"data.d88", DataImage()}}, true);
+  const ProcessResult text = RunIn(dir, {"data.d88.gz"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.out.substr(0, 53), "image: data.d88.gz: data.d88\nformat: D88\ndisks: 1\ncrc");
+  EXPECT_EQ(LineStarting(text.out, "data sha1: "), std::string("data sha1: ") + kDataSha1);
+}
+
+TEST(D88InfoDumpsTest, NamesAMemberOverTheSizeLimitWithoutUnpackingIt) {
+  if (!HaveArchiveReader()) {
+    GTEST_SKIP() << "d88info was built without libarchive";
+  }
+  TempDir dir;
+  // 16 MiB and one byte of zeros pack into a few kilobytes.
+  WriteArchive(dir.File("bomb.zip"),
+               {{"bomb.d88", Bytes(16 * 1024 * 1024 + 1, 0)}, {"small.d88", DataImage()}});
+  EXPECT_LT(ReadFile(dir.Path() / "bomb.zip").size(), 100000u);
+  const ProcessResult text = RunIn(dir, {"bomb.zip"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.out.rfind("image: bomb.zip: small.d88\n", 0), 0u);
+  EXPECT_EQ(text.out.substr(text.out.find("\n\nbomb.zip: over")),
+            "\n\nbomb.zip: over the size limit of 16777216 bytes: bomb.d88\n");
+  const ProcessResult json = RunIn(dir, {"--json", "bomb.zip"});
+  EXPECT_NE(json.out.find("\"archive_over_limit\":[\"bomb.d88\"],\"archive_over_limit_count\":1,"),
+            std::string::npos);
+}
+
+TEST(D88InfoDumpsTest, AnArchiveWithoutAD88MemberGetsOneReportOfItsOwn) {
+  if (!HaveArchiveReader()) {
+    GTEST_SKIP() << "d88info was built without libarchive";
+  }
+  TempDir dir;
+  WriteArchive(dir.File("docs.zip"), {{"readme.txt", TextBytes("no disk here\n")}});
+  const ProcessResult json = RunIn(dir, {"--json", "docs.zip"});
+  EXPECT_EQ(json.exitStatus, 0);
+  EXPECT_EQ(CountOf(json.out, "\n"), 1u);
+  EXPECT_EQ(json.out.rfind("{\"image\":\"docs.zip\",", 0), 0u);
+  EXPECT_NE(json.out.find(",\"member\":null,\"archive_not_d88\":[\"readme.txt\"],"),
+            std::string::npos);
+}
+
+TEST(D88InfoDumpsTest, ABrokenArchiveIsAnErrorAndTheOtherFilesAreStillReported) {
+  if (!HaveArchiveReader()) {
+    GTEST_SKIP() << "d88info was built without libarchive";
+  }
+  TempDir dir;
+  WriteArchive(dir.File("broken.zip"), {{"disk.d88", DataImage()}});
+  Bytes zip = ReadFile(dir.Path() / "broken.zip");
+  // The packed data lies after the 30-byte local header and the name; spoil it.
+  for (std::size_t at = 60; at < 200 && at < zip.size(); ++at) {
+    zip[at] = static_cast<unsigned char>(zip[at] ^ 0x5A);
+  }
+  WriteFile(dir.Path() / "broken.zip", zip);
+  WriteFile(dir.Path() / "data.d88", DataImage());
+  const ProcessResult result = RunIn(dir, {"broken.zip", "data.d88"});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err.rfind("d88info: cannot read the archive broken.zip: ", 0), 0u) << result.err;
+  EXPECT_EQ(CountOf(result.err, "\n"), 1u);
+  EXPECT_EQ(result.out.rfind("image: data.d88\n", 0), 0u);
+}
+#endif
+
+TEST(D88InfoDumpsTest, EndsWithTheTotalsOfTheCollection) {
+  TempDir dir;
+  WriteFile(dir.Path() / "digest.d88", DigestImage());
+  WriteFile(dir.Path() / "data.d88", DataImage());
+  DiskData whole = CutTracksOnly('W');
+  WriteFile(dir.Path() / "whole.d88", BuildDisk(whole));
+  WriteFile(dir.Path() / "notes.txt", TextBytes("not a disk\n"));
+  WriteFile(dir.Path() / "list.xml", TextBytes(kSoftwareList));
+  const std::vector<std::string> images = {"digest.d88", "data.d88", "whole.d88", "notes.txt"};
+  std::vector<std::string> args = {"--summary"};
+  args.insert(args.end(), images.begin(), images.end());
+  const ProcessResult text = RunIn(dir, args);
+  EXPECT_EQ(text.exitStatus, 0);
+  // digest.d88 and data.d88 have a file that tasvek passes over or breaks off; notes.txt is no
+  // image, so it counts as not D88 only.
+  EXPECT_EQ(text.out.substr(text.out.rfind("\n\nsummary\n")),
+            "\n\nsummary\n  images: 4\n  known: not counted, no list given\n"
+            "  unknown: not counted, no list given\n  not D88: 1\n  with problems: 0\n"
+            "  with a passed-over or broken file: 2\n");
+  if (HaveListReader() && HaveDigests()) {
+    args.insert(args.begin(), {"--json", "--softlist", "list.xml"});
+    const ProcessResult json = RunIn(dir, args);
+    EXPECT_EQ(json.exitStatus, 0);
+    EXPECT_EQ(CountOf(json.out, "\n"), 5u);
+    EXPECT_EQ(json.out.substr(json.out.rfind("\n{")),
+              "\n{\"summary\":{\"images\":4,\"known\":1,\"unknown\":3,\"not_d88\":1,"
+              "\"with_problems\":0,\"with_incomplete_cut\":2}}\n");
+  }
+}
+
+}  // namespace
