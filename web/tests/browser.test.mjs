@@ -570,6 +570,7 @@ describe('the page', () => {
     assert.equal(await page.locator('.archive-note').innerText(),
                  'pair.zip is a ZIP archive with 2 D88 images; not D88: readme.txt.');
     assert.equal(await announced(), 'Report ready: 2 D88 images, 5 files');
+    await screenshot('web-zip-1280.png');
     const articles = page.locator('.image-report');
     for (const [index, image] of [sample, damaged].entries()) {
       const {files, all} = await downloads(articles.nth(index));
@@ -715,10 +716,12 @@ describe('the page', () => {
 
   test('fits a narrow screen', async () => {
     await page.setViewportSize({width: 360, height: 800});
-    const images = [['clean', sampleImage], ['damaged', damagedImage()],
-                    ['not-d88', Buffer.from('not a disk image\n')]];
-    for (const [name, bytes] of images) {
-      await choose(writeImage(`${name}.d88`, bytes));
+    const files = [['clean', writeImage('clean.d88', sampleImage)],
+                   ['damaged', writeImage('damaged.d88', damagedImage())],
+                   ['not-d88', writeImage('not-d88.d88', Buffer.from('not a disk image\n'))]];
+    files.push(['zip', zipOf('pair.zip', files.slice(0, 2).map(([, file]) => file))]);
+    for (const [name, file] of files) {
+      await choose(file);
       const overflow = await page.evaluate(
           () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
       assert.equal(overflow, 0, name);
