@@ -1,10 +1,11 @@
 // The browser page in headless Chromium, served from 127.0.0.1 by a server of the test's own:
 // images chosen through the file input and dropped on the page, the same file chosen again
 // after it changed, ZIP and gzip files, files that are not D88 images, the report's text and
-// colours, the files offered for download (one by one and in Save all's ZIP) against the files
-// the native tasvek writes, what the accessibility tree says, a hostile image, a page that
-// cannot work, and requests and errors of the page. ZIP and gzip fixtures are made and Save
-// all's ZIP is read by the system's zip, unzip and gzip.
+// colours, the notes of real images, known dumps of a software list, the files offered for
+// download (one by one and in Save all's ZIP) against the files the native tasvek writes, what
+// the accessibility tree says, a hostile image, a page that cannot work, and requests and
+// errors of the page. ZIP fixtures are made and Save all's ZIP is read by the system's zip and
+// unzip, gzip fixtures by Node's zlib.
 //
 // Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/site); TASVEK_NATIVE_DIR,
 // a native build tree with tasvek and sample.d88 (build); TASVEK_SCREENSHOT_DIR, where the
