@@ -35,6 +35,7 @@
   let jobCount = 0;
   let downloadUrls = [];
   let lastFiles = null;  // what was chosen last, to check again against a new software list
+  let softwareList = {file: null, read: Promise.resolve(null)};  // the list, read once
 
   function setProgram(state, reason = '') {
     program = {state, reason};
@@ -145,10 +146,16 @@
         showStep(message.step, message.name);
         break;
       case 'result': {
+        const finished = job;
         stopJob();
-        showResult(message.sources);
         // A fresh worker for the next choice: nothing of these files stays in its memory.
         startWorker();
+        // The list is read while the worker works; a newer choice drops this result.
+        finished.list.then((list) => {
+          if (job === null && finished.id === jobCount) {
+            showResult(message.sources, list);
+          }
+        });
         break;
       }
       case 'failure':
@@ -157,7 +164,7 @@
     }
   }
 
-  function showResult(sources) {
+  function showResult(sources, list) {
     for (const source of sources) {
       for (const image of source.images) {
         for (const file of image.cut.files) {
@@ -172,10 +179,20 @@
         }
       }
     }
-    const outcome = TasvekReport.render(reportBox, sources);
+    const outcome = TasvekReport.render(reportBox, sources, list);
     reportBox.hidden = false;
     announce(outcome.announcement);
     reportBox.querySelector('h2')?.focus();
+  }
+
+  // The software list chosen, read with the browser's XML parser; null when none is chosen.
+  function chosenList() {
+    const file = listInput.files[0] || null;
+    if (file !== softwareList.file) {
+      softwareList = {file, read: file === null ? Promise.resolve(null)
+                                                : TasvekSoftwareList.read(file)};
+    }
+    return softwareList.read;
   }
 
   function examine(files) {
@@ -192,13 +209,13 @@
       return;
     }
     job = {id: ++jobCount, files, step: 'loading', name: '', startedAt: performance.now(),
-           timer: 0};
+           timer: 0, list: chosenList()};
     statusText.textContent = '';
     job.timer = setInterval(() => showStep(job.step, job.name), 100);
     showStep('loading', '');
     statusBox.hidden = false;
     announce('');
-    worker.postMessage({jobId: job.id, files, list: listInput.files[0] || null});
+    worker.postMessage({jobId: job.id, files});
   }
 
   input.addEventListener('change', () => {

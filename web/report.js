@@ -131,6 +131,27 @@ const TasvekReport = (() => {
     container.append(section);
   }
 
+  // ---- The notes -----------------------------------------------------------------------------
+
+  // The variants of real images that d88info reads as their writers meant them: no problem,
+  // but worth knowing; nothing when there are none.
+  function renderNotes(container, notes) {
+    if (notes.length === 0) {
+      return;
+    }
+    const section = element('section', 'notes');
+    section.append(element('h3', '', 'Notes'));
+    const list = element('ul');
+    for (const note of notes) {
+      const item = element('li');
+      item.append(`${note.disk === null ? 'file' : `disk ${note.disk}`}: `,
+                  element('code', '', note.kind), `, ${note.detail}`);
+      list.append(item);
+    }
+    section.append(list);
+    container.append(section);
+  }
+
   // ---- The disks and their tracks ----------------------------------------------------------
 
   // The tracks that the text report shows on one line, as d88info grouped them: each group
@@ -247,7 +268,7 @@ const TasvekReport = (() => {
   }
 
   // One sentence on a file that is not a D88 image, from d88info's format and container; null
-  // for a D88 image. Without the format key a report of no disk at all is the only sign.
+  // for a D88 image.
   function notD88Sentence(image) {
     const document = image.report.document;
     if (image.size === 0) {
@@ -260,9 +281,6 @@ const TasvekReport = (() => {
         text += ' The page opens ZIP and gzip files only: unpack it first.';
       }
       return text;
-    }
-    if (document.format === undefined && document.disk_count === 0) {
-      return 'This file is not a D88 image: it is shorter than one disk header (688 bytes).';
     }
     return null;
   }
@@ -277,6 +295,27 @@ const TasvekReport = (() => {
            `${entry.publisher}), ${entry.rom}`;
   }
 
+  // Whether the image of SHA-1 `sha1` is a known dump of the software list given, if any.
+  function renderKnown(article, sha1, list) {
+    if (list === null) {
+      return;
+    }
+    if (list.error !== null) {
+      article.append(element('p', 'image-note',
+                             `The software list ${list.name} could not be used: ${list.error}.`));
+      return;
+    }
+    if (!sha1) {
+      article.append(element('p', 'known', 'Not checked against the software list: this ' +
+                                               'browser gives the page no SHA-1 here.'));
+      return;
+    }
+    const known = list.bySha1.get(sha1) || [];
+    article.append(element('p', 'known', known.length === 0
+                                             ? `Not in the software list given (${list.name}).`
+                                             : 'Known dump: ' + known.map(knownText).join('; ')));
+  }
+
   function renderArticle(container, heading) {
     const article = element('article', 'image-report');
     const title = element('h2', 'image-name', heading);
@@ -289,7 +328,7 @@ const TasvekReport = (() => {
   // What stands in the way of the files, in words, or null.
   function cutObstacle(image) {
     if (image.report.document.cut_read === false) {
-      return 'tasvek\'s files could not be looked for: the size of the image is not known.';
+      return image.report.document.cut_note;
     }
     if (image.cut.status !== 0) {
       return `tasvek could not write every file: ${image.cut.errors.trim()}`;
@@ -301,8 +340,9 @@ const TasvekReport = (() => {
     return null;
   }
 
-  // One image's report under `heading`; returns how many files it offers.
-  function renderImage(container, image, heading) {
+  // One image's report under `heading`, checked against the software list `list` (or null);
+  // returns how many files it offers.
+  function renderImage(container, image, heading, list) {
     const article = renderArticle(container, heading);
     const {report, cut} = image;
     const document = report.document;
@@ -319,6 +359,15 @@ const TasvekReport = (() => {
       article.append(element('p', 'image-size', size), element('p', 'not-d88', sentence));
       return 0;
     }
+    if (document.disk_count === 0) {
+      // A D88 image cut short before its first disk header: no disk, so nothing to cut and no
+      // file to show as passed over.
+      article.append(element('p', 'image-size', size),
+                     element('p', 'no-disk', 'This D88 image holds no disk that can be read: ' +
+                                                 'it ends before its first disk header is ' +
+                                                 'whole. There is nothing to cut.'));
+      return 0;
+    }
     article.append(
         element('p', 'image-size', `${size}, ${plural(document.disk_count, 'disk', 'disks')}`));
     const sha1 = typeof document.sha1 === 'string' ? document.sha1 : image.sha1;
@@ -327,16 +376,7 @@ const TasvekReport = (() => {
       line.append(element('code', '', sha1));
       article.append(line);
     }
-    if (Array.isArray(document.known)) {
-      article.append(element('p', 'known', document.known.length === 0
-                                               ? 'Not in the software lists given.'
-                                               : 'Known dump: ' +
-                                                     document.known.map(knownText).join('; ')));
-    }
-    if (report.listError !== null) {
-      article.append(element('p', 'image-note', `The software list could not be used: ` +
-                                                    report.listError));
-    }
+    renderKnown(article, sha1, list);
     const obstacle = cutObstacle(image);
     if (obstacle !== null) {
       article.append(element('p', 'image-note', obstacle));
@@ -345,6 +385,7 @@ const TasvekReport = (() => {
       renderCut(article, document.cut, new Map(cut.files.map((file) => [file.name, file])), image);
     }
     renderProblems(article, document.problems, document.cut);
+    renderNotes(article, document.notes);
     for (const disk of document.disks) {
       renderDisk(article, disk);
     }
@@ -368,7 +409,7 @@ const TasvekReport = (() => {
   }
 
   // One file as the user gave it; returns {images, files, other} for the announcement.
-  function renderSource(container, source) {
+  function renderSource(container, source, list) {
     if (source.failure !== null) {
       renderArticle(container, source.name)
           .append(element('p', 'not-read', failureSentence(source)));
@@ -376,7 +417,7 @@ const TasvekReport = (() => {
     }
     if (source.container === null) {
       const [image] = source.images;
-      const files = renderImage(container, image, source.name);
+      const files = renderImage(container, image, source.name, list);
       return {images: isD88(image) ? 1 : 0, files, other: isD88(image) ? 0 : 1};
     }
     const images = source.images.filter(isD88);
@@ -396,25 +437,26 @@ const TasvekReport = (() => {
         element('p', 'archive-note', `${source.name} is ${what} with ${count}${asides}.`));
     let files = 0;
     for (const image of images) {
-      files += renderImage(container, image, `${source.name}: ${image.name}`);
+      files += renderImage(container, image, `${source.name}: ${image.name}`, list);
     }
     return {images: images.length, files, other: 0};
   }
 
-  // Fills `container` with the report on `sources`; returns {announcement}: the outcome in
-  // a few words, for the live region.
-  function render(container, sources) {
+  // Fills `container` with the report on `sources`, each image checked against the software
+  // list `list` when one is given (null otherwise); returns {announcement}: the outcome in a
+  // few words, for the live region.
+  function render(container, sources, list) {
     container.replaceChildren();
     const total = {images: 0, files: 0, other: 0};
     for (const source of sources) {
-      const counts = renderSource(container, source);
+      const counts = renderSource(container, source, list);
       total.images += counts.images;
       total.files += counts.files;
       total.other += counts.other;
     }
     const filesText = total.files === 0 ? 'no files to save' : plural(total.files, 'file', 'files');
-    if (sources.length === 1 && total.images === 0) {
-      const only = container.querySelector('.not-d88, .not-read, .image-note');
+    if (sources.length === 1 && total.files === 0) {
+      const only = container.querySelector('.not-d88, .no-disk, .not-read, .image-note');
       return {announcement: `Report ready: ${only ? only.textContent : filesText}`};
     }
     if (total.images === 1 && total.other === 0) {

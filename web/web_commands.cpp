@@ -41,13 +41,6 @@ EMSCRIPTEN_KEEPALIVE int WebReport(const char* imagePath) {
   return Finish(reportReader, RunD88Info(reportReader, 3, argv));
 }
 
-// d88info --json --softlist LIST IMAGE: the report with whether the image is a known dump;
-// returns its exit status.
-EMSCRIPTEN_KEEPALIVE int WebReportWithList(const char* imagePath, const char* listPath) {
-  const char* const argv[] = {"d88info", "--json", "--softlist", listPath, imagePath, nullptr};
-  return Finish(reportReader, RunD88Info(reportReader, 5, argv));
-}
-
 // The project's version, for the page's footer.
 EMSCRIPTEN_KEEPALIVE const char* WebVersion() { return kTasvekVersion; }
 

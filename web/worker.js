@@ -1,7 +1,7 @@
 // The page's worker: runs d88info's JSON report and tasvek's cut on each image of
 // the files it is given, in the WebAssembly build of the two commands, off the page's main
-// thread. A ZIP or gzip file is opened with fflate and each of its members is an image of its
-// own. An image is written into the module's in-memory file system, tasvek cuts into an empty
+// thread. A file that d88info's report calls a ZIP or gzip file is opened with fflate and
+// each of its members is an image of its own. An image is written into the module's in-memory file system, tasvek cuts into an empty
 // directory of it, and the files it leaves there (and a ZIP of them) go back to the page. One
 // worker serves one choice of files; the page starts a fresh one for the next, so nothing of
 // an earlier image is left in the module.
@@ -9,7 +9,6 @@
 
 const kImagePath = '/image.d88';
 const kCutDirectory = '/cut';
-const kListPath = '/softlist.xml';
 // The largest file the page reads, and the most that the members of one archive may unpack
 // to: far above any floppy image, and below what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
@@ -69,12 +68,11 @@ async function loadProgram() {
 
 const modulePromise = loadProgram();
 
-// Runs one exported command on the image (and the software list); returns its status and what
-// it printed.
-function runCommand(module, entry, args = [kImagePath]) {
+// Runs one exported command on the image; returns its status and what it printed.
+function runCommand(module, entry) {
   standardOutput = new ByteSink();
   standardError = new ByteSink();
-  const status = module.ccall(entry, 'number', args.map(() => 'string'), args);
+  const status = module.ccall(entry, 'number', ['string'], [kImagePath]);
   return {status, output: standardOutput.text(), errors: standardError.text()};
 }
 
@@ -101,13 +99,20 @@ function progress(jobId, step, name) {
   self.postMessage({type: 'progress', jobId, step, name});
 }
 
-// d88info's JSON report, or null when it gave none that parses.
-function parseReport(run) {
+// d88info's JSON report on the bytes, which stay in the module's file system for the cut:
+// its status, what it said on standard error, and the document, or null when it gave none
+// that parses.
+function reportOn(module, bytes) {
+  // The module's file system takes the bytes as they are, without a copy.
+  module.FS.writeFile(kImagePath, bytes, {canOwn: true});
+  const run = runCommand(module, 'WebReport');
+  let document = null;
   try {
-    return run.status === 0 ? JSON.parse(run.output) : null;
+    document = run.status === 0 ? JSON.parse(run.output) : null;
   } catch (error) {
-    return null;
+    document = null;
   }
+  return {status: run.status, errors: run.errors, document};
 }
 
 // The SHA-1 of the bytes in lowercase hex, as software lists write it; null where the browser
@@ -120,30 +125,10 @@ async function sha1Of(bytes) {
   return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
-// The report on one image and the files tasvek cuts from it, with Save all's ZIP of them.
-// With a software list, a list that d88info cannot use is told apart from the image's report,
-// which is then made without it.
-async function examineImage(module, jobId, name, bytes, withList, transfers) {
-  progress(jobId, 'reporting', name);
+// The files tasvek cuts from the image whose report `report` is (the image still in the
+// module's file system), with Save all's ZIP of them.
+async function examineImage(module, jobId, name, bytes, report, transfers) {
   const sha1 = await sha1Of(bytes);
-  // The module's file system takes the bytes as they are, without a copy.
-  module.FS.writeFile(kImagePath, bytes, {canOwn: true});
-  let run = null;
-  let listError = null;
-  if (withList) {
-    run = runCommand(module, 'WebReportWithList', [kImagePath, kListPath]);
-    if (run.status !== 0) {
-      listError = run.errors.trim() || 'd88info gave no report with it';
-      run = null;
-    }
-  }
-  run = run || runCommand(module, 'WebReport');
-  const report = {
-    status: run.status,
-    errors: run.errors,
-    listError,
-    document: parseReport(run),
-  };
   progress(jobId, 'cutting', name);
   const cut = cutFiles(module);
   module.FS.unlink(kImagePath);
@@ -166,14 +151,12 @@ async function examineImage(module, jobId, name, bytes, withList, transfers) {
           cut: {status: cut.status, errors: cut.errors, files}, zip};
 }
 
-function isZip(bytes) {
-  return bytes.length >= 4 && bytes[0] === 0x50 && bytes[1] === 0x4B &&
-         ((bytes[2] === 0x03 && bytes[3] === 0x04) || (bytes[2] === 0x05 && bytes[3] === 0x06));
-}
-
-function isGzip(bytes) {
-  return bytes.length >= 2 && bytes[0] === 0x1F && bytes[1] === 0x8B;
-}
+// The archives that the page opens, by d88info's name for them, each with how its members
+// are had.
+const kOpenedArchives = {
+  zip: (fileName, bytes) => zipMembers(bytes),
+  gzip: gzipMembers,
+};
 
 // The members of a ZIP archive, each unpacked to no more than its declared size (so a
 // member that claims little and unpacks to much costs no more than it claims); directories
@@ -231,7 +214,7 @@ function gzipMembers(fileName, bytes) {
 }
 
 // One file as the user gave it: refused when too large or unreadable, else its images.
-async function examineSource(module, jobId, file, withList, transfers) {
+async function examineSource(module, jobId, file, transfers) {
   const source = {name: file.name, size: file.size, container: null, images: [],
                   tooLargeMembers: [], failure: null};
   if (file.size > kReadLimit) {
@@ -248,42 +231,47 @@ async function examineSource(module, jobId, file, withList, transfers) {
                          : {kind: 'too_large', limit: kReadLimit};
     return source;
   }
-  let members = [{name: file.name, bytes}];
+  progress(jobId, 'reporting', file.name);
+  const report = reportOn(module, bytes);
+  const document = report.document;
+  const open = document !== null && document.format === 'not_d88'
+                   ? kOpenedArchives[document.container]
+                   : undefined;
+  if (open === undefined) {
+    source.images.push(await examineImage(module, jobId, file.name, bytes, report, transfers));
+    return source;
+  }
+  module.FS.unlink(kImagePath);
+  source.container = document.container;
+  let members;
   try {
-    if (isZip(bytes)) {
-      source.container = 'zip';
-      ({members, tooLarge: source.tooLargeMembers} = zipMembers(bytes));
-    } else if (isGzip(bytes)) {
-      source.container = 'gzip';
-      ({members, tooLarge: source.tooLargeMembers} = gzipMembers(file.name, bytes));
-    }
+    ({members, tooLarge: source.tooLargeMembers} = open(file.name, bytes));
   } catch (error) {
     source.failure = {kind: 'broken_archive', message: String(error && error.message || error)};
     return source;
   }
   for (const member of members) {
-    source.images.push(
-        await examineImage(module, jobId, member.name, member.bytes, withList, transfers));
+    progress(jobId, 'reporting', member.name);
+    const memberReport = reportOn(module, member.bytes);
+    source.images.push(await examineImage(module, jobId, member.name, member.bytes, memberReport,
+                                          transfers));
   }
   return source;
 }
 
-async function examine(jobId, files, list) {
+async function examine(jobId, files) {
   const module = await modulePromise;
   const sources = [];
   const transfers = [];
-  if (list !== null) {
-    module.FS.writeFile(kListPath, new Uint8Array(await list.arrayBuffer()));
-  }
   for (const file of files) {
-    sources.push(await examineSource(module, jobId, file, list !== null, transfers));
+    sources.push(await examineSource(module, jobId, file, transfers));
   }
   self.postMessage({type: 'result', jobId, sources}, transfers);
 }
 
 self.onmessage = (event) => {
-  const {jobId, files, list} = event.data;
-  examine(jobId, files, list).catch((error) => {
+  const {jobId, files} = event.data;
+  examine(jobId, files).catch((error) => {
     self.postMessage({type: 'failure', jobId, message: String(error && error.message || error)});
   });
 };

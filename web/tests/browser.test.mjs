@@ -1,10 +1,11 @@
 // The browser page in headless Chromium, served from 127.0.0.1 by a server of the test's own:
 // images chosen through the file input and dropped on the page, the same file chosen again
 // after it changed, ZIP and gzip files, files that are not D88 images, the report's text and
-// colours, the files offered for download (one by one and in Save all's ZIP) against the files
-// the native tasvek writes, what the accessibility tree says, a hostile image, a page that
-// cannot work, and requests and errors of the page. ZIP and gzip fixtures are made and Save
-// all's ZIP is read by the system's zip, unzip and gzip.
+// colours, the notes of real images, known dumps of a software list, the files offered for
+// download (one by one and in Save all's ZIP) against the files the native tasvek writes, what
+// the accessibility tree says, a hostile image, a page that cannot work, and requests and
+// errors of the page. ZIP fixtures are made and Save all's ZIP is read by the system's zip and
+// unzip, gzip fixtures by Node's zlib.
 //
 // Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/site); TASVEK_NATIVE_DIR,
 // a native build tree with tasvek and sample.d88 (build); TASVEK_SCREENSHOT_DIR, where the
@@ -12,6 +13,7 @@
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -76,6 +78,15 @@ function pngFile() {
   return bytes;
 }
 
+// 4096 bytes that look like nothing: a SHA-1 chain, the same in every run.
+function noiseFile() {
+  const blocks = [crypto.createHash('sha1').update('noise').digest()];
+  while (blocks.length < 205) {
+    blocks.push(crypto.createHash('sha1').update(blocks[blocks.length - 1]).digest());
+  }
+  return Buffer.concat(blocks).subarray(0, 4096);
+}
+
 // A disk header of `size` bytes in all, with every one of the 164 track offsets at `offset`.
 function diskHeader(size, offset) {
   const bytes = Buffer.alloc(688);
@@ -132,12 +143,6 @@ function nativeCut(image) {
 // The native d88info's text report on `image`.
 function nativeReport(image) {
   return execFileSync(path.join(nativeDir, 'info', 'd88info'), [image], {encoding: 'latin1'});
-}
-
-// The native d88info's JSON report on `image`, parsed.
-function nativeJson(image) {
-  return JSON.parse(execFileSync(path.join(nativeDir, 'info', 'd88info'), ['--json', image],
-                                 {encoding: 'utf8'}));
 }
 
 // A ZIP of the files at `paths`, made by the system's zip, without their directories.
@@ -279,7 +284,7 @@ async function shownReport() {
     return {
       heading: text(report, 'h2'),
       headings: [...report.querySelectorAll('h2')].map((heading) => heading.textContent),
-      sentence: text(report, '.not-d88, .not-read'),
+      sentence: text(report, '.not-d88, .no-disk, .not-read'),
       sha1: text(report, '.image-sha1 code'),
       problemsNote: text(report, '.problems .none'),
       cards: report.querySelectorAll('.cut-entry').length,
@@ -339,6 +344,23 @@ async function errorText() {
   return (await page.locator('#error').isVisible()) ? page.locator('#error').innerText() : '';
 }
 
+// The download that a click on `link` starts. Headless Chromium now and then drops a download
+// clicked within moments of the one before (its guard against a page's repeated downloads);
+// a link that saves nothing fails all three clicks.
+async function clickedDownload(link) {
+  for (let attempt = 1; ; ++attempt) {
+    try {
+      const [download] = await Promise.all([page.waitForEvent('download', {timeout: 3000}),
+                                            link.click()]);
+      return download;
+    } catch (error) {
+      if (attempt === 3 || error.name !== 'TimeoutError') {
+        throw error;
+      }
+    }
+  }
+}
+
 // The download links' names and the bytes behind each, saved through the browser, within
 // `scope` (the whole report, or one image's article): the single files, and the path of Save
 // all's ZIP with its name.
@@ -348,7 +370,7 @@ async function downloads(scope = page.locator('#report')) {
   const files = new Map();
   let all = null;
   for (let i = 0; i < names.length; ++i) {
-    const [download] = await Promise.all([page.waitForEvent('download'), links.nth(i).click()]);
+    const download = await clickedDownload(links.nth(i));
     assert.equal(download.suggestedFilename(), names[i]);
     if (names[i].endsWith('-tasvek.zip')) {
       all = {name: names[i], path: await download.path()};
@@ -375,15 +397,6 @@ function assertSameFiles(actual, expected) {
 const projectVersion =
     /project\(tasvek VERSION ([0-9.]+)/.exec(fs.readFileSync(path.join(repoDir, 'CMakeLists.txt'),
                                                              'utf8'))[1];
-
-// The tests that read keys of d88info's JSON that an older d88info lacks are skipped with it.
-function needsKey(t, image, key, where = (json) => json) {
-  if (where(nativeJson(image))?.[key] === undefined) {
-    t.skip(`this d88info writes no "${key}"`);
-    return true;
-  }
-  return false;
-}
 
 async function cardColour(name) {
   return page.locator('.cut-entry', {has: page.locator('.cut-name', {hasText: name})})
@@ -414,6 +427,7 @@ describe('the page', () => {
         (name) => ({name, verdict: 'whole run present', flags: [], download: name})));
     assert.deepEqual(shown.problems, []);
     assert.equal(shown.problemsNote, 'No structural problems in the image.');
+    assert.equal(await page.locator('#report .notes').count(), 0);
     assert.equal(shown.disks.length, 1);
     assert.equal(shown.disks[0].facts.name, '"TASVEK SAMPLE"');
     assert.equal(shown.disks[0].facts['media type'], '0x00 (2D)');
@@ -493,34 +507,48 @@ describe('the page', () => {
                      'shown above.');
   });
 
-  test('says in one sentence that a file is not a D88 image, and shows no cards', async (t) => {
+  test('lists the notes of an image written the way other tools write them', async () => {
+    // The sample with 256 bytes of end-of-file padding after its disk.
+    const image = writeImage('padded.d88', Buffer.concat([sampleImage, Buffer.alloc(256, 0x1A)]));
+    await choose(image);
+    const notes = await page.locator('.notes li').allInnerTexts();
+    assert.deepEqual(notes, ['file: trailing_padding, 256 (0x100) bytes of 0x1A from offset ' +
+                             '348848 (0x552B0) to the end of the file are padding, no disk']);
+    // As the text report's notes section has them.
+    const native = nativeReport(image).split('\n');
+    const from = native.indexOf('notes') + 1;
+    assert.deepEqual(notes, native.slice(from, from + notes.length).map((line) => line.trim()));
+    const shown = await shownReport();
+    assert.deepEqual(shown.problems, []);
+    assert.equal(shown.disks.length, 1);
+  });
+
+  test('says in one sentence that a file is not a D88 image, and shows no cards', async () => {
     const cases = [
       {name: 'empty.d88', bytes: Buffer.alloc(0),
        sentence: 'This file is empty: it is not a D88 image, and there is nothing to cut.',
        announced: 'Report ready: This file is empty: it is not a D88 image, and there is ' +
                   'nothing to cut.'},
-      {name: 'short.d88', bytes: Buffer.alloc(73, 0x41), words: /not a D88 image/},
-      {name: 'notes.txt', bytes: Buffer.from('not a disk image\n'), words: /not a D88 image/},
-      // These need d88info's "format" and "container".
-      {name: 'picture.png', bytes: pngFile(), sentence: 'This is a PNG image, not a D88 image.',
-       format: true},
+      {name: 'short.d88', bytes: Buffer.alloc(73, 0x41),
+       sentence: 'This is a text file, not a D88 image.'},
+      {name: 'cut-short.d88', bytes: Buffer.alloc(73),
+       sentence: 'This D88 image holds no disk that can be read: it ends before its first disk ' +
+                 'header is whole. There is nothing to cut.',
+       announced: 'Report ready: This D88 image holds no disk that can be read: it ends before ' +
+                  'its first disk header is whole. There is nothing to cut.'},
+      {name: 'noise.bin', bytes: noiseFile(), sentence: 'This file is not a D88 image.'},
+      {name: 'notes.txt', bytes: Buffer.from('not a disk image\n'),
+       sentence: 'This is a text file, not a D88 image.'},
+      {name: 'picture.png', bytes: pngFile(), sentence: 'This is a PNG image, not a D88 image.'},
       {name: 'long.txt', bytes: Buffer.from('A text file, not a disk image.\n'.repeat(40)),
-       sentence: 'This is a text file, not a D88 image.', format: true},
+       sentence: 'This is a text file, not a D88 image.'},
     ];
-    for (const {name, bytes, sentence, words, announced: said, format} of cases) {
+    for (const {name, bytes, sentence, announced: said} of cases) {
       const file = writeImage(name, bytes);
-      if (format && nativeJson(file).format === undefined) {
-        t.diagnostic(`${name} skipped: this d88info writes no "format"`);
-        continue;
-      }
       await choose(file);
       const shown = await shownReport();
       assert.equal(shown.heading, name);
-      if (sentence) {
-        assert.equal(shown.sentence, sentence, name);
-      } else {
-        assert.match(shown.sentence, words, name);
-      }
+      assert.equal(shown.sentence, sentence, name);
       assert.equal(shown.cards, 0, name);
       assert.equal(shown.disks.length, 0, name);
       assert.equal(await page.locator('#report a[download]').count(), 0, name);
@@ -543,6 +571,7 @@ describe('the page', () => {
     assert.equal(await page.locator('.archive-note').innerText(),
                  'pair.zip is a ZIP archive with 2 D88 images; not D88: readme.txt.');
     assert.equal(await announced(), 'Report ready: 2 D88 images, 5 files');
+    await screenshot('web-zip-1280.png');
     const articles = page.locator('.image-report');
     for (const [index, image] of [sample, damaged].entries()) {
       const {files, all} = await downloads(articles.nth(index));
@@ -634,55 +663,66 @@ describe('the page', () => {
     fs.rmSync(file);
   });
 
-  test('shows a disk name decoded from Shift_JIS', async (t) => {
+  test('shows a disk name decoded from Shift_JIS', async () => {
     const image = writeImage('japanese.d88', japaneseNamedImage());
-    if (needsKey(t, image, 'name_sjis', (json) => json.disks[0])) {
-      return;
-    }
     await choose(image);
     assert.equal((await shownReport()).disks[0].facts['name (Shift_JIS)'], 'ゲーム');
   });
 
-  test('says whether an image is a known dump of a software list given to it', async (t) => {
+  test('says whether an image is a known dump of a software list given to it, as d88info does',
+       async () => {
     const image = writeImage('sample.d88', sampleImage);
-    // The gzip trailer carries the CRC32 of what it packs.
-    const gzipped = zlib.gzipSync(sampleImage);
-    const crc = gzipped.readUInt32LE(gzipped.length - 8).toString(16).padStart(8, '0');
+    const damaged = writeImage('damaged.d88', damagedImage());
     const list = writeImage('list.xml', Buffer.from(
         '<?xml version="1.0"?>\n<softwarelist name="testlist" description="Test">\n' +
         '<software name="sample">\n<description>Tasvek sample</description>\n' +
         '<year>2026</year>\n<publisher>Tasvek</publisher>\n' +
         '<part name="flop1" interface="floppy_5_25">\n<dataarea name="flop" size="348848">\n' +
-        `<rom name="sample.d88" size="348848" crc="${crc}" sha1="${sha1sum(image)}"/>\n` +
+        `<rom name="sample.d88" size="348848" sha1="${sha1sum(image).toUpperCase()}"/>\n` +
         '</dataarea>\n</part>\n</software>\n</softwarelist>\n'));
-    try {
-      execFileSync(path.join(nativeDir, 'info', 'd88info'), ['--softlist', list, image],
-                   {stdio: 'ignore'});
-    } catch (error) {
-      t.skip('this d88info has no --softlist');
-      return;
-    }
+    const native = execFileSync(path.join(nativeDir, 'info', 'd88info'),
+                                ['--softlist', list, image], {encoding: 'utf8'});
+    const knownLine = 'known: testlist/sample "Tasvek sample" (2026, Tasvek), sample.d88';
+    assert.ok(native.split('\n').includes(knownLine));
     await choose(image);
     await page.setInputFiles('#list-input', list);
     await workDone();
     assert.equal(await page.locator('.known').innerText(),
-                 'Known dump: testlist/sample "Tasvek sample" (2026, Tasvek), sample.d88');
-    // A list that cannot be read is named as such, and the report is made without it.
+                 'Known dump: ' + knownLine.slice('known: '.length));
+    // Each member of a ZIP is checked by its own bytes.
+    await choose(zipOf('listed.zip', [image, damaged]));
+    assert.deepEqual(await page.locator('.known').allInnerTexts(), [
+      'Known dump: testlist/sample "Tasvek sample" (2026, Tasvek), sample.d88',
+      'Not in the software list given (testlist).',
+    ]);
+    // A list that cannot be parsed is named as such, and the report is made without it.
+    const errorsBefore = pageErrors.length;
     await page.setInputFiles('#list-input', writeImage('broken.xml', Buffer.from('<softwarelist')));
     await workDone();
-    assert.match(await page.locator('.image-note').innerText(),
-                 /^The software list could not be used: d88info: cannot read the list /);
-    assert.deepEqual((await downloads()).names, ['PROG', 'OP', 'CAST']);
+    // Chromium dresses its own account of the parse error in inline styles, which the page's
+    // policy refuses: the browser's console message, not the page's.
+    const cspNotes = pageErrors.splice(errorsBefore);
+    assert.ok(cspNotes.every((note) => /^Applying inline style violates .*'style-src 'self''/.test(note)),
+              cspNotes.join('\n'));
+    const notes = await page.locator('.image-note').allInnerTexts();
+    assert.equal(notes.length, 2);
+    for (const note of notes) {
+      assert.match(note, /^The software list broken\.xml could not be used: .*line 1/);
+    }
+    assert.equal(await page.locator('.known').count(), 0);
+    assert.equal(await page.locator('#report a[download]').count(), 4 + 3);
     await page.setInputFiles('#list-input', []);
     await workDone();
   });
 
   test('fits a narrow screen', async () => {
     await page.setViewportSize({width: 360, height: 800});
-    const images = [['clean', sampleImage], ['damaged', damagedImage()],
-                    ['not-d88', Buffer.from('not a disk image\n')]];
-    for (const [name, bytes] of images) {
-      await choose(writeImage(`${name}.d88`, bytes));
+    const files = [['clean', writeImage('clean.d88', sampleImage)],
+                   ['damaged', writeImage('damaged.d88', damagedImage())],
+                   ['not-d88', writeImage('not-d88.d88', Buffer.from('not a disk image\n'))]];
+    files.push(['zip', zipOf('pair.zip', files.slice(0, 2).map(([, file]) => file))]);
+    for (const [name, file] of files) {
+      await choose(file);
       const overflow = await page.evaluate(
           () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
       assert.equal(overflow, 0, name);
