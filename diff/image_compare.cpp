@@ -325,7 +325,7 @@ CutComparison CompareCut(const CutView& a, const CutView& b) {
   }
   const int sectorSize = 128 << kCutSizeCode;
   const std::int64_t length = static_cast<std::int64_t>(std::min(a.bytes.size(), b.bytes.size()));
-  RunPosition at{a.track, d88::CylinderOfTrack(a.track), d88::HeadOfTrack(a.track), a.sector};
+  RunPosition at = a.first;
   // Sector by sector of the run; the file starts `offset` bytes into it.
   for (std::int64_t runAt = 0; runAt < a.offset + length; runAt += sectorSize) {
     const std::int64_t from = std::max<std::int64_t>(runAt - a.offset, 0);

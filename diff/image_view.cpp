@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "extract/cut_run.h"
 #include "info/cut_survey.h"
 #include "info/image_survey.h"
 
@@ -82,8 +83,7 @@ ImageView ViewImage(D88Reader& reader) {
     for (const CutFacts& c : SurveyCut(reader)) {
       CutView cut;
       cut.name = c.entry->name;
-      cut.track = c.entry->track;
-      cut.sector = c.entry->sector;
+      cut.first = FirstSectorOf(*c.entry);
       cut.offset = c.entry->offset;
       cut.written = c.result != RunResult::kPassedOver;
       cut.bytes = c.file;

@@ -12,6 +12,7 @@
 
 #include "d88/d88_layout.h"
 #include "d88/d88_reader.h"
+#include "d88/sector_run.h"
 
 // Small, as a hostile image's tracks may list a few million records between them.
 struct RecordView {
@@ -48,9 +49,8 @@ struct DiskView {
 
 struct CutView {
   std::string name;
-  int track = 0;
-  int sector = 0;
-  int offset = 0;  // bytes of the run before the file
+  RunPosition first{};  // the run's first sector
+  int offset = 0;       // bytes of the run before the file
   bool written = false;
   std::vector<unsigned char> bytes;  // what tasvek writes, when it writes the file
   std::string verdict;               // what tasvek gets, in d88info's words

@@ -1,7 +1,5 @@
 #include "info/d88info_command.h"
 
-#include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,11 +7,11 @@
 #include "info/archive_members.h"
 #include "info/archive_report.h"
 #include "info/collection_summary.h"
+#include "info/command_line.h"
 #include "info/escaped_text.h"
 #include "info/image_report.h"
 #include "info/known_dumps.h"
 #include "info/report_sink.h"
-#include "tasvek_version.h"
 
 namespace {
 
@@ -30,57 +28,37 @@ const char kUsage[] =
     "  --version        show the version and exit\n"
     "  --               end of the options: every later argument is an image\n";
 
-struct CommandLine {
-  ReportForm form = ReportForm::kText;
-  bool help = false;
-  bool version = false;
-  std::vector<std::string> images;
-  std::string unknown;  // the first argument that is no option, when there is one
+// What d88info's own options ask for.
+struct InfoOptions {
   bool summary = false;
   std::vector<std::pair<ListKind, std::string>> lists;  // in the order given
   std::string missingValue;                             // the first option given without its file
 };
 
-CommandLine ParseCommandLine(int argc, const char* const* argv) {
-  CommandLine line;
-  bool optionsEnded = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    // A lone "-" is a file name like any other.
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      line.images.push_back(arg);
-    } else if (arg == "--") {
-      optionsEnded = true;
-    } else if (arg == "--json") {
-      line.form = ReportForm::kJson;
-    } else if (arg == "--help") {
-      line.help = true;
-    } else if (arg == "--version") {
-      line.version = true;
-    } else if (arg == "--summary") {
-      line.summary = true;
-    } else if (arg == "--softlist" || arg == "--dat") {
-      if (i + 1 < argc) {
-        line.lists.emplace_back(arg == "--dat" ? ListKind::kDat : ListKind::kSoftwareList,
-                                argv[++i]);
-      } else if (line.missingValue.empty()) {
-        line.missingValue = arg;
-      }
-    } else if (line.unknown.empty()) {
-      line.unknown = arg;
+OwnOptions ReadInfoOptions(InfoOptions& options) {
+  return [&options](const std::string& option, const char* next) {
+    if (option == "--summary") {
+      options.summary = true;
+      return 1;
     }
-  }
-  return line;
-}
-
-void Say(std::FILE* err, const std::string& text) {
-  static_cast<void>(std::fputs(text.c_str(), err));
+    if (option != "--softlist" && option != "--dat") {
+      return 0;
+    }
+    if (next == nullptr) {
+      if (options.missingValue.empty()) {
+        options.missingValue = option;
+      }
+      return 1;
+    }
+    options.lists.emplace_back(option == "--dat" ? ListKind::kDat : ListKind::kSoftwareList, next);
+    return 2;
+  };
 }
 
 // Reads every list of the command line into `known`; false, with the reason said, when one
 // cannot be read.
-bool LoadLists(const CommandLine& line, KnownDumps& known, std::FILE* err) {
-  for (const auto& list : line.lists) {
+bool LoadLists(const InfoOptions& options, KnownDumps& known, std::FILE* err) {
+  for (const auto& list : options.lists) {
     std::string why;
     if (!LoadKnownDumps(list.second, list.first, known, why)) {
       Say(err,
@@ -107,11 +85,7 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
     Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + why + "\n");
     return PathResult::kNotRead;
   }
-  errno = 0;
-  if (!run.reader.Open(path.c_str())) {
-    const int error = errno;
-    Say(err,
-        "d88info: cannot open " + EscapedText(path.c_str()) + ": " + std::strerror(error) + "\n");
+  if (!OpenOrSay(run.reader, path, "d88info", err)) {
     return PathResult::kNotRead;
   }
   return ReportOpenImage(run, path, DumpRequest{}) ? PathResult::kReported
@@ -122,34 +96,35 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
 
 int RunD88InfoTo(D88Reader& reader, int argc, const char* const* argv, std::FILE* out,
                  std::FILE* err) {
-  const CommandLine line = ParseCommandLine(argc, argv);
-  if (!line.unknown.empty()) {
-    Say(err, "d88info: unknown option " + EscapedText(line.unknown.c_str()) + "\n" + kUsage);
+  InfoOptions options;
+  const CommandLine line = ParseCommandLine(argc, argv, ReadInfoOptions(options));
+  if (SayUnknownOption(line, "d88info", kUsage, err)) {
     return 1;
   }
-  if (!line.missingValue.empty()) {
-    Say(err, "d88info: " + line.missingValue + " needs a FILE\n" + kUsage);
+  if (!options.missingValue.empty()) {
+    Say(err, "d88info: " + options.missingValue + " needs a FILE\n" + kUsage);
     return 1;
   }
   // Every list is read before anything is reported, so that a list that fails leaves no
   // report that passes for checked against it.
   KnownDumps known;
-  if (!line.help && !line.version && !LoadLists(line, known, err)) {
+  if (!line.help && !line.version && !LoadLists(options, known, err)) {
     return 1;
   }
   ReportSink sink{out};
   if (line.help || line.version) {
-    Emit(sink, line.help ? kUsage : std::string("d88info ") + kTasvekVersion + "\n");
-  } else if (line.images.empty()) {
+    Emit(sink, HelpOrVersion(line, "d88info", kUsage));
+  } else if (line.files.empty()) {
     Say(err, kUsage);
     return 1;
   }
   int status = 0;
-  ReportRun run{reader, line.form, sink, line.lists.empty() ? nullptr : &known, {}, 0};
-  run.summary.listsGiven = !line.lists.empty();
+  const ReportForm form = line.json ? ReportForm::kJson : ReportForm::kText;
+  ReportRun run{reader, form, sink, options.lists.empty() ? nullptr : &known, {}, 0};
+  run.summary.listsGiven = !options.lists.empty();
   bool writeFailed = false;
-  for (std::size_t i = 0; i < line.images.size() && !line.help && !line.version; ++i) {
-    const PathResult result = ReportPath(run, line.images[i], err);
+  for (std::size_t i = 0; i < line.files.size() && !line.help && !line.version; ++i) {
+    const PathResult result = ReportPath(run, line.files[i], err);
     if (result == PathResult::kWriteFailed) {
       writeFailed = true;
       break;
@@ -158,17 +133,11 @@ int RunD88InfoTo(D88Reader& reader, int argc, const char* const* argv, std::FILE
       status = 1;
     }
   }
-  if (line.summary && !writeFailed && !line.help && !line.version) {
-    static_cast<void>(Emit(sink, line.form == ReportForm::kJson ? SummaryJson(run.summary)
-                                                                : SummaryText(run.summary)));
+  if (options.summary && !writeFailed && !line.help && !line.version) {
+    static_cast<void>(Emit(sink, line.json ? SummaryJson(run.summary) : SummaryText(run.summary)));
   }
   static_cast<void>(reader.Open(nullptr));
-  // A report cut short by a full disk must not pass for a complete one.
-  if (!Finish(sink)) {
-    Say(err, std::string("d88info: cannot write the report: ") + std::strerror(sink.error) + "\n");
-    return 1;
-  }
-  return status;
+  return FinishOrSay(sink, "d88info", err) ? status : 1;
 }
 
 int RunD88Info(D88Reader& reader, int argc, const char* const* argv) {

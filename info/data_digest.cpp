@@ -8,11 +8,11 @@
 
 #include "d88/d88_layout.h"
 #include "info/digests.h"
+#include "info/disk_variants.h"
+#include "info/image_survey.h"
 
 namespace {
 
-// A track table of 160 entries ends here, where the first track of such a disk starts.
-constexpr std::uint32_t kShortTableEnd = 0x2A0;
 constexpr int kFrameSize = 13;
 
 struct Walk {
@@ -85,39 +85,24 @@ std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std:
   return at;
 }
 
-void HashDisk(Walk& walk, int disk) {
-  const std::int64_t diskStart = walk.reader.GetDiskStart(disk);
-  const std::uint32_t diskSize = walk.reader.GetDiskSize();
-  std::uint32_t tableEnd = d88::kHeaderSize;
-  for (int track = 0; track < d88::kTrackCount; ++track) {
-    const std::uint32_t offset = walk.reader.GetTrackOffset(track);
-    if (offset >= kShortTableEnd &&
-        d88::kTrackTableOffset + 4 * std::uint32_t(track) < kShortTableEnd) {
-      tableEnd = std::min(tableEnd, offset);
-    }
-  }
-  // The file offsets of the disk's tracks that can be hashed, by track index.
-  std::map<int, std::int64_t> starts;
+// Hashes the tracks that the report lists for disk `d`, but those whose offset lies inside the
+// disk header, where a listed track's records would be the header's own bytes.
+void HashDisk(Walk& walk, const DiskFacts& d) {
+  // The file offsets of the disk's listed tracks, which bound each other's records.
   std::vector<std::int64_t> sorted;
-  for (int track = 0; track < d88::kTrackCount; ++track) {
-    const std::uint32_t offset = walk.reader.GetTrackOffset(track);
-    if (d88::kTrackTableOffset + 4 * std::uint32_t(track) < tableEnd && offset >= tableEnd &&
-        offset < diskSize) {
-      starts[track] = diskStart + offset;
-      sorted.push_back(diskStart + offset);
-    }
+  for (const TrackFacts& t : d.tracks) {
+    sorted.push_back(t.start);
   }
   std::sort(sorted.begin(), sorted.end());
-  const std::int64_t diskEnd = std::min(diskStart + std::int64_t{diskSize}, walk.imageSize);
-  for (const auto& entry : starts) {
-    const std::int64_t start = entry.second;
-    if (InsideHashed(walk, start)) {
+  const std::int64_t diskEnd = std::min(d.start + std::int64_t{d.size}, walk.imageSize);
+  for (const TrackFacts& t : d.tracks) {
+    if (t.offset < d.headerEnd || InsideHashed(walk, t.start)) {
       continue;
     }
-    const auto next = std::upper_bound(sorted.begin(), sorted.end(), start);
-    const std::int64_t limit =
-        std::min({diskEnd, next == sorted.end() ? INT64_MAX : *next, NextHashedStart(walk, start)});
-    walk.hashed[start] = HashTrack(walk, disk, entry.first, start, limit);
+    const auto next = std::upper_bound(sorted.begin(), sorted.end(), t.start);
+    const std::int64_t limit = std::min(
+        {diskEnd, next == sorted.end() ? INT64_MAX : *next, NextHashedStart(walk, t.start)});
+    walk.hashed[t.start] = HashTrack(walk, d.index, t.track, t.start, limit);
     if (walk.overBudget) {
       return;
     }
@@ -141,13 +126,17 @@ DataDigest DigestSectorData(D88Reader& reader, std::int64_t imageSize, int recor
     return result;
   }
   Walk walk(reader, imageSize, recordBudget, 2 * imageSize + (1 << 20));
-  for (int disk = 0; disk < reader.GetDiskCount() && !walk.overBudget; ++disk) {
-    bool repeated = false;
-    for (int earlier = 0; earlier < disk; ++earlier) {
-      repeated = repeated || reader.GetDiskStart(earlier) == reader.GetDiskStart(disk);
-    }
-    if (!repeated && reader.SelectDisk(disk)) {
-      HashDisk(walk, disk);
+  // The disks and tracks are those that the report lists: one survey decides where a track
+  // table ends, which entries name no track and where end-of-file padding starts.
+  SurveyState survey;
+  survey.imageSize = imageSize;
+  survey.recordBudget = recordBudget;
+  survey.recordsLeft = recordBudget;
+  const int diskCount = FindTrailingPadding(reader, imageSize).disks;
+  for (int disk = 0; disk < diskCount && !walk.overBudget; ++disk) {
+    const DiskFacts d = SurveyDisk(reader, disk, survey);
+    if (d.headerRead && d.sameAsDisk < 0) {
+      HashDisk(walk, d);
     }
   }
   if (walk.overBudget) {

@@ -8,11 +8,6 @@
 
 namespace {
 
-// Older writers end the table after 160 entries, so that the first track starts at 0x2A0 and
-// the four entries that follow in a full header are the first record's bytes.
-constexpr std::uint32_t kShortHeaderEnd = 0x2A0;
-constexpr int kShortTableEntries = 160;
-
 constexpr int kPaddingByte = 0x1A;
 
 // Tracks by index that the media holds: 2D disks have 40 cylinders and a few spare, as do
@@ -158,7 +153,8 @@ void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note
   }
   if (deletedStatus > 0) {
     AddNote(notes, d.index, "deleted_data_status", {{"records", deletedStatus}},
-            Count(deletedStatus, "record carries", "records carry") + " status 0x10, deleted data");
+            Count(deletedStatus, "record carries", "records carry") + " status " +
+                HexByte(static_cast<unsigned>(d88::kDeletedDataStatus)) + ", deleted data");
   }
 }
 

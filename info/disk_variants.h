@@ -14,6 +14,12 @@
 #include "d88/d88_reader.h"
 #include "info/image_survey.h"
 
+// Older writers end the track table after 160 entries, so that the first track starts at 0x2A0
+// and the four entries that follow in a full header are the first record's bytes.
+constexpr int kShortTableEntries = 160;
+constexpr std::uint32_t kShortHeaderEnd = d88::kTrackTableOffset + 4 * kShortTableEntries;
+static_assert(kShortHeaderEnd == 0x2A0, "a table of 160 entries ends at 0x2A0");
+
 // Where the current disk's track table ends and which of its entries name no track.
 struct TableVariants {
   std::uint32_t headerEnd = d88::kHeaderSize;  // 0x2A0 when the table is cut short

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "info/disk_variants.h"
+
 namespace {
 
 struct Magic {
@@ -43,8 +45,6 @@ constexpr int kReservedEnd = d88::kWriteProtectOffset;
 // A floppy disk of any kind holds far less than this; random bytes give a larger disk size
 // in all but one case of 64.
 constexpr std::uint32_t kMaxPlausibleDiskSize = 64u << 20;
-// Entries past this many may hold the first track's bytes, in a table cut short by its writer.
-constexpr int kCheckedEntries = 160;
 
 bool MatchesMagic(const Magic& m, const unsigned char* bytes, int got) {
   if (m.offset + m.size > got || std::memcmp(bytes + m.offset, m.bytes, m.size) != 0) {
@@ -74,7 +74,8 @@ bool TableCanHoldADisk(const unsigned char* header, int got) {
   if (diskSize < static_cast<std::uint32_t>(d88::kHeaderSize) || diskSize > kMaxPlausibleDiskSize) {
     return false;
   }
-  for (int t = 0; t < kCheckedEntries; ++t) {
+  // Entries past a table cut short by its writer may hold the first track's bytes.
+  for (int t = 0; t < kShortTableEntries; ++t) {
     if (d88::ReadLe32(header + d88::kTrackTableOffset + std::ptrdiff_t{4} * t) > diskSize) {
       return false;
     }

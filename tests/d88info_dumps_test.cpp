@@ -169,6 +169,15 @@ TEST(D88InfoDumpsTest, TheDataDigestIgnoresTheHeaderAndPaddingButNoRecordByte) {
          }
        },
        true},
+      // A 2D disk holds 84 tracks; entries past them that point into the records of track 0,
+      // at its second record, are left over and cut no track short.
+      {"leftover entries pointing into track 0",
+       [](Bytes& b) {
+         for (int t = 84; t < 164; ++t) {
+           PutLe32(b, 0x20 + 4 * static_cast<std::size_t>(t), 688 + 16 + 256);
+         }
+       },
+       true},
       {"one data byte", [](Bytes& b) { b[688 + 16 + 5] ^= 1; }, false},
       {"a status byte", [](Bytes& b) { b[688 + 8] = 0xA0; }, false},
       {"a deleted mark", [](Bytes& b) { b[688 + 7] = 0x10; }, false},

@@ -281,13 +281,7 @@ TEST(D88InfoRealImagesTest, ReadsTheVariantsAsTheirWritersMeantThem) {
       {"unused entries hold the disk size, and a second disk follows", unusedTwoDisks,
        CutTrackLines(),
        "  disk 0: unused_entries_at_disk_end, 149 entries hold the disk size " +
-           std::to_string(fullSize) + " (0x" +
-           [&] {
-             char hex[16];
-             static_cast<void>(std::snprintf(hex, sizeof hex, "%zX", fullSize));
-             return std::string(hex);
-           }() +
-           "), marking unused tracks\n",
+           SizeText(fullSize) + ", marking unused tracks\n",
        "{\"kind\":\"unused_entries_at_disk_end\",\"disk\":0,\"entries\":149,", WholeCut(), 2},
       {"entries past a 2D disk's 84 tracks point into earlier tracks", LeftoverEntries(),
        standard80,
@@ -315,24 +309,14 @@ TEST(D88InfoRealImagesTest, ReadsTheVariantsAsTheirWritersMeantThem) {
        "{\"kind\":\"single_sided_by_cylinder\",\"disk\":0,\"detail\"",
        {}},
       {"0x1A padding after the last disk", padded, CutTrackLines(),
-       "  file: trailing_padding, 2000 (0x7D0) bytes of 0x1A from offset " + size + " (0x" +
-           [&] {
-             char hex[16];
-             static_cast<void>(std::snprintf(hex, sizeof hex, "%zX", full.size()));
-             return std::string(hex);
-           }() +
-           ") to the end of the file are padding, no disk\n",
+       "  file: trailing_padding, 2000 (0x7D0) bytes of 0x1A from offset " + SizeText(full.size()) +
+           " to the end of the file are padding, no disk\n",
        "{\"kind\":\"trailing_padding\",\"disk\":null,\"offset\":" + size +
            ",\"bytes\":2000,\"value\":26,",
        WholeCut()},
       {"zero padding long enough to hold disk headers", zeroPadded, CutTrackLines(),
-       "  file: trailing_padding, 1500 (0x5DC) bytes of 0x00 from offset " + size + " (0x" +
-           [&] {
-             char hex[16];
-             static_cast<void>(std::snprintf(hex, sizeof hex, "%zX", full.size()));
-             return std::string(hex);
-           }() +
-           ") to the end of the file are padding, no disk\n",
+       "  file: trailing_padding, 1500 (0x5DC) bytes of 0x00 from offset " + SizeText(full.size()) +
+           " to the end of the file are padding, no disk\n",
        "{\"kind\":\"trailing_padding\",\"disk\":null,\"offset\":" + size +
            ",\"bytes\":1500,\"value\":0,",
        WholeCut()},

@@ -187,14 +187,7 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
   expected += "\ndisk 3\n  start: " + SizeText(1616 + thirdBytes.size()) +
               "\n  size: 688 (0x2B0)\n  name: \"FOURTH\"\n  media type: 0x41\n"
               "  write protect: 0x5A\n  tracks: none\n";
-  expected +=
-      "\ncut by tasvek from disk 0\n"
-      "  PROG: track 2 sector 1, 47104 bytes: passed over, sector C 1 H 0 R 1 N 1 of track 2 "
-      "cannot be read, no file: the disk has no track 2\n"
-      "  OP: track 35 sector 15, 1280 bytes: passed over, sector C 17 H 1 R 15 N 1 of track 35 "
-      "cannot be read, no file: the disk has no track 35\n"
-      "  CAST: track 34 sector 8, 1536 bytes: passed over, sector C 17 H 0 R 8 N 1 of track 34 "
-      "cannot be read, no file: the disk has no track 34\n";
+  expected += std::string("\ncut by tasvek from disk 0\n") + kPassedOverLines;
   EXPECT_EQ(result.out, expected);
 }
 
