@@ -6,6 +6,8 @@
 #include "diff/image_compare.h"
 #include "diff/image_view.h"
 #include "info/command_line.h"
+#include "info/escaped_text.h"
+#include "info/file_format.h"
 #include "info/report_sink.h"
 
 namespace {
@@ -21,6 +23,17 @@ const char kUsage[] =
     "  --         end of the options: every later argument is an image\n";
 
 constexpr int kTrouble = 2;
+
+// A file that is no D88 image has no sectors to compare: comparing it as one would list a
+// wrecked disk's garbage tracks as differences.
+bool IsImageOrSay(D88Reader& reader, const std::string& path, std::FILE* err) {
+  const FileFormat format = IdentifyFileFormat(reader);
+  if (!format.d88) {
+    Say(err,
+        "d88diff: " + EscapedText(path.c_str()) + " is not a D88 image (" + format.reason + ")\n");
+  }
+  return format.d88;
+}
 
 }  // namespace
 
@@ -40,8 +53,10 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
   } else {
     const std::string& pathA = line.files[0];
     const std::string& pathB = line.files[1];
-    if (!OpenOrSay(readerA, pathA, "d88diff", err) || !OpenOrSay(readerB, pathB, "d88diff", err)) {
+    if (!OpenOrSay(readerA, pathA, "d88diff", err) || !OpenOrSay(readerB, pathB, "d88diff", err) ||
+        !IsImageOrSay(readerA, pathA, err) || !IsImageOrSay(readerB, pathB, err)) {
       static_cast<void>(readerA.Open(nullptr));
+      static_cast<void>(readerB.Open(nullptr));
       return kTrouble;
     }
     const ImageView a = ViewImage(readerA);

@@ -324,7 +324,8 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        1,
        "disk 0 track 36 R 16: data cut short by the end of the file: 256 bytes in A, 156 in B\n" +
            allSame + "sector data differ: 1 difference, 0 header differences\n"},
-      {"no disk in either", [] { return Bytes(100, 0); }, [] { return Bytes(); }, 0,
+      {"no disk in either: two headers cut short", [] { return Bytes(100, 0); },
+       [] { return Bytes(300, 0); }, 0,
        "PROG: in neither\nOP: in neither\nCAST: in neither\n"
        "same sector data, 0 header differences\n"},
   };
@@ -510,12 +511,18 @@ TEST(D88DiffCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
      2,
      "",
      "d88diff: cannot open gone.d88: No such file or directory\n"},
+    // A file that is no D88 image is named for what it is, not compared.
+    {{kImageA, "notes.txt"}, 2, "", "d88diff: notes.txt is not a D88 image (a text file)\n"},
+    {{"empty.d88", kImageB}, 2, "", "d88diff: empty.d88 is not a D88 image (empty file)\n"},
   };
   const Bytes image = BuildDisk(Base());
   for (const LineCase& c : cases) {
     TempDir dir;
     WriteFile(dir.Path() / kImageA, image);
     WriteFile(dir.Path() / kImageB, image);
+    const std::string text = "side A of the disk, in a file of its own\n";
+    WriteFile(dir.Path() / "notes.txt", Bytes(text.begin(), text.end()));
+    WriteFile(dir.Path() / "empty.d88", {});
     const ProcessResult result = RunProcess(D88DIFF_PATH, c.args, dir.Path());
     std::string trace;
     for (const std::string& arg : c.args) {
