@@ -61,6 +61,13 @@ constexpr int kWriteProtected = 0x10;
 constexpr int kDeletedDataMark = 0x10;
 constexpr int kDeletedDataStatus = 0x10;
 
+// The media type byte of each kind of disk.
+constexpr int kMedia2D = 0x00;
+constexpr int kMedia2DD = 0x10;
+constexpr int kMedia2HD = 0x20;
+constexpr int kMedia1D = 0x30;
+constexpr int kMedia1DD = 0x40;
+
 // The two sides of a cylinder are consecutive tracks.
 constexpr int CylinderOfTrack(int track) { return track >> 1; }
 constexpr int HeadOfTrack(int track) { return track & 1; }

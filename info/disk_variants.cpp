@@ -13,7 +13,7 @@ constexpr int kPaddingByte = 0x1A;
 // Tracks by index that the media holds: 2D disks have 40 cylinders and a few spare, as do
 // single-sided ones indexed by cylinder; the others use the whole table.
 int TracksOfMedia(int mediaType) {
-  return mediaType == 0x00 || mediaType == 0x30 ? 84 : d88::kTrackCount;
+  return mediaType == d88::kMedia2D || mediaType == d88::kMedia1D ? 84 : d88::kTrackCount;
 }
 
 void AddNote(std::vector<Note>& notes, int disk, const char* kind,
@@ -142,7 +142,7 @@ void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note
             Count(swapped, "track stores its", "tracks store their") +
                 " sector count byte-swapped (0x1000 for 16); the records are listed by it");
   }
-  if ((d.mediaType == 0x30 || d.mediaType == 0x40) && IndexedByCylinder(d)) {
+  if ((d.mediaType == d88::kMedia1D || d.mediaType == d88::kMedia1DD) && IndexedByCylinder(d)) {
     for (TrackFacts& t : d.tracks) {
       t.c = t.track;
       t.h = 0;

@@ -20,15 +20,15 @@ std::string SizeText(std::int64_t value) {
 
 const char* MediaName(int mediaType) {
   switch (mediaType) {
-    case 0x00:
+    case d88::kMedia2D:
       return "2D";
-    case 0x10:
+    case d88::kMedia2DD:
       return "2DD";
-    case 0x20:
+    case d88::kMedia2HD:
       return "2HD";
-    case 0x30:
+    case d88::kMedia1D:
       return "1D";
-    case 0x40:
+    case d88::kMedia1DD:
       return "1DD";
     default:
       return nullptr;
