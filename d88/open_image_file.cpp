@@ -25,7 +25,7 @@ std::FILE* OpenImageFile(const char* path) {
   struct stat status {};
   if (fstat(fd, &status) != 0 || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) {
     const int error = S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) ? ESPIPE : errno;
-    static_cast<void>(close(fd));
+    close(fd);
     errno = error;
     return nullptr;
   }
@@ -35,7 +35,7 @@ std::FILE* OpenImageFile(const char* path) {
       flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "rb") : nullptr;
   if (file == nullptr) {
     const int error = errno;
-    static_cast<void>(close(fd));
+    close(fd);
     errno = error;
   }
   return file;

@@ -21,6 +21,22 @@
 
 namespace {
 
+// Closes a descriptor on every way out of a test, a failed assertion's too.
+class ClosedAtEnd {
+ public:
+  explicit ClosedAtEnd(int fd) : fd(fd) {}
+  ~ClosedAtEnd() {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  ClosedAtEnd(const ClosedAtEnd&) = delete;
+  ClosedAtEnd& operator=(const ClosedAtEnd&) = delete;
+
+ private:
+  int fd;
+};
+
 std::string ReadText(const std::string& path) {
   const Bytes bytes = ReadFile(path);
   return std::string(bytes.begin(), bytes.end());
@@ -38,6 +54,7 @@ TEST(TasvekLogOrderTest, EachProgressLineIsInTheLogBeforeItsFileIsCreated) {
   const std::string fifo = dir.File("PROG");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  const ClosedAtEnd fifoClosed(fd);
   ASSERT_GE(fd, 0);
 #if defined(F_SETPIPE_SZ)
   static_cast<void>(fcntl(fd, F_SETPIPE_SZ, 4096));
@@ -71,7 +88,6 @@ TEST(TasvekLogOrderTest, EachProgressLineIsInTheLogBeforeItsFileIsCreated) {
   for (ssize_t n = 0; (n = read(fd, buffer, sizeof buffer)) > 0;) {
     got += static_cast<std::size_t>(n);
   }
-  close(fd);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_EQ(got, 47104u);
