@@ -6,6 +6,7 @@
 
 #include "extract/cut_run.h"
 #include "info/cut_survey.h"
+#include "info/disk_variants.h"
 #include "info/image_survey.h"
 
 namespace {
@@ -43,12 +44,14 @@ ImageView ViewImage(D88Reader& reader) {
     state.imageSize = -1;
   }
   image.size = state.imageSize;
+  // As d88info: disk headers that the reader's walk finds in end-of-file padding are no disks.
+  const int disks = FindTrailingPadding(reader, state.imageSize).disks;
   state.recordBudget = RecordBudget(state.imageSize);
   state.recordsLeft = state.recordBudget;
 
   // A track the survey found to start where an earlier one starts holds that one's records.
   std::map<std::pair<int, int>, TrackView> listed;
-  for (int index = 0; index < diskCount; ++index) {
+  for (int index = 0; index < disks; ++index) {
     const DiskFacts d = SurveyDisk(reader, index, state);
     DiskView disk;
     disk.index = index;

@@ -315,6 +315,14 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        1,
        "disk 1: only in B\n" + allSame +
            "sector data differ: 1 difference, 0 header differences\n"},
+      // 2000 bytes of 0x1A hold two disk headers that the reader's walk counts.
+      {"end-of-file padding in B only", base,
+       [] {
+         Bytes image = BuildDisk(Base());
+         image.resize(image.size() + 2000, 0x1A);
+         return image;
+       },
+       0, allSame + "same sector data, 0 header differences\n"},
       {"data cut short by the end of B's file", base,
        [] {
          Bytes image = BuildDisk(Base());
