@@ -374,12 +374,9 @@ Comparison CompareImages(D88Reader& readerA, const ImageView& a, D88Reader& read
     }
   } else {
     cmp.result.complete = false;
-    for (const CutEntry& entry : kCutTable) {
-      if (entry.track == 0) {
-        break;
-      }
+    for (int i = 0; i < kCutEntryCount; ++i) {
       CutComparison c;
-      c.name = entry.name;
+      c.name = kCutTable[i].name;
       cmp.result.cut.push_back(c);
     }
   }

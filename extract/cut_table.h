@@ -36,4 +36,16 @@ constexpr bool CutTableFitsBuffer() {
 }
 static_assert(CutTableFitsBuffer(), "every entry's offset + length fits the cut buffer");
 
+// The entries before the one whose track is 0, which ends the table.
+constexpr int CountCutEntries() {
+  int count = 0;
+  while (kCutTable[count].track != 0) {
+    ++count;
+  }
+  return count;
+}
+constexpr int kCutEntryCount = CountCutEntries();
+static_assert(kCutEntryCount < static_cast<int>(sizeof kCutTable / sizeof kCutTable[0]),
+              "the table ends with an entry whose track is 0");
+
 #endif  // EXTRACT_CUT_TABLE_H_

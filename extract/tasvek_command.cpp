@@ -30,10 +30,8 @@ int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
   }
   PrepareCut(reader);
   int status = 0;
-  for (const CutEntry& entry : kCutTable) {
-    if (entry.track == 0) {
-      break;
-    }
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    const CutEntry& entry = kCutTable[i];
     const RunPosition first = FirstSectorOf(entry);
     const CutResult result = CutFile(reader, entry.name, first.track, first.c, first.h, first.r,
                                      kCutSizeCode, entry.offset, entry.length);

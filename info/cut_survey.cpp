@@ -147,11 +147,9 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
 std::vector<CutFacts> SurveyCut(D88Reader& reader) {
   PrepareCut(reader);
   std::vector<CutFacts> cut;
-  for (const CutEntry& entry : kCutTable) {
-    if (entry.track == 0) {
-      break;
-    }
-    cut.push_back(SurveyEntry(reader, entry));
+  cut.reserve(kCutEntryCount);
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    cut.push_back(SurveyEntry(reader, kCutTable[i]));
   }
   return cut;
 }
