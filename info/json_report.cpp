@@ -61,13 +61,15 @@ const char* StopName(ListingStop stop) {
   }
 }
 
-// `leader`: the first track of the text report's line that shows this track.
-std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader) {
+// `leader`: the first track of the text report's line that shows this track; `head`: that
+// line's head.
+std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader,
+                      const std::string& head) {
   std::string json = "{" + Field("track", t.track) + ',' + Field("c", t.c) + ',' + Field("h", t.h) +
                      ',' + Field("offset", t.offset) + ',' + Field("start", t.start) + ',' +
                      Field("listing", lines.listing) + ',' +
                      StringList("record_notes", lines.recordNotes) + ',' +
-                     Field("grouped_from", leader) + ',';
+                     Field("grouped_from", leader) + ',' + Field("line_head", head) + ',';
   if (t.sameAsTrack >= 0) {
     return json + "\"same_as\":{" + Field("disk", t.sameAsDisk) + ',' +
            Field("track", t.sameAsTrack) + "}," + BoolField("listing_complete", false) +
@@ -163,8 +165,18 @@ std::string JsonDisk(const DiskFacts& d) {
     lines.push_back(TrackLinesOf(t));
   }
   const std::vector<int> leaders = LineLeaders(d.tracks, lines);
+  std::size_t first = 0;
   for (std::size_t i = 0; i < d.tracks.size(); ++i) {
-    json += (i == 0 ? "" : ",") + TrackJson(d.tracks[i], lines[i], leaders[i]);
+    // The line's head names its first and last tracks.
+    if (i == 0 || leaders[i] != leaders[i - 1]) {
+      first = i;
+    }
+    std::size_t last = i;
+    while (last + 1 < d.tracks.size() && leaders[last + 1] == leaders[i]) {
+      ++last;
+    }
+    json += (i == 0 ? "" : ",") + TrackJson(d.tracks[i], lines[i], leaders[i],
+                                            LineHeadOf(d.tracks[first], d.tracks[last]));
   }
   return json + "]}";
 }

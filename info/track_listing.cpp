@@ -127,24 +127,8 @@ bool LabelledByIndex(const TrackFacts& t) {
   return t.c == d88::CylinderOfTrack(t.track) && t.h == d88::HeadOfTrack(t.track);
 }
 
-// The head of a line for the tracks `first` to `last`, labelled with the cylinder and head that
-// each holds: both sides of the cylinders, or one head of each.
-std::string Head(const TrackFacts& first, const TrackFacts& last) {
-  if (first.track == last.track) {
-    return "  track " + Number(first.track) + " (C " + Number(first.c) + " H " + Number(first.h) +
-           "): ";
-  }
-  const std::string tracks = "  tracks " + Number(first.track) + '-' + Number(last.track);
-  if (!LabelledByIndex(last)) {
-    return tracks + " (C " + Number(first.c) + '-' + Number(last.c) + " H " + Number(first.h) +
-           "): ";
-  }
-  return tracks + (first.c == last.c ? " (C " + Number(first.c) + " H 0-1): "
-                                     : " (C " + Number(first.c) + '-' + Number(last.c) + "): ");
-}
-
 std::string LinesText(const TrackFacts& first, const TrackFacts& last, const TrackLines& lines) {
-  std::string text = Head(first, last) + lines.listing + '\n';
+  std::string text = "  " + LineHeadOf(first, last) + ": " + lines.listing + '\n';
   for (const std::string& note : lines.recordNotes) {
     text += "    " + note + '\n';
   }
@@ -163,6 +147,19 @@ std::string CountText(const TrackFacts& t) {
 }
 
 }  // namespace
+
+std::string LineHeadOf(const TrackFacts& first, const TrackFacts& last) {
+  if (first.track == last.track) {
+    return "track " + Number(first.track) + " (C " + Number(first.c) + " H " + Number(first.h) +
+           ")";
+  }
+  const std::string tracks = "tracks " + Number(first.track) + '-' + Number(last.track);
+  if (!LabelledByIndex(last)) {
+    return tracks + " (C " + Number(first.c) + '-' + Number(last.c) + " H " + Number(first.h) + ")";
+  }
+  return tracks + (first.c == last.c ? " (C " + Number(first.c) + " H 0-1)"
+                                     : " (C " + Number(first.c) + '-' + Number(last.c) + ")");
+}
 
 TrackLines TrackLinesOf(const TrackFacts& t) {
   TrackLines lines;

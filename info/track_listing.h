@@ -20,6 +20,11 @@ struct TrackLines {
 };
 TrackLines TrackLinesOf(const TrackFacts& t);
 
+// The head of the text report's line for the tracks `first` to `last`, labelled with the
+// cylinder and head that each holds: "track 3 (C 1 H 1)", "tracks 0-79 (C 0-39)", "tracks 2-3
+// (C 1 H 0-1)", or one head of each cylinder, "tracks 0-3 (C 0-3 H 0)".
+std::string LineHeadOf(const TrackFacts& first, const TrackFacts& last);
+
 // True when track `b` goes on the line of track `a` in the text report: `b` follows `a`
 // directly, the two read alike and neither has record notes.
 bool SharesLine(const TrackFacts& a, const TrackLines& aLines, const TrackFacts& b,

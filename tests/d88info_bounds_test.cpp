@@ -142,6 +142,7 @@ TEST(D88InfoCommandTest, ShowsADiskOrTrackThatStartsWhereAnEarlierOneDoesOnlyOnc
     EXPECT_NE(json.find(std::string(track) +
                         R"("listing":"starts where track 0 of disk 0 starts, at offset 688 )"
                         R"((0x2B0): the same records","record_notes":[],"grouped_from":2,)"
+                        R"j("line_head":"tracks 2-4 (C 1-2)",)j"
                         R"("same_as":{"disk":0,"track":0},"listing_complete":false,)"
                         R"("listing_stop":"same_as","records":[]})"),
               std::string::npos)

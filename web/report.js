@@ -169,12 +169,9 @@ const TasvekReport = (() => {
     return groups;
   }
 
+  // The line's head in d88info's words, as its text report has it.
   function groupHead(group) {
-    const {first, last} = group;
-    if (first === last) {
-      return `track ${first.track} (C ${first.c} H ${first.h})`;
-    }
-    return `tracks ${first.track}–${last.track}`;
+    return group.first.line_head;
   }
 
   function renderTracks(section, tracks) {

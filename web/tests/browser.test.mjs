@@ -432,7 +432,7 @@ describe('the page', () => {
     assert.equal(shown.disks[0].facts.name, '"TASVEK SAMPLE"');
     assert.equal(shown.disks[0].facts['media type'], '0x00 (2D)');
     assert.deepEqual(shown.disks[0].tracks,
-                     [{head: 'tracks 0–79', text: '16 records, N 1, R 1-16', notes: []}]);
+                     [{head: 'tracks 0-79 (C 0-39)', text: '16 records, N 1, R 1-16', notes: []}]);
     // The outcome is said, and the reader is taken to the report.
     assert.equal(await announced(), 'Report ready: 3 files');
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'sample.d88');
