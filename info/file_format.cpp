@@ -17,7 +17,7 @@ struct Magic {
   int size;
 };
 
-// The signatures that each format's own specification fixes at the start of its files.
+// The magic bytes with which each of these formats begins its files.
 const Magic kMagics[] = {
     {"PK\x03\x04", "zip", "a ZIP archive", 0, 4},
     {"PK\x05\x06", "zip", "a ZIP archive", 0, 4},
