@@ -35,19 +35,10 @@ TrackView ViewTrack(const TrackFacts& t) {
 ImageView ViewImage(D88Reader& reader) {
   ImageView image;
   SurveyState state;
-  const int diskCount = reader.GetDiskCount();
-  state.imageSize = reader.GetImageSize();
-  // As d88info: a device such as /dev/urandom gives a size of 0, which is no size at all.
-  image.cutRead =
-      diskCount == 0 || state.imageSize >= reader.GetDiskStart(diskCount - 1) + d88::kHeaderSize;
-  if (!image.cutRead) {
-    state.imageSize = -1;
-  }
+  image.cutRead = StartSurvey(reader, state);
   image.size = state.imageSize;
   // As d88info: disk headers that the reader's walk finds in end-of-file padding are no disks.
   const int disks = FindTrailingPadding(reader, state.imageSize).disks;
-  state.recordBudget = RecordBudget(state.imageSize);
-  state.recordsLeft = state.recordBudget;
 
   // A track the survey found to start where an earlier one starts holds that one's records.
   std::map<std::pair<int, int>, TrackView> listed;

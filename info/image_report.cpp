@@ -46,15 +46,7 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
   const bool json = form == ReportForm::kJson;
   const FileFormat format = IdentifyFileFormat(reader);
   SurveyState state;
-  state.imageSize = reader.GetImageSize();
-  // A device such as /dev/urandom has no end to seek to and gives a size of 0: its size is
-  // unknown, and so is any bound of tasvek's scans on it.
-  const bool sizeKnown =
-      reader.GetDiskCount() == 0 ||
-      state.imageSize >= reader.GetDiskStart(reader.GetDiskCount() - 1) + d88::kHeaderSize;
-  if (!sizeKnown) {
-    state.imageSize = -1;
-  }
+  const bool sizeKnown = StartSurvey(reader, state);
   if (!format.d88) {
     // Nothing of another format is shown as disks, tracks or problems; its digests and the
     // lists that know it are.
@@ -69,8 +61,6 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
   // Disks that the walk found in end-of-file padding are neither listed nor counted.
   const TrailingPadding padding = FindTrailingPadding(reader, state.imageSize);
   const int diskCount = padding.disks;
-  state.recordBudget = RecordBudget(state.imageSize);
-  state.recordsLeft = state.recordBudget;
   const DumpFacts dump = CheckDump(reader, state.imageSize, state.recordBudget, request);
   outcome.known = !dump.known.empty();
   if (!Emit(sink, json ? JsonHead(path, format, diskCount, JsonDumpFields(dump))

@@ -173,6 +173,19 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
 
 }  // namespace
 
+bool StartSurvey(D88Reader& reader, SurveyState& state) {
+  state.imageSize = reader.GetImageSize();
+  const int diskCount = reader.GetDiskCount();
+  const bool sizeKnown =
+      diskCount == 0 || state.imageSize >= reader.GetDiskStart(diskCount - 1) + d88::kHeaderSize;
+  if (!sizeKnown) {
+    state.imageSize = -1;
+  }
+  state.recordBudget = RecordBudget(state.imageSize);
+  state.recordsLeft = state.recordBudget;
+  return sizeKnown;
+}
+
 int RecordBudget(std::int64_t imageSize) {
   // An image of 256 GiB would give more than an int holds.
   return static_cast<int>(std::clamp<std::int64_t>(imageSize / 128, kMinRecordBudget, 1 << 30));

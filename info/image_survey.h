@@ -105,6 +105,12 @@ struct SurveyState {
   std::vector<Note> notes;
 };
 
+// Sets the image's size and its record budget in `state` for a survey of the reader's open
+// image. True when the size is known; false for a device such as /dev/urandom, which has no
+// end to seek to and gives a size of 0: its size is then -1, and tasvek's scans of it have no
+// bound.
+bool StartSurvey(D88Reader& reader, SurveyState& state);
+
 // Surveys disk `index` of the reader's open image; selects it, so that afterwards it is the
 // current disk (or none, when its header cannot be read). Adds what is wrong to the problems.
 DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state);
