@@ -4,10 +4,9 @@
 
 #include "compare/diff_report.h"
 #include "compare/image_compare.h"
-#include "compare/image_view.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
-#include "survey/file_format.h"
+#include "survey/survey_image.h"
 #include "report/report_sink.h"
 
 namespace {
@@ -59,8 +58,8 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
       static_cast<void>(readerB.Open(nullptr));
       return kTrouble;
     }
-    const ImageView a = ViewImage(readerA);
-    const ImageView b = ViewImage(readerB);
+    const ImageSurvey a = SurveyImage(readerA, SurveyDigest::kWithout);
+    const ImageSurvey b = SurveyImage(readerB, SurveyDigest::kWithout);
     const Comparison comparison = CompareImages(readerA, a, readerB, b);
     status = ComparisonStatus(comparison);
     Emit(sink, line.json ? DiffJson(comparison, pathA, pathB) : DiffText(comparison));

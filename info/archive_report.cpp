@@ -5,6 +5,7 @@
 #include <set>
 
 #include "dumps/archive_members.h"
+#include "report/dump_lines.h"
 #include "survey/file_format.h"
 
 namespace {

@@ -1,7 +1,9 @@
 #include "report/json_report.h"
 
+#include "dumps/digests.h"
+#include "report/cut_words.h"
 #include "report/escaped_text.h"
-#include "survey/field_names.h"
+#include "report/field_names.h"
 #include "report/json_utf8.h"
 #include "report/sjis_name.h"
 #include "report/track_listing.h"
@@ -123,7 +125,10 @@ std::string CutEntryJson(const CutFacts& c) {
   const auto digest = [](const std::string& hex) {
     return hex.empty() ? std::string("null") : JsonString(hex);
   };
-  return json + "],\"crc32\":" + digest(c.written.crc32) + ",\"sha1\":" + digest(c.written.sha1) +
+  // The digests of the file tasvek writes, when it writes one.
+  const Digests written =
+      c.result == RunResult::kPassedOver ? Digests{} : DigestBytes(c.file.data(), c.file.size());
+  return json + "],\"crc32\":" + digest(written.crc32) + ",\"sha1\":" + digest(written.sha1) +
          '}';
 }
 

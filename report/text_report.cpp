@@ -1,7 +1,9 @@
 #include "report/text_report.h"
 
+#include "dumps/digests.h"
+#include "report/cut_words.h"
 #include "report/escaped_text.h"
-#include "survey/field_names.h"
+#include "report/field_names.h"
 #include "report/sjis_name.h"
 #include "report/track_listing.h"
 
@@ -42,7 +44,11 @@ std::string FlagsText(const CutFacts& c) {
 }
 
 // The digests of the file tasvek writes, when it writes one and the build has them.
-std::string WrittenDigestsText(const Digests& written) {
+std::string WrittenDigestsText(const CutFacts& c) {
+  if (c.result == RunResult::kPassedOver) {
+    return "";
+  }
+  const Digests written = DigestBytes(c.file.data(), c.file.size());
   std::string text;
   if (!written.crc32.empty()) {
     text += "; crc32 " + written.crc32;
@@ -96,7 +102,7 @@ std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
     const CutEntry& e = *c.entry;
     text += "  " + std::string(e.name) + ": track " + Number(e.track) + " sector " +
             Number(e.sector) + ", " + Number(e.length) + " bytes: " + VerdictText(c) +
-            FlagsText(c) + WrittenDigestsText(c.written) + '\n';
+            FlagsText(c) + WrittenDigestsText(c) + '\n';
   }
   return text;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "survey/field_names.h"
+#include "report/field_names.h"
 
 namespace {
 

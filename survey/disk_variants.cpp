@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "survey/field_names.h"
+#include "report/field_names.h"
 
 namespace {
 
