@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cut/cut_table.h"
 #include "d88/d88_layout.h"
-#include "extract/cut_table.h"
 
 namespace {
 

@@ -169,7 +169,7 @@ D88ReadStop D88Reader::SeekToTrack(int track) {
     return D88ReadStop::kOffsetPastDisk;
   }
   return d88::detail::Seek(source, diskStart + offset) ? D88ReadStop::kNone
-                                                        : D88ReadStop::kTrackUnreadable;
+                                                       : D88ReadStop::kTrackUnreadable;
 }
 
 bool D88Reader::ReadRecordHeader(unsigned char* header) {
@@ -241,7 +241,7 @@ int D88Reader::ReadSectors(int track, int c, int h, int r, int n, unsigned char*
   lastStop = D88ReadStop::kNone;
   int total = 0;
   int chunk = 128 << n;
-  RunPosition at{track, c, h, r};
+  d88::RunPosition at{track, c, h, r};
   while (total < length) {
     chunk = std::min(chunk, length - total);
     if (ReadSector(at.track, at.c, at.h, at.r, n, dest, chunk) < chunk) {
@@ -253,7 +253,7 @@ int D88Reader::ReadSectors(int track, int c, int h, int r, int n, unsigned char*
     }
     dest += chunk;
     total += chunk;
-    at = NextSectorInRun(at, firstSector, lastSector);
+    at = d88::NextSectorInRun(at, firstSector, lastSector);
   }
   return total;
 }

@@ -14,9 +14,7 @@
 namespace d88 {
 namespace detail {
 
-inline bool IsOpen(const ImageSource& source) {
-  return source.inMemory || source.file != nullptr;
-}
+inline bool IsOpen(const ImageSource& source) { return source.inMemory || source.file != nullptr; }
 
 // The image in memory, for reads from its start.
 ImageSource MemorySource(const void* bytes, std::size_t size);

@@ -15,21 +15,21 @@
 // Why the last ReadSector or ReadSectors gave fewer bytes than it was asked for, as the scan
 // of the track found it. For ReadSectors it is the cause of the piece that failed.
 enum class D88ReadStop {
-  kNone,              // it gave all that was asked: ReadSector found the sector and it held
-                      // maxLen bytes (0 asked: found), ReadSectors read `length` bytes
-  kNoImage,           // no image is open
-  kNoDisk,            // an image is open, but no disk is current
-  kNoTrack,           // the track's offset is 0, or a run went on past the last track
-  kOffsetPastDisk,    // the track's offset lies past the disk size
-  kTrackUnreadable,   // the track's first record header is cut short by the end of the image
-  kCountZeroEndsScan, // a record with sector count 0 ended the scan before its ID was compared
-  kNoSuchId,          // the scan reached the record whose index is its sector count, or an ID
-                      // outside 0..255 was asked for, without finding the sector
-  kDataShort,         // the sector was found, but its data size is below the bytes asked for
-  kEndOfFile,         // the sector's data, or a later record header, is cut short by the end
-                      // of the image (or a read error there)
-  kBadArgument,       // a track outside 0..163, a negative maxLen or length, or for ReadSectors
-                      // a size code n outside 0..23
+  kNone,               // it gave all that was asked: ReadSector found the sector and it held
+                       // maxLen bytes (0 asked: found), ReadSectors read `length` bytes
+  kNoImage,            // no image is open
+  kNoDisk,             // an image is open, but no disk is current
+  kNoTrack,            // the track's offset is 0, or a run went on past the last track
+  kOffsetPastDisk,     // the track's offset lies past the disk size
+  kTrackUnreadable,    // the track's first record header is cut short by the end of the image
+  kCountZeroEndsScan,  // a record with sector count 0 ended the scan before its ID was compared
+  kNoSuchId,           // the scan reached the record whose index is its sector count, or an ID
+                       // outside 0..255 was asked for, without finding the sector
+  kDataShort,          // the sector was found, but its data size is below the bytes asked for
+  kEndOfFile,          // the sector's data, or a later record header, is cut short by the end
+                       // of the image (or a read error there)
+  kBadArgument,        // a track outside 0..163, a negative maxLen or length, or for ReadSectors
+                       // a size code n outside 0..23
 };
 
 namespace d88 {
@@ -203,9 +203,9 @@ class D88READER_EXPORT D88Reader {
   // Reads one record header; false on a short read.
   bool ReadRecordHeader(unsigned char* header);
   // Passes the data of the record whose header was just read and reads the next header into
-  // `bytes` (d88::detail::kSkipByReading + d88::kSectorHeaderSize long); data of a few kilobytes is read
-  // together with that header in one read through the buffer. Returns where in `bytes` the header
-  // lies, or null when the file ends first.
+  // `bytes` (d88::detail::kSkipByReading + d88::kSectorHeaderSize long); data of a few kilobytes is
+  // read together with that header in one read through the buffer. Returns where in `bytes` the
+  // header lies, or null when the file ends first.
   const unsigned char* ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes);
   // ListSectorIds and ListRecordHeaders: the first `entrySize` bytes of each record header.
   int ListRecords(int track, unsigned char* dest, int len, int entrySize);
