@@ -6,9 +6,9 @@
 #include <set>
 #include <tuple>
 
-#include "d88/sector_run.h"
 #include "cut/cut_run.h"
 #include "cut/cut_table.h"
+#include "d88/sector_run.h"
 #include "report/escaped_text.h"
 
 namespace {
@@ -380,7 +380,7 @@ CutComparison CompareCut(const CutFacts& a, const CutFacts& b) {
   const int sectorSize = 128 << kCutSizeCode;
   const int offset = a.entry->offset;
   const std::int64_t length = static_cast<std::int64_t>(std::min(a.file.size(), b.file.size()));
-  RunPosition at = FirstSectorOf(*a.entry);
+  d88::RunPosition at = FirstSectorOf(*a.entry);
   // Sector by sector of the run; the file starts `offset` bytes into it.
   for (std::int64_t runAt = 0; runAt < offset + length; runAt += sectorSize) {
     const std::int64_t from = std::max<std::int64_t>(runAt - offset, 0);
@@ -398,7 +398,7 @@ CutComparison CompareCut(const CutFacts& a, const CutFacts& b) {
         }
       }
     }
-    at = NextSectorInRun(at, kCutFirstSector, kCutLastSector);
+    at = d88::NextSectorInRun(at, kCutFirstSector, kCutLastSector);
   }
   c.outcome = c.sectorsDiffering > 0 ? CutOutcome::kDiffers : CutOutcome::kSame;
   return c;

@@ -79,7 +79,7 @@ std::string CauseText(const CutFacts& c) {
 }  // namespace
 
 std::string VerdictText(const CutFacts& c) {
-  const auto sectorText = [](RunPosition at) {
+  const auto sectorText = [](d88::RunPosition at) {
     return "sector C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " +
            std::to_string(at.r) + " N " + std::to_string(kCutSizeCode) + " of track " +
            std::to_string(at.track);

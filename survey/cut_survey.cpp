@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "d88/record_match.h"
 #include "cut/cut_run.h"
+#include "d88/record_match.h"
 
 namespace {
 
@@ -25,14 +25,10 @@ bool IsFlagged(const RecordFields& f) {
   return f.status != 0 || f.deleted != 0 || f.dataSize > (128 << kCutSizeCode);
 }
 
-// How ReadSector's scan of a track for one ID ends.
-enum class ScanEnd { kFound, kCountZero, kLastRecord, kListingEnded };
-
 // The record that ReadSector takes for `at`, found in the listing as ReadSector scans the
-// track and copied to `found`. Anything but kFound when the scan ends first; `index` is the
-// record at which the scan ended.
-ScanEnd FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, RecordHeader& found,
-                       int& index) {
+// track and copied to `found`; false when the scan ends first or the listing does.
+bool FindRecordRead(D88Reader& reader, d88::RunPosition at, TrackRecords& listed,
+                    RecordHeader& found) {
   if (listed.track != at.track) {
     listed.track = at.track;
     listed.headers.resize(std::size_t{kMaxLookedUpRecords} * d88::kSectorHeaderSize);
@@ -42,63 +38,57 @@ ScanEnd FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, 
   }
   const d88::WantedId id = d88::MakeWantedId(at.c, at.h, at.r, kCutSizeCode);
   for (int i = 0; i < listed.count; ++i) {
-    index = i;
     const unsigned char* header =
         &listed.headers[static_cast<std::size_t>(i) * d88::kSectorHeaderSize];
     const d88::RecordMatch match = d88::MatchRecord(header, i, id);
-    if (match == d88::RecordMatch::kCountZero) {
-      return ScanEnd::kCountZero;
-    }
     if (match == d88::RecordMatch::kFound) {
       std::memcpy(found.data(), header, found.size());
-      return ScanEnd::kFound;
+      return true;
     }
-    if (match == d88::RecordMatch::kLastRecord) {
-      return ScanEnd::kLastRecord;
+    if (match == d88::RecordMatch::kCountZero || match == d88::RecordMatch::kLastRecord) {
+      return false;
     }
   }
-  index = -1;
-  return ScanEnd::kListingEnded;
+  return false;
 }
 
-// Why ReadSector gives fewer than `chunk` bytes for `at`, the sector at which a run stops.
-void FindStopCause(D88Reader& reader, RunPosition at, int chunk, TrackRecords& listed,
-                   CutFacts& facts) {
-  const std::uint32_t offset = reader.GetTrackOffset(at.track);
-  if (offset == 0) {
-    facts.cause = StopCause::kNoTrack;
-    facts.noDisk = reader.GetMediaType() < 0;
-    return;
-  }
-  if (offset > reader.GetDiskSize()) {
-    facts.cause = StopCause::kOffsetPastDisk;
-    return;
-  }
-  RecordHeader header{};
-  int index = -1;
-  const ScanEnd end = FindRecordRead(reader, at, listed, header, index);
-  if (listed.count == 0) {
-    facts.cause = StopCause::kTrackUnreadable;
-    return;
-  }
-  facts.causeRecord = index;
-  switch (end) {
-    case ScanEnd::kCountZero:
+// Why the run's last read gave fewer bytes than asked, as the reader says it.
+void TakeStopCause(const D88Reader& reader, CutFacts& facts) {
+  facts.causeRecord = -1;
+  switch (reader.GetLastReadStop()) {
+    case D88ReadStop::kNoImage:
+    case D88ReadStop::kNoDisk:
+      facts.cause = StopCause::kNoTrack;
+      facts.noDisk = true;
+      return;
+    case D88ReadStop::kOffsetPastDisk:
+      facts.cause = StopCause::kOffsetPastDisk;
+      return;
+    case D88ReadStop::kTrackUnreadable:
+      facts.cause = StopCause::kTrackUnreadable;
+      return;
+    case D88ReadStop::kCountZeroEndsScan:
       facts.cause = StopCause::kCountZeroEndsScan;
+      facts.causeRecord = reader.GetLastReadStopRecord();
       return;
-    case ScanEnd::kLastRecord:
+    case D88ReadStop::kNoSuchId:
       facts.cause = StopCause::kNoSuchId;
-      facts.causeRecord = -1;
       return;
-    case ScanEnd::kListingEnded:
-      // The listing stops where the file ends, or after more records than any scan needs.
-      facts.cause =
-          listed.count < kMaxLookedUpRecords ? StopCause::kEndOfFile : StopCause::kNoSuchId;
+    case D88ReadStop::kDataShort:
+      facts.cause = StopCause::kDataShort;
+      facts.causeRecord = reader.GetLastReadStopRecord();
       return;
-    case ScanEnd::kFound:
+    case D88ReadStop::kEndOfFile:
+      facts.cause = StopCause::kEndOfFile;
+      facts.causeRecord = reader.GetLastReadStopRecord();
+      return;
+    case D88ReadStop::kNone:
+      facts.cause = StopCause::kNone;
+      return;
+    case D88ReadStop::kNoTrack:
+    case D88ReadStop::kBadArgument:  // a run that goes on past the last track
     default:
-      facts.cause =
-          FieldsOf(header).dataSize < chunk ? StopCause::kDataShort : StopCause::kEndOfFile;
+      facts.cause = StopCause::kNoTrack;
       return;
   }
 }
@@ -109,12 +99,13 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry, unsigned char* ru
                      TrackRecords& listed) {
   CutFacts facts;
   facts.entry = &entry;
-  const RunPosition first = FirstSectorOf(entry);
+  const d88::RunPosition first = FirstSectorOf(entry);
   const int need = entry.offset + entry.length;
   const int got = ReadCutRun(reader, entry, runBuffer);
+  // Looking up the records of the sectors read below leaves the reader's stop as it is.
   facts.stopsAt = first;
   if (got == 0) {
-    FindStopCause(reader, first, std::min(need, 128 << kCutSizeCode), listed, facts);
+    TakeStopCause(reader, facts);
     return facts;
   }
   facts.result = got == need ? RunResult::kWhole : RunResult::kBroken;
@@ -122,20 +113,19 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry, unsigned char* ru
   facts.file.assign(runBuffer + entry.offset, runBuffer + need);
   // Only the last piece of a run is shorter than a sector, and a run that breaks off never
   // reaches it, so `got` counts whole sectors but for that last piece.
-  RunPosition at = first;
+  d88::RunPosition at = first;
   for (int read = 0; read < got; read += 128 << kCutSizeCode) {
     RecordHeader header{};
-    int index = -1;
-    if (FindRecordRead(reader, at, listed, header, index) != ScanEnd::kFound) {
+    if (!FindRecordRead(reader, at, listed, header)) {
       ++facts.unchecked;
     } else if (IsFlagged(FieldsOf(header))) {
       facts.flagged.push_back(FlaggedSector{at.track, FieldsOf(header)});
     }
-    at = NextSectorInRun(at, kCutFirstSector, kCutLastSector);
+    at = d88::NextSectorInRun(at, kCutFirstSector, kCutLastSector);
   }
   facts.stopsAt = at;
   if (got < need) {
-    FindStopCause(reader, at, std::min(need - got, 128 << kCutSizeCode), listed, facts);
+    TakeStopCause(reader, facts);
   }
   return facts;
 }
