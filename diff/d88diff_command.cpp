@@ -1,11 +1,13 @@
 #include "diff/d88diff_command.h"
 
 #include <string>
+#include <vector>
 
 #include "compare/diff_report.h"
 #include "compare/image_compare.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
+#include "survey/image_in_memory.h"
 #include "survey/survey_image.h"
 #include "report/report_sink.h"
 
@@ -58,6 +60,11 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
       static_cast<void>(readerB.Open(nullptr));
       return kTrouble;
     }
+    // Each image read once; the surveys and the comparison then read memory.
+    std::vector<unsigned char> bytesA;
+    std::vector<unsigned char> bytesB;
+    static_cast<void>(HoldInMemory(readerA, bytesA));
+    static_cast<void>(HoldInMemory(readerB, bytesB));
     const ImageSurvey a = SurveyImage(readerA, SurveyDigest::kWithout);
     const ImageSurvey b = SurveyImage(readerB, SurveyDigest::kWithout);
     const Comparison comparison = CompareImages(readerA, a, readerB, b);

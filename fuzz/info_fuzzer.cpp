@@ -1,9 +1,9 @@
-// Fuzz target for d88info's report: the input is an image file, and the command reports on it
-// as text and as JSON into streams that keep what is written. Checked: the status is 0 and no
-// message is given for any image that opens; each report stays within its bound (a write past
-// it fails as on a full disk, so a report that needs more ends with status 1); the text is
-// lines of printable ASCII; the JSON is one line of printable ASCII holding one JSON document;
-// and both forms name the same problems in the same order.
+// Fuzz target for d88info's report: the input is an image, which the reader opens from memory;
+// it is surveyed once, as d88info surveys it, and reported as text and as JSON into streams
+// that keep what is written. Nothing is written to disk. Checked: each report stays within its
+// bound (a write past it fails as on a full disk); the text is lines of printable ASCII; the
+// JSON is one line of printable ASCII holding one JSON document; and both forms name the same
+// problems in the same order.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "dumps/dump_facts.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/json_check.h"
-#include "info/d88info_command.h"
-#include "tests/temp_dir.h"
+#include "report/image_report.h"
+#include "report/report_sink.h"
+#include "survey/survey_image.h"
 
 namespace {
 
@@ -24,8 +26,6 @@ namespace {
 // byte of the image, and 16 MiB for any image up to 1 MiB.
 constexpr std::size_t kReportBytesPerImageByte = 16;
 constexpr std::size_t kSmallImageSize = std::size_t{1} << 20;
-// More than any message the command gives for one image.
-constexpr std::size_t kMessageLimit = 4096;
 
 std::size_t ReportBound(std::size_t imageSize) {
   return kReportBytesPerImageByte * (imageSize > kSmallImageSize ? imageSize : kSmallImageSize);
@@ -56,35 +56,17 @@ std::FILE* OpenCapped(CappedText& out) {
   return file;
 }
 
-struct Report {
-  int status = 0;
-  std::string out;
-  std::string err;
-};
-
-Report RunReport(const std::string& imagePath, bool json, std::size_t bound) {
+// The report on the surveyed image in one form, kept up to `bound` bytes; empty when a write
+// went past the bound.
+std::string WriteReport(const ImageSurvey& survey, const DumpFacts& dump, ReportForm form,
+                        std::size_t bound) {
   CappedText out{{}, bound};
-  CappedText err{{}, kMessageLimit};
   std::FILE* outFile = OpenCapped(out);
-  std::FILE* errFile = OpenCapped(err);
-  D88Reader reader;
-  const char* const textArgv[] = {"d88info", imagePath.c_str(), nullptr};
-  const char* const jsonArgv[] = {"d88info", "--json", imagePath.c_str(), nullptr};
-  Report report;
-  report.status = json ? RunD88InfoTo(reader, 3, jsonArgv, outFile, errFile)
-                       : RunD88InfoTo(reader, 2, textArgv, outFile, errFile);
+  ReportSink sink{outFile};
+  const bool written = WriteImageReport(survey, dump, "image.d88", form, sink) && Finish(sink);
   static_cast<void>(std::fclose(outFile));
-  static_cast<void>(std::fclose(errFile));
-  report.out = std::move(out.text);
-  report.err = std::move(err.text);
-  return report;
-}
-
-void CheckStatus(const Report& report) {
-  Require(report.err.find("cannot write the report") == std::string::npos,
-          "the report stays within 16 bytes for each byte of the image, and 16 MiB");
-  Require(report.status == 0 && report.err.empty(),
-          "status 0 and no message for any image that opens");
+  Require(written, "the report stays within 16 bytes for each byte of the image, and 16 MiB");
+  return std::move(out.text);
 }
 
 bool IsPrintableLines(const std::string& text) {
@@ -147,23 +129,25 @@ std::vector<std::string> JsonProblemKinds(const std::string& json) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const TempDir dir;
-  static const std::string imagePath = dir.File("image.d88");
-  WriteFile(imagePath, Bytes(data, data + size));
+  // Large, as the reader's stream buffer lies inside it: static, as d88info's is.
+  static D88Reader reader;
+  Require(reader.OpenMemory(data, size), "an image in memory opens");
+  const ImageSurvey survey = SurveyImage(reader);
+  const DumpRequest request;
+  const DumpFacts dump = CheckDump(reader, survey.imageSize, request);
   const std::size_t bound = ReportBound(size);
 
-  const Report text = RunReport(imagePath, false, bound);
-  CheckStatus(text);
-  Require(IsPrintableLines(WithoutDecodedNames(text.out)),
+  const std::string text = WriteReport(survey, dump, ReportForm::kText, bound);
+  Require(IsPrintableLines(WithoutDecodedNames(text)),
           "the text report is lines of printable ASCII but for the decoded names");
 
-  const Report json = RunReport(imagePath, true, bound);
-  CheckStatus(json);
-  Require(IsPrintableLines(json.out) && json.out.find('\n') == json.out.size() - 1,
+  const std::string json = WriteReport(survey, dump, ReportForm::kJson, bound);
+  Require(IsPrintableLines(json) && json.find('\n') == json.size() - 1,
           "the JSON report is one line of printable ASCII");
-  Require(IsJsonDocument(json.out), "the JSON report is one JSON document");
+  Require(IsJsonDocument(json), "the JSON report is one JSON document");
 
-  Require(TextProblemKinds(text.out) == JsonProblemKinds(json.out),
+  Require(TextProblemKinds(text) == JsonProblemKinds(json),
           "the text and the JSON name the same problems in the same order");
+  static_cast<void>(reader.Open(nullptr));
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "report/image_report.h"
 #include "dumps/known_dumps.h"
 #include "report/report_sink.h"
+#include "survey/image_in_memory.h"
 
 namespace {
 
@@ -88,8 +89,12 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
   if (!OpenOrSay(run.reader, path, "d88info", err)) {
     return PathResult::kNotRead;
   }
-  return ReportOpenImage(run, path, DumpRequest{}) ? PathResult::kReported
-                                                   : PathResult::kWriteFailed;
+  // Read once; the survey and the digests then read memory.
+  std::vector<unsigned char> bytes;
+  static_cast<void>(HoldInMemory(run.reader, bytes));
+  const bool written = ReportOpenImage(run, path, DumpRequest{});
+  static_cast<void>(run.reader.Open(nullptr));
+  return written ? PathResult::kReported : PathResult::kWriteFailed;
 }
 
 }  // namespace
