@@ -58,15 +58,17 @@ std::FILE* OpenCapped(CappedText& out) {
 
 // The report on the surveyed image in one form, kept up to `bound` bytes; empty when a write
 // went past the bound.
-std::string WriteReport(const ImageSurvey& survey, const DumpFacts& dump, ReportForm form,
-                        std::size_t bound) {
-  CappedText out{{}, bound};
+// `out` keeps its room from run to run, as a report of a hostile image runs to megabytes.
+const std::string& WriteReport(const ImageSurvey& survey, const DumpFacts& dump, ReportForm form,
+                               std::size_t bound, CappedText& out) {
+  out.text.clear();
+  out.limit = bound;
   std::FILE* outFile = OpenCapped(out);
   ReportSink sink{outFile};
   const bool written = WriteImageReport(survey, dump, "image.d88", form, sink) && Finish(sink);
   static_cast<void>(std::fclose(outFile));
   Require(written, "the report stays within 16 bytes for each byte of the image, and 16 MiB");
-  return std::move(out.text);
+  return out.text;
 }
 
 bool IsPrintableLines(const std::string& text) {
@@ -137,11 +139,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const DumpFacts dump = CheckDump(reader, survey.imageSize, request);
   const std::size_t bound = ReportBound(size);
 
-  const std::string text = WriteReport(survey, dump, ReportForm::kText, bound);
+  static CappedText textOut;
+  static CappedText jsonOut;
+  const std::string& text = WriteReport(survey, dump, ReportForm::kText, bound, textOut);
   Require(IsPrintableLines(WithoutDecodedNames(text)),
           "the text report is lines of printable ASCII but for the decoded names");
 
-  const std::string json = WriteReport(survey, dump, ReportForm::kJson, bound);
+  const std::string& json = WriteReport(survey, dump, ReportForm::kJson, bound, jsonOut);
   Require(IsPrintableLines(json) && json.find('\n') == json.size() - 1,
           "the JSON report is one line of printable ASCII");
   Require(IsJsonDocument(json), "the JSON report is one JSON document");

@@ -40,8 +40,9 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
     return false;
   }
   for (const DiskFacts& disk : survey.disks) {
-    const std::string comma = json && disk.index > 0 ? "," : "";
-    if (!Emit(sink, comma + (json ? JsonDisk(disk) : TextDisk(disk)))) {
+    // A disk's text may run to megabytes on a hostile image: written as it is, not copied.
+    if ((json && disk.index > 0 && !Emit(sink, ",")) ||
+        !Emit(sink, json ? JsonDisk(disk) : TextDisk(disk))) {
       return false;
     }
   }

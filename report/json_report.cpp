@@ -41,15 +41,41 @@ std::string StringList(const char* key, const std::vector<std::string>& texts) {
   return json + ']';
 }
 
-// The fields of a record, without the braces, so that a flagged sector adds its own.
-std::string RecordMembers(const RecordFields& f) {
-  return Field("c", f.c) + ',' + Field("h", f.h) + ',' + Field("r", f.r) + ',' + Field("n", f.n) +
-         ',' + Field("sector_count", f.sectorCount) + ',' + Field("density", f.density) + ',' +
-         Field("deleted", f.deleted) + ',' + Field("status", f.status) + ',' +
-         Field("data_size", f.dataSize);
+// "key":value appended to `json`, without the temporaries of Field: a track lists up to 256
+// records, an image up to its record budget.
+void AppendField(std::string& json, const char* key, int value) {
+  json += '"';
+  json += key;
+  json += "\":";
+  json += std::to_string(value);
 }
 
-std::string RecordJson(const RecordFields& f) { return '{' + RecordMembers(f) + '}'; }
+// The fields of a record, without the braces, so that a flagged sector adds its own.
+void AppendRecordMembers(std::string& json, const RecordFields& f) {
+  AppendField(json, "c", f.c);
+  json += ',';
+  AppendField(json, "h", f.h);
+  json += ',';
+  AppendField(json, "r", f.r);
+  json += ',';
+  AppendField(json, "n", f.n);
+  json += ',';
+  AppendField(json, "sector_count", f.sectorCount);
+  json += ',';
+  AppendField(json, "density", f.density);
+  json += ',';
+  AppendField(json, "deleted", f.deleted);
+  json += ',';
+  AppendField(json, "status", f.status);
+  json += ',';
+  AppendField(json, "data_size", f.dataSize);
+}
+
+std::string RecordMembers(const RecordFields& f) {
+  std::string json;
+  AppendRecordMembers(json, f);
+  return json;
+}
 
 const char* StopName(ListingStop stop) {
   switch (stop) {
@@ -81,7 +107,9 @@ std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader,
           NullableText("listing_stop", StopName(t.stop)) + ',' + Field("end", t.end) +
           ",\"records\":[";
   for (std::size_t i = 0; i < t.records.size(); ++i) {
-    json += (i == 0 ? "" : ",") + RecordJson(FieldsOf(t.records[i]));
+    json += i == 0 ? "{" : ",{";
+    AppendRecordMembers(json, FieldsOf(t.records[i]));
+    json += '}';
   }
   return json + "]}";
 }

@@ -44,10 +44,18 @@ std::string SectorNumbers(const std::vector<RecordFields>& f) {
   return text;
 }
 
+// " C/H/R/N" for each record, as IdText writes each, appended in place: a track lists up to 256.
 std::string FullIds(const std::vector<RecordFields>& f) {
   std::string text;
   for (const RecordFields& record : f) {
-    text += ' ' + IdText(record);
+    text += ' ';
+    text += std::to_string(record.c);
+    text += '/';
+    text += std::to_string(record.h);
+    text += '/';
+    text += std::to_string(record.r);
+    text += '/';
+    text += std::to_string(record.n);
   }
   return text;
 }

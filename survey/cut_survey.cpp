@@ -13,6 +13,7 @@ namespace {
 // cross 15 tracks, so their listings may go much further than the report's own before the
 // cost matters.
 constexpr int kMaxLookedUpRecords = 65536;
+constexpr int kFirstLookedUpRecords = 256;
 
 // The listing of the track last looked up, held by one survey of the cut.
 struct TrackRecords {
@@ -31,10 +32,16 @@ bool FindRecordRead(D88Reader& reader, d88::RunPosition at, TrackRecords& listed
                     RecordHeader& found) {
   if (listed.track != at.track) {
     listed.track = at.track;
-    listed.headers.resize(std::size_t{kMaxLookedUpRecords} * d88::kSectorHeaderSize);
-    listed.count = reader.ListRecordHeaders(at.track, listed.headers.data(),
-                                            kMaxLookedUpRecords * d88::kSectorHeaderSize) /
-                   d88::kSectorHeaderSize;
+    // A real track lists a few dozen records: room for more is made only when they fill it.
+    for (int room = kFirstLookedUpRecords;; room *= 4) {
+      listed.headers.resize(static_cast<std::size_t>(room) * d88::kSectorHeaderSize);
+      listed.count = reader.ListRecordHeaders(at.track, listed.headers.data(),
+                                              room * d88::kSectorHeaderSize) /
+                     d88::kSectorHeaderSize;
+      if (listed.count < room || room >= kMaxLookedUpRecords) {
+        break;
+      }
+    }
   }
   const d88::WantedId id = d88::MakeWantedId(at.c, at.h, at.r, kCutSizeCode);
   for (int i = 0; i < listed.count; ++i) {
