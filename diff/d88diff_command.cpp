@@ -54,17 +54,20 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
   } else {
     const std::string& pathA = line.files[0];
     const std::string& pathB = line.files[1];
-    if (!OpenOrSay(readerA, pathA, "d88diff", err) || !OpenOrSay(readerB, pathB, "d88diff", err) ||
-        !IsImageOrSay(readerA, pathA, err) || !IsImageOrSay(readerB, pathB, err)) {
+    // Each image read once; the format checks, the surveys and the comparison then read memory.
+    std::vector<unsigned char> bytesA;
+    std::vector<unsigned char> bytesB;
+    const bool opened =
+        OpenOrSay(readerA, pathA, "d88diff", err) && OpenOrSay(readerB, pathB, "d88diff", err);
+    if (opened) {
+      static_cast<void>(HoldInMemory(readerA, bytesA));
+      static_cast<void>(HoldInMemory(readerB, bytesB));
+    }
+    if (!opened || !IsImageOrSay(readerA, pathA, err) || !IsImageOrSay(readerB, pathB, err)) {
       static_cast<void>(readerA.Open(nullptr));
       static_cast<void>(readerB.Open(nullptr));
       return kTrouble;
     }
-    // Each image read once; the surveys and the comparison then read memory.
-    std::vector<unsigned char> bytesA;
-    std::vector<unsigned char> bytesB;
-    static_cast<void>(HoldInMemory(readerA, bytesA));
-    static_cast<void>(HoldInMemory(readerB, bytesB));
     const ImageSurvey a = SurveyImage(readerA, SurveyDigest::kWithout);
     const ImageSurvey b = SurveyImage(readerB, SurveyDigest::kWithout);
     const Comparison comparison = CompareImages(readerA, a, readerB, b);

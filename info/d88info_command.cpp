@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "dumps/archive_hint.h"
 #include "dumps/archive_members.h"
 #include "info/archive_report.h"
 #include "info/collection_summary.h"
@@ -12,6 +13,7 @@
 #include "report/image_report.h"
 #include "dumps/known_dumps.h"
 #include "report/report_sink.h"
+#include "survey/file_format.h"
 #include "survey/image_in_memory.h"
 
 namespace {
@@ -75,7 +77,16 @@ enum class PathResult { kReported, kNotRead, kWriteFailed };
 // Reports the file at `path`: each D88 member of an archive, or the image itself. Says why
 // when it cannot be read.
 PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
-  if (IsArchive(path)) {
+  if (!OpenOrSay(run.reader, path, "d88info", err)) {
+    return PathResult::kNotRead;
+  }
+  // Read once; the survey and the digests then read memory. A D88 image that holds nothing an
+  // archive reader looks for is not handed to one.
+  std::vector<unsigned char> bytes;
+  const bool plainImage = HoldInMemory(run.reader, bytes) && IdentifyFileFormat(run.reader).d88 &&
+                          !MayBeArchive(bytes.data(), bytes.size());
+  if (!plainImage && IsArchive(path)) {
+    static_cast<void>(run.reader.Open(nullptr));
     std::string why;
     if (ReportArchive(run, path, why)) {
       return PathResult::kReported;
@@ -86,12 +97,6 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
     Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + why + "\n");
     return PathResult::kNotRead;
   }
-  if (!OpenOrSay(run.reader, path, "d88info", err)) {
-    return PathResult::kNotRead;
-  }
-  // Read once; the survey and the digests then read memory.
-  std::vector<unsigned char> bytes;
-  static_cast<void>(HoldInMemory(run.reader, bytes));
   const bool written = ReportOpenImage(run, path, DumpRequest{});
   static_cast<void>(run.reader.Open(nullptr));
   return written ? PathResult::kReported : PathResult::kWriteFailed;
