@@ -16,3 +16,14 @@ function(tasvek_link_static target)
     target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()
+
+# d88info and d88diff load libraries of their own (zlib, nettle, expat, and libarchive when an
+# archive is met), so they keep the dynamic loader; the C++ runtime, the largest part of its
+# work at start-up, is linked in, under the same conditions as tasvek's static link.
+function(tasvek_link_runtime_static target)
+  if(TASVEK_STATIC_LINK AND TASVEK_CAN_LINK_STATIC AND NOT TASVEK_SANITIZE AND NOT TASVEK_FUZZ
+     AND NOT BUILD_SHARED_LIBS AND NOT TASVEK_DEBIAN_PACKAGE
+     AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
