@@ -48,7 +48,7 @@ struct ImageSource {
 }  // namespace detail
 }  // namespace d88
 
-// A reader is large, about 66 KB (sizeof(D88Reader) is 66,776 bytes on a 64-bit host): the
+// A reader is large, about 66 KB (sizeof(D88Reader) is 66,816 bytes on a 64-bit host): the
 // image stream's 64 KiB buffer lies inside it, so that a reader allocates nothing. Give it
 // static storage or put it on the heap, not on a small stack such as a thread's.
 // Threads: one reader belongs to one thread at a time, as its reads all move the one stream's
