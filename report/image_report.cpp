@@ -40,9 +40,9 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
     return false;
   }
   for (const DiskFacts& disk : survey.disks) {
-    // A disk's text may run to megabytes on a hostile image: written as it is, not copied.
+    // A disk's text may run to megabytes on a hostile image: written in pieces.
     if ((json && disk.index > 0 && !Emit(sink, ",")) ||
-        !Emit(sink, json ? JsonDisk(disk) : TextDisk(disk))) {
+        !(json ? WriteJsonDisk(sink, disk) : WriteTextDisk(sink, disk))) {
       return false;
     }
   }

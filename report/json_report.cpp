@@ -3,6 +3,7 @@
 #include "dumps/digests.h"
 #include "report/cut_words.h"
 #include "report/escaped_text.h"
+#include "report/report_sink.h"
 #include "report/field_names.h"
 #include "report/json_utf8.h"
 #include "report/sjis_name.h"
@@ -174,7 +175,7 @@ std::string JsonHead(const std::string& path, const FileFormat& format, int disk
          appended + ",\"disks\":[";
 }
 
-std::string JsonDisk(const DiskFacts& d) {
+bool WriteJsonDisk(ReportSink& sink, const DiskFacts& d) {
   const bool known = d.headerRead;
   std::string json = "{" + Field("index", d.index) + ',' + Field("start", d.start) + ',' +
                      Field("same_as_disk", d.sameAsDisk, d.sameAsDisk >= 0) + ',' +
@@ -208,10 +209,16 @@ std::string JsonDisk(const DiskFacts& d) {
     while (last + 1 < d.tracks.size() && leaders[last + 1] == leaders[i]) {
       ++last;
     }
-    json += (i == 0 ? "" : ",") + TrackJson(d.tracks[i], lines[i], leaders[i],
-                                            LineHeadOf(d.tracks[first], d.tracks[last]));
+    // Track by track, as a hostile disk's tracks may run to megabytes together.
+    json += i == 0 ? "" : ",";
+    json += TrackJson(d.tracks[i], lines[i], leaders[i],
+                      LineHeadOf(d.tracks[first], d.tracks[last]));
+    if (!Emit(sink, json)) {
+      return false;
+    }
+    json.clear();
   }
-  return json + "]}";
+  return Emit(sink, json + "]}");
 }
 
 std::string JsonCut(const std::vector<CutFacts>& cut, bool read, bool image) {

@@ -72,13 +72,13 @@ std::string TextHead(const std::string& path, const FileFormat& format, int disk
   return head + "D88\ndisks: " + Number(diskCount) + '\n' + lines;
 }
 
-std::string TextDisk(const DiskFacts& d) {
+bool WriteTextDisk(ReportSink& sink, const DiskFacts& d) {
   std::string text = "\ndisk " + Number(d.index) + "\n  start: " + SizeText(d.start);
   if (!d.headerRead) {
-    return text + "\n  header: cannot be read\n";
+    return Emit(sink, text + "\n  header: cannot be read\n");
   }
   if (d.sameAsDisk >= 0) {
-    return text + ", the same as disk " + Number(d.sameAsDisk) + "'s: shown there\n";
+    return Emit(sink, text + ", the same as disk " + Number(d.sameAsDisk) + "'s: shown there\n");
   }
   std::string decoded;
   const std::string sjis =
@@ -86,11 +86,10 @@ std::string TextDisk(const DiskFacts& d) {
   text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) + '"' +
           sjis + "\n  media type: " + MediaTypeText(d.mediaType) +
           "\n  write protect: " + WriteProtectText(d.writeProtect) + '\n';
-  text += TracksText(d.tracks);
-  if (d.tracks.empty()) {
-    text += "  tracks: none\n";
+  if (!Emit(sink, text) || !WriteTracksText(sink, d.tracks)) {
+    return false;
   }
-  return text;
+  return !d.tracks.empty() || Emit(sink, "  tracks: none\n");
 }
 
 std::string TextCut(const std::vector<CutFacts>& cut, bool read) {

@@ -220,13 +220,12 @@ std::vector<int> LineLeaders(const std::vector<TrackFacts>& tracks,
   return leaders;
 }
 
-std::string TracksText(const std::vector<TrackFacts>& tracks) {
+bool WriteTracksText(ReportSink& sink, const std::vector<TrackFacts>& tracks) {
   std::vector<TrackLines> lines;
   lines.reserve(tracks.size());
   for (const TrackFacts& t : tracks) {
     lines.push_back(TrackLinesOf(t));
   }
-  std::string text;
   std::size_t i = 0;
   while (i < tracks.size()) {
     std::size_t last = i;
@@ -234,8 +233,10 @@ std::string TracksText(const std::vector<TrackFacts>& tracks) {
            SharesLine(tracks[last], lines[last], tracks[last + 1], lines[last + 1])) {
       ++last;
     }
-    text += LinesText(tracks[i], tracks[last], lines[i]);
+    if (!Emit(sink, LinesText(tracks[i], tracks[last], lines[i]))) {
+      return false;
+    }
     i = last + 1;
   }
-  return text;
+  return true;
 }

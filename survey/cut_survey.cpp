@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "cut/cut_run.h"
 #include "d88/record_match.h"
@@ -141,12 +142,13 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry, unsigned char* ru
 
 std::vector<CutFacts> SurveyCut(D88Reader& reader) {
   PrepareCut(reader);
-  std::vector<unsigned char> runBuffer(kCutBufferSize);
+  // Left uninitialised: a run fills what it reads and zeros what it does not.
+  const std::unique_ptr<unsigned char[]> runBuffer(new unsigned char[kCutBufferSize]);
   TrackRecords listed;
   std::vector<CutFacts> cut;
   cut.reserve(kCutEntryCount);
   for (int i = 0; i < kCutEntryCount; ++i) {
-    cut.push_back(SurveyEntry(reader, kCutTable[i], runBuffer.data(), listed));
+    cut.push_back(SurveyEntry(reader, kCutTable[i], runBuffer.get(), listed));
   }
   return cut;
 }

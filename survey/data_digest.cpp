@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -26,7 +27,8 @@ struct Walk {
   // The bytes of each track hashed: start -> end in the file.
   std::map<std::int64_t, std::int64_t> hashed;
   bool overBudget = false;
-  std::vector<unsigned char> data = std::vector<unsigned char>(0x10000);  // one record's
+  // One record's data, read before it is hashed; left uninitialised.
+  std::unique_ptr<unsigned char[]> data{new unsigned char[0x10000]};
 };
 
 bool InsideHashed(const Walk& walk, std::int64_t start) {
@@ -46,7 +48,7 @@ std::int64_t NextHashedStart(const Walk& walk, std::int64_t start) {
 // Hashes the records of the track at file offset `start`, up to `limit`; its bytes' end.
 std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std::int64_t limit) {
   std::int64_t at = start;
-  std::vector<unsigned char>& data = walk.data;
+  unsigned char* const data = walk.data.get();
   for (int index = 0; at + d88::kSectorHeaderSize <= limit; ++index) {
     unsigned char header[d88::kSectorHeaderSize];
     if (walk.reader.ReadImageBytes(at, header, sizeof header) != d88::kSectorHeaderSize) {
@@ -60,7 +62,7 @@ std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std:
     const int dataSize = d88::ReadLe16(header + d88::kRecordDataSizeOffset);
     const int present = dataSize == 0 ? 0
                                       : walk.reader.ReadImageBytes(at + d88::kSectorHeaderSize,
-                                                                   data.data(), dataSize);
+                                                                   data, dataSize);
     walk.bytesLeft -= kFrameSize + present;
     if (walk.bytesLeft < 0) {
       walk.overBudget = true;
@@ -75,7 +77,7 @@ std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std:
         static_cast<unsigned char>(dataSize >> 8), static_cast<unsigned char>(present & 0xFF),
         static_cast<unsigned char>(present >> 8)};
     AddBytes(walk.stream, frame, sizeof frame);
-    AddBytes(walk.stream, data.data(), static_cast<std::size_t>(present));
+    AddBytes(walk.stream, data, static_cast<std::size_t>(present));
     at += d88::kSectorHeaderSize + present;
     const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
     if (present < dataSize || index == sectorCount - 1) {
