@@ -113,7 +113,7 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_EQ(json.out.substr(0, json.out.find("\"disks\":")),
             std::string("{\"image\":\"digest.d88\",\"image_hex\":null,\"format\":\"d88\","
-                        "\"container\":null,\"disk_count\":1,\"member\":null,\"crc32\":\"") +
+                        "\"container\":null,\"raw_geometry\":null,\"disk_count\":1,\"member\":null,\"crc32\":\"") +
                 kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 +
                 "\",\"data_sha1\":\"05b6b7fc206b67b9cedbed423b82ab5a2593d42b\",");
   for (const char* entry :
@@ -446,7 +446,7 @@ TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
   for (const char* member : {"disk1.d88", "sub/disk2.d88"}) {
     EXPECT_NE(
         json.out.find(std::string("{\"image\":\"game.zip\",\"image_hex\":null,\"format\":\"d88\","
-                                  "\"container\":null,\"disk_count\":1,\"member\":\"") +
+                                  "\"container\":null,\"raw_geometry\":null,\"disk_count\":1,\"member\":\"") +
                       member +
                       "\",\"archive_not_d88\":[\"readme.txt\"],\"archive_not_d88_count\":1,"
                       "\"archive_over_limit\":[],\"archive_over_limit_count\":0,"

@@ -130,7 +130,7 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
               std::string("{\"image\":\"image.d88\",\"image_hex\":null,"
                           "\"format\":\"not_d88\",\"container\":") +
                   c.container +
-                  ",\"disk_count\":0,\"disks\":[],\"cut_read\":false,\"cut_note\":null,\"cut\":[],"
+                  ",\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,\"cut_note\":null,\"cut\":[],"
                   "\"notes\":[],\"problems\":[]}\n");
   }
 }
@@ -146,7 +146,7 @@ TEST(D88InfoRealImagesTest, CallsADamagedImageD88) {
   PutLe32(wild, 0x1C, 0xFFFFFFFF);
   PutLe32(wild, 0x20 + 4 * 7, 0x80000000u);
   const std::pair<const char*, Bytes> cases[] = {
-      {"a header cut short", Bytes(300, 0)},
+      {"a header cut short", Padded("CUT SHORT", 300, 0)},
       {"reserved bytes filled", filled},
       {"wild disk size and offsets", wild},
       {"a name of 16 bytes then zeros", Padded("ABCDEFGHIJKLMNOP", 688, 0)},
