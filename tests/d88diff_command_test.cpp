@@ -377,6 +377,36 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A sound image whose name spells another format's magic bytes is compared as the D88 image
+// that tasvek cuts from; a header of only zero bytes is no image.
+TEST(D88DiffCommandTest, TellsAD88ImageByItsStructure) {
+  const auto named = [](const char* name) {
+    DiskData disk = Base();
+    disk.name = name;
+    return BuildDisk(disk);
+  };
+  const struct {
+    const char* what;
+    Bytes image;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"named BZh", named("BZh91AY&SY"), 0,
+       "PROG: same\nOP: same\nCAST: same\nsame sector data, 0 header differences\n", ""},
+      {"named PK\\3\\4", named("PK\x03\x04"), 0,
+       "PROG: same\nOP: same\nCAST: same\nsame sector data, 0 header differences\n", ""},
+      {"zero bytes", Bytes(4096, 0), 2, "", "d88diff: a.d88 is not a D88 image (zero bytes)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult result = RunDiff(c.image, c.image);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, StreamText(c.err));
+  }
+}
+
 TEST(D88DiffCommandTest, ListsAtMost64DifferencesATrackAndSaysWhatItLeftUncompared) {
   const std::string inNeither = "PROG: in neither\nOP: in neither\nCAST: in neither\n";
   // The track's listing stops after 256 records; the 64 first of them are listed.
