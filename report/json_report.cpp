@@ -66,7 +66,8 @@ const char* StopName(ListingStop stop) {
 std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader,
                       const std::string& head) {
   std::string json = "{" + Field("track", t.track) + ',' + Field("c", t.c) + ',' + Field("h", t.h) +
-                     ',' + BoolField("unformatted", t.unformatted) + ',' + Field("offset", t.offset) + ',' + Field("start", t.start) + ',' +
+                     ',' + BoolField("unformatted", t.unformatted) + ',' +
+                     Field("offset", t.offset) + ',' + Field("start", t.start) + ',' +
                      Field("listing", lines.listing) + ',' +
                      StringList("record_notes", lines.recordNotes) + ',' +
                      Field("grouped_from", leader) + ',' + Field("line_head", head) + ',';
@@ -146,8 +147,7 @@ std::string JsonHead(const std::string& path, const FileFormat& format, int disk
          ",\"image_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
          ',' + Field("format", std::string(format.d88 ? "d88" : "not_d88")) + ',' +
          NullableText("container", format.container) + ',' + RawGeometryJson(format.raw) + ',' +
-         Field("disk_count", diskCount) +
-         appended + ",\"disks\":[";
+         Field("disk_count", diskCount) + appended + ",\"disks\":[";
 }
 
 std::string JsonDisk(const DiskFacts& d) {

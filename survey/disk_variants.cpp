@@ -131,8 +131,8 @@ void NoteMediaMismatch(const DiskFacts& d, std::vector<Note>& notes) {
   AddNote(notes, d.index, "media_type_mismatch",
           {{"media_type", d.mediaType}, {"tracks", tracks}, {"most_track_data", most}},
           "the media type " + HexByte(static_cast<unsigned>(d.mediaType)) + " (" + media +
-              ") names a track of at most " + std::to_string(kLowRateTrackBytes) +
-              " bytes, but " + Count(tracks, "track holds", "tracks hold") + " more data, up to " +
+              ") names a track of at most " + std::to_string(kLowRateTrackBytes) + " bytes, but " +
+              Count(tracks, "track holds", "tracks hold") + " more data, up to " +
               std::to_string(most) + " bytes: the geometry is 2HD's (" +
               HexByte(static_cast<unsigned>(d88::kMedia2HD)) + ")",
           {{"geometry_media", MediaName(d88::kMedia2HD)}});

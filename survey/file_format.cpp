@@ -61,22 +61,23 @@ bool IsText(const unsigned char* bytes, int got) {
   const bool printable = std::all_of(bytes, end, [](unsigned char b) {
     return b >= 0x20 ? b != 0x7F : b == '\t' || b == '\n' || b == '\r' || b == '\f';
   });
-  const bool lines = std::any_of(bytes, end, [](unsigned char b) { return b == '\n' || b == '\r'; });
+  const bool lines =
+      std::any_of(bytes, end, [](unsigned char b) { return b == '\n' || b == '\r'; });
   const bool ascii = std::all_of(bytes, end, [](unsigned char b) { return b < 0x80; });
   return printable && (lines || ascii);
 }
 
 // The geometries of the raw sector images that real collections hold, each told by its size.
 const FileFormat::RawGeometry kRawGeometries[] = {
-    {40, 2, 16, 256},   // 2D
-    {80, 2, 16, 256},   // 2DD
-    {80, 2, 9, 512},    // 2DD
-    {77, 2, 8, 1024},   // 2HD
-    {80, 2, 15, 512},   // 2HD
-    {80, 2, 18, 512},   // 2HD at 300 rpm
-    {77, 2, 26, 256},   // 2HD, the eight-inch layout
-    {40, 2, 9, 512},    // 2D
-    {40, 1, 16, 256},   // 1D
+    {40, 2, 16, 256},  // 2D
+    {80, 2, 16, 256},  // 2DD
+    {80, 2, 9, 512},   // 2DD
+    {77, 2, 8, 1024},  // 2HD
+    {80, 2, 15, 512},  // 2HD
+    {80, 2, 18, 512},  // 2HD at 300 rpm
+    {77, 2, 26, 256},  // 2HD, the eight-inch layout
+    {40, 2, 9, 512},   // 2D
+    {40, 1, 16, 256},  // 1D
 };
 
 std::int64_t RawSize(const FileFormat::RawGeometry& g) {
@@ -89,8 +90,8 @@ std::string Plural(int n, const char* one, const char* many) {
 
 std::string RawWords(const FileFormat::RawGeometry& g) {
   return "a raw sector image: " + Plural(g.cylinders, "cylinder", "cylinders") + ", " +
-         Plural(g.heads, "head", "heads") + ", " + Plural(g.sectors, "sector", "sectors") +
-         " of " + std::to_string(g.sectorSize) + " bytes";
+         Plural(g.heads, "head", "heads") + ", " + Plural(g.sectors, "sector", "sectors") + " of " +
+         std::to_string(g.sectorSize) + " bytes";
 }
 
 bool ReservedBytesZero(const unsigned char* bytes, int got) {

@@ -333,8 +333,14 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "disk 0 track 36 R 16: data cut short by the end of the file: 256 bytes in A, 156 in B\n" +
            allSame + "sector data differ: 1 difference, 0 header differences\n"},
       // Named, as a header of only zero bytes is no disk at all.
-      {"no disk in either: two headers cut short", [] { return Concat({{'A'}, Bytes(99, 0)}); },
-       [] { return Concat({{'B'}, Bytes(299, 0)}); }, 0,
+      {"no disk in either: two headers cut short",
+       [] {
+         return Concat({{'A'}, Bytes(99, 0)});
+       },
+       [] {
+         return Concat({{'B'}, Bytes(299, 0)});
+       },
+       0,
        "PROG: in neither\nOP: in neither\nCAST: in neither\n"
        "same sector data, 0 header differences\n"},
   };

@@ -237,9 +237,9 @@ TEST(D88InfoCommandTest, DoesNotReadTheRunsOfAnImageWhoseSizeCannotBeFound) {
   TempDir dir;
   const ProcessResult text = RunProcess(D88INFO_PATH, {"/dev/zero"}, dir.Path());
   EXPECT_EQ(text.exitStatus, 0);
-  EXPECT_EQ(WithoutDigests(text.out).rfind(
-                "image: /dev/zero\nformat: not a D88 image (zero bytes)\n", 0),
-            0u)
+  EXPECT_EQ(
+      WithoutDigests(text.out).rfind("image: /dev/zero\nformat: not a D88 image (zero bytes)\n", 0),
+      0u)
       << text.out;
   EXPECT_EQ(CutSection(text.out), "");
   const ProcessResult json = RunProcess(D88INFO_PATH, {"--json", "/dev/zero"}, dir.Path());

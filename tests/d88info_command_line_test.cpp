@@ -120,10 +120,11 @@ TEST(D88InfoCommandTest, AnEmptyFileIsNoImage) {
   const std::size_t disks = document.find(",\"disks\":");
   ASSERT_LT(digests, disks) << document;
   document.erase(digests, disks - digests);
-  EXPECT_EQ(document,
-            "{\"image\":\"image.d88\",\"image_hex\":null,\"format\":\"not_d88\","
-            "\"container\":null,\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,"
-            "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n");
+  EXPECT_EQ(
+      document,
+      "{\"image\":\"image.d88\",\"image_hex\":null,\"format\":\"not_d88\","
+      "\"container\":null,\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,"
+      "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n");
 }
 
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {

@@ -130,12 +130,12 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
     ASSERT_LT(digests, disks) << json.out;
     EXPECT_NE(json.out.find(",\"data_sha1\":null,"), std::string::npos);
     withoutDigests.erase(digests, disks - digests);
-    EXPECT_EQ(withoutDigests,
-              std::string("{\"image\":\"image.d88\",\"image_hex\":null,"
-                          "\"format\":\"not_d88\",\"container\":") +
-                  c.container +
-                  ",\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,\"cut_note\":null,\"cut\":[],"
-                  "\"notes\":[],\"problems\":[]}\n");
+    EXPECT_EQ(withoutDigests, std::string("{\"image\":\"image.d88\",\"image_hex\":null,"
+                                          "\"format\":\"not_d88\",\"container\":") +
+                                  c.container +
+                                  ",\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_"
+                                  "read\":false,\"cut_note\":null,\"cut\":[],"
+                                  "\"notes\":[],\"problems\":[]}\n");
   }
 }
 
@@ -366,7 +366,8 @@ TEST(D88InfoRealImagesTest, ReadsTheVariantsAsTheirWritersMeantThem) {
        "  disk 0: unformatted_tracks, 4 tracks hold only zero bytes, a slot its writer never "
        "formatted: tracks 80-83\n",
        "{\"kind\":\"unformatted_tracks\",\"disk\":0,\"tracks\":4,", WholeCut()},
-      {"a 2HD layout under media 0x00", TwoHdUnder2D(),
+      {"a 2HD layout under media 0x00",
+       TwoHdUnder2D(),
        "  tracks 0-3 (C 0-1): 8 records, N 3, R 1-8\n",
        "  disk 0: media_type_mismatch, the media type 0x00 (2D) names a track of at most 6250 "
        "bytes, but 4 tracks hold more data, up to 8192 bytes: the geometry is 2HD's (0x20)\n",
@@ -440,8 +441,8 @@ TEST(D88InfoRealImagesTest, ShowsATrackOfOnlyZeroBytesAsUnformatted) {
   strayByte[100] = 0x01;
   const struct {
     const char* what;
-    Bytes track1;    // the bytes of track 1, stored between tracks 0 and 2
-    bool last;       // track 1 is the last track, at the end of the file
+    Bytes track1;  // the bytes of track 1, stored between tracks 0 and 2
+    bool last;     // track 1 is the last track, at the end of the file
     bool unformatted;
   } cases[] = {
       {"one zero record", zeroRecord, false, true},
@@ -522,18 +523,17 @@ TEST(D88InfoRealImagesTest, TellsARawSectorImageByItsSize) {
     SCOPED_TRACE(c.what);
     const ProcessResult text = RunInfoOn(c.image, false);
     EXPECT_EQ(text.exitStatus, 0);
-    EXPECT_EQ(text.out.rfind(std::string("image: image.d88\nformat: not a D88 image (") + c.words +
-                                 ")\n",
-                             0),
+    EXPECT_EQ(text.out.rfind(
+                  std::string("image: image.d88\nformat: not a D88 image (") + c.words + ")\n", 0),
               0u)
         << text.out;
     const ProcessResult json = RunInfoOn(c.image, true);
-    EXPECT_EQ(json.out.rfind(std::string(R"({"image":"image.d88","image_hex":null,)"
-                                         R"("format":"not_d88","container":)") +
-                                 c.container + ",\"raw_geometry\":" + c.geometry +
-                                 ",\"disk_count\":0,",
-                             0),
-              0u)
+    EXPECT_EQ(
+        json.out.rfind(std::string(R"({"image":"image.d88","image_hex":null,)"
+                                   R"("format":"not_d88","container":)") +
+                           c.container + ",\"raw_geometry\":" + c.geometry + ",\"disk_count\":0,",
+                       0),
+        0u)
         << json.out;
     EXPECT_EQ(TasvekFiles(c.image), (std::map<std::string, Bytes>{}));
   }
@@ -543,9 +543,18 @@ TEST(D88InfoRealImagesTest, TellsARawSectorImageByItsSize) {
 // decide only for a file whose header does not hold as a disk's.
 TEST(D88InfoRealImagesTest, CallsASoundImageD88WhateverItsNameSpells) {
   const char* const names[] = {
-      "BZh91AY&SY",          "PK\x03\x04 DISK", "%PDF-1.4",   "GIF89a DISK",
-      "\x1F\x8B\x08 DISK", "Rar!\x1A\x07",     "\xFF\xD8\xFF\xE0", "\x2A\x51-lh5- DISK",
-      "\x89PNG\r\n\x1A\n", "\xFD" "7zXZ",     "7z\xBC\xAF\x27\x1C",
+      "BZh91AY&SY",
+      "PK\x03\x04 DISK",
+      "%PDF-1.4",
+      "GIF89a DISK",
+      "\x1F\x8B\x08 DISK",
+      "Rar!\x1A\x07",
+      "\xFF\xD8\xFF\xE0",
+      "\x2A\x51-lh5- DISK",
+      "\x89PNG\r\n\x1A\n",
+      "\xFD"
+      "7zXZ",
+      "7z\xBC\xAF\x27\x1C",
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);
