@@ -141,27 +141,32 @@ std::int64_t TrackSpanEnd(const D88Reader& reader, const DiskFacts& d, std::uint
 // bytes there and nothing but zero bytes from there up to the track's end (or the file's end,
 // when that comes first).
 bool IsUnformatted(D88Reader& reader, const TrackFacts& t, const DiskFacts& d) {
+  const auto zeros = [](const unsigned char* bytes, int count) {
+    return std::all_of(bytes, bytes + count, [](unsigned char b) { return b == 0; });
+  };
+  unsigned char chunk[1 << 14];
   // The bytes of the header are no track's, zeros or not.
-  if (t.offset < d.headerEnd) {
+  if (t.offset < d.headerEnd ||
+      reader.ReadImageBytes(t.start, chunk, d88::kSectorHeaderSize) != d88::kSectorHeaderSize ||
+      !zeros(chunk, d88::kSectorHeaderSize)) {
     return false;
   }
   const std::int64_t end = TrackSpanEnd(reader, d, t.offset);
-  unsigned char chunk[1 << 14];
-  for (std::int64_t at = t.start; at < end;) {
+  if (end < t.start + d88::kSectorHeaderSize) {
+    return false;
+  }
+  for (std::int64_t at = t.start + d88::kSectorHeaderSize; at < end;) {
     const int want = static_cast<int>(std::min<std::int64_t>(sizeof chunk, end - at));
     const int got = reader.ReadImageBytes(at, chunk, want);
-    if (got < want && at + got < t.start + d88::kSectorHeaderSize) {
-      return false;
-    }
-    if (!std::all_of(chunk, chunk + got, [](unsigned char b) { return b == 0; })) {
+    if (!zeros(chunk, got)) {
       return false;
     }
     if (got < want) {
-      break;
+      break;  // the end of the file
     }
     at += got;
   }
-  return end >= t.start + d88::kSectorHeaderSize;
+  return true;
 }
 
 // Surveys track `track` of the current disk `d`; false when the disk has no such track that
