@@ -135,7 +135,7 @@ bool HeaderHoldsAsDisk(const unsigned char* header, int got) {
       first = offset;
     }
   }
-  // Every writer stores its first track right after the header; after a table of 160 entries,
+  // Writers store the first track right after the header; after a table of 160 entries,
   // the last four entries of a full header are that track's first bytes.
   const int entries = first == kShortHeaderEnd ? kShortTableEntries : d88::kTrackCount;
   if (first != kShortHeaderEnd && first != static_cast<std::uint32_t>(d88::kHeaderSize)) {
