@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "dumps/archive_hint.h"
 #include "dumps/archive_members.h"
 #include "info/archive_report.h"
 #include "info/collection_summary.h"
@@ -80,12 +79,12 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
   if (!OpenOrSay(run.reader, path, "d88info", err)) {
     return PathResult::kNotRead;
   }
-  // Read once; the survey and the digests then read memory. A D88 image that holds nothing an
-  // archive reader looks for is not handed to one.
+  // Read once; the survey and the digests then read memory. A file whose header holds as a
+  // disk's is a D88 image whatever its first bytes spell; only another file is looked into as
+  // an archive, and only then is the archive library loaded.
   std::vector<unsigned char> bytes;
-  const bool plainImage = HoldInMemory(run.reader, bytes) && IdentifyFileFormat(run.reader).d88 &&
-                          !MayBeArchive(bytes.data(), bytes.size());
-  if (!plainImage && IsArchive(path)) {
+  static_cast<void>(HoldInMemory(run.reader, bytes));
+  if (!HoldsAsD88Disk(run.reader) && IsArchive(path)) {
     static_cast<void>(run.reader.Open(nullptr));
     std::string why;
     if (ReportArchive(run, path, why)) {

@@ -55,7 +55,8 @@ ImageSurvey SurveyImage(D88Reader& reader, SurveyDigest digest) {
              {{"offset", padding.start}, {"bytes", padding.bytes}, {"value", padding.value}},
              SizeText(padding.bytes) + " bytes of " +
                  HexByte(static_cast<unsigned>(padding.value)) + " from offset " +
-                 SizeText(padding.start) + " to the end of the file are padding, no disk"});
+                 SizeText(padding.start) + " to the end of the file are padding, no disk",
+             {}});
   }
   if (padding.disks == d88::kMaxDisks) {
     CheckDiskLimit(reader, state);

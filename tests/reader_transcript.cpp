@@ -1,6 +1,7 @@
 #include "tests/reader_transcript.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -57,7 +58,7 @@ void Track(D88Reader& reader, int track, std::vector<std::string>& lines) {
                   Hex(headers.data(), listed) + " ids " + Hex(ids.data(), idBytes));
   // The first records, and one ID that no track of the tests' images holds.
   for (int i = 0; i < std::min(listed / d88::kSectorHeaderSize, 20); ++i) {
-    const unsigned char* header = headers.data() + i * d88::kSectorHeaderSize;
+    const unsigned char* header = &headers[static_cast<std::size_t>(i) * d88::kSectorHeaderSize];
     Reads(reader, track, header[0], header[1], header[2], header[3], lines);
   }
   Reads(reader, track, 200, 1, 99, 1, lines);
@@ -83,7 +84,7 @@ std::vector<std::string> Transcript(D88Reader& reader) {
   Reads(reader, 2, 1, 0, 1, 1, lines);
   for (int index = -1; index <= reader.GetDiskCount(); ++index) {
     const bool selected = reader.SelectDisk(index);
-    queries("SelectDisk " + std::to_string(index) + " " + std::to_string(selected));
+    queries("SelectDisk " + std::to_string(index) + (selected ? " true" : " false"));
     for (int track = -1; track <= d88::kTrackCount; ++track) {
       Track(reader, track, lines);
     }

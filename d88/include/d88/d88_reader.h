@@ -18,7 +18,7 @@ enum class D88ReadStop {
   kNone,               // it gave all that was asked: ReadSector found the sector and it held
                        // maxLen bytes (0 asked: found), ReadSectors read `length` bytes
   kNoImage,            // no image is open
-  kNoDisk,             // an image is open, but no disk is current
+  kNoDisk,             // an image is open, but no disk is current (GetMediaType() is -1)
   kNoTrack,            // the track's offset is 0, or a run went on past the last track
   kOffsetPastDisk,     // the track's offset lies past the disk size
   kTrackUnreadable,    // the track's first record header is cut short by the end of the image
