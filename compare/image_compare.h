@@ -1,5 +1,5 @@
-// Two images' surveys lined up disk by disk and track by track: within a track the records are paired
-// by sector ID in file order (the first record of an ID with the first, a duplicate with the
+// Two images' surveys lined up disk by disk and track by track: within a track the records are
+// paired by sector ID in file order (the first record of an ID with the first, a duplicate with the
 // duplicate), so that an interleave that differs is no difference; then what tasvek cuts
 // from each. Reads the records' data through the readers, within a bound of its own.
 #ifndef COMPARE_IMAGE_COMPARE_H_

@@ -7,9 +7,9 @@
 #include "compare/image_compare.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
+#include "report/report_sink.h"
 #include "survey/image_in_memory.h"
 #include "survey/survey_image.h"
-#include "report/report_sink.h"
 
 namespace {
 
@@ -54,8 +54,11 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
   } else {
     const std::string& pathA = line.files[0];
     const std::string& pathB = line.files[1];
-    // Each image read once; the format checks, the surveys and the comparison then read memory.
+    // Each image read once; the format checks, the surveys and the comparison then read memory,
+    // these bytes, until the readers are closed below.
+    // cppcheck-suppress variableScope
     std::vector<unsigned char> bytesA;
+    // cppcheck-suppress variableScope
     std::vector<unsigned char> bytesB;
     const bool opened =
         OpenOrSay(readerA, pathA, "d88diff", err) && OpenOrSay(readerB, pathB, "d88diff", err);

@@ -3,10 +3,9 @@
 // takes to report on a plain image. Each libarchive function that the archive reader calls is
 // defined here under its own name, and calls the library's own once that is loaded. Without
 // the library at run time every call fails as libarchive's fail: a null handle, ARCHIVE_FATAL.
-#include <dlfcn.h>
-
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 
 namespace {
 
@@ -25,12 +24,15 @@ Function Resolve(const char* name) {
 }  // namespace
 
 // Defines `name` with the parameters `params` to call the library's `name` with `args`, or to
-// give `failed` when the library or the function cannot be found.
-#define TASVEK_ARCHIVE_CALL(result, name, params, args, failed)                \
-  extern "C" result name params {                                          \
-    static const auto real = Resolve<decltype(&name)>(#name);              \
-    return real != nullptr ? real args : failed;                           \
+// give `failed` when the library or the function cannot be found. The result type and the
+// parameter list are spliced in as they are written.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define TASVEK_ARCHIVE_CALL(result, name, params, args, failed) \
+  extern "C" result name params {                               \
+    static const auto real = Resolve<decltype(&name)>(#name);   \
+    return real != nullptr ? real args : failed;                \
   }
+// NOLINTEND(bugprone-macro-parentheses)
 
 TASVEK_ARCHIVE_CALL(struct archive*, archive_read_new, (void), (), nullptr)
 TASVEK_ARCHIVE_CALL(int, archive_read_free, (struct archive * a), (a), ARCHIVE_FATAL)
@@ -43,15 +45,15 @@ TASVEK_ARCHIVE_CALL(int, archive_read_support_format_rar5, (struct archive * a),
 TASVEK_ARCHIVE_CALL(int, archive_read_support_format_raw, (struct archive * a), (a), ARCHIVE_FATAL)
 TASVEK_ARCHIVE_CALL(int, archive_read_support_format_tar, (struct archive * a), (a), ARCHIVE_FATAL)
 TASVEK_ARCHIVE_CALL(int, archive_read_support_format_zip, (struct archive * a), (a), ARCHIVE_FATAL)
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): the header's are reserved.
 TASVEK_ARCHIVE_CALL(int, archive_read_open_filename,
-                    (struct archive * a, const char* name, size_t blockSize),
-                    (a, name, blockSize), ARCHIVE_FATAL)
+                    (struct archive * a, const char* name, size_t blockSize), (a, name, blockSize),
+                    ARCHIVE_FATAL)
 TASVEK_ARCHIVE_CALL(int, archive_read_open_memory,
                     (struct archive * a, const void* buffer, size_t size), (a, buffer, size),
                     ARCHIVE_FATAL)
 TASVEK_ARCHIVE_CALL(int, archive_read_next_header,
-                    (struct archive * a, struct archive_entry * *entry), (a, entry),
-                    ARCHIVE_FATAL)
+                    (struct archive * a, struct archive_entry** entry), (a, entry), ARCHIVE_FATAL)
 TASVEK_ARCHIVE_CALL(la_ssize_t, archive_read_data, (struct archive * a, void* buffer, size_t size),
                     (a, buffer, size), ARCHIVE_FATAL)
 TASVEK_ARCHIVE_CALL(int, archive_read_data_skip, (struct archive * a), (a), ARCHIVE_FATAL)

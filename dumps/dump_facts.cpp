@@ -10,4 +10,3 @@ DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, const DumpRequest
   dump.imageSize = imageSize;
   return dump;
 }
-

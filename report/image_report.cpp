@@ -28,10 +28,10 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
   if (!survey.format.d88) {
     // Nothing of another format is shown as disks, tracks or problems; its digests and the
     // lists that know it are.
-    return Emit(sink, json ? JsonHead(path, survey.format, 0, JsonDumpFields(dump, survey.data)) +
-                                 JsonCut({}, false, false) + JsonNotes({}) + JsonTail({})
-                           : TextHead(path, survey.format, 0, member,
-                                      TextDumpLines(dump, survey.data)));
+    return Emit(sink,
+                json ? JsonHead(path, survey.format, 0, JsonDumpFields(dump, survey.data)) +
+                           JsonCut({}, false, false) + JsonNotes({}) + JsonTail({})
+                     : TextHead(path, survey.format, 0, member, TextDumpLines(dump, survey.data)));
   }
   const int diskCount = static_cast<int>(survey.disks.size());
   if (!Emit(sink, json ? JsonHead(path, survey.format, diskCount, JsonDumpFields(dump, survey.data))

@@ -3,9 +3,9 @@
 #include "dumps/digests.h"
 #include "report/cut_words.h"
 #include "report/escaped_text.h"
-#include "report/report_sink.h"
 #include "report/field_names.h"
 #include "report/json_utf8.h"
+#include "report/report_sink.h"
 #include "report/sjis_name.h"
 #include "report/track_listing.h"
 
@@ -158,8 +158,7 @@ std::string CutEntryJson(const CutFacts& c) {
   // The digests of the file tasvek writes, when it writes one.
   const Digests written =
       c.result == RunResult::kPassedOver ? Digests{} : DigestBytes(c.file.data(), c.file.size());
-  return json + "],\"crc32\":" + digest(written.crc32) + ",\"sha1\":" + digest(written.sha1) +
-         '}';
+  return json + "],\"crc32\":" + digest(written.crc32) + ",\"sha1\":" + digest(written.sha1) + '}';
 }
 
 std::string RawGeometryJson(const FileFormat::RawGeometry& g) {
@@ -220,8 +219,8 @@ bool WriteJsonDisk(ReportSink& sink, const DiskFacts& d) {
     }
     // Track by track, as a hostile disk's tracks may run to megabytes together.
     json += i == 0 ? "" : ",";
-    json += TrackJson(d.tracks[i], lines[i], leaders[i],
-                      LineHeadOf(d.tracks[first], d.tracks[last]));
+    json +=
+        TrackJson(d.tracks[i], lines[i], leaders[i], LineHeadOf(d.tracks[first], d.tracks[last]));
     if (!Emit(sink, json)) {
       return false;
     }

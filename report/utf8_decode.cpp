@@ -1,6 +1,7 @@
 #include "report/utf8_decode.h"
 
-bool DecodeUtf8At(const std::string& bytes, std::size_t at, std::uint32_t& point, std::size_t& size) {
+bool DecodeUtf8At(const std::string& bytes, std::size_t at, std::uint32_t& point,
+                  std::size_t& size) {
   const unsigned char lead = static_cast<unsigned char>(bytes[at]);
   std::uint32_t min = 0;
   if (lead < 0x80) {
@@ -35,4 +36,3 @@ bool DecodeUtf8At(const std::string& bytes, std::size_t at, std::uint32_t& point
   }
   return point >= min && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
 }
-

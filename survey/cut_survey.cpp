@@ -36,9 +36,9 @@ bool FindRecordRead(D88Reader& reader, d88::RunPosition at, TrackRecords& listed
     // A real track lists a few dozen records: room for more is made only when they fill it.
     for (int room = kFirstLookedUpRecords;; room *= 4) {
       listed.headers.resize(static_cast<std::size_t>(room) * d88::kSectorHeaderSize);
-      listed.count = reader.ListRecordHeaders(at.track, listed.headers.data(),
-                                              room * d88::kSectorHeaderSize) /
-                     d88::kSectorHeaderSize;
+      listed.count =
+          reader.ListRecordHeaders(at.track, listed.headers.data(), room * d88::kSectorHeaderSize) /
+          d88::kSectorHeaderSize;
       if (listed.count < room || room >= kMaxLookedUpRecords) {
         break;
       }

@@ -60,9 +60,8 @@ std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std:
     }
     --walk.recordsLeft;
     const int dataSize = d88::ReadLe16(header + d88::kRecordDataSizeOffset);
-    const int present = dataSize == 0 ? 0
-                                      : walk.reader.ReadImageBytes(at + d88::kSectorHeaderSize,
-                                                                   data, dataSize);
+    const int present =
+        dataSize == 0 ? 0 : walk.reader.ReadImageBytes(at + d88::kSectorHeaderSize, data, dataSize);
     walk.bytesLeft -= kFrameSize + present;
     if (walk.bytesLeft < 0) {
       walk.overBudget = true;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <set>
 
-#include "survey/disk_variants.h"
 #include "report/field_names.h"
+#include "survey/disk_variants.h"
 
 namespace {
 

@@ -17,6 +17,7 @@ namespace compare_test {
 // A track of `count` 128-byte records R 1..count, each claiming `count` as the track's count.
 TrackData Track(int track, int count) {
   TrackData t{track, {}};
+  t.records.reserve(static_cast<std::size_t>(count));
   for (int r = 1; r <= count; ++r) {
     Bytes data(128);
     for (std::size_t i = 0; i < data.size(); ++i) {
@@ -36,6 +37,7 @@ DiskData Disk(const std::vector<TrackData>& tracks) {
 
 Bytes Image(const std::vector<DiskData>& disks) {
   std::vector<Bytes> built;
+  built.reserve(disks.size());
   for (const DiskData& d : disks) {
     built.push_back(BuildDisk(d));
   }
@@ -63,8 +65,8 @@ TEST(CompareTest, FindsEachDifferenceOnItsDiskAndTrack) {
   const std::vector<CompareCase> cases = {
       {"a data byte on the second disk", Image({first, second}), Image({first, secondChanged}), 1,
        "disk 1 track 0 R 2: 1 data byte differs at offset 0x05"},
-      {"a track of one record only in A", Image({Disk({Track(0, 4), Track(1, 1)})}),
-       Image({first}), 0, "disk 0 track 1: only in A, 1 record"},
+      {"a track of one record only in A", Image({Disk({Track(0, 4), Track(1, 1)})}), Image({first}),
+       0, "disk 0 track 1: only in A, 1 record"},
       {"a track of two records only in B", Image({first}), Image({second}), 0,
        "disk 0 track 1: only in B, 2 records"},
       {"a record only in A", Image({first}), Image({oneRecordLess}), 0,
@@ -83,8 +85,8 @@ TEST(CompareTest, FindsEachDifferenceOnItsDiskAndTrack) {
     EXPECT_EQ(comparison.differences[0].disk, c.disk) << c.what;
     EXPECT_EQ(ComparisonStatus(comparison), 1) << c.what;
     const std::string text = "\n" + DiffText(comparison);
-    EXPECT_NE(text.find(std::string("\n") + c.line + '\n'), std::string::npos)
-        << c.what << ":\n" << text;
+    EXPECT_NE(text.find(std::string("\n") + c.line + '\n'), std::string::npos) << c.what << ":\n"
+                                                                               << text;
   }
 }
 

@@ -122,8 +122,8 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
             std::string("{\"image\":\"digest.d88\",\"image_hex\":null,\"format\":\"d88\","
                         "\"container\":null,\"raw_geometry\":null,\"disk_count\":1,\"member\":null,"
                         "\"crc32\":\"") +
-                kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 +
-                "\",\"data_sha1\":\"" + kDigestDataSha1 + "\",");
+                kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 + "\",\"data_sha1\":\"" +
+                kDigestDataSha1 + "\",");
   for (const char* entry :
        {"\"crc32\":\"d3ea98d1\",\"sha1\":\"bbf8ca7c3bb7181caf7adfedc5516fdca9d50243\"}",
         "\"crc32\":\"3f23b481\",\"sha1\":\"89870a51e6a4ed4d8e1d7ea0f23f3cdbe7152dfa\"}",
@@ -439,8 +439,7 @@ TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
   // The digests are those of the members' bytes, as for the same images on their own.
   EXPECT_EQ(Head(text.out),
             std::string("image: game.zip: disk1.d88\nformat: D88\ndisks: 1\ncrc32: ") +
-                kDigestCrc32 + "\nsha1: " + kDigestSha1 +
-                "\ndata sha1: " + kDigestDataSha1 + "\n");
+                kDigestCrc32 + "\nsha1: " + kDigestSha1 + "\ndata sha1: " + kDigestDataSha1 + "\n");
   const std::size_t second = text.out.find("\nimage: game.zip: sub/disk2.d88\n");
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(LineStarting(text.out.substr(second), "data sha1: "),

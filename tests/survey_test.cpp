@@ -49,8 +49,10 @@ ImageSurvey SurveyOf(const Bytes& image, D88Reader& reader) {
 // One track of `count` 128-byte records of sector count `storedCount`, IDs C 0 H 0 R 1...
 TrackData TrackOfRecords(int track, int count, int storedCount) {
   TrackData t{track, {}};
+  t.records.reserve(static_cast<std::size_t>(count));
   for (int r = 1; r <= count; ++r) {
-    t.records.push_back(SectorRecord{track >> 1, track & 1, r, 0, storedCount, -1, Bytes(128, 0xE5)});
+    t.records.push_back(
+        SectorRecord{track >> 1, track & 1, r, 0, storedCount, -1, Bytes(128, 0xE5)});
   }
   return t;
 }
@@ -91,21 +93,18 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
   const std::uint32_t oneSize = static_cast<std::uint32_t>(one.size());
   const std::vector<SurveyCase> cases = {
       {"a sound disk", one, "d88 disks 1 | 0:4"},
-      {"a track of one record storing its count 1 byte-swapped, alone",
-       BuildDisk(swappedOne), "d88 disks 1 | 0:1s note swapped_sector_counts tracks=1"},
-      {"... and followed by another track",
-       BuildDisk(swappedOneThenMore),
+      {"a track of one record storing its count 1 byte-swapped, alone", BuildDisk(swappedOne),
+       "d88 disks 1 | 0:1s note swapped_sector_counts tracks=1"},
+      {"... and followed by another track", BuildDisk(swappedOneThenMore),
        "d88 disks 1 | 0:1s 1:4 note swapped_sector_counts tracks=1"},
       {"exactly one unused entry holding the disk size", WithTrackOffset(one, 5, oneSize),
        "d88 disks 1 | 0:4 note unused_entries_at_disk_end entries=1"},
-      {"a disk size over 64 MiB with reserved bytes set",
-       WithDiskSize(one, (64u << 20) + 1, true), "not_d88 disks 0"},
-      {"a disk size of 64 MiB with reserved bytes set",
-       WithDiskSize(one, 64u << 20, true),
+      {"a disk size over 64 MiB with reserved bytes set", WithDiskSize(one, (64u << 20) + 1, true),
+       "not_d88 disks 0"},
+      {"a disk size of 64 MiB with reserved bytes set", WithDiskSize(one, 64u << 20, true),
        "d88 disks 1 | 0:4 problem disk_size_past_end"},
       {"a disk size over 64 MiB with the reserved bytes zero",
-       WithDiskSize(one, (64u << 20) + 1, false),
-       "d88 disks 1 | 0:4 problem disk_size_past_end"},
+       WithDiskSize(one, (64u << 20) + 1, false), "d88 disks 1 | 0:4 problem disk_size_past_end"},
   };
   D88Reader reader;
   for (const SurveyCase& c : cases) {
@@ -124,10 +123,11 @@ TEST(SurveyTest, DigestsTheSectorDataOfEveryDiskAsItsFramingSays) {
   DiskData changedLast = second;
   changedLast.tracks[1].records[1].data[127] ^= 1;
   D88Reader reader;
-  for (const std::vector<DiskData>& disks : {std::vector<DiskData>{first},
-                                             std::vector<DiskData>{first, second},
-                                             std::vector<DiskData>{first, changedLast}}) {
+  for (const std::vector<DiskData>& disks :
+       {std::vector<DiskData>{first}, std::vector<DiskData>{first, second},
+        std::vector<DiskData>{first, changedLast}}) {
     std::vector<Bytes> built;
+    built.reserve(disks.size());
     for (const DiskData& d : disks) {
       built.push_back(BuildDisk(d));
     }
@@ -150,9 +150,9 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
   const auto cutText = [](const ImageSurvey& s) {
     std::string text;
     for (const CutFacts& c : s.cut) {
-      text += std::to_string(static_cast<int>(c.result)) + ' ' + std::to_string(c.bytesRead) +
-              ' ' + std::to_string(static_cast<int>(c.cause)) + ' ' +
-              std::to_string(c.flagged.size()) + ';';
+      text += std::to_string(static_cast<int>(c.result)) + ' ' + std::to_string(c.bytesRead) + ' ' +
+              std::to_string(static_cast<int>(c.cause)) + ' ' + std::to_string(c.flagged.size()) +
+              ';';
     }
     return text + s.data.sha1;
   };
@@ -165,6 +165,7 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
   ASSERT_NE(cutAlone[0], cutAlone[1]);
   std::vector<std::string> together[2];
   std::vector<std::thread> threads;
+  threads.reserve(2);
   for (int k = 0; k < 2; ++k) {
     threads.emplace_back([&, k] {
       // A reader is too large for a thread's stack.
@@ -180,7 +181,8 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
   }
   for (int k = 0; k < 2; ++k) {
     for (const std::string& got : together[k]) {
-      EXPECT_EQ(got, alone[static_cast<std::size_t>(k)] + '#' + cutAlone[static_cast<std::size_t>(k)]);
+      EXPECT_EQ(got,
+                alone[static_cast<std::size_t>(k)] + '#' + cutAlone[static_cast<std::size_t>(k)]);
     }
   }
 }
