@@ -92,54 +92,60 @@ int FirstFileByte(const CutEntry& entry, const Piece& piece) {
   return std::max(piece.runAt, entry.offset);
 }
 
-// Writes the file's bytes over the pieces' data in `copy`; returns the sectors it changes.
-int WriteRun(std::vector<unsigned char>& copy, const CutEntry& entry, const PutInput& input,
-             const std::vector<Piece>& pieces) {
-  int changed = 0;
+// The file's bytes within each piece, where they lie in `image` and in the file: `visit`
+// gets the image offset, the file's bytes and their count.
+template <typename Visit>
+void ForEachFilePart(const CutEntry& entry, const PutInput& input,
+                     const std::vector<Piece>& pieces, Visit visit) {
   for (const Piece& piece : pieces) {
     const int first = FirstFileByte(entry, piece);
     const int end = piece.runAt + piece.chunk;
-    if (first >= end) {
-      continue;
+    if (first < end) {
+      visit(piece, first - piece.runAt, input.bytes + (first - entry.offset), end - first);
     }
-    const unsigned char* from = input.bytes + (first - entry.offset);
-    const int len = end - first;
-    const unsigned char* was = copy.data() + d88::DataStart(piece.place) + (first - piece.runAt);
-    if (std::memcmp(was, from, static_cast<std::size_t>(len)) != 0) {
-      ++changed;
-    }
-    // The place was found in an image of the copy's size, so the write fits.
-    static_cast<void>(d88::WriteSectorData(copy.data(), copy.size(), piece.place,
-                                           first - piece.runAt, from, len));
   }
+}
+
+// The sectors of the run whose data the file changes.
+int CountChanged(d88::ImageBytes image, const CutEntry& entry, const PutInput& input,
+                 const std::vector<Piece>& pieces) {
+  int changed = 0;
+  ForEachFilePart(entry, input, pieces,
+                  [&](const Piece& piece, int at, const unsigned char* from, int len) {
+                    const unsigned char* was = image.bytes + d88::DataStart(piece.place) + at;
+                    changed += std::memcmp(was, from, static_cast<std::size_t>(len)) != 0 ? 1 : 0;
+                  });
   return changed;
+}
+
+void WriteRun(std::vector<unsigned char>& copy, const CutEntry& entry, const PutInput& input,
+              const std::vector<Piece>& pieces) {
+  ForEachFilePart(entry, input, pieces,
+                  [&](const Piece& piece, int at, const unsigned char* from, int len) {
+                    // The place was found in an image of the copy's size, so the write fits.
+                    static_cast<void>(
+                        d88::WriteSectorData(copy.data(), copy.size(), piece.place, at, from, len));
+                  });
 }
 
 // True when the run, found again in the changed copy, lies where it was found before and
 // holds the file.
-bool ReadsBack(const std::vector<unsigned char>& copy, const d88::DiskPlace& disk,
-               const CutEntry& entry, const PutInput& input, const std::vector<Piece>& before) {
+bool ReadsBack(const std::vector<unsigned char>& copy, const CutEntry& entry,
+               const PutInput& input, const std::vector<Piece>& before) {
   const d88::ImageBytes image{copy.data(), copy.size()};
+  // The disk header too may hold a sector's data.
+  const d88::DiskPlace disk = d88::FindDisk(image, 0);
   PutOutcome again;
   std::vector<Piece> pieces;
   if (!FindRun(image, disk, entry, again, pieces) || pieces.size() != before.size()) {
     return false;
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const Piece& piece = pieces[i];
-    if (piece.place.headerStart != before[i].place.headerStart) {
-      return false;
-    }
-    const int first = FirstFileByte(entry, piece);
-    const int end = piece.runAt + piece.chunk;
-    if (first < end &&
-        std::memcmp(image.bytes + d88::DataStart(piece.place) + (first - piece.runAt),
-                    input.bytes + (first - entry.offset),
-                    static_cast<std::size_t>(end - first)) != 0) {
+    if (pieces[i].place.headerStart != before[i].place.headerStart) {
       return false;
     }
   }
-  return true;
+  return CountChanged(image, entry, input, pieces) == 0;
 }
 
 std::string SectorText(RunPosition at) {
@@ -181,6 +187,7 @@ PutResult PutBack(const unsigned char* image, std::size_t size, const PutInput* 
         outcome.refusal = PutRefusal::kSize;
       } else if (FindRun(bytes, disk, entry, outcome, runs[i])) {
         outcome.sectors = static_cast<int>(runs[i].size());
+        outcome.changed = CountChanged(bytes, entry, inputs[i], runs[i]);
         if (!outcome.flagged.empty() && !force) {
           outcome.refusal = PutRefusal::kFlagged;
         }
@@ -195,13 +202,13 @@ PutResult PutBack(const unsigned char* image, std::size_t size, const PutInput* 
   result.image.assign(image, image + size);
   for (int i = 0; i < kCutEntryCount; ++i) {
     if (inputs[i].present) {
-      result.files[i].changed = WriteRun(result.image, kCutTable[i], inputs[i], runs[i]);
+      WriteRun(result.image, kCutTable[i], inputs[i], runs[i]);
     }
   }
   // A hostile image may lay one run's sectors over the records that find another, or over
   // another run's data: the copy must read back as every file from the same sectors.
   for (int i = 0; i < kCutEntryCount; ++i) {
-    if (inputs[i].present && !ReadsBack(result.image, disk, kCutTable[i], inputs[i], runs[i])) {
+    if (inputs[i].present && !ReadsBack(result.image, kCutTable[i], inputs[i], runs[i])) {
       result.files[i].refusal = PutRefusal::kReadsBack;
       refused = true;
     }
