@@ -2,7 +2,8 @@
 // image, several disks, odd records and images cut short. DIR/command gets the images as they
 // are; DIR/reader gets each image with a script of reader calls after it; DIR/info gets the
 // images as they are, and a few more with what only d88info's report looks at: flagged
-// records and record chains that reach its listing limit and its record budget.
+// records and record chains that reach its listing limit and its record budget. DIR/put gets
+// each image after the two bytes that tell put_fuzzer which files to put and how.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -191,7 +192,15 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "reader");
   fs::create_directories(dir / "command");
   fs::create_directories(dir / "info");
+  fs::create_directories(dir / "put");
   for (const auto& [name, image] : images) {
+    // PROG, OP and CAST given, a byte in 97 of each changed; then with --force and a file of
+    // a wrong size.
+    for (const unsigned char control : {0x07, 0x0F, 0x15}) {
+      Bytes withControl = {control, 0x2A};
+      withControl.insert(withControl.end(), image.begin(), image.end());
+      WriteFile(dir / "put" / (name + "-" + std::to_string(control)), withControl);
+    }
     WriteFile(dir / "command" / name, image);
     WriteFile(dir / "info" / name, image);
     Bytes withScript = image;
@@ -202,5 +211,11 @@ int main(int argc, char** argv) {
   WriteFile(dir / "info" / "flagged", FlaggedImage());
   WriteFile(dir / "info" / "shared-chain", SharedChainImage());
   WriteFile(dir / "info" / "overlapping", OverlappingImage());
+  for (const auto& [name, image] : {std::pair<const char*, Bytes>{"flagged", FlaggedImage()},
+                                    {"overlapping", OverlappingImage()}}) {
+    Bytes withControl = {0x07, 0x2A};
+    withControl.insert(withControl.end(), image.begin(), image.end());
+    WriteFile(dir / "put" / name, withControl);
+  }
   return 0;
 }
