@@ -13,6 +13,10 @@ namespace {
 
 constexpr int kSectorSize = 128 << kCutSizeCode;
 
+// The run read back, as large as tasvek's cut buffer; static like tasvek's, so that a read-back
+// costs no allocation and no clearing.
+unsigned char readBackBuffer[kCutBufferSize];
+
 // One sector of a run: where it lies and which bytes of the run it gives.
 struct Piece {
   d88::SectorPlace place;
@@ -223,15 +227,14 @@ PutResult PutBack(const unsigned char* image, std::size_t size, const PutInput* 
 
 bool RunsReadBack(D88Reader& reader, const PutInput* inputs) {
   PrepareCut(reader);
-  std::vector<unsigned char> run(kCutBufferSize);
   for (int i = 0; i < kCutEntryCount; ++i) {
     const CutEntry& entry = kCutTable[i];
     if (!inputs[i].present) {
       continue;
     }
     if (inputs[i].size != entry.length ||
-        ReadCutRun(reader, entry, run.data()) != entry.offset + entry.length ||
-        std::memcmp(run.data() + entry.offset, inputs[i].bytes,
+        ReadCutRun(reader, entry, readBackBuffer) != entry.offset + entry.length ||
+        std::memcmp(readBackBuffer + entry.offset, inputs[i].bytes,
                     static_cast<std::size_t>(entry.length)) != 0) {
       return false;
     }

@@ -67,7 +67,7 @@ PutResult PutBack(const unsigned char* image, std::size_t size, const PutInput* 
 
 // Reads every run of a file given back from the reader's open image, as tasvek cuts it, and
 // compares it with the file: true when each one is the file byte for byte. Leaves disk 0
-// current.
+// current. It reads into one static buffer, so one thread at a time calls it.
 bool RunsReadBack(D88Reader& reader, const PutInput* inputs);
 
 // The line for a file put: "PROG: 184 sectors, 12 changed", and with flagged sectors
