@@ -4,6 +4,7 @@
 // images as they are, and a few more with what only d88info's report looks at: flagged
 // records and record chains that reach its listing limit and its record budget. DIR/put gets
 // each image after the two bytes that tell put_fuzzer which files to put and how.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -168,6 +169,16 @@ std::vector<unsigned char> Script(int firstTrack, int secondTrack) {
   return bytes;
 }
 
+// The image after put_fuzzer's two bytes: which files to put and how, and the seed of their
+// changed bytes.
+Bytes ForPut(unsigned char control, const Bytes& image) {
+  Bytes bytes(image.size() + 2);
+  bytes[0] = control;
+  bytes[1] = 0x2A;
+  std::copy(image.begin(), image.end(), bytes.begin() + 2);
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -197,9 +208,7 @@ int main(int argc, char** argv) {
     // PROG, OP and CAST given, a byte in 97 of each changed; then with --force and a file of
     // a wrong size.
     for (const unsigned char control : {0x07, 0x0F, 0x15}) {
-      Bytes withControl = {control, 0x2A};
-      withControl.insert(withControl.end(), image.begin(), image.end());
-      WriteFile(dir / "put" / (name + "-" + std::to_string(control)), withControl);
+      WriteFile(dir / "put" / (name + "-" + std::to_string(control)), ForPut(control, image));
     }
     WriteFile(dir / "command" / name, image);
     WriteFile(dir / "info" / name, image);
@@ -211,11 +220,7 @@ int main(int argc, char** argv) {
   WriteFile(dir / "info" / "flagged", FlaggedImage());
   WriteFile(dir / "info" / "shared-chain", SharedChainImage());
   WriteFile(dir / "info" / "overlapping", OverlappingImage());
-  for (const auto& [name, image] : {std::pair<const char*, Bytes>{"flagged", FlaggedImage()},
-                                    {"overlapping", OverlappingImage()}}) {
-    Bytes withControl = {0x07, 0x2A};
-    withControl.insert(withControl.end(), image.begin(), image.end());
-    WriteFile(dir / "put" / name, withControl);
-  }
+  WriteFile(dir / "put" / "flagged", ForPut(0x07, FlaggedImage()));
+  WriteFile(dir / "put" / "overlapping", ForPut(0x07, OverlappingImage()));
   return 0;
 }

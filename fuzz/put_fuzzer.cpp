@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  const PutResult result = PutBack(image.data(), image.size(), inputs, force);
+  const PutResult result = PutBack(image, inputs, force);
   Require(result.files.size() == static_cast<std::size_t>(kCutEntryCount),
           "an outcome for every entry of the table");
   Require(result.anyPresent == ((control & 7) != 0), "a file given is seen");

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cut/cut_table.h"
@@ -118,7 +119,7 @@ bool WriteAndProve(D88Reader& proof, const PutResult& result, const PutInput* in
 
 }  // namespace
 
-int RunD88Put(D88Reader& image, D88Reader& proof, int argc, const char* const* argv) {
+int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
   Options options;
   const CommandLine line =
       ParseCommandLine(argc, argv, [&options](const std::string& option, const char* next) {
@@ -153,15 +154,16 @@ int RunD88Put(D88Reader& image, D88Reader& proof, int argc, const char* const* a
   }
   const std::string& imagePath = line.files[0];
   const std::string& outputPath = line.files[1];
-  if (!OpenOrSay(image, imagePath, "d88put", stderr)) {
+  if (!OpenOrSay(reader, imagePath, "d88put", stderr)) {
     return kFailed;
   }
-  std::string refusal = RefusalOfPaths(image, imagePath, outputPath);
+  std::string refusal = RefusalOfPaths(reader, imagePath, outputPath);
   std::vector<unsigned char> bytes;
   if (refusal.empty()) {
-    refusal = ImageReadText(ReadWholeImage(image, bytes), imagePath);
+    refusal = ImageReadText(ReadWholeImage(reader, bytes), imagePath);
   }
-  static_cast<void>(image.Open(nullptr));
+  // The image is read whole: it is closed before anything is written.
+  static_cast<void>(reader.Open(nullptr));
   if (!refusal.empty()) {
     SayError(refusal);
     return kFailed;
@@ -173,7 +175,7 @@ int RunD88Put(D88Reader& image, D88Reader& proof, int argc, const char* const* a
     SayError(files.trouble);
     return kFailed;
   }
-  const PutResult result = PutBack(bytes.data(), bytes.size(), files.inputs, options.force);
+  const PutResult result = PutBack(std::move(bytes), files.inputs, options.force);
   if (!result.anyPresent) {
     SayError(NoFilesText(Quoted(options.dir)));
     return kFailed;
@@ -183,5 +185,5 @@ int RunD88Put(D88Reader& image, D88Reader& proof, int argc, const char* const* a
     SayError(Quoted(outputPath) + " not written");
     return kFailed;
   }
-  return WriteAndProve(proof, result, files.inputs, outputPath) ? 0 : kFailed;
+  return WriteAndProve(reader, result, files.inputs, outputPath) ? 0 : kFailed;
 }

@@ -3,10 +3,9 @@
 
 namespace {
 
-// Live for the whole process; their destruction at exit closes the image and the copy.
-D88Reader image;
-D88Reader proof;
+// Lives for the whole process; reads the image, then the copy.
+D88Reader reader;
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunD88Put(image, proof, argc, argv); }
+int main(int argc, char** argv) { return RunD88Put(reader, argc, argv); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "cut/cut_run.h"
 #include "d88/d88_layout.h"
@@ -172,9 +173,8 @@ std::string CountText(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-PutResult PutBack(const unsigned char* image, std::size_t size, const PutInput* inputs,
-                  bool force) {
-  const d88::ImageBytes bytes{image, size};
+PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool force) {
+  const d88::ImageBytes bytes{image.data(), image.size()};
   const d88::DiskPlace disk = d88::FindDisk(bytes, 0);
   PutResult result;
   std::vector<std::vector<Piece>> runs(kCutEntryCount);
@@ -203,7 +203,8 @@ PutResult PutBack(const unsigned char* image, std::size_t size, const PutInput* 
   if (!result.anyPresent || refused) {
     return result;
   }
-  result.image.assign(image, image + size);
+  // Every run was found before the first byte is written.
+  result.image = std::move(image);
   for (int i = 0; i < kCutEntryCount; ++i) {
     if (inputs[i].present) {
       WriteRun(result.image, kCutTable[i], inputs[i], runs[i]);
