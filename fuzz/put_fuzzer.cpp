@@ -54,89 +54,77 @@ ModelRun ReadModelRun(const Bytes& image, const CutEntry& entry) {
   return run;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) {
-    return 0;
-  }
-  const unsigned control = data[0];
-  const unsigned seed = data[1];
-  const Bytes image(data + 2, data + size);
-  const bool force = (control & 8) != 0;
-  bool sizeWrong = (control & 16) != 0;
-
+// The files given and their bytes, for the image and the input's first two bytes.
+struct Given {
   PutInput inputs[kCutEntryCount];
   Bytes files[kCutEntryCount];
-  ModelRun runs[kCutEntryCount];
+  ModelRun runs[kCutEntryCount];  // what the model reads of each run of the image
+};
+
+void MakeFiles(const Bytes& image, unsigned control, unsigned seed, Given& given) {
+  bool sizeWrong = (control & 16) != 0;
   for (int i = 0; i < kCutEntryCount; ++i) {
     const CutEntry& entry = kCutTable[i];
-    runs[i] = ReadModelRun(image, entry);
+    given.runs[i] = ReadModelRun(image, entry);
     if ((control & (1u << i)) == 0) {
       continue;
     }
     // The run as the image holds it, a byte in about 97 changed.
-    files[i].assign(runs[i].bytes.begin() + entry.offset, runs[i].bytes.end());
-    for (std::size_t b = 0; b < files[i].size(); ++b) {
+    Bytes& file = given.files[i];
+    file.assign(given.runs[i].bytes.begin() + entry.offset, given.runs[i].bytes.end());
+    for (std::size_t b = 0; b < file.size(); ++b) {
       if ((b * 131 + seed) % 97 == 0) {
-        files[i][b] ^= 0xFF;
+        file[b] ^= 0xFF;
       }
     }
-    inputs[i].present = true;
-    inputs[i].size = entry.length;
-    inputs[i].bytes = files[i].data();
-    if (sizeWrong) {
-      inputs[i].size = entry.length - 1;
-      inputs[i].bytes = nullptr;
-      sizeWrong = false;
-    }
+    PutInput& input = given.inputs[i];
+    input.present = true;
+    input.size = sizeWrong ? entry.length - 1 : entry.length;
+    input.bytes = sizeWrong ? nullptr : file.data();
+    sizeWrong = false;
   }
+}
 
-  const PutResult result = PutBack(image, inputs, force);
-  Require(result.files.size() == static_cast<std::size_t>(kCutEntryCount),
-          "an outcome for every entry of the table");
-  Require(result.anyPresent == ((control & 7) != 0), "a file given is seen");
+// What each outcome says against what the model reads; true when any file is refused.
+bool CheckOutcomes(const PutResult& result, const Given& given) {
   bool anyRefused = false;
   for (int i = 0; i < kCutEntryCount; ++i) {
     const PutOutcome& o = result.files[static_cast<std::size_t>(i)];
     const CutEntry& entry = kCutTable[i];
     const int need = entry.offset + entry.length;
-    Require(o.present == inputs[i].present, "the outcome says whether the file was given");
+    const int got = given.runs[i].got;
+    Require(o.present == given.inputs[i].present, "the outcome says whether the file was given");
     if (!o.present) {
       continue;
     }
-    Require((o.refusal == PutRefusal::kSize) == (inputs[i].size != entry.length),
+    Require((o.refusal == PutRefusal::kSize) == (given.inputs[i].size != entry.length),
             "a file is refused for its size exactly when its size is wrong");
-    if (o.refusal == PutRefusal::kFirstSector) {
-      Require(runs[i].got == 0, "a first sector refused is one the reader cannot read");
-    }
-    if (o.refusal == PutRefusal::kBreaksOff) {
-      Require(runs[i].got > 0 && runs[i].got < need, "a run refused as broken breaks off");
-    }
-    if (o.refusal == PutRefusal::kNone || o.refusal == PutRefusal::kFlagged ||
-        o.refusal == PutRefusal::kDataSize || o.refusal == PutRefusal::kReadsBack) {
-      Require(o.refusal == PutRefusal::kDataSize || runs[i].got == need,
-              "a run found whole is one the reader reads whole");
-    }
+    Require(o.refusal != PutRefusal::kFirstSector || got == 0,
+            "a first sector refused is one the reader cannot read");
+    Require(o.refusal != PutRefusal::kBreaksOff || (got > 0 && got < need),
+            "a run refused as broken breaks off");
+    // A sector of another data size stops the search there; the reader may break off later.
+    const bool foundWhole = o.refusal == PutRefusal::kNone || o.refusal == PutRefusal::kFlagged ||
+                            o.refusal == PutRefusal::kReadsBack;
+    Require(!foundWhole || got == need, "a run found whole is one the reader reads whole");
     anyRefused = anyRefused || o.refusal != PutRefusal::kNone;
     Require(!(o.refusal == PutRefusal::kNone ? PutLineText(o) : RefusalText(o)).empty(),
             "every file found has its words");
   }
-  Require(result.put == (result.anyPresent && !anyRefused),
-          "a copy is made exactly when every file given is put");
-  if (!result.put) {
-    Require(result.image.empty(), "no copy without every file put");
-    return 0;
-  }
+  return anyRefused;
+}
 
-  Require(result.image.size() == image.size(), "the copy has the image's size");
+// The copy against the image: only the data bytes of the sectors that the model reads for the
+// runs put may differ, and each run of it reads back as its file from the same records.
+void CheckCopy(const Bytes& image, const Bytes& copy, const Given& given) {
+  Require(copy.size() == image.size(), "the copy has the image's size");
   std::vector<bool> mayChange(image.size(), false);
   for (int i = 0; i < kCutEntryCount; ++i) {
-    if (!inputs[i].present) {
+    if (!given.inputs[i].present) {
       continue;
     }
     const CutEntry& entry = kCutTable[i];
-    const ModelRun& before = runs[i];
+    const ModelRun& before = given.runs[i];
     for (std::size_t s = 0; s < before.records.size(); ++s) {
       const std::int64_t dataStart = before.records[s] + 16;
       for (int b = 0; b < kSectorSize; ++b) {
@@ -147,15 +135,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
-    const ModelRun after = ReadModelRun(result.image, entry);
+    const ModelRun after = ReadModelRun(copy, entry);
     Require(after.got == entry.offset + entry.length &&
-                Bytes(after.bytes.begin() + entry.offset, after.bytes.end()) == files[i],
+                Bytes(after.bytes.begin() + entry.offset, after.bytes.end()) == given.files[i],
             "each run of the copy reads back as its file");
     Require(after.records == before.records, "from the very records it was put into");
   }
   for (std::size_t p = 0; p < image.size(); ++p) {
-    Require(mayChange[p] || result.image[p] == image[p],
-            "only data bytes of the runs' sectors change");
+    Require(mayChange[p] || copy[p] == image[p], "only data bytes of the runs' sectors change");
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) {
+    return 0;
+  }
+  const unsigned control = data[0];
+  const Bytes image(data + 2, data + size);
+  Given given;
+  MakeFiles(image, control, data[1], given);
+  const PutResult result = PutBack(image, given.inputs, (control & 8) != 0);
+  Require(result.files.size() == static_cast<std::size_t>(kCutEntryCount),
+          "an outcome for every entry of the table");
+  Require(result.anyPresent == ((control & 7) != 0), "a file given is seen");
+  const bool anyRefused = CheckOutcomes(result, given);
+  Require(result.put == (result.anyPresent && !anyRefused),
+          "a copy is made exactly when every file given is put");
+  if (!result.put) {
+    Require(result.image.empty(), "no copy without every file put");
+    return 0;
+  }
+  CheckCopy(image, result.image, given);
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "put/input_files.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #include "report/escaped_text.h"
 

@@ -1,13 +1,13 @@
 #include "put/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/types.h>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -92,6 +92,17 @@ std::string FolderOf(const std::string& path) {
   }
   return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// The rename itself lasts through a crash once the folder is flushed; a folder that cannot be
+// opened or flushed leaves the new name to the file system's own time.
+void FlushFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return;
+  }
+  static_cast<void>(fsync(fd));
+  close(fd);
+}
 #endif
 
 }  // namespace
@@ -127,9 +138,9 @@ bool WriteTempBeside(const std::string& path, const unsigned char* bytes, std::s
   if (file == nullptr) {
     const int error = errno;
 #if defined(_WIN32)
-    static_cast<void>(_close(fd));
+    _close(fd);
 #else
-    static_cast<void>(close(fd));
+    close(fd);
 #endif
     DiscardOutput(tempPath);
     errno = error;
@@ -165,13 +176,7 @@ bool CommitOutput(const std::string& tempPath, const std::string& path) {
     errno = error;
     return false;
   }
-  // The rename itself lasts through a crash once the folder is flushed; a folder that cannot
-  // be opened or flushed leaves the new name to the file system's own time.
-  const int folder = open(FolderOf(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (folder >= 0) {
-    static_cast<void>(fsync(folder));
-    static_cast<void>(close(folder));
-  }
+  FlushFolder(FolderOf(path));
 #endif
   ForgetOnSignal();
   return true;

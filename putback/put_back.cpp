@@ -100,8 +100,8 @@ int FirstFileByte(const CutEntry& entry, const Piece& piece) {
 // The file's bytes within each piece, where they lie in `image` and in the file: `visit`
 // gets the image offset, the file's bytes and their count.
 template <typename Visit>
-void ForEachFilePart(const CutEntry& entry, const PutInput& input,
-                     const std::vector<Piece>& pieces, Visit visit) {
+void ForEachFilePart(const CutEntry& entry, const PutInput& input, const std::vector<Piece>& pieces,
+                     Visit visit) {
   for (const Piece& piece : pieces) {
     const int first = FirstFileByte(entry, piece);
     const int end = piece.runAt + piece.chunk;
@@ -135,8 +135,8 @@ void WriteRun(std::vector<unsigned char>& copy, const CutEntry& entry, const Put
 
 // True when the run, found again in the changed copy, lies where it was found before and
 // holds the file.
-bool ReadsBack(const std::vector<unsigned char>& copy, const CutEntry& entry,
-               const PutInput& input, const std::vector<Piece>& before) {
+bool ReadsBack(const std::vector<unsigned char>& copy, const CutEntry& entry, const PutInput& input,
+               const std::vector<Piece>& before) {
   const d88::ImageBytes image{copy.data(), copy.size()};
   // The disk header too may hold a sector's data.
   const d88::DiskPlace disk = d88::FindDisk(image, 0);
@@ -154,9 +154,8 @@ bool ReadsBack(const std::vector<unsigned char>& copy, const CutEntry& entry,
 }
 
 std::string SectorText(RunPosition at) {
-  return "C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " +
-         std::to_string(at.r) + " N " + std::to_string(kCutSizeCode) + " of track " +
-         std::to_string(at.track);
+  return "C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " + std::to_string(at.r) +
+         " N " + std::to_string(kCutSizeCode) + " of track " + std::to_string(at.track);
 }
 
 std::string FlaggedListText(const PutOutcome& outcome) {
@@ -284,7 +283,9 @@ std::string NoFilesText(const std::string& dir) {
   // "PROG, OP or CAST", from the table.
   std::string names;
   for (int i = 0; i < kCutEntryCount; ++i) {
-    names += (i == 0 ? "" : i + 1 == kCutEntryCount ? " or " : ", ") +
+    names += (i == 0                    ? ""
+              : i + 1 == kCutEntryCount ? " or "
+                                        : ", ") +
              std::string(kCutTable[i].name);
   }
   return "no " + names + " in " + dir;

@@ -52,18 +52,18 @@ struct PutOutcome {
 };
 
 struct PutResult {
-  bool anyPresent = false;  // false: no PROG, OP or CAST was given
-  bool put = false;         // every file given was put: `image` is the changed copy
-  std::vector<PutOutcome> files;  // one for each entry of the cut table, in its order
+  bool anyPresent = false;           // false: no PROG, OP or CAST was given
+  bool put = false;                  // every file given was put: `image` is the changed copy
+  std::vector<PutOutcome> files;     // one for each entry of the cut table, in its order
   std::vector<unsigned char> image;  // the changed image when `put`, else empty
 };
 
 // Puts the files given into the image's bytes, which it takes (move them in, or pass a copy to
 // keep them) and gives back changed as `image` when every file was put; on a refusal they are
-// dropped. `inputs` holds kCutEntryCount files, in the order of kCutTable. With `force`, a sector with a status or a
-// deleted-data mark is written over too (its record header stays as it is). Each run is found
-// in the image as given, and the changed copy is searched again, so that every run of it
-// reads back as its file from the very sectors found.
+// dropped. `inputs` holds kCutEntryCount files, in the order of kCutTable. With `force`, a sector
+// with a status or a deleted-data mark is written over too (its record header stays as it is). Each
+// run is found in the image as given, and the changed copy is searched again, so that every run of
+// it reads back as its file from the very sectors found.
 PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool force);
 
 // Reads every run of a file given back from the reader's open image, as tasvek cuts it, and

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/image_builder.h"
@@ -53,8 +54,9 @@ SectorRecord& Record(DiskData& disk, int track, int r) {
 // track followed by sector 1 of the next.
 DiskData WithRun(DiskData disk, int track, int r, const Bytes& file) {
   for (std::size_t at = 0; at < file.size(); at += 256) {
-    Record(disk, track, r).data.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
-                                       file.begin() + static_cast<std::ptrdiff_t>(at + 256));
+    Record(disk, track, r)
+        .data.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
+                     file.begin() + static_cast<std::ptrdiff_t>(at + 256));
     if (++r > 16) {
       r = 1;
       ++track;
@@ -144,7 +146,9 @@ TEST(D88PutCommandTest, PutsTheFilesOrSaysWhyNot) {
       {"the 672-byte header", Disk, ShortHeader, all, {"--from", "in"}, 0, kAllPut, ""},
       {"several disks: only disk 0 changes",
        Disk,
-       [](const DiskData& d) { return Concat({BuildDisk(d), BuildDisk(StandardDisk('B', 40))}); },
+       [](const DiskData& d) {
+         return Concat({BuildDisk(d), BuildDisk(StandardDisk('B', 40))});
+       },
        all,
        {"--from", "in"},
        0,
@@ -152,13 +156,21 @@ TEST(D88PutCommandTest, PutsTheFilesOrSaysWhyNot) {
        ""},
       {"bytes after the last disk stay",
        Disk,
-       [](const DiskData& d) { return Concat({BuildDisk(d), Bytes(300, 0xE5)}); },
+       [](const DiskData& d) {
+         return Concat({BuildDisk(d), Bytes(300, 0xE5)});
+       },
        {{"OP", kNewOp}},
        {"--from", "in"},
        0,
        "putting ... OP\nOP: 5 sectors, 5 changed\n",
        ""},
-      {"no file in the folder", Disk, nullptr, {}, {"--from", "in"}, 1, "",
+      {"no file in the folder",
+       Disk,
+       nullptr,
+       {},
+       {"--from", "in"},
+       1,
+       "",
        "d88put: no PROG, OP or CAST in in\n"},
       {"a file one byte short",
        Disk,
@@ -237,7 +249,7 @@ TEST(D88PutCommandTest, PutsTheFilesOrSaysWhyNot) {
        [](const DiskData& d) {
          Bytes image = BuildDisk(d);
          // Track 36 is the last one; its record 2 is sector 3, OP's last.
-         image.resize(image.size() - 16 * 272 + 2 * 272 + 16 + 100);
+         image.resize(image.size() - std::size_t{16 * 272} + std::size_t{2 * 272 + 16 + 100});
          return image;
        },
        {{"OP", kNewOp}},
@@ -333,93 +345,114 @@ const std::string kUsage =
     "  --version    show the version and exit\n"
     "  --           end of the options: every later argument is a file\n";
 
-// d88put in a directory holding the image, an old OUTPUT and a changed PROG; returns the
-// result, and checks that the image and the old OUTPUT are left as they were when `refused`.
+// d88put in a directory holding the image, an old OUTPUT, a changed PROG and a folder "in":
+// a command line or a path it refuses, with status 1 and every file left as it was.
 struct PathCase {
   const char* what;
   std::vector<std::string> args;
-  std::function<void(const fs::path& dir)> prepare;  // null: nothing more
+  // Makes what the row needs; false when this host cannot (a link), and the row is skipped.
+  std::function<bool(const fs::path& dir)> prepare;  // null: nothing more
   std::string err;
 };
 
 TEST(D88PutCommandTest, RefusesACommandLineOrPathsItCannotUse) {
   const PathCase cases[] = {
-      {"no argument", {}, nullptr, kUsage},
-      {"one argument", {kImageName}, nullptr, kUsage},
-      {"three arguments", {kImageName, kOutputName, "x"}, nullptr, kUsage},
-      {"--from without a folder", {kImageName, kOutputName, "--from"}, nullptr, kUsage},
-      {"an unknown option",
-       {"--quick", kImageName, kOutputName},
-       nullptr,
-       "d88put: unknown option --quick\n" + kUsage},
-      {"a report option of the other commands",
-       {"--json", kImageName, kOutputName},
-       nullptr,
-       "d88put: unknown option --json\n" + kUsage},
-      {"an image that does not exist",
-       {"missing.d88", kOutputName},
-       nullptr,
-       "d88put: cannot open missing.d88: No such file or directory\n"},
-      {"an image inside a ZIP archive",
-       {"packed.zip", kOutputName},
-       [](const fs::path& d) { WriteFile(d / "packed.zip", {'P', 'K', 3, 4, 20, 0, 0, 0}); },
-       "d88put: packed.zip is a ZIP archive; unpack the image first\n"},
-      {"an image that is gzip-compressed",
-       {"image.d88.gz", kOutputName},
-       [](const fs::path& d) { WriteFile(d / "image.d88.gz", {0x1F, 0x8B, 8, 0, 0, 0}); },
-       "d88put: image.d88.gz is gzip-compressed data; unpack the image first\n"},
-      {"a text file",
-       {"notes.txt", kOutputName},
-       [](const fs::path& d) { WriteFile(d / "notes.txt", {'h', 'i', '\n'}); },
-       "d88put: notes.txt is not a D88 image (a text file)\n"},
-      {"OUTPUT is IMAGE", {kImageName, kImageName}, nullptr,
-       "d88put: image.d88 is the image itself; the image is never written\n"},
-      {"OUTPUT is IMAGE by another path",
-       {kImageName, "in/../image.d88"},
-       nullptr,
-       "d88put: in/../image.d88 is the image itself; the image is never written\n"},
-      {"OUTPUT is a symbolic link to IMAGE",
-       {kImageName, "link.d88"},
-       [](const fs::path& d) { fs::create_symlink(kImageName, d / "link.d88"); },
-       "d88put: link.d88 is the image itself; the image is never written\n"},
-      {"OUTPUT is a hard link to IMAGE",
-       {kImageName, "hard.d88"},
-       [](const fs::path& d) { fs::create_hard_link(d / kImageName, d / "hard.d88"); },
-       "d88put: hard.d88 is the image itself; the image is never written\n"},
-      {"OUTPUT is a folder",
-       {kImageName, "in"},
-       nullptr,
-       "d88put: in exists and is not a regular file; it is left as it is\n"},
+    {"no argument", {}, nullptr, kUsage},
+    {"one argument", {kImageName}, nullptr, kUsage},
+    {"three arguments", {kImageName, kOutputName, "x"}, nullptr, kUsage},
+    {"--from without a folder", {kImageName, kOutputName, "--from"}, nullptr, kUsage},
+    {"an unknown option",
+     {"--quick", kImageName, kOutputName},
+     nullptr,
+     "d88put: unknown option --quick\n" + kUsage},
+    {"a report option of the other commands",
+     {"--json", kImageName, kOutputName},
+     nullptr,
+     "d88put: unknown option --json\n" + kUsage},
+    {"an image that does not exist",
+     {"missing.d88", kOutputName},
+     nullptr,
+     "d88put: cannot open missing.d88: No such file or directory\n"},
+    {"an image inside a ZIP archive",
+     {"packed.zip", kOutputName},
+     [](const fs::path& d) {
+       WriteFile(d / "packed.zip", {'P', 'K', 3, 4, 20, 0, 0, 0});
+       return true;
+     },
+     "d88put: packed.zip is a ZIP archive; unpack the image first\n"},
+    {"an image that is gzip-compressed",
+     {"image.d88.gz", kOutputName},
+     [](const fs::path& d) {
+       WriteFile(d / "image.d88.gz", {0x1F, 0x8B, 8, 0, 0, 0});
+       return true;
+     },
+     "d88put: image.d88.gz is gzip-compressed data; unpack the image first\n"},
+    {"a text file",
+     {"notes.txt", kOutputName},
+     [](const fs::path& d) {
+       WriteFile(d / "notes.txt", {'h', 'i', '\n'});
+       return true;
+     },
+     "d88put: notes.txt is not a D88 image (a text file)\n"},
+    {"OUTPUT is IMAGE",
+     {kImageName, kImageName},
+     nullptr,
+     "d88put: image.d88 is the image itself; the image is never written\n"},
+    {"OUTPUT is IMAGE by another path",
+     {kImageName, "in/../image.d88"},
+     nullptr,
+     "d88put: in/../image.d88 is the image itself; the image is never written\n"},
+    {"OUTPUT is a symbolic link to IMAGE",
+     {kImageName, "link.d88"},
+     [](const fs::path& d) {
+       std::error_code error;
+       fs::create_symlink(kImageName, d / "link.d88", error);
+       return !error;
+     },
+     "d88put: link.d88 is the image itself; the image is never written\n"},
+    {"OUTPUT is a hard link to IMAGE",
+     {kImageName, "hard.d88"},
+     [](const fs::path& d) {
+       std::error_code error;
+       fs::create_hard_link(d / kImageName, d / "hard.d88", error);
+       return !error;
+     },
+     "d88put: hard.d88 is the image itself; the image is never written\n"},
+    {"OUTPUT is a folder",
+     {kImageName, "in"},
+     nullptr,
+     "d88put: in exists and is not a regular file; it is left as it is\n"},
 #if !defined(_WIN32)
-      {"OUTPUT is a device",
-       {kImageName, "/dev/null"},
-       nullptr,
-       "d88put: /dev/null exists and is not a regular file; it is left as it is\n"},
-      {"OUTPUT is a link to a device",
-       {kImageName, "null"},
-       [](const fs::path& d) { fs::create_symlink("/dev/null", d / "null"); },
-       "d88put: null exists and is not a regular file; it is left as it is\n"},
+    {"OUTPUT is a device",
+     {kImageName, "/dev/null"},
+     nullptr,
+     "d88put: /dev/null exists and is not a regular file; it is left as it is\n"},
+    {"OUTPUT is a link to a device",
+     {kImageName, "null"},
+     [](const fs::path& d) {
+       std::error_code error;
+       fs::create_symlink("/dev/null", d / "null", error);
+       return !error;
+     },
+     "d88put: null exists and is not a regular file; it is left as it is\n"},
 #endif
-      {"the folder does not exist",
-       {"--from", "nowhere", kImageName, kOutputName},
-       nullptr,
-       "d88put: cannot read nowhere: No such file or directory\n"},
-      {"the folder is a file",
-       {"--from", kImageName, kImageName, kOutputName},
-       nullptr,
-       "d88put: image.d88 is not a folder\n"},
-      {"a file of the folder is a folder",
-       {kImageName, kOutputName},
-       [](const fs::path& d) { fs::create_directory(d / "OP"); },
-       "d88put: ./OP is not a regular file\n"},
-      {"OUTPUT's folder does not exist",
-       {kImageName, "missing/out.d88"},
-       nullptr,
-       "putting ... PROG\n"},
-      {"OUTPUT's folder is a file",
-       {kImageName, "image.d88/out.d88"},
-       nullptr,
-       "putting ... PROG\n"},
+    {"the folder does not exist",
+     {"--from", "nowhere", kImageName, kOutputName},
+     nullptr,
+     "d88put: cannot read nowhere: No such file or directory\n"},
+    {"the folder is a file",
+     {"--from", kImageName, kImageName, kOutputName},
+     nullptr,
+     "d88put: image.d88 is not a folder\n"},
+    {"a file of the folder is a folder",
+     {kImageName, kOutputName},
+     [](const fs::path& d) { return fs::create_directory(d / "OP"); },
+     "d88put: ./OP is not a regular file\n"},
+    {"OUTPUT's folder does not exist",
+     {kImageName, "missing/out.d88"},
+     nullptr,
+     "putting ... PROG\n"},
+    {"OUTPUT's folder is a file", {kImageName, "image.d88/out.d88"}, nullptr, "putting ... PROG\n"},
   };
   const Bytes image = BuildDisk(Disk());
   for (const PathCase& c : cases) {
@@ -429,8 +462,8 @@ TEST(D88PutCommandTest, RefusesACommandLineOrPathsItCannotUse) {
     WriteFile(dir.Path() / kOutputName, kOldOutput);
     WriteFile(dir.Path() / "PROG", kNewProg);
     fs::create_directory(dir.Path() / "in");
-    if (c.prepare) {
-      c.prepare(dir.Path());
+    if (c.prepare && !c.prepare(dir.Path())) {
+      continue;
     }
     const Files before = FilesIn(dir.Path());
     const ProcessResult result = RunProcess(D88PUT_PATH, c.args, dir.Path());
@@ -488,8 +521,7 @@ TEST(D88PutCommandTest, RefusesRunsThatWouldNotReadBack) {
             StreamText("d88put: OP: written, its run would not read back as OP: its sectors lie "
                        "over the records or sectors of a run\n" +
                        kNotWritten));
-  EXPECT_EQ(FilesIn(dir.Path()),
-            (Files{{kImageName, image}, {"PROG", kNewProg}, {"OP", kNewOp}}));
+  EXPECT_EQ(FilesIn(dir.Path()), (Files{{kImageName, image}, {"PROG", kNewProg}, {"OP", kNewOp}}));
 }
 
 // The round trip: tasvek cuts, PROG and OP change, d88put puts them back; tasvek cuts the
@@ -501,9 +533,9 @@ TEST(D88PutCommandTest, RoundTripsWithTasvekAndD88diff) {
   ASSERT_EQ(RunProcess(TASVEK_PATH, {kImageName}, dir.Path()).exitStatus, 0);
   Bytes prog = ReadFile(dir.Path() / "PROG");
   Bytes op = ReadFile(dir.Path() / "OP");
-  prog[256 * 20 + 3] ^= 0xFF;  // sector 21 of the run: track 3, sector 5
-  op[256 * 3] ^= 0xFF;         // sector 4: track 36, sector 2
-  op[256 * 3 + 10] ^= 0xFF;
+  prog[std::size_t{256} * 20 + 3] ^= 0xFF;  // sector 21 of the run: track 3, sector 5
+  op[std::size_t{256} * 3] ^= 0xFF;         // sector 4: track 36, sector 2
+  op[std::size_t{256} * 3 + 10] ^= 0xFF;
   WriteFile(dir.Path() / "PROG", prog);
   WriteFile(dir.Path() / "OP", op);
 
@@ -528,8 +560,8 @@ TEST(D88PutCommandTest, RoundTripsWithTasvekAndD88diff) {
   const fs::path again = dir.Path() / "again";
   fs::create_directory(again);
   ASSERT_EQ(RunProcess(TASVEK_PATH, {"../out.d88"}, again).exitStatus, 0);
-  EXPECT_EQ(FilesIn(again), (Files{{"PROG", prog}, {"OP", op},
-                                   {"CAST", ReadFile(dir.Path() / "CAST")}}));
+  EXPECT_EQ(FilesIn(again),
+            (Files{{"PROG", prog}, {"OP", op}, {"CAST", ReadFile(dir.Path() / "CAST")}}));
 }
 
 TEST(D88PutCommandTest, TheSameImagePutTwiceGivesTheSameBytes) {
