@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -394,6 +395,15 @@ TEST(D88PutCommandTest, RefusesACommandLineOrPathsItCannotUse) {
        return true;
      },
      "d88put: notes.txt is not a D88 image (a text file)\n"},
+    {"an image larger than 256 MiB",
+     {"big.d88", kOutputName},
+     [](const fs::path& d) {
+       WriteFile(d / "big.d88", BuildDisk(Disk()));
+       std::error_code error;
+       fs::resize_file(d / "big.d88", (std::uintmax_t{256} << 20) + 1, error);
+       return !error;
+     },
+     "d88put: big.d88 is larger than 256 MiB, more than any disk image holds\n"},
     {"OUTPUT is IMAGE",
      {kImageName, kImageName},
      nullptr,
