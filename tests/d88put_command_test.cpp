@@ -250,7 +250,7 @@ TEST(D88PutCommandTest, PutsTheFilesOrSaysWhyNot) {
        [](const DiskData& d) {
          Bytes image = BuildDisk(d);
          // Track 36 is the last one; its record 2 is sector 3, OP's last.
-         image.resize(image.size() - std::size_t{16 * 272} + std::size_t{2 * 272 + 16 + 100});
+         image.resize(image.size() - std::size_t{16} * 272 + std::size_t{2} * 272 + 16 + 100);
          return image;
        },
        {{"OP", kNewOp}},
@@ -511,7 +511,7 @@ TEST(D88PutCommandTest, RefusesRunsThatWouldNotReadBack) {
   Bytes image = BuildDisk(disk);
   const std::size_t progData = 688 + 16;
   const std::size_t fakeHeader = progData + 240;
-  const std::size_t track35 = 688 + 13 * 16 * 272;  // tracks 2..13 and 34 before it
+  const std::size_t track35 = 688 + std::size_t{13} * 16 * 272;  // tracks 2..13 and 34 before it
   Bytes header = {17, 1, 1, 1, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   const std::size_t dataSize = track35 + 272 - (fakeHeader + 16);
   header.push_back(static_cast<unsigned char>(dataSize & 0xFF));
