@@ -92,13 +92,13 @@ bool FindRun(d88::ImageBytes image, const d88::DiskPlace& disk, const CutEntry& 
   return true;
 }
 
-// The file's bytes within the piece: from run byte `first` to the piece's end.
+// The run's byte at which the file's part of the piece begins; the part ends with the piece.
 int FirstFileByte(const CutEntry& entry, const Piece& piece) {
   return std::max(piece.runAt, entry.offset);
 }
 
-// The file's bytes within each piece, where they lie in `image` and in the file: `visit`
-// gets the image offset, the file's bytes and their count.
+// The file's part of each piece: `visit` gets the piece, where in its data the part begins,
+// the file's bytes for it and their count.
 template <typename Visit>
 void ForEachFilePart(const CutEntry& entry, const PutInput& input, const std::vector<Piece>& pieces,
                      Visit visit) {
