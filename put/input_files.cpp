@@ -32,8 +32,25 @@ ImageRead ReadWholeImage(D88Reader& reader, std::vector<unsigned char>& bytes) {
 
 namespace {
 
+bool IsSeparator(char c) {
+#if defined(_WIN32)
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+// The folder's path without the separators at its end, which Windows' stat refuses; a root
+// ("/", "C:/") keeps its one.
+std::string WithoutTrailingSeparators(std::string dir) {
+  while (dir.size() > 1 && IsSeparator(dir.back()) && dir[dir.size() - 2] != ':') {
+    dir.pop_back();
+  }
+  return dir;
+}
+
 std::string InFolder(const std::string& dir, const char* name) {
-  return dir.empty() || dir.back() == '/' ? dir + name : dir + '/' + name;
+  return dir.empty() || IsSeparator(dir.back()) ? dir + name : dir + '/' + name;
 }
 
 std::string CannotRead(const std::string& path, int error) {
@@ -61,7 +78,7 @@ bool ReadExactly(const std::string& path, std::vector<unsigned char>& bytes, std
 
 void ReadFolderFiles(const std::string& dir, FolderFiles& files) {
   struct stat info = {};
-  if (stat(dir.c_str(), &info) != 0) {
+  if (stat(WithoutTrailingSeparators(dir).c_str(), &info) != 0) {
     files.trouble = CannotRead(dir, errno);
     return;
   }
