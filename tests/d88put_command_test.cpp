@@ -273,9 +273,13 @@ TEST(D88PutCommandTest, PutsTheFilesOrSaysWhyNot) {
        "d88put: CAST: the first sector of its run, C 17 H 0 R 8 N 1 of track 34, cannot be read: "
        "offset_past_disk\n" +
            kNotWritten},
-      {"an image with no disk header",
+      {"an image shorter than one disk header",
        Disk,
-       [](const DiskData&) { return Bytes(100, 0); },
+       [](const DiskData& d) {
+         Bytes image = BuildDisk(d);
+         image.resize(687);
+         return image;
+       },
        {{"CAST", kNewCast}},
        {"--from", "in"},
        1,
