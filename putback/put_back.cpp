@@ -14,10 +14,6 @@ namespace {
 
 constexpr int kSectorSize = 128 << kCutSizeCode;
 
-// The run read back, as large as tasvek's cut buffer; static like tasvek's, so that a read-back
-// costs no allocation and no clearing.
-unsigned char readBackBuffer[kCutBufferSize];
-
 // One sector of a run: where it lies and which bytes of the run it gives.
 struct Piece {
   d88::SectorPlace place;
@@ -227,14 +223,17 @@ PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool
 
 bool RunsReadBack(D88Reader& reader, const PutInput* inputs) {
   PrepareCut(reader);
+  // As large as tasvek's cut buffer, and the caller's own: two copies checked at once on two
+  // threads share nothing.
+  std::vector<unsigned char> readBack(kCutBufferSize);
   for (int i = 0; i < kCutEntryCount; ++i) {
     const CutEntry& entry = kCutTable[i];
     if (!inputs[i].present) {
       continue;
     }
     if (inputs[i].size != entry.length ||
-        ReadCutRun(reader, entry, readBackBuffer) != entry.offset + entry.length ||
-        std::memcmp(readBackBuffer + entry.offset, inputs[i].bytes,
+        ReadCutRun(reader, entry, readBack.data()) != entry.offset + entry.length ||
+        std::memcmp(readBack.data() + entry.offset, inputs[i].bytes,
                     static_cast<std::size_t>(entry.length)) != 0) {
       return false;
     }

@@ -68,7 +68,7 @@ PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool
 
 // Reads every run of a file given back from the reader's open image, as tasvek cuts it, and
 // compares it with the file: true when each one is the file byte for byte. Leaves disk 0
-// current. It reads into one static buffer, so one thread at a time calls it.
+// current. It holds no state of its own: readers on several threads may be checked at once.
 bool RunsReadBack(D88Reader& reader, const PutInput* inputs);
 
 // The line for a file put: "PROG: 184 sectors, 12 changed", and with flagged sectors
