@@ -17,9 +17,10 @@ function(tasvek_link_static target)
   endif()
 endfunction()
 
-# d88info and d88diff load libraries of their own (zlib, nettle, expat, and libarchive when an
-# archive is met), so they keep the dynamic loader; the C++ runtime, the largest part of its
-# work at start-up, is linked in, under the same conditions as tasvek's static link.
+# The same for a command that also links system libraries of which only shared ones are found
+# (zlib, nettle, expat; libarchive when d88info meets an archive): libstdc++ and libgcc, the
+# largest part of the dynamic loader's work at start-up, linked in, the rest as usual. Under
+# the same conditions.
 function(tasvek_link_runtime_static target)
   if(TASVEK_STATIC_LINK AND TASVEK_CAN_LINK_STATIC AND NOT TASVEK_SANITIZE AND NOT TASVEK_FUZZ
      AND NOT BUILD_SHARED_LIBS AND NOT TASVEK_DEBIAN_PACKAGE
