@@ -74,16 +74,18 @@ enum class PathResult { kReported, kNotRead, kWriteFailed };
 // Reports the file at `path`: each D88 member of an archive, or the image itself. Says why
 // when it cannot be read.
 PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
-  if (IsArchive(path)) {
-    std::string why;
-    if (ReportArchive(run, path, why)) {
-      return PathResult::kReported;
+  const ArchiveProbe probe = ProbeArchive(path);
+  if (probe.archive) {
+    switch (ReportArchive(run, path, probe, err)) {
+      case ArchiveResult::kReported:
+        return PathResult::kReported;
+      case ArchiveResult::kWriteFailed:
+        return PathResult::kWriteFailed;
+      case ArchiveResult::kDamagedMembers:
+      case ArchiveResult::kNotRead:
+      default:
+        return PathResult::kNotRead;
     }
-    if (why.empty()) {
-      return PathResult::kWriteFailed;
-    }
-    Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + why + "\n");
-    return PathResult::kNotRead;
   }
   if (!OpenOrSay(run.reader, path, "d88info", err)) {
     return PathResult::kNotRead;

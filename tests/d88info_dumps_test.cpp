@@ -113,7 +113,8 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_EQ(json.out.substr(0, json.out.find("\"disks\":")),
             std::string("{\"image\":\"digest.d88\",\"image_hex\":null,\"format\":\"d88\","
-                        "\"container\":null,\"disk_count\":1,\"member\":null,\"crc32\":\"") +
+                        "\"container\":null,\"disk_count\":1,\"member\":null,\"member_hex\":null,"
+                        "\"crc32\":\"") +
                 kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 +
                 "\",\"data_sha1\":\"05b6b7fc206b67b9cedbed423b82ab5a2593d42b\",");
   for (const char* entry :
@@ -442,18 +443,22 @@ TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
 
   const ProcessResult json = RunIn(dir, {"--json", "game.zip"});
   EXPECT_EQ(json.exitStatus, 0);
-  EXPECT_EQ(CountOf(json.out, "\n"), 2u);
+  // A document for each member as it is read, then the archive's own with the other members.
+  EXPECT_EQ(CountOf(json.out, "\n"), 3u);
   for (const char* member : {"disk1.d88", "sub/disk2.d88"}) {
     EXPECT_NE(
         json.out.find(std::string("{\"image\":\"game.zip\",\"image_hex\":null,\"format\":\"d88\","
                                   "\"container\":null,\"disk_count\":1,\"member\":\"") +
-                      member +
-                      "\",\"archive_not_d88\":[\"readme.txt\"],\"archive_not_d88_count\":1,"
-                      "\"archive_over_limit\":[],\"archive_over_limit_count\":0,"
-                      "\"member_size_limit\":16777216,\"crc32\":"),
+                      member + "\",\"member_hex\":null,\"crc32\":"),
         std::string::npos)
         << member;
   }
+  EXPECT_EQ(json.out.substr(json.out.rfind('\n', json.out.size() - 2) + 1),
+            "{\"archive\":\"game.zip\",\"archive_hex\":null,\"archive_not_d88\":[\"readme.txt\"],"
+            "\"archive_not_d88_count\":1,\"archive_over_limit\":[],\"archive_over_limit_count\":0,"
+            "\"archive_damaged\":[],\"archive_damaged_count\":0,\"archive_walk_stopped\":false,"
+            "\"member_size_limit\":16777216,\"archive_size_limit\":268435456,"
+            "\"archive_member_limit\":10000}\n");
 }
 
 TEST(D88InfoDumpsTest, ReadsTheOneFileOfAGzipFile) {
@@ -481,7 +486,8 @@ TEST(D88InfoDumpsTest, NamesAMemberOverTheSizeLimitWithoutUnpackingIt) {
   EXPECT_EQ(text.exitStatus, 0);
   EXPECT_EQ(text.out.rfind("image: bomb.zip: small.d88\n", 0), 0u);
   EXPECT_EQ(text.out.substr(text.out.find("\n\nbomb.zip: over")),
-            "\n\nbomb.zip: over the size limit of 16777216 bytes: bomb.d88\n");
+            "\n\nbomb.zip: over the size limit of 16777216 bytes a member or 268435456 bytes an "
+            "archive: bomb.d88\n");
   const ProcessResult json = RunIn(dir, {"--json", "bomb.zip"});
   EXPECT_NE(json.out.find("\"archive_over_limit\":[\"bomb.d88\"],\"archive_over_limit_count\":1,"),
             std::string::npos);
@@ -497,7 +503,7 @@ TEST(D88InfoDumpsTest, AnArchiveWithoutAD88MemberGetsOneReportOfItsOwn) {
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_EQ(CountOf(json.out, "\n"), 1u);
   EXPECT_EQ(json.out.rfind("{\"image\":\"docs.zip\",", 0), 0u);
-  EXPECT_NE(json.out.find(",\"member\":null,\"archive_not_d88\":[\"readme.txt\"],"),
+  EXPECT_NE(json.out.find(",\"member\":null,\"member_hex\":null,\"archive_not_d88\":[\"readme.txt\"],"),
             std::string::npos);
 }
 
