@@ -10,6 +10,7 @@
 #if defined(TASVEK_HAVE_LIBARCHIVE)
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #endif
 
 #if defined(TASVEK_HAVE_LIBARCHIVE)
@@ -29,6 +30,40 @@ struct ArchiveHandle {
   ArchiveHandle() = default;
   ArchiveHandle(const ArchiveHandle&) = delete;
   ArchiveHandle& operator=(const ArchiveHandle&) = delete;
+};
+
+// For the walk's time, this thread takes its characters as UTF-8: in the C locale libarchive
+// gives no name at all for a member whose name is flagged UTF-8 and is not ASCII. Nothing
+// else of the process changes.
+class Utf8Names {
+ public:
+  Utf8Names() {
+#if defined(LC_CTYPE_MASK)
+    for (const char* name : {"C.UTF-8", "UTF-8", "en_US.UTF-8"}) {
+      utf8_ = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+      if (utf8_ != static_cast<locale_t>(nullptr)) {
+        before_ = uselocale(utf8_);
+        break;
+      }
+    }
+#endif
+  }
+  ~Utf8Names() {
+#if defined(LC_CTYPE_MASK)
+    if (utf8_ != static_cast<locale_t>(nullptr)) {
+      static_cast<void>(uselocale(before_));
+      freelocale(utf8_);
+    }
+#endif
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+#if defined(LC_CTYPE_MASK)
+  locale_t utf8_ = static_cast<locale_t>(nullptr);
+  locale_t before_ = static_cast<locale_t>(nullptr);
+#endif
 };
 
 // Opens `path` with every filter and, when `formats`, every archive format; always with the
@@ -215,6 +250,7 @@ ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
                           const MemberVisit& visit) {
   ArchiveWalk walk;
 #if defined(TASVEK_HAVE_LIBARCHIVE)
+  const Utf8Names utf8;
   ArchiveHandle h;
   if (!OpenArchive(h, path, true, probe.tarAllowed)) {
     walk.read = false;
