@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #if defined(TASVEK_TEST_HAVE_LIBARCHIVE)
 #include <archive.h>
@@ -347,6 +352,92 @@ TEST(D88InfoDumpsTest, RefusesAListThatCannotBeReadAndReportsNothing) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, c.err);
+  }
+}
+
+// A DAT of one game, declared in `encoding`, whose description is `description` (bytes in
+// that encoding) and whose roms are `roms`.
+std::string HostileDat(const std::string& encoding, const std::string& description,
+                       const std::string& roms) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding +
+         "\"?>\n<datafile><header><name>D</name></header><game name=\"g\"><description>" +
+         description + "</description><year>1986</year><manufacturer>M</manufacturer>" + roms +
+         "</game></datafile>\n";
+}
+
+TEST(D88InfoDumpsTest, ReadsHostileListsAsDeclaredAndBounded) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  // DataImage: 3952 bytes, CRC32 c32b3a45.
+  const std::string rom = "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\"/>";
+  const std::string known = "known: D/g \"Data Disk\" (1986, M), r.d88\n";
+  struct ListCase {
+    const char* what;
+    std::string list;  // empty: the file is made by the case itself
+    std::string err;
+    std::string known;  // the known lines
+  };
+  const std::vector<ListCase> cases = {
+      {"ISO-8859-1 as declared", HostileDat("ISO-8859-1", "Caf\xE9", rom), "",
+       "known: D/g \"Caf\xC3\xA9\" (1986, M), r.d88\n"},
+#if !defined(_WIN32)
+      {"Shift_JIS as declared, through iconv",
+       HostileDat("Shift_JIS", "\x83\x66\x83\x42\x83\x58\x83\x4E", rom), "",
+       "known: D/g \"\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\" (1986, M), r.d88\n"},
+#endif
+      {"an encoding nobody knows", HostileDat("X-NO-SUCH-SET", "Data Disk", rom),
+       "d88info: cannot read the list list.dat: line 1: unknown encoding\n", ""},
+      {"a malformed SHA-1 leaves the size and CRC32",
+       HostileDat("UTF-8", "Data Disk",
+                  "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\" sha1=\"not-a-digest\"/>"),
+       "", known},
+      {"a size with a leading zero is decimal",
+       HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"03952\" crc=\"c32b3a45\"/>"),
+       "", known},
+      {"a size in another base matches nothing",
+       HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"0xF70\" crc=\"c32b3a45\"/>"),
+       "", "known: not in the lists given\n"},
+      {"a rom listed twice is one known dump", HostileDat("UTF-8", "Data Disk", rom + rom), "",
+       known},
+      {"a description of 20 MB is cut",
+       HostileDat("UTF-8", std::string(20u << 20, 'x'), rom), "",
+       "known: D/g \"" + std::string(300, 'x') + "...\" (1986, M), r.d88\n"},
+      {"a list larger than 256 MiB is refused", "",
+       "d88info: cannot read the list list.dat: larger than 268435456 bytes, more than any list "
+       "holds\n",
+       ""},
+#if !defined(_WIN32)
+      {"a FIFO is refused at once", "",
+       "d88info: cannot read the list list.dat: not a regular file\n", ""},
+#endif
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.Path() / "data.d88", DataImage());
+    const std::filesystem::path list = dir.Path() / "list.dat";
+    if (!c.list.empty()) {
+      WriteFile(list, TextBytes(c.list));
+    } else if (std::string(c.what).find("FIFO") != std::string::npos) {
+#if !defined(_WIN32)
+      ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+#endif
+    } else {
+      // Sparse: no disk space is taken.
+      WriteFile(list, TextBytes(HostileDat("UTF-8", "Data Disk", rom)));
+      std::filesystem::resize_file(list, (std::uintmax_t{256} << 20) + 1);
+    }
+    const ProcessResult result = RunIn(dir, {"--dat", "list.dat", "data.d88"});
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
+    std::string lines;
+    for (std::size_t at = result.out.find("\nknown: "); at != std::string::npos;
+         at = result.out.find("\nknown: ", at + 1)) {
+      lines += result.out.substr(at + 1, result.out.find('\n', at + 1) - at);
+    }
+    EXPECT_EQ(lines, c.known);
+    EXPECT_LT(result.out.size(), 65536u);
   }
 }
 
