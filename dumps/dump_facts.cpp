@@ -107,18 +107,17 @@ std::string JsonDigest(const char* key, const std::string& hex) {
   return std::string(",\"") + key + "\":" + (hex.empty() ? "null" : "\"" + hex + "\"");
 }
 
-// A name's bytes as a JSON string, UTF-8 where it is: the name as the archive holds it.
-std::string JsonName(const std::string& name) {
-  bool valid = true;
-  return JsonUtf8String(name, valid);
-}
-
+// The names as JSON strings, UTF-8 where they are, under `key`; beside them under key_hex
+// each name's bytes in hex where it is not UTF-8, else null; and their count.
 std::string JsonNames(const char* key, const std::vector<std::string>& names, int count) {
   std::string json = std::string(",\"") + key + "\":[";
+  std::string hex = std::string(",\"") + key + "_hex\":[";
   for (std::size_t i = 0; i < names.size(); ++i) {
-    json += (i == 0 ? "" : ",") + JsonName(names[i]);
+    bool valid = true;
+    json += (i == 0 ? "" : ",") + JsonUtf8String(names[i], valid);
+    hex += (i == 0 ? "" : ",") + (valid ? std::string("null") : '"' + HexText(names[i].c_str()) + '"');
   }
-  return json + "],\"" + key + "_count\":" + std::to_string(count);
+  return json + "]" + hex + "],\"" + key + "_count\":" + std::to_string(count);
 }
 
 // The listing's fields, each led by a comma, and the budgets that made it.

@@ -28,10 +28,10 @@ struct Member {
   Bytes bytes;
 };
 
-enum class Packing { kZip, kGzip };
+enum class Packing { kZip, kZipOfBytes, kGzip };
 
-// The members written by libarchive as a ZIP (deflated, its names flagged UTF-8) or as the one
-// file of a gzip file.
+// The members written by libarchive as a ZIP (deflated, its names flagged UTF-8, or, for
+// kZipOfBytes, the names' bytes as given and unflagged) or as the one file of a gzip file.
 Bytes Pack(const std::vector<Member>& members, Packing packing) {
   archive* a = archive_write_new();
   if (packing == Packing::kGzip) {
@@ -39,14 +39,20 @@ Bytes Pack(const std::vector<Member>& members, Packing packing) {
     archive_write_set_format_raw(a);
   } else {
     archive_write_set_format_zip(a);
-    archive_write_set_options(a, "hdrcharset=UTF-8");
+    if (packing == Packing::kZip) {
+      archive_write_set_options(a, "hdrcharset=UTF-8");
+    }
   }
   std::vector<unsigned char> buffer(std::size_t{64} << 20);
   std::size_t used = 0;
   EXPECT_EQ(archive_write_open_memory(a, buffer.data(), buffer.size(), &used), ARCHIVE_OK);
   for (const Member& m : members) {
     archive_entry* entry = archive_entry_new();
-    archive_entry_update_pathname_utf8(entry, m.name.c_str());
+    if (packing == Packing::kZipOfBytes) {
+      archive_entry_copy_pathname(entry, m.name.c_str());
+    } else {
+      archive_entry_update_pathname_utf8(entry, m.name.c_str());
+    }
     archive_entry_set_filetype(entry, AE_IFREG);
     archive_entry_set_perm(entry, 0644);
     archive_entry_set_size(entry, static_cast<la_int64_t>(m.bytes.size()));
@@ -174,6 +180,14 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
        [jp] { return Pack({{jp, Image()}}, Packing::kZip); }, true, 0, "",
        {"\"member\":\"\\u30C7\\u30A3\\u30B9\\u30AF.d88\",\"member_hex\":null,"},
        {}},
+      {"a member name in Shift_JIS is exact in JSON: its bytes in hex", "sjis.zip",
+       [] {
+         return Pack({{"\x83\x66.d88", Image()}, {"\x83\x42.txt", {}}}, Packing::kZipOfBytes);
+       },
+       true, 0, "",
+       {"\"member\":\"\\uFFFDf.d88\",\"member_hex\":\"83662E643838\",",
+        "\"archive_not_d88\":[\"\\uFFFDB.txt\"],\"archive_not_d88_hex\":[\"83422E747874\"],"},
+       {}},
       {"a member name in UTF-8 keeps its escapes in the text", "jp.zip",
        [jp] { return Pack({{jp, Image()}}, Packing::kZip); }, false, 0, "",
        {"image: jp.zip: \\xE3\\x83\\x87\\xE3\\x82\\xA3\\xE3\\x82\\xB9\\xE3\\x82\\xAF.d88\n"},
@@ -208,7 +222,8 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
          members.push_back({"late.d88", Image()});
          return Pack(members, Packing::kZip);
        },
-       true, 0, "", {"\"archive_over_limit\":[\"late.d88\"],\"archive_over_limit_count\":1,"},
+       true, 0, "", {"\"archive_over_limit\":[\"late.d88\"],\"archive_over_limit_hex\":[null],"
+        "\"archive_over_limit_count\":1,"},
        {"\"member\":\"late.d88\""}},
       {"the walk ends after 10000 members", "crowd.zip",
        [] {

@@ -546,8 +546,9 @@ TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
   }
   EXPECT_EQ(json.out.substr(json.out.rfind('\n', json.out.size() - 2) + 1),
             "{\"archive\":\"game.zip\",\"archive_hex\":null,\"archive_not_d88\":[\"readme.txt\"],"
-            "\"archive_not_d88_count\":1,\"archive_over_limit\":[],\"archive_over_limit_count\":0,"
-            "\"archive_damaged\":[],\"archive_damaged_count\":0,\"archive_walk_stopped\":false,"
+            "\"archive_not_d88_hex\":[null],\"archive_not_d88_count\":1,\"archive_over_limit\":[],"
+            "\"archive_over_limit_hex\":[],\"archive_over_limit_count\":0,\"archive_damaged\":[],"
+            "\"archive_damaged_hex\":[],\"archive_damaged_count\":0,\"archive_walk_stopped\":false,"
             "\"member_size_limit\":16777216,\"archive_size_limit\":268435456,"
             "\"archive_member_limit\":10000}\n");
 }
@@ -580,7 +581,8 @@ TEST(D88InfoDumpsTest, NamesAMemberOverTheSizeLimitWithoutUnpackingIt) {
             "\n\nbomb.zip: over the size limit of 16777216 bytes a member or 268435456 bytes an "
             "archive: bomb.d88\n");
   const ProcessResult json = RunIn(dir, {"--json", "bomb.zip"});
-  EXPECT_NE(json.out.find("\"archive_over_limit\":[\"bomb.d88\"],\"archive_over_limit_count\":1,"),
+  EXPECT_NE(json.out.find("\"archive_over_limit\":[\"bomb.d88\"],\"archive_over_limit_hex\":[null],"
+                          "\"archive_over_limit_count\":1,"),
             std::string::npos);
 }
 
