@@ -35,14 +35,13 @@ struct ArchiveHandle {
 // For the walk's time, this thread takes its characters as UTF-8: in the C locale libarchive
 // gives no name at all for a member whose name is flagged UTF-8 and is not ASCII. Nothing
 // else of the process changes.
-class Utf8Names {
- public:
+struct Utf8Names {
   Utf8Names() {
 #if defined(LC_CTYPE_MASK)
     for (const char* name : {"C.UTF-8", "UTF-8", "en_US.UTF-8"}) {
-      utf8_ = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
-      if (utf8_ != static_cast<locale_t>(nullptr)) {
-        before_ = uselocale(utf8_);
+      utf8 = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+      if (utf8 != static_cast<locale_t>(nullptr)) {
+        before = uselocale(utf8);
         break;
       }
     }
@@ -50,19 +49,18 @@ class Utf8Names {
   }
   ~Utf8Names() {
 #if defined(LC_CTYPE_MASK)
-    if (utf8_ != static_cast<locale_t>(nullptr)) {
-      static_cast<void>(uselocale(before_));
-      freelocale(utf8_);
+    if (utf8 != static_cast<locale_t>(nullptr)) {
+      static_cast<void>(uselocale(before));
+      freelocale(utf8);
     }
 #endif
   }
   Utf8Names(const Utf8Names&) = delete;
   Utf8Names& operator=(const Utf8Names&) = delete;
 
- private:
 #if defined(LC_CTYPE_MASK)
-  locale_t utf8_ = static_cast<locale_t>(nullptr);
-  locale_t before_ = static_cast<locale_t>(nullptr);
+  locale_t utf8 = static_cast<locale_t>(nullptr);
+  locale_t before = static_cast<locale_t>(nullptr);
 #endif
 };
 
@@ -199,6 +197,50 @@ bool PassOver(archive* a, std::int64_t room, std::int64_t& unpacked) {
   return false;
 }
 
+// What a walk over the members carries from one to the next.
+struct WalkState {
+  archive* a;
+  const std::string& path;
+  bool gzipSound;
+  std::string gzipError;
+  bool compressed;
+  std::vector<unsigned char> bytes;  // the member being visited
+  std::int64_t unpackedTotal;
+};
+
+// Unpacks the regular member `entry` within the budgets and visits it; false when the walk
+// ends there (`walk` says why, or the visit asked it).
+bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit,
+                ArchiveWalk& walk) {
+  ArchiveMember member;
+  member.name = MemberName(state.a, entry, state.path);
+  const std::int64_t room = std::min(kMaxMemberSize, kMaxArchiveBytes - state.unpackedTotal);
+  state.bytes.clear();
+  if (!state.gzipSound) {
+    member.fate = MemberFate::kDamaged;
+    member.why = state.gzipError;
+  } else if (room <= 0 ||
+             (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > room)) {
+    member.fate = MemberFate::kOverLimit;
+  } else if (!Unpack(state.a, entry, room, state.bytes, member, walk.error)) {
+    walk.read = false;
+    return false;
+  }
+  state.unpackedTotal += static_cast<std::int64_t>(state.bytes.size());
+  if (member.fate == MemberFate::kOverLimit) {
+    if (state.compressed) {
+      walk.stopped =
+          !PassOver(state.a, kMaxArchiveBytes - state.unpackedTotal, state.unpackedTotal);
+    } else {
+      // Past the whole archive's budget only a ZIP's directory names the later members
+      // without unpacking the earlier ones.
+      walk.stopped = room <= 0 && archive_format(state.a) != ARCHIVE_FORMAT_ZIP;
+    }
+  }
+  member.bytes = member.fate == MemberFate::kUnpacked ? &state.bytes : nullptr;
+  return visit(member) && !walk.stopped;
+}
+
 }  // namespace
 #endif
 
@@ -250,19 +292,18 @@ ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
                           const MemberVisit& visit) {
   ArchiveWalk walk;
 #if defined(TASVEK_HAVE_LIBARCHIVE)
-  const Utf8Names utf8;
+  // Held for the whole walk, the names taken while it lives.
+  // cppcheck-suppress unusedVariable
+  const Utf8Names utf8Names;
   ArchiveHandle h;
   if (!OpenArchive(h, path, true, probe.tarAllowed)) {
     walk.read = false;
     walk.error = h.a != nullptr ? ArchiveError(h.a, "it cannot be opened") : std::strerror(ENOMEM);
     return walk;
   }
+  WalkState state{h.a, path, true, {}, archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE, {}, 0};
   // libarchive passes over the gzip trailers; a damaged one is found before any report.
-  std::string gzipError;
-  const bool gzipSound = !probe.gzip || CheckGzipFile(path, kMaxArchiveBytes, gzipError);
-  const bool compressed = archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE;
-  std::vector<unsigned char> bytes;
-  std::int64_t unpackedTotal = 0;
+  state.gzipSound = !probe.gzip || CheckGzipFile(path, kMaxArchiveBytes, state.gzipError);
   for (int looked = 0;; ++looked) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(h.a, &entry);
@@ -275,9 +316,9 @@ ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
       break;
     }
     const bool raw = archive_format(h.a) == ARCHIVE_FORMAT_RAW;
-    if (!gzipSound && !raw) {
+    if (!state.gzipSound && !raw) {
       walk.read = false;
-      walk.error = gzipError;
+      walk.error = state.gzipError;
       break;
     }
     if (archive_entry_filetype(entry) != AE_IFREG && !raw) {
@@ -287,34 +328,9 @@ ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
       walk.stopped = true;
       break;
     }
-    ArchiveMember member;
-    member.name = MemberName(h.a, entry, path);
-    const std::int64_t room = std::min(kMaxMemberSize, kMaxArchiveBytes - unpackedTotal);
-    if (!gzipSound) {
-      member.fate = MemberFate::kDamaged;
-      member.why = gzipError;
-    } else if (room <= 0 ||
-               (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > room)) {
-      member.fate = MemberFate::kOverLimit;
-    } else if (!Unpack(h.a, entry, room, bytes, member, walk.error)) {
-      walk.read = false;
+    if (!WalkMember(state, entry, visit, walk)) {
       break;
     }
-    unpackedTotal += static_cast<std::int64_t>(bytes.size());
-    if (member.fate == MemberFate::kOverLimit) {
-      if (compressed) {
-        walk.stopped = !PassOver(h.a, kMaxArchiveBytes - unpackedTotal, unpackedTotal);
-      } else {
-        // Past the whole archive's budget only a ZIP's directory names the later members
-        // without unpacking the earlier ones.
-        walk.stopped = room <= 0 && archive_format(h.a) != ARCHIVE_FORMAT_ZIP;
-      }
-    }
-    member.bytes = member.fate == MemberFate::kUnpacked ? &bytes : nullptr;
-    if (!visit(member) || walk.stopped) {
-      break;
-    }
-    bytes.clear();
   }
 #else
   static_cast<void>(path);

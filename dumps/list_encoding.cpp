@@ -79,8 +79,10 @@ int SequenceLength(iconv_t cd, unsigned char lead) {
 }
 
 int XMLCALL UnknownEncoding(void* /*handlerData*/, const XML_Char* name, XML_Encoding* info) {
+  // iconv_open fails with the value (iconv_t)-1.
+  const iconv_t failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
   const iconv_t cd = iconv_open("UTF-32LE", name);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  if (cd == failed) {
     return XML_STATUS_ERROR;
   }
   auto* d = new Decoder{cd, {}};

@@ -78,7 +78,10 @@ bool SectorsReadTheSame(const Bytes& a, const Bytes& b) {
     for (int track = 0; track < d88::kTrackCount; ++track) {
       const int got = readerA.ListSectorIds(track, ids.data(), kMaxIdBytes);
       for (int at = 0; at + 4 <= got; at += 4) {
-        const int c = ids[at], h = ids[at + 1], r = ids[at + 2], n = ids[at + 3];
+        const int c = ids[at];
+        const int h = ids[at + 1];
+        const int r = ids[at + 2];
+        const int n = ids[at + 3];
         const int lengthA = readerA.ReadSector(track, c, h, r, n, dataA.data(), kMaxSectorBytes);
         const int lengthB = readerB.ReadSector(track, c, h, r, n, dataB.data(), kMaxSectorBytes);
         if (lengthA != lengthB ||
