@@ -365,6 +365,23 @@ std::string HostileDat(const std::string& encoding, const std::string& descripti
          "</game></datafile>\n";
 }
 
+// DataImage with a disk name of its own, two letters chosen so that its CRC32 begins with a
+// zero digit; `crc` gets the CRC32 without its leading zeros.
+Bytes ImageWithCrcLedByZero(std::string& crc) {
+  Bytes image = DataImage();
+  for (int tag = 0; tag < 26 * 26; ++tag) {
+    image[0] = static_cast<unsigned char>('A' + tag / 26);
+    image[1] = static_cast<unsigned char>('A' + tag % 26);
+    crc = DigestBytes(image.data(), image.size()).crc32;
+    if (crc.size() == 8 && crc[0] == '0') {
+      crc.erase(0, crc.find_first_not_of('0'));
+      return image;
+    }
+  }
+  ADD_FAILURE() << "no disk name gives a CRC32 led by a zero";
+  return image;
+}
+
 TEST(D88InfoDumpsTest, ReadsHostileListsAsDeclaredAndBounded) {
   if (!HaveListReader() || !HaveDigests()) {
     GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
@@ -372,13 +389,19 @@ TEST(D88InfoDumpsTest, ReadsHostileListsAsDeclaredAndBounded) {
   // DataImage: 3952 bytes, CRC32 c32b3a45.
   const std::string rom = "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\"/>";
   const std::string known = "known: D/g \"Data Disk\" (1986, M), r.d88\n";
+  std::string shortCrc;
+  const Bytes zeroLed = ImageWithCrcLedByZero(shortCrc);
   struct ListCase {
     const char* what;
     std::string list;  // empty: the file is made by the case itself
     std::string err;
     std::string known;  // the known lines
+    Bytes image = DataImage();
   };
   const std::vector<ListCase> cases = {
+      {"a CRC32 written without its leading zeros",
+       HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"3952\" crc=\"" + shortCrc + "\"/>"),
+       "", known, zeroLed},
       {"ISO-8859-1 as declared", HostileDat("ISO-8859-1", "Caf\xE9", rom), "",
        "known: D/g \"Caf\xC3\xA9\" (1986, M), r.d88\n"},
 #if !defined(_WIN32)
@@ -415,7 +438,7 @@ TEST(D88InfoDumpsTest, ReadsHostileListsAsDeclaredAndBounded) {
   for (const ListCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    WriteFile(dir.Path() / "data.d88", DataImage());
+    WriteFile(dir.Path() / "data.d88", c.image);
     const std::filesystem::path list = dir.Path() / "list.dat";
     if (!c.list.empty()) {
       WriteFile(list, TextBytes(c.list));
