@@ -60,6 +60,19 @@ Run RunDiff(const std::string& a, const std::string& b, bool json) {
   return run;
 }
 
+// The records of `track` that d88diff may compare: all that the reader lists, but for a track
+// whose first record stores its count byte-swapped (0x1000 for 16), read as its writer meant:
+// only that many, the ones after them belonging to no track.
+int RecordsToCheck(D88Reader& reader, int track, int listed) {
+  unsigned char first[d88::kSectorHeaderSize];
+  if (listed == 0 || reader.ListRecordHeaders(track, first, sizeof first) != sizeof first) {
+    return listed;
+  }
+  const int stored = first[4] | (first[5] << 8);
+  const int swapped = stored >> 8;
+  return (stored & 0xFF) == 0 && swapped > 0 && swapped < listed ? swapped : listed;
+}
+
 // Whether every sector that the reader finds in a track of a disk of A reads the same bytes,
 // as many of them, in B.
 bool SectorsReadTheSame(const Bytes& a, const Bytes& b) {
@@ -77,7 +90,8 @@ bool SectorsReadTheSame(const Bytes& a, const Bytes& b) {
     }
     for (int track = 0; track < d88::kTrackCount; ++track) {
       const int got = readerA.ListSectorIds(track, ids.data(), kMaxIdBytes);
-      for (int at = 0; at + 4 <= got; at += 4) {
+      const int records = RecordsToCheck(readerA, track, got / 4);
+      for (int at = 0; at + 4 <= records * 4; at += 4) {
         const int c = ids[at];
         const int h = ids[at + 1];
         const int r = ids[at + 2];
