@@ -274,12 +274,12 @@ ArchiveProbe ProbeArchive(const std::string& path) {
   }
   archive_entry* entry = nullptr;
   const int status = archive_read_next_header(h.a, &entry);
-  const bool compressed = archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE;
-  // A recognised archive with no member is an archive too; a file that only the raw format
-  // takes, uncompressed, is just a file.
-  const bool recognised = (status == ARCHIVE_OK || status == ARCHIVE_WARN || status == ARCHIVE_EOF) &&
-                          archive_format(h.a) != ARCHIVE_FORMAT_RAW;
-  probe.archive = recognised || compressed;
+  // An archive whose first header holds (its checksum, its directory), also one with no
+  // member, or a compressed file; a file that only the raw format takes, uncompressed, or
+  // whose header libarchive cannot read, is just a file.
+  const bool headerHolds = status == ARCHIVE_OK || status == ARCHIVE_WARN || status == ARCHIVE_EOF;
+  probe.archive = archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE ||
+                  (headerHolds && archive_format(h.a) != ARCHIVE_FORMAT_RAW);
 #else
   static_cast<void>(path);
 #endif
@@ -309,6 +309,17 @@ ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
     const int status = archive_read_next_header(h.a, &entry);
     if (status == ARCHIVE_EOF) {
       break;
+    }
+    if (status == ARCHIVE_FAILED && entry != nullptr) {
+      // This member's header cannot be taken, but the archive reads on past it.
+      ArchiveMember member;
+      member.name = MemberName(h.a, entry, path);
+      member.fate = MemberFate::kDamaged;
+      member.why = ArchiveError(h.a, "its header cannot be read");
+      if (!visit(member)) {
+        break;
+      }
+      continue;
     }
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
       walk.read = false;

@@ -197,6 +197,14 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
                            "second.d88"); },
        false, 1, "d88info: cannot read the archive cut.zip: ...", {"image: cut.zip: first.d88\n"},
        {"second.d88"}},
+      {"a ZIP whose directory's header does not hold is a file like any other", "directory.zip",
+       [] {
+         Bytes zip = Pack({{"a.d88", Image()}}, Packing::kZip);
+         zip[CentralEntry(zip, "a.d88")] ^= 0xFF;
+         return zip;
+       },
+       false, 0, "", {"image: directory.zip\nformat: not a D88 image (a ZIP archive)\n"},
+       {"a.d88"}},
       {"a gzip whose CRC disagrees is damaged", "crc.d88.gz",
        [] { return FlipFromEnd(Pack({{"crc.d88", Image()}}, Packing::kGzip), 8); }, false, 1,
        "d88info: crc.d88.gz: the member crc.d88 is damaged: the gzip data are damaged: incorrect "
