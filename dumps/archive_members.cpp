@@ -208,6 +208,16 @@ struct WalkState {
   std::int64_t unpackedTotal;
 };
 
+// Visits the member whose header alone libarchive cannot take, as damaged: the archive reads
+// on past it. False when the visit ends the walk.
+bool VisitUnreadable(const WalkState& state, archive_entry* entry, const MemberVisit& visit) {
+  ArchiveMember member;
+  member.name = MemberName(state.a, entry, state.path);
+  member.fate = MemberFate::kDamaged;
+  member.why = ArchiveError(state.a, "its header cannot be read");
+  return visit(member);
+}
+
 // Unpacks the regular member `entry` within the budgets and visits it; false when the walk
 // ends there (`walk` says why, or the visit asked it).
 bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit,
@@ -311,12 +321,7 @@ ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
       break;
     }
     if (status == ARCHIVE_FAILED && entry != nullptr) {
-      // This member's header cannot be taken, but the archive reads on past it.
-      ArchiveMember member;
-      member.name = MemberName(h.a, entry, path);
-      member.fate = MemberFate::kDamaged;
-      member.why = ArchiveError(h.a, "its header cannot be read");
-      if (!visit(member)) {
+      if (!VisitUnreadable(state, entry, visit)) {
         break;
       }
       continue;
