@@ -3,8 +3,9 @@
 // message is given for any file that opens and is no archive (an archive's own header holds:
 // a damaged one is an error); each report stays within its bound (a write past
 // it fails as on a full disk, so a report that needs more ends with status 1); the text is
-// lines of printable ASCII; the JSON is one line of printable ASCII holding one JSON document;
-// and both forms name the same problems in the same order.
+// lines of printable ASCII; the JSON is lines of printable ASCII each holding one JSON
+// document, one line for a file that is no archive; and for such a file both forms name the
+// same problems in the same order.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -138,21 +139,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const TempDir dir;
   static const std::string imagePath = dir.File("image.d88");
   WriteFile(imagePath, Bytes(data, data + size));
-  const std::size_t bound = ReportBound(size);
   const bool archive = IsArchive(imagePath);
+  // An archive's members are reported as images of the bytes they unpack to.
+  const std::size_t bound =
+      ReportBound(archive ? static_cast<std::size_t>(kMaxArchiveBytes) : size);
 
   const Report text = RunReport(imagePath, false, bound);
   CheckStatus(text, archive);
-  Require(IsPrintableLines(WithoutDecodedNames(text.out)),
-          "the text report is lines of printable ASCII but for the decoded names");
-
   const Report json = RunReport(imagePath, true, bound);
   CheckStatus(json, archive);
-  Require(IsPrintableLines(json.out) && json.out.find('\n') == json.out.size() - 1,
-          "the JSON report is one line of printable ASCII");
-  Require(IsJsonDocument(json.out), "the JSON report is one JSON document");
-
-  Require(TextProblemKinds(text.out) == JsonProblemKinds(json.out),
-          "the text and the JSON name the same problems in the same order");
+  Require(text.status == json.status, "the text and the JSON agree on the status");
+  // An archive that cannot be read may leave no report at all.
+  if (archive && text.status != 0 && text.out.empty()) {
+    Require(json.out.empty(), "the JSON leaves no report when the text leaves none");
+    return 0;
+  }
+  Require(IsPrintableLines(WithoutDecodedNames(text.out)),
+          "the text report is lines of printable ASCII but for the decoded names");
+  Require(IsPrintableLines(json.out), "the JSON report is lines of printable ASCII");
+  // One document a line: an archive's gives one for each D88 member and one for itself.
+  for (std::size_t at = 0; at < json.out.size();) {
+    const std::size_t end = json.out.find('\n', at) + 1;
+    Require(IsJsonDocument(json.out.substr(at, end - at)), "each JSON line is one JSON document");
+    at = end;
+  }
+  Require(archive || json.out.find('\n') == json.out.size() - 1,
+          "the JSON report on a file that is no archive is one line");
+  if (!archive) {
+    Require(TextProblemKinds(text.out) == JsonProblemKinds(json.out),
+            "the text and the JSON name the same problems in the same order");
+  }
   return 0;
 }
