@@ -222,6 +222,12 @@ bool VisitUnreadable(const WalkState& state, archive_entry* entry, const MemberV
 // ends there (`walk` says why, or the visit asked it).
 bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit,
                 ArchiveWalk& walk) {
+  if (!state.gzipSound && archive_format(state.a) != ARCHIVE_FORMAT_RAW) {
+    // A damaged gzip stream holding an archive: which member it spoils cannot be told.
+    walk.read = false;
+    walk.error = state.gzipError;
+    return false;
+  }
   ArchiveMember member;
   member.name = MemberName(state.a, entry, state.path);
   const std::int64_t room = std::min(kMaxMemberSize, kMaxArchiveBytes - state.unpackedTotal);
@@ -331,13 +337,8 @@ ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
       walk.error = ArchiveError(h.a, "the archive is damaged");
       break;
     }
-    const bool raw = archive_format(h.a) == ARCHIVE_FORMAT_RAW;
-    if (!state.gzipSound && !raw) {
-      walk.read = false;
-      walk.error = state.gzipError;
-      break;
-    }
-    if (archive_entry_filetype(entry) != AE_IFREG && !raw) {
+    if (archive_entry_filetype(entry) != AE_IFREG &&
+        archive_format(h.a) != ARCHIVE_FORMAT_RAW) {
       continue;
     }
     if (looked == kMaxArchiveMembers) {
