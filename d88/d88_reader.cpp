@@ -156,17 +156,16 @@ D88ReadStop D88Reader::SeekToTrack(int track) {
   if (!IsTrackIndex(track)) {
     return D88ReadStop::kBadArgument;
   }
-  if (mediaType < 0) {
-    return D88ReadStop::kNoDisk;
-  }
   // A track offset of 0 marks a missing track, even though offset 0 lies inside the header;
-  // an offset equal to the disk size is accepted.
+  // an offset equal to the disk size is accepted. With no disk current the disk size is 0, so
+  // no track can be read; but Open keeps the fields of a disk selected before it (Open without
+  // a path all but its media type), and reads then go on using them.
   const std::uint32_t offset = trackOffsetTable[track];
-  if (offset == 0) {
-    return D88ReadStop::kNoTrack;
-  }
-  if (offset > diskSize) {
-    return D88ReadStop::kOffsetPastDisk;
+  if (offset == 0 || offset > diskSize) {
+    if (mediaType < 0) {
+      return D88ReadStop::kNoDisk;
+    }
+    return offset == 0 ? D88ReadStop::kNoTrack : D88ReadStop::kOffsetPastDisk;
   }
   return d88::detail::Seek(source, diskStart + offset) ? D88ReadStop::kNone
                                                        : D88ReadStop::kTrackUnreadable;

@@ -12,6 +12,7 @@
 #include "report/image_report.h"
 #include "dumps/known_dumps.h"
 #include "report/report_sink.h"
+#include "survey/file_format.h"
 
 namespace {
 
@@ -74,8 +75,14 @@ enum class PathResult { kReported, kNotRead, kWriteFailed };
 // Reports the file at `path`: each D88 member of an archive, or the image itself. Says why
 // when it cannot be read.
 PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
-  const ArchiveProbe probe = ProbeArchive(path);
+  if (!OpenOrSay(run.reader, path, "d88info", err)) {
+    return PathResult::kNotRead;
+  }
+  // A file whose header holds as a disk's is a D88 image whatever its first bytes spell; only
+  // another file is looked into as an archive.
+  const ArchiveProbe probe = HoldsAsD88Disk(run.reader) ? ArchiveProbe{} : ProbeArchive(path);
   if (probe.archive) {
+    static_cast<void>(run.reader.Open(nullptr));
     switch (ReportArchive(run, path, probe, err)) {
       case ArchiveResult::kReported:
         return PathResult::kReported;
@@ -86,9 +93,6 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
       default:
         return PathResult::kNotRead;
     }
-  }
-  if (!OpenOrSay(run.reader, path, "d88info", err)) {
-    return PathResult::kNotRead;
   }
   return ReportOpenImage(run, path, DumpRequest{}) ? PathResult::kReported
                                                    : PathResult::kWriteFailed;

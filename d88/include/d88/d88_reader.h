@@ -18,7 +18,7 @@ enum class D88ReadStop {
   kNone,               // it gave all that was asked: ReadSector found the sector and it held
                        // maxLen bytes (0 asked: found), ReadSectors read `length` bytes
   kNoImage,            // no image is open
-  kNoDisk,             // an image is open, but no disk is current
+  kNoDisk,             // an image is open, but no disk is current (GetMediaType() is -1)
   kNoTrack,            // the track's offset is 0, or a run went on past the last track
   kOffsetPastDisk,     // the track's offset lies past the disk size
   kTrackUnreadable,    // the track's first record header is cut short by the end of the image
@@ -48,7 +48,7 @@ struct ImageSource {
 }  // namespace detail
 }  // namespace d88
 
-// A reader is large, about 66 KB (sizeof(D88Reader) is 66,776 bytes on a 64-bit host): the
+// A reader is large, about 66 KB (sizeof(D88Reader) is 66,816 bytes on a 64-bit host): the
 // image stream's 64 KiB buffer lies inside it, so that a reader allocates nothing. Give it
 // static storage or put it on the heap, not on a small stack such as a thread's.
 // Threads: one reader belongs to one thread at a time, as its reads all move the one stream's
