@@ -154,9 +154,8 @@ std::string SummaryText(const Comparison& c) {
       return "same sector data, " + counts;
     case 1:
       return "sector data differ: " +
-             (c.differenceCount > 0
-                  ? Plural(c.differenceCount, "difference", "differences") + ", "
-                  : std::string()) +
+             (c.differenceCount > 0 ? Plural(c.differenceCount, "difference", "differences") + ", "
+                                    : std::string()) +
              (cutDifferences > 0
                   ? Plural(cutDifferences, "cut file differs", "cut files differ") + ", "
                   : std::string()) +
@@ -173,8 +172,8 @@ std::string Key(const char* key) { return std::string("\"") + key + "\":"; }
 std::string ExactPath(const char* key, const std::string& path) {
   bool valid = true;
   const std::string text = JsonUtf8String(path, valid);
-  return Key(key) + text + ",\"" + key + "_hex\":" +
-         (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"');
+  return Key(key) + text + ",\"" + key +
+         "_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"');
 }
 
 std::string Text(const std::string& text) { return JsonString(text); }
@@ -299,14 +298,14 @@ std::string DiffText(const Comparison& c) {
 }
 
 std::string DiffJson(const Comparison& c, const std::string& pathA, const std::string& pathB) {
-  std::string json = "{" + ExactPath("image_a", pathA) + ',' + ExactPath("image_b", pathB) + ',' +
-                     Key("same_sector_data") + (ComparisonStatus(c) == 0 ? "true" : "false") + ',' +
-                     Key("compared_in_full") + (c.complete ? "true" : "false") + ',' +
-                     Key("difference_count") + Number(c.differenceCount) + ',' +
-                     Key("differences_listed") + Number(c.listedCount) + ',' +
-                     Key("cut_difference_count") + Number(CutDifferenceCount(c)) + ',' +
-                     Key("uncompared_count") + Number(c.uncomparedCount) + ',' + Key("differences") +
-                     '[' + DifferencesJson(c) + "]," + Key("header_differences") + '[';
+  std::string json =
+      "{" + ExactPath("image_a", pathA) + ',' + ExactPath("image_b", pathB) + ',' +
+      Key("same_sector_data") + (ComparisonStatus(c) == 0 ? "true" : "false") + ',' +
+      Key("compared_in_full") + (c.complete ? "true" : "false") + ',' + Key("difference_count") +
+      Number(c.differenceCount) + ',' + Key("differences_listed") + Number(c.listedCount) + ',' +
+      Key("cut_difference_count") + Number(CutDifferenceCount(c)) + ',' + Key("uncompared_count") +
+      Number(c.uncomparedCount) + ',' + Key("differences") + '[' + DifferencesJson(c) + "]," +
+      Key("header_differences") + '[';
   for (std::size_t i = 0; i < c.headerDifferences.size(); ++i) {
     json += (i == 0 ? "" : ",") + HeaderJson(c.headerDifferences[i]);
   }

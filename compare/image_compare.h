@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_reader.h"
 #include "compare/image_view.h"
+#include "d88/d88_reader.h"
 
 // Differences listed for one track, and for the whole comparison; the others are counted.
 constexpr int kMaxListedPerTrack = 64;

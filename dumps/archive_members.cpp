@@ -170,10 +170,11 @@ bool Unpack(archive* a, archive_entry* entry, std::int64_t room, std::vector<uns
   const auto unpacked = static_cast<std::int64_t>(bytes.size());
   if (declared && unpacked != size) {
     member.fate = MemberFate::kDamaged;
-    member.why = unpacked > size ? "it unpacks to more than the " + std::to_string(size) +
-                                       " bytes its header declares"
-                                 : "it unpacks to " + std::to_string(unpacked) + " bytes, not the " +
-                                       std::to_string(size) + " its header declares";
+    member.why =
+        unpacked > size
+            ? "it unpacks to more than the " + std::to_string(size) + " bytes its header declares"
+            : "it unpacks to " + std::to_string(unpacked) + " bytes, not the " +
+                  std::to_string(size) + " its header declares";
     return true;
   }
   member.fate = unpacked > room ? MemberFate::kOverLimit : MemberFate::kUnpacked;
@@ -337,8 +338,7 @@ ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
       walk.error = ArchiveError(h.a, "the archive is damaged");
       break;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG &&
-        archive_format(h.a) != ARCHIVE_FORMAT_RAW) {
+    if (archive_entry_filetype(entry) != AE_IFREG && archive_format(h.a) != ARCHIVE_FORMAT_RAW) {
       continue;
     }
     if (looked == kMaxArchiveMembers) {

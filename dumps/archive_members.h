@@ -48,7 +48,7 @@ enum class MemberFate {
 struct ArchiveMember {
   std::string name;  // the name's bytes as the archive has them, UTF-8 where it says so
   MemberFate fate = MemberFate::kUnpacked;
-  std::string why;                                 // for a damaged member
+  std::string why;                                    // for a damaged member
   const std::vector<unsigned char>* bytes = nullptr;  // for an unpacked one; valid in the call
 };
 

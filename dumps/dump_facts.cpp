@@ -115,7 +115,8 @@ std::string JsonNames(const char* key, const std::vector<std::string>& names, in
   for (std::size_t i = 0; i < names.size(); ++i) {
     bool valid = true;
     json += (i == 0 ? "" : ",") + JsonUtf8String(names[i], valid);
-    hex += (i == 0 ? "" : ",") + (valid ? std::string("null") : '"' + HexText(names[i].c_str()) + '"');
+    hex +=
+        (i == 0 ? "" : ",") + (valid ? std::string("null") : '"' + HexText(names[i].c_str()) + '"');
   }
   return json + "]" + hex + "],\"" + key + "_count\":" + std::to_string(count);
 }
@@ -237,8 +238,8 @@ std::string TextArchiveLines(const std::string& path, const ArchiveListing& arch
     text += head + "damaged: " + TextNames(archive.damaged, archive.damagedCount) + '\n';
   }
   if (archive.walkStopped) {
-    text += head + "not looked at past " + std::to_string(kMaxArchiveMembers) +
-            " members or " + std::to_string(kMaxArchiveBytes) + " bytes unpacked\n";
+    text += head + "not looked at past " + std::to_string(kMaxArchiveMembers) + " members or " +
+            std::to_string(kMaxArchiveBytes) + " bytes unpacked\n";
   }
   return text;
 }
@@ -246,7 +247,7 @@ std::string TextArchiveLines(const std::string& path, const ArchiveListing& arch
 std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive) {
   bool valid = true;
   const std::string name = JsonUtf8String(path, valid);
-  return "{\"archive\":" + name + ",\"archive_hex\":" +
-         (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') + JsonListing(archive) +
-         "}\n";
+  return "{\"archive\":" + name +
+         ",\"archive_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
+         JsonListing(archive) + "}\n";
 }

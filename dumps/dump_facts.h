@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "survey/data_digest.h"
 #include "dumps/digests.h"
 #include "dumps/known_dumps.h"
+#include "survey/data_digest.h"
 
 // The other members of the archive an image was read from: those that are no D88 image, those
 // past a size limit and the damaged ones, at most kMaxNamedMembers of each by name.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -216,7 +215,8 @@ void XMLCALL EndElement(void* data, const XML_Char* /*name*/) {
 
 void XMLCALL CharacterData(void* data, const XML_Char* text, int length) {
   ListParse& parse = *static_cast<ListParse*>(data);
-  if (parse.text != nullptr && parse.depth == parse.textDepth && parse.text->size() <= kMaxListText) {
+  if (parse.text != nullptr && parse.depth == parse.textDepth &&
+      parse.text->size() <= kMaxListText) {
     // Kept a little past the cut, so that CutText sees the text was longer.
     const std::size_t room = kMaxListText + 1 - parse.text->size();
     parse.text->append(text, std::min(static_cast<std::size_t>(length), room));
@@ -308,10 +308,9 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps, s
                                 ? std::to_string(rom.size) + ':' + rom.crc
                                 : std::string();
     // A rom listed twice under the same entry is one known dump.
-    if (key.empty() || !dumps.seen
-                            .insert(std::make_tuple(key, rom.match.list, rom.match.software,
-                                                    rom.match.rom))
-                            .second) {
+    if (key.empty() ||
+        !dumps.seen.insert(std::make_tuple(key, rom.match.list, rom.match.software, rom.match.rom))
+             .second) {
       continue;
     }
     if (!rom.sha1.empty()) {

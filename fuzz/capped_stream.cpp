@@ -1,7 +1,8 @@
 #include "fuzz/capped_stream.h"
 
-#include <cerrno>
 #include <sys/types.h>
+
+#include <cerrno>
 
 #include "fuzz/fuzz_check.h"
 

@@ -203,9 +203,9 @@ int main(int argc, char** argv) {
     WriteFile(dir / "diff" / (name + "-same"), same);
     const std::size_t middle = image.size() / 2;
     Bytes changed = image;
-    changed.insert(changed.begin(), {1, static_cast<unsigned char>(middle),
-                                     static_cast<unsigned char>(middle >> 8),
-                                     static_cast<unsigned char>(middle >> 16), 0, 0x01});
+    changed.insert(changed.begin(),
+                   {1, static_cast<unsigned char>(middle), static_cast<unsigned char>(middle >> 8),
+                    static_cast<unsigned char>(middle >> 16), 0, 0x01});
     WriteFile(dir / "diff" / (name + "-changed"), changed);
     WriteFile(dir / "command" / name, image);
     WriteFile(dir / "info" / name, image);

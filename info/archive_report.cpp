@@ -66,8 +66,8 @@ ArchiveResult ReportArchive(ReportRun& run, const std::string& path, const Archi
     return ArchiveResult::kWriteFailed;
   }
   if (!walk.read) {
-    Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + walk.error +
-                 "\n");
+    Say(err,
+        "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + walk.error + "\n");
     return ArchiveResult::kNotRead;
   }
   return listing.damagedCount > 0 ? ArchiveResult::kDamagedMembers : ArchiveResult::kReported;

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "dumps/archive_members.h"
+#include "dumps/known_dumps.h"
 #include "info/archive_report.h"
 #include "info/collection_summary.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
 #include "report/image_report.h"
-#include "dumps/known_dumps.h"
 #include "report/report_sink.h"
 #include "survey/file_format.h"
 

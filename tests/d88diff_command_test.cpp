@@ -193,7 +193,8 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        1,
        "disk 0 track 3 R 5: 1 data byte differs at offset 0x40\n"
        "PROG: differs from file offset 0x1440; sector track 3 R 5\n"
-       "OP: same\nCAST: same\nsector data differ: 1 difference, 1 cut file differs, 0 header differences\n"},
+       "OP: same\nCAST: same\nsector data differ: 1 difference, 1 cut file differs, 0 header "
+       "differences\n"},
       {"17 data bytes and the status", base,
        [] {
          return BuildDisk(Changed([](DiskData& d) {
@@ -205,7 +206,8 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        1,
        "disk 0 track 3 R 5: 17 data bytes differ from offset 0x40; status 0xB0 in B\n"
        "PROG: differs from file offset 0x1440; sector track 3 R 5\n"
-       "OP: same\nCAST: same\nsector data differ: 1 difference, 1 cut file differs, 0 header differences\n"},
+       "OP: same\nCAST: same\nsector data differ: 1 difference, 1 cut file differs, 0 header "
+       "differences\n"},
       {"a status in both",
        [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 35, 16).status = 0x40; })); },
        [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 35, 16).status = 0xB0; })); }, 1,
@@ -424,7 +426,8 @@ TEST(D88DiffCommandTest, ListsAtMost64DifferencesATrackAndSaysWhatItLeftUncompar
   expected +=
       "disk 0 track 0: not compared in full: the listing of A and B stop before the records do\n"
       "disk 0 track 0: 192 more differences not listed: at most 64 are listed a track\n" +
-      inNeither + "sector data differ: 256 differences, 0 header differences, 1 part not compared in full\n";
+      inNeither +
+      "sector data differ: 256 differences, 0 header differences, 1 part not compared in full\n";
   const ProcessResult differ = RunDiff(LongTrack(0xE5), LongTrack(0x00));
   EXPECT_EQ(differ.exitStatus, 1);
   EXPECT_EQ(differ.out, expected);
@@ -435,13 +438,16 @@ TEST(D88DiffCommandTest, ListsAtMost64DifferencesATrackAndSaysWhatItLeftUncompar
   EXPECT_EQ(same.out,
             "disk 0 track 0: not compared in full: the listing of A and B stop before the records "
             "do\n" +
-                inNeither + "not compared in full: no difference found, 0 header differences, 1 part not compared in full\n");
+                inNeither +
+                "not compared in full: no difference found, 0 header differences, 1 part not "
+                "compared in full\n");
   const ProcessResult json = RunDiff(LongTrack(0xE5), LongTrack(0xE5), {"--json"});
   EXPECT_EQ(json.exitStatus, 2);
   const std::string head =
       "{\"image_a\":\"a.d88\",\"image_a_hex\":null,\"image_b\":\"b.d88\",\"image_b_hex\":null,"
       "\"same_sector_data\":false,"
-      "\"compared_in_full\":false,\"difference_count\":0,\"differences_listed\":0,\"cut_difference_count\":0,\"uncompared_count\":1,"
+      "\"compared_in_full\":false,\"difference_count\":0,\"differences_listed\":0,\"cut_difference_"
+      "count\":0,\"uncompared_count\":1,"
       "\"differences\":[{\"disk\":0,\"track\":0,\"id\":null,\"copy\":null,"
       "\"what\":\"listing_stops\",\"a\":true,\"b\":true,\"text\":";
   EXPECT_EQ(json.out.substr(0, head.size()), head);
@@ -463,7 +469,8 @@ TEST(D88DiffCommandTest, ListsAtMost1024DifferencesAnImageAndCountsTheRest) {
   EXPECT_EQ(lines[1026],
             "PROG: differs from file offset 0x00; sectors track 2 R 1, track 2 R 2, track 2 R 3, "
             "track 2 R 4, track 2 R 5, track 2 R 6, track 2 R 7, track 2 R 8 and 176 more");
-  EXPECT_EQ(lines[1029], "sector data differ: 1280 differences, 3 cut files differ, 1 header difference");
+  EXPECT_EQ(lines[1029],
+            "sector data differ: 1280 differences, 3 cut files differ, 1 header difference");
   ExpectCutLinesAsTasvekWrites("\n" + text.out, a, b);
 
   const ProcessResult json = RunDiff(a, b, {"--json"});
@@ -494,7 +501,8 @@ TEST(D88DiffCommandTest, WritesOneJsonDocumentWithEveryValueOfAAndB) {
       json.out,
       "{\"image_a\":\"a.d88\",\"image_a_hex\":null,\"image_b\":\"b.d88\",\"image_b_hex\":null,"
       "\"same_sector_data\":false,"
-      "\"compared_in_full\":true,\"difference_count\":2,\"differences_listed\":2,\"cut_difference_count\":2,\"uncompared_count\":0,"
+      "\"compared_in_full\":true,\"difference_count\":2,\"differences_listed\":2,\"cut_difference_"
+      "count\":2,\"uncompared_count\":0,"
       "\"differences\":["
       "{\"disk\":0,\"track\":3,\"id\":\"1/1/5/1\",\"copy\":1,\"what\":\"data\",\"a\":65,"
       "\"b\":0,\"count\":1,\"offset\":64,\"text\":\"1 data byte differs at offset 0x40\"},"

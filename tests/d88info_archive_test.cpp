@@ -169,58 +169,113 @@ const Bytes kBomb(std::size_t{16 << 20} + 4096, 0);
 TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
   const std::string jp = "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88";  // "disk" in kana
   const std::vector<HostileCase> cases = {
-      {"a member that unpacks past its declared size is damaged, the others reported", "liar.zip",
-       [] { return LieAboutSize(Pack({{"a.d88", Image()}, {kLiar, kBomb}}, Packing::kZip), kLiar,
-                                 1000); },
-       false, 1,
+      {"a member that unpacks past its declared size is damaged, the others reported",
+       "liar.zip",
+       [] {
+         return LieAboutSize(Pack({{"a.d88", Image()}, {kLiar, kBomb}}, Packing::kZip), kLiar,
+                             1000);
+       },
+       false,
+       1,
        "d88info: liar.zip: the member liar.d88 is damaged: ...",
        {"image: liar.zip: a.d88\n", "\n\nliar.zip: damaged: liar.d88\n"},
        {"image: liar.zip: liar.d88"}},
-      {"a member name in UTF-8 is exact in JSON", "jp.zip",
-       [jp] { return Pack({{jp, Image()}}, Packing::kZip); }, true, 0, "",
+      {"a member name in UTF-8 is exact in JSON",
+       "jp.zip",
+       [jp] {
+         return Pack({{jp, Image()}}, Packing::kZip);
+       },
+       true,
+       0,
+       "",
        {"\"member\":\"\\u30C7\\u30A3\\u30B9\\u30AF.d88\",\"member_hex\":null,"},
        {}},
-      {"a member name in Shift_JIS is exact in JSON: its bytes in hex", "sjis.zip",
+      {"a member name in Shift_JIS is exact in JSON: its bytes in hex",
+       "sjis.zip",
        [] {
          return Pack({{"\x83\x66.d88", Image()}, {"\x83\x42.txt", {}}}, Packing::kZipOfBytes);
        },
-       true, 0, "",
+       true,
+       0,
+       "",
        {"\"member\":\"\\uFFFDf.d88\",\"member_hex\":\"83662E643838\",",
         "\"archive_not_d88\":[\"\\uFFFDB.txt\"],\"archive_not_d88_hex\":[\"83422E747874\"],"},
        {}},
-      {"a member name in UTF-8 keeps its escapes in the text", "jp.zip",
-       [jp] { return Pack({{jp, Image()}}, Packing::kZip); }, false, 0, "",
+      {"a member name in UTF-8 keeps its escapes in the text",
+       "jp.zip",
+       [jp] {
+         return Pack({{jp, Image()}}, Packing::kZip);
+       },
+       false,
+       0,
+       "",
        {"image: jp.zip: \\xE3\\x83\\x87\\xE3\\x82\\xA3\\xE3\\x82\\xB9\\xE3\\x82\\xAF.d88\n"},
        {"image: jp.zip: jp\n"}},
-      {"the first member's report survives a second cut short", "cut.zip",
-       [] { return CutInto(Pack({{"first.d88", Image()}, {"second.d88", Noise(65536)}}, Packing::kZip),
-                           "second.d88"); },
-       false, 1, "d88info: cannot read the archive cut.zip: ...", {"image: cut.zip: first.d88\n"},
+      {"the first member's report survives a second cut short",
+       "cut.zip",
+       [] {
+         return CutInto(Pack({{"first.d88", Image()}, {"second.d88", Noise(65536)}}, Packing::kZip),
+                        "second.d88");
+       },
+       false,
+       1,
+       "d88info: cannot read the archive cut.zip: ...",
+       {"image: cut.zip: first.d88\n"},
        {"second.d88"}},
-      {"a ZIP whose directory's header does not hold is a file like any other", "directory.zip",
+      {"a ZIP whose directory's header does not hold is a file like any other",
+       "directory.zip",
        [] {
          Bytes zip = Pack({{"a.d88", Image()}}, Packing::kZip);
          zip[CentralEntry(zip, "a.d88")] ^= 0xFF;
          return zip;
        },
-       false, 0, "", {"image: directory.zip\nformat: not a D88 image (a ZIP archive)\n"},
+       false,
+       0,
+       "",
+       {"image: directory.zip\nformat: not a D88 image (a ZIP archive)\n"},
        {"a.d88"}},
-      {"a gzip whose CRC disagrees is damaged", "crc.d88.gz",
-       [] { return FlipFromEnd(Pack({{"crc.d88", Image()}}, Packing::kGzip), 8); }, false, 1,
+      {"a gzip whose CRC disagrees is damaged",
+       "crc.d88.gz",
+       [] {
+         return FlipFromEnd(Pack({{"crc.d88", Image()}}, Packing::kGzip), 8);
+       },
+       false,
+       1,
        "d88info: crc.d88.gz: the member crc.d88 is damaged: the gzip data are damaged: incorrect "
        "data check\n",
-       {"crc.d88.gz: damaged: crc.d88\n"}, {"image: crc.d88.gz: crc.d88"}},
-      {"a gzip whose length disagrees is damaged", "length.d88.gz",
-       [] { return FlipFromEnd(Pack({{"length.d88", Image()}}, Packing::kGzip), 4); }, false, 1,
+       {"crc.d88.gz: damaged: crc.d88\n"},
+       {"image: crc.d88.gz: crc.d88"}},
+      {"a gzip whose length disagrees is damaged",
+       "length.d88.gz",
+       [] {
+         return FlipFromEnd(Pack({{"length.d88", Image()}}, Packing::kGzip), 4);
+       },
+       false,
+       1,
        "d88info: length.d88.gz: the member length.d88 is damaged: the gzip data are damaged: "
        "incorrect length check\n",
-       {}, {"image: length.d88.gz: length.d88"}},
-      {"a plain file that begins with a block of zeros is no tar", "zeros.d88",
-       ZeroBlockThenImage, false, 0, "", {"image: zeros.d88\n"}, {"archive"}},
-      {"a gzip of a file that begins with a block of zeros is its one file", "zeros.d88.gz",
-       [] { return Pack({{"zeros.d88", ZeroBlockThenImage()}}, Packing::kGzip); }, false, 0, "",
-       {"image: zeros.d88.gz: zeros.d88\n"}, {}},
-      {"past the whole archive's budget a member is named, not unpacked", "many.zip",
+       {},
+       {"image: length.d88.gz: length.d88"}},
+      {"a plain file that begins with a block of zeros is no tar",
+       "zeros.d88",
+       ZeroBlockThenImage,
+       false,
+       0,
+       "",
+       {"image: zeros.d88\n"},
+       {"archive"}},
+      {"a gzip of a file that begins with a block of zeros is its one file",
+       "zeros.d88.gz",
+       [] {
+         return Pack({{"zeros.d88", ZeroBlockThenImage()}}, Packing::kGzip);
+       },
+       false,
+       0,
+       "",
+       {"image: zeros.d88.gz: zeros.d88\n"},
+       {}},
+      {"past the whole archive's budget a member is named, not unpacked",
+       "many.zip",
        [] {
          // Sixteen members of the largest size fill the budget of 256 MiB.
          std::vector<Member> members(16, Member{"", Bytes(std::size_t{16} << 20, 0)});
@@ -230,10 +285,14 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
          members.push_back({"late.d88", Image()});
          return Pack(members, Packing::kZip);
        },
-       true, 0, "", {"\"archive_over_limit\":[\"late.d88\"],\"archive_over_limit_hex\":[null],"
+       true,
+       0,
+       "",
+       {"\"archive_over_limit\":[\"late.d88\"],\"archive_over_limit_hex\":[null],"
         "\"archive_over_limit_count\":1,"},
        {"\"member\":\"late.d88\""}},
-      {"the walk ends after 10000 members", "crowd.zip",
+      {"the walk ends after 10000 members",
+       "crowd.zip",
        [] {
          std::vector<Member> members(10001);
          for (std::size_t i = 0; i < members.size(); ++i) {
@@ -241,7 +300,9 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
          }
          return Pack(members, Packing::kZip);
        },
-       false, 0, "",
+       false,
+       0,
+       "",
        {"not D88: 0, 1, 2,", " and 9900 more\n",
         "crowd.zip: not looked at past 10000 members or 268435456 bytes unpacked\n"},
        {}},
@@ -253,9 +314,8 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     WriteFile(dir.Path() / c.file, c.build());
-    const ProcessResult result =
-        RunIn(dir, c.json ? std::vector<std::string>{"--json", c.file}
-                          : std::vector<std::string>{c.file});
+    const ProcessResult result = RunIn(dir, c.json ? std::vector<std::string>{"--json", c.file}
+                                                   : std::vector<std::string>{c.file});
     EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
     const bool start = c.err.size() > 3 && c.err.compare(c.err.size() - 3, 3, "...") == 0;
     if (start) {
@@ -265,7 +325,8 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
       EXPECT_EQ(result.err, c.err);
     }
     for (const std::string& piece : c.outHolds) {
-      EXPECT_NE(result.out.find(piece), std::string::npos) << piece << "\n" << result.out.substr(0, 2000);
+      EXPECT_NE(result.out.find(piece), std::string::npos) << piece << "\n"
+                                                           << result.out.substr(0, 2000);
     }
     for (const std::string& piece : c.outLacks) {
       EXPECT_EQ(result.out.find(piece), std::string::npos) << piece << "\n" << result.out;

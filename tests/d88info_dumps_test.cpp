@@ -400,40 +400,40 @@ TEST(D88InfoDumpsTest, ReadsHostileListsAsDeclaredAndBounded) {
     Bytes image = DataImage();
   };
   const std::vector<ListCase> cases = {
-      {"a CRC32 written without its leading zeros",
-       HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"3952\" crc=\"" + shortCrc + "\"/>"),
-       "", known, zeroLed},
-      {"ISO-8859-1 as declared", HostileDat("ISO-8859-1", "Caf\xE9", rom), "",
-       "known: D/g \"Caf\xC3\xA9\" (1986, M), r.d88\n"},
+    {"a CRC32 written without its leading zeros",
+     HostileDat("UTF-8", "Data Disk",
+                "<rom name=\"r.d88\" size=\"3952\" crc=\"" + shortCrc + "\"/>"),
+     "", known, zeroLed},
+    {"ISO-8859-1 as declared", HostileDat("ISO-8859-1", "Caf\xE9", rom), "",
+     "known: D/g \"Caf\xC3\xA9\" (1986, M), r.d88\n"},
 #if !defined(_WIN32)
-      {"Shift_JIS as declared, through iconv",
-       HostileDat("Shift_JIS", "\x83\x66\x83\x42\x83\x58\x83\x4E", rom), "",
-       "known: D/g \"\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\" (1986, M), r.d88\n"},
+    {"Shift_JIS as declared, through iconv",
+     HostileDat("Shift_JIS", "\x83\x66\x83\x42\x83\x58\x83\x4E", rom), "",
+     "known: D/g \"\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\" (1986, M), r.d88\n"},
 #endif
-      {"an encoding nobody knows", HostileDat("X-NO-SUCH-SET", "Data Disk", rom),
-       "d88info: cannot read the list list.dat: line 1: unknown encoding\n", ""},
-      {"a malformed SHA-1 leaves the size and CRC32",
-       HostileDat("UTF-8", "Data Disk",
-                  "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\" sha1=\"not-a-digest\"/>"),
-       "", known},
-      {"a size with a leading zero is decimal",
-       HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"03952\" crc=\"c32b3a45\"/>"),
-       "", known},
-      {"a size in another base matches nothing",
-       HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"0xF70\" crc=\"c32b3a45\"/>"),
-       "", "known: not in the lists given\n"},
-      {"a rom listed twice is one known dump", HostileDat("UTF-8", "Data Disk", rom + rom), "",
-       known},
-      {"a description of 20 MB is cut",
-       HostileDat("UTF-8", std::string(20u << 20, 'x'), rom), "",
-       "known: D/g \"" + std::string(300, 'x') + "...\" (1986, M), r.d88\n"},
-      {"a list larger than 256 MiB is refused", "",
-       "d88info: cannot read the list list.dat: larger than 268435456 bytes, more than any list "
-       "holds\n",
-       ""},
+    {"an encoding nobody knows", HostileDat("X-NO-SUCH-SET", "Data Disk", rom),
+     "d88info: cannot read the list list.dat: line 1: unknown encoding\n", ""},
+    {"a malformed SHA-1 leaves the size and CRC32",
+     HostileDat("UTF-8", "Data Disk",
+                "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\" sha1=\"not-a-digest\"/>"),
+     "", known},
+    {"a size with a leading zero is decimal",
+     HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"03952\" crc=\"c32b3a45\"/>"), "",
+     known},
+    {"a size in another base matches nothing",
+     HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"0xF70\" crc=\"c32b3a45\"/>"), "",
+     "known: not in the lists given\n"},
+    {"a rom listed twice is one known dump", HostileDat("UTF-8", "Data Disk", rom + rom), "",
+     known},
+    {"a description of 20 MB is cut", HostileDat("UTF-8", std::string(20u << 20, 'x'), rom), "",
+     "known: D/g \"" + std::string(300, 'x') + "...\" (1986, M), r.d88\n"},
+    {"a list larger than 256 MiB is refused", "",
+     "d88info: cannot read the list list.dat: larger than 268435456 bytes, more than any list "
+     "holds\n",
+     ""},
 #if !defined(_WIN32)
-      {"a FIFO is refused at once", "",
-       "d88info: cannot read the list list.dat: not a regular file\n", ""},
+    {"a FIFO is refused at once", "",
+     "d88info: cannot read the list list.dat: not a regular file\n", ""},
 #endif
   };
   for (const ListCase& c : cases) {
@@ -621,8 +621,9 @@ TEST(D88InfoDumpsTest, AnArchiveWithoutAD88MemberGetsOneReportOfItsOwn) {
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_EQ(CountOf(json.out, "\n"), 1u);
   EXPECT_EQ(json.out.rfind("{\"image\":\"docs.zip\",", 0), 0u);
-  EXPECT_NE(json.out.find(",\"member\":null,\"member_hex\":null,\"archive_not_d88\":[\"readme.txt\"],"),
-            std::string::npos);
+  EXPECT_NE(
+      json.out.find(",\"member\":null,\"member_hex\":null,\"archive_not_d88\":[\"readme.txt\"],"),
+      std::string::npos);
 }
 
 TEST(D88InfoDumpsTest, ABrokenArchiveIsAnErrorAndTheOtherFilesAreStillReported) {
