@@ -4,6 +4,8 @@
 // images as they are, and a few more with what only d88info's report looks at: flagged
 // records and record chains that reach its listing limit and its record budget. DIR/diff gets
 // each image unchanged and with one byte changed in its middle, as diff_fuzzer reads them.
+// DIR/put gets each image after the two bytes that tell put_fuzzer which files to put and how.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -171,6 +173,16 @@ std::vector<unsigned char> Script(int firstTrack, int secondTrack) {
   return bytes;
 }
 
+// The image after put_fuzzer's two bytes: which files to put and how, and the seed of their
+// changed bytes.
+Bytes ForPut(unsigned char control, const Bytes& image) {
+  Bytes bytes(image.size() + 2);
+  bytes[0] = control;
+  bytes[1] = 0x2A;
+  std::copy(image.begin(), image.end(), bytes.begin() + 2);
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -196,6 +208,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "command");
   fs::create_directories(dir / "info");
   fs::create_directories(dir / "diff");
+  fs::create_directories(dir / "put");
   for (const auto& [name, image] : images) {
     // No change, then one: its offset (little-endian) and the byte to XOR there.
     Bytes same = image;
@@ -207,6 +220,11 @@ int main(int argc, char** argv) {
                    {1, static_cast<unsigned char>(middle), static_cast<unsigned char>(middle >> 8),
                     static_cast<unsigned char>(middle >> 16), 0, 0x01});
     WriteFile(dir / "diff" / (name + "-changed"), changed);
+    // PROG, OP and CAST given, a byte in 97 of each changed; then with --force and a file of
+    // a wrong size.
+    for (const unsigned char control : {0x07, 0x0F, 0x15}) {
+      WriteFile(dir / "put" / (name + "-" + std::to_string(control)), ForPut(control, image));
+    }
     WriteFile(dir / "command" / name, image);
     WriteFile(dir / "info" / name, image);
     Bytes withScript = image;
@@ -221,5 +239,7 @@ int main(int argc, char** argv) {
   WriteFile(dir / "info" / "flagged", FlaggedImage());
   WriteFile(dir / "info" / "shared-chain", SharedChainImage());
   WriteFile(dir / "info" / "overlapping", OverlappingImage());
+  WriteFile(dir / "put" / "flagged", ForPut(0x07, FlaggedImage()));
+  WriteFile(dir / "put" / "overlapping", ForPut(0x07, OverlappingImage()));
   return 0;
 }
