@@ -85,6 +85,8 @@ struct Comparison {
   std::vector<Difference> differences;  // listed, with the lines of the limits
   int differenceCount = 0;              // all of them, listed or not
   int listedCount = 0;
+  // The parts that a bound left uncompared ("listing_stops", "data_budget"), listed or not.
+  int uncomparedCount = 0;
   // False when a listing, the data budget or an image without a size left something
   // uncompared.
   bool complete = true;
@@ -101,5 +103,9 @@ Comparison CompareImages(D88Reader& readerA, const ImageSurvey& a, D88Reader& re
 int ComparisonStatus(const Comparison& c);
 
 const char* CutOutcomeText(CutOutcome outcome);
+
+// The files of the cut whose outcome makes the images differ: "differs", "only in A" or
+// "only in B".
+int CutDifferenceCount(const Comparison& c);
 
 #endif  // COMPARE_IMAGE_COMPARE_H_

@@ -10,3 +10,10 @@ DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, const DumpRequest
   dump.imageSize = imageSize;
   return dump;
 }
+
+void NameMember(std::vector<std::string>& names, int& count, const std::string& name) {
+  if (count < kMaxNamedMembers) {
+    names.push_back(name);
+  }
+  ++count;
+}

@@ -12,14 +12,20 @@
 #include "dumps/digests.h"
 #include "dumps/known_dumps.h"
 
-// The other members of the archive an image was read from: those that are no D88 image and
-// those larger than the size limit, at most kMaxNamedMembers of each by name.
+// The other members of the archive an image was read from: those that are no D88 image, those
+// past a size limit and the damaged ones, at most kMaxNamedMembers of each by name.
 struct ArchiveListing {
-  bool isArchive = false;
+  bool isArchive = false;  // the report is on an archive or one of its members
+  // The listing is whole: only the report on the archive itself, made after its walk, and the
+  // archive's closing document carry it.
+  bool complete = false;
   std::vector<std::string> notD88;
   int notD88Count = 0;
   std::vector<std::string> overLimit;
   int overLimitCount = 0;
+  std::vector<std::string> damaged;
+  int damagedCount = 0;
+  bool walkStopped = false;  // the members past kMaxArchiveMembers, or past the budget, unseen
 };
 constexpr int kMaxNamedMembers = 100;
 
@@ -40,5 +46,11 @@ struct DumpFacts {
 // The digests of the reader's open image of `imageSize` bytes (-1 when unknown) and the known
 // dumps they match. The digest of the sector data alone is the survey's.
 DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, const DumpRequest& request);
+
+// Adds `name` to the names, counting it, up to kMaxNamedMembers names.
+void NameMember(std::vector<std::string>& names, int& count, const std::string& name);
+
+// The JSON document that closes the reports on an archive's members, with its listing.
+std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive);
 
 #endif  // DUMPS_DUMP_FACTS_H_

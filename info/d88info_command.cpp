@@ -84,17 +84,19 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
   // an archive, and only then is the archive library loaded.
   std::vector<unsigned char> bytes;
   static_cast<void>(HoldInMemory(run.reader, bytes));
-  if (!HoldsAsD88Disk(run.reader) && IsArchive(path)) {
+  const ArchiveProbe probe = HoldsAsD88Disk(run.reader) ? ArchiveProbe{} : ProbeArchive(path);
+  if (probe.archive) {
     static_cast<void>(run.reader.Open(nullptr));
-    std::string why;
-    if (ReportArchive(run, path, why)) {
-      return PathResult::kReported;
+    switch (ReportArchive(run, path, probe, err)) {
+      case ArchiveResult::kReported:
+        return PathResult::kReported;
+      case ArchiveResult::kWriteFailed:
+        return PathResult::kWriteFailed;
+      case ArchiveResult::kDamagedMembers:
+      case ArchiveResult::kNotRead:
+      default:
+        return PathResult::kNotRead;
     }
-    if (why.empty()) {
-      return PathResult::kWriteFailed;
-    }
-    Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + why + "\n");
-    return PathResult::kNotRead;
   }
   const bool written = ReportOpenImage(run, path, DumpRequest{});
   static_cast<void>(run.reader.Open(nullptr));

@@ -14,8 +14,11 @@ std::string JsonDumpFields(const DumpFacts& dump, const DataDigest& data);
 // The facts as lines of the text report's head.
 std::string TextDumpLines(const DumpFacts& dump, const DataDigest& data);
 
-// The lines that name an archive's members that are no D88 image or over the size limit, or
-// nothing when there are none.
+// The lines that name an archive's members that are no D88 image, past a size limit or
+// damaged, and say where the walk stopped; nothing when there are none.
 std::string TextArchiveLines(const std::string& path, const ArchiveListing& archive);
+
+// The JSON document that closes the reports on an archive's members, with its listing.
+std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive);
 
 #endif  // REPORT_DUMP_LINES_H_
