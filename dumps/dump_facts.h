@@ -50,7 +50,4 @@ DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, const DumpRequest
 // Adds `name` to the names, counting it, up to kMaxNamedMembers names.
 void NameMember(std::vector<std::string>& names, int& count, const std::string& name);
 
-// The JSON document that closes the reports on an archive's members, with its listing.
-std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive);
-
 #endif  // DUMPS_DUMP_FACTS_H_
