@@ -5,8 +5,8 @@
 
 #include "dumps/archive_members.h"
 #include "report/command_line.h"
-#include "report/escaped_text.h"
 #include "report/dump_lines.h"
+#include "report/escaped_text.h"
 #include "survey/file_format.h"
 
 ArchiveResult ReportArchive(ReportRun& run, const std::string& path, const ArchiveProbe& probe,
