@@ -8,10 +8,14 @@
 
 #include "d88/d88_reader.h"
 #include "extract/tasvek_command.h"
+#include "info/archive_members.h"
 #include "info/d88info_command.h"
-#include "tasvek_version.h"
 
 namespace {
+
+// d88info's budgets for a whole archive, as its manual gives them.
+constexpr double kArchiveBytes = 256.0 * 1024 * 1024;
+constexpr int kArchiveMembers = 10000;
 
 D88Reader cutReader;
 D88Reader reportReader;
@@ -41,7 +45,12 @@ EMSCRIPTEN_KEEPALIVE int WebReport(const char* imagePath) {
   return Finish(reportReader, RunD88Info(reportReader, 3, argv));
 }
 
-// The project's version, for the page's footer.
-EMSCRIPTEN_KEEPALIVE const char* WebVersion() { return kTasvekVersion; }
+// d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of
+// one member, and the bytes unpacked and the members looked at over the whole archive.
+EMSCRIPTEN_KEEPALIVE double WebMemberLimit() { return static_cast<double>(kMaxMemberSize); }
+EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() {
+  return kArchiveBytes;
+}
+EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kArchiveMembers; }
 
 }  // extern "C"

@@ -1,16 +1,20 @@
-// The page's worker: runs d88info's JSON report and tasvek's cut on each image of
-// the files it is given, in the WebAssembly build of the two commands, off the page's main
-// thread. A file that d88info's report calls a ZIP or gzip file is opened with fflate and
-// each of its members is an image of its own. An image is written into the module's in-memory file system, tasvek cuts into an empty
-// directory of it, and the files it leaves there (and a ZIP of them) go back to the page. One
-// worker serves one choice of files; the page starts a fresh one for the next, so nothing of
-// an earlier image is left in the module.
+// The page's worker: runs d88info's JSON report and tasvek's cut on each image of the files it
+// is given, in the WebAssembly build of the two commands, off the page's main thread. A file
+// that d88info's report calls a ZIP or gzip file is opened, and each of its members is an
+// image of its own: a ZIP with zip.js, which checks each member's CRC32 and sizes against its
+// headers, a gzip file with the browser's own DecompressionStream, which checks the CRC32 and
+// length of its trailer. A member that fails a check is damaged: named, never reported. The
+// limits are d88info's: a member of up to 16 MiB, and a budget of bytes unpacked and members
+// looked at for the whole archive. An image is written into the module's in-memory file
+// system, tasvek cuts into an empty directory of it, and the files it leaves there (and a ZIP
+// of them) go back to the page. The worker serves the page for the whole visit; each job
+// removes what it wrote, so nothing of an earlier image is left in the module's files.
 'use strict';
 
 const kImagePath = '/image.d88';
 const kCutDirectory = '/cut';
-// The largest file the page reads, and the most that the members of one archive may unpack
-// to: far above any floppy image, and below what a browser tab can hold twice over.
+// The largest file the page reads: far above any floppy image or archive of them, and below
+// what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
 
 // What a command writes to standard output or error, byte by byte.
@@ -42,13 +46,15 @@ let standardError = new ByteSink();
 
 // The program's files, each named when it cannot be had: the page says which one is missing.
 async function loadProgram() {
-  for (const script of ['fflate.js', 'tasvek.js']) {
+  for (const script of ['fflate.js', 'zip-core.min.js', 'tasvek.js']) {
     try {
       importScripts(script);
     } catch (error) {
       throw new Error(`${script} cannot be loaded (${error.message})`);
     }
   }
+  // The worker is the library's only thread: the page's policy starts no other.
+  self.zip.configure({useWebWorkers: false});
   let response;
   try {
     response = await fetch('tasvek.wasm');
@@ -68,11 +74,20 @@ async function loadProgram() {
 
 const modulePromise = loadProgram();
 
+// d88info's limits on archives, from its own build.
+function archiveLimits(module) {
+  return {
+    memberBytes: module.ccall('WebMemberLimit', 'number'),
+    archiveBytes: module.ccall('WebArchiveByteBudget', 'number'),
+    archiveMembers: module.ccall('WebArchiveMemberBudget', 'number'),
+  };
+}
+
 // Runs one exported command on the image; returns its status and what it printed.
-function runCommand(module, entry) {
+function runCommand(module, entry, ...args) {
   standardOutput = new ByteSink();
   standardError = new ByteSink();
-  const status = module.ccall(entry, 'number', ['string'], [kImagePath]);
+  const status = module.ccall(entry, 'number', args.map(() => 'string'), args);
   return {status, output: standardOutput.text(), errors: standardError.text()};
 }
 
@@ -81,7 +96,7 @@ function cutFiles(module) {
   const fs = module.FS;
   fs.mkdir(kCutDirectory);
   fs.chdir(kCutDirectory);
-  const run = runCommand(module, 'WebCut');
+  const run = runCommand(module, 'WebCut', kImagePath);
   fs.chdir('/');
   const files = [];
   for (const name of ['PROG', 'OP', 'CAST']) {
@@ -95,8 +110,11 @@ function cutFiles(module) {
   return {status: run.status, errors: run.errors, files};
 }
 
-function progress(jobId, step, name) {
-  self.postMessage({type: 'progress', jobId, step, name});
+// The job's progress: the step, the name worked on, and which image of how many (as far as
+// they are known: an archive counts as one until it is opened).
+function progress(job, step, name) {
+  self.postMessage({type: 'progress', jobId: job.id, step, name, index: job.index,
+                    total: job.total});
 }
 
 // d88info's JSON report on the bytes, which stay in the module's file system for the cut:
@@ -105,7 +123,7 @@ function progress(jobId, step, name) {
 function reportOn(module, bytes) {
   // The module's file system takes the bytes as they are, without a copy.
   module.FS.writeFile(kImagePath, bytes, {canOwn: true});
-  const run = runCommand(module, 'WebReport');
+  const run = runCommand(module, 'WebReport', kImagePath);
   let document = null;
   try {
     document = run.status === 0 ? JSON.parse(run.output) : null;
@@ -125,103 +143,171 @@ async function sha1Of(bytes) {
   return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
+// A copy of the bytes in a buffer of their own, to hand to the page.
+function ownBuffer(bytes, transfers) {
+  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+  transfers.push(buffer);
+  return buffer;
+}
+
 // The files tasvek cuts from the image whose report `report` is (the image still in the
 // module's file system), with Save all's ZIP of them.
-async function examineImage(module, jobId, name, bytes, report, transfers) {
+async function examineImage(module, job, name, bytes, report) {
   const sha1 = await sha1Of(bytes);
-  progress(jobId, 'cutting', name);
+  progress(job, 'cutting', name);
   const cut = cutFiles(module);
   module.FS.unlink(kImagePath);
   let zip = null;
   if (cut.files.length > 0) {
-    const members = {};
-    for (const file of cut.files) {
-      members[file.name] = file.bytes;
-    }
-    zip = self.fflate.zipSync(members).buffer;
-    transfers.push(zip);
+    zip = self.fflate.zipSync(Object.fromEntries(cut.files.map((file) => [file.name,
+                                                                           file.bytes])));
+    job.transfers.push(zip.buffer);
   }
-  const files = cut.files.map((file) => {
-    const buffer = file.bytes.buffer.slice(file.bytes.byteOffset,
-                                           file.bytes.byteOffset + file.bytes.length);
-    transfers.push(buffer);
-    return {name: file.name, bytes: buffer};
-  });
+  const files = cut.files.map((file) => ({name: file.name,
+                                          bytes: ownBuffer(file.bytes, job.transfers)}));
   return {name, size: bytes.length, sha1, report,
-          cut: {status: cut.status, errors: cut.errors, files}, zip};
+          cut: {status: cut.status, errors: cut.errors, files}, zip: zip && zip.buffer};
 }
 
-// The archives that the page opens, by d88info's name for them, each with how its members
-// are had.
+// ---- Archives -------------------------------------------------------------------------------
+
+// Why a member is damaged, in words, from what the library said.
+function damageText(error) {
+  const message = String(error && error.message || error);
+  if (/CRC32/.test(message)) {
+    return 'its bytes fail the CRC32 that the archive records';
+  }
+  if (/uncompressed size|more than/.test(message)) {
+    return 'it does not unpack to the size that the archive records';
+  }
+  if (/password|encrypted/i.test(message)) {
+    return 'it is encrypted';
+  }
+  return message.charAt(0).toLowerCase() + message.slice(1);
+}
+
+// A sink for one member's bytes that holds at most `limit` of them: past it, the unpacking
+// stops with an error that says so.
+class MemberSink {
+  constructor(limit) {
+    this.limit = limit;
+    this.chunks = [];
+    this.length = 0;
+    this.overflowed = false;
+  }
+
+  writable() {
+    return new WritableStream({write: (chunk) => this.push(chunk)});
+  }
+
+  push(chunk) {
+    this.length += chunk.length;
+    if (this.length > this.limit) {
+      this.overflowed = true;
+      throw new Error('more than the limit');
+    }
+    this.chunks.push(chunk);
+  }
+
+  bytes() {
+    const data = new Uint8Array(this.length);
+    let at = 0;
+    for (const chunk of this.chunks) {
+      data.set(chunk, at);
+      at += chunk.length;
+    }
+    return data;
+  }
+}
+
+// What an archive's walk has found beside its images: members that are no image are told by
+// their reports; these are the members over the limits and the damaged ones.
+function newArchiveListing() {
+  return {overLimit: [], damaged: [], unpacked: 0, looked: 0};
+}
+
+// Whether the archive's budget leaves room for a member of `size` bytes (as its headers
+// claim); counts it as looked at.
+function withinBudget(listing, limits, size) {
+  ++listing.looked;
+  return listing.looked <= limits.archiveMembers && size <= limits.archiveBytes - listing.unpacked;
+}
+
+// Calls `take(name, bytes)` for each sound member of the ZIP archive `bytes` in its order;
+// directories are left out, members past the limits and damaged ones go to `listing`. Throws
+// when the archive itself cannot be read.
+async function walkZip(bytes, limits, listing, take) {
+  const reader = new self.zip.ZipReader(new self.zip.Uint8ArrayReader(bytes));
+  const entries = await reader.getEntries();
+  for (const entry of entries) {
+    if (entry.directory) {
+      continue;
+    }
+    const declared = entry.uncompressedSize;
+    if (declared > limits.memberBytes || !withinBudget(listing, limits, declared)) {
+      listing.overLimit.push(entry.filename);
+      continue;
+    }
+    // At most the declared size is taken: a member that unpacks to more is damaged.
+    const sink = new MemberSink(declared);
+    try {
+      await entry.getData(sink.writable(), {checkSignature: true});
+    } catch (error) {
+      listing.unpacked += Math.min(sink.length, declared);
+      listing.damaged.push({name: entry.filename,
+                            reason: damageText(sink.overflowed ? 'more than' : error)});
+      continue;
+    }
+    listing.unpacked += sink.length;
+    if (sink.length !== declared) {
+      listing.damaged.push({name: entry.filename, reason: damageText('uncompressed size')});
+      continue;
+    }
+    await take(entry.filename, sink.bytes());
+  }
+  await reader.close();
+}
+
+// The one file of a gzip file, named as the gzip file less its ".gz", unpacked by the
+// browser, which checks its trailer; over the member limit it is named, not unpacked further.
+async function walkGzip(fileName, bytes, limits, listing, take) {
+  const name = /\.gz$/i.test(fileName) && fileName.length > 3 ? fileName.slice(0, -3) : fileName;
+  const limit = Math.min(limits.memberBytes, limits.archiveBytes);
+  const sink = new MemberSink(limit);
+  ++listing.looked;
+  try {
+    await new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))
+        .pipeTo(sink.writable());
+  } catch (error) {
+    listing.unpacked += Math.min(sink.length, limit);
+    if (sink.overflowed) {
+      listing.overLimit.push(name);
+    } else {
+      listing.damaged.push({name, reason: damageText(error)});
+    }
+    return;
+  }
+  listing.unpacked += sink.length;
+  await take(name, sink.bytes());
+}
+
+// The archives that the page opens, by d88info's name for them.
 const kOpenedArchives = {
-  zip: (fileName, bytes) => zipMembers(bytes),
-  gzip: gzipMembers,
+  zip: (fileName, ...rest) => walkZip(...rest),
+  gzip: walkGzip,
 };
 
-// The members of a ZIP archive, each unpacked to no more than its declared size (so a
-// member that claims little and unpacks to much costs no more than it claims); directories
-// left out, and members past the read limit only named.
-function zipMembers(bytes) {
-  const tooLarge = [];
-  let total = 0;
-  const unpacked = self.fflate.unzipSync(bytes, {
-    filter: (member) => {
-      if (member.name.endsWith('/')) {
-        return false;
-      }
-      if (member.originalSize > kReadLimit - total) {
-        tooLarge.push(member.name);
-        return false;
-      }
-      total += member.originalSize;
-      return true;
-    },
-  });
-  return {members: Object.entries(unpacked).map(([name, data]) => ({name, bytes: data})),
-          tooLarge};
-}
-
-// The one file of a gzip file, named as the gzip file less its ".gz"; unpacking stops at the
-// read limit.
-function gzipMembers(fileName, bytes) {
-  const chunks = [];
-  let total = 0;
-  let tooLarge = false;
-  const gunzip = new self.fflate.Gunzip((chunk) => {
-    total += chunk.length;
-    if (total > kReadLimit) {
-      tooLarge = true;
-      throw new Error('too large');
-    }
-    chunks.push(chunk);
-  });
-  const name = /\.gz$/i.test(fileName) && fileName.length > 3 ? fileName.slice(0, -3) : fileName;
-  try {
-    gunzip.push(bytes, true);
-  } catch (error) {
-    if (!tooLarge) {
-      throw error;
-    }
-    return {members: [], tooLarge: [name]};
-  }
-  const data = new Uint8Array(total);
-  let at = 0;
-  for (const chunk of chunks) {
-    data.set(chunk, at);
-    at += chunk.length;
-  }
-  return {members: [{name, bytes: data}], tooLarge: []};
-}
+// ---- The files as given ---------------------------------------------------------------------
 
 // One file as the user gave it: refused when too large or unreadable, else its images.
-async function examineSource(module, jobId, file, transfers) {
+async function examineSource(module, job, file) {
   const source = {name: file.name, size: file.size, container: null, images: [],
-                  tooLargeMembers: [], failure: null};
+                  overLimitMembers: [], damagedMembers: [], limits: null, failure: null};
   if (file.size > kReadLimit) {
     source.failure = {kind: 'too_large', limit: kReadLimit};
     return source;
   }
-  progress(jobId, 'reading', file.name);
+  progress(job, 'reading', file.name);
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
@@ -231,42 +317,91 @@ async function examineSource(module, jobId, file, transfers) {
                          : {kind: 'too_large', limit: kReadLimit};
     return source;
   }
-  progress(jobId, 'reporting', file.name);
+  progress(job, 'reporting', file.name);
   const report = reportOn(module, bytes);
   const document = report.document;
-  const open = document !== null && document.format === 'not_d88'
+  const walk = document !== null && document.format === 'not_d88'
                    ? kOpenedArchives[document.container]
                    : undefined;
-  if (open === undefined) {
-    source.images.push(await examineImage(module, jobId, file.name, bytes, report, transfers));
+  if (walk === undefined) {
+    source.images.push(await examineImage(module, job, file.name, bytes, report));
     return source;
   }
   module.FS.unlink(kImagePath);
   source.container = document.container;
-  let members;
+  source.limits = archiveLimits(module);
+  const listing = newArchiveListing();
+  let first = true;
   try {
-    ({members, tooLarge: source.tooLargeMembers} = open(file.name, bytes));
+    await walk(file.name, bytes, source.limits, listing, async (name, data) => {
+      // The archive counted as one image so far; each further member adds one.
+      if (!first) {
+        ++job.total;
+        ++job.index;
+      }
+      first = false;
+      progress(job, 'reporting', name);
+      source.images.push(await examineImage(module, job, name, data, reportOn(module, data)));
+    });
   } catch (error) {
     source.failure = {kind: 'broken_archive', message: String(error && error.message || error)};
-    return source;
   }
-  for (const member of members) {
-    progress(jobId, 'reporting', member.name);
-    const memberReport = reportOn(module, member.bytes);
-    source.images.push(await examineImage(module, jobId, member.name, member.bytes, memberReport,
-                                          transfers));
-  }
+  source.overLimitMembers = listing.overLimit;
+  source.damagedMembers = listing.damaged;
   return source;
+}
+
+// The name of each image's folder in the ZIP of all images: the image's name less its
+// directories and extension, made unique by a number where two images share one.
+function folderNames(images) {
+  const used = new Set();
+  return images.map((image) => {
+    const last = image.name.slice(image.name.lastIndexOf('/') + 1);
+    const dot = last.lastIndexOf('.');
+    const base = (dot > 0 ? last.slice(0, dot) : last) || 'image';
+    let name = base;
+    for (let n = 2; used.has(name); ++n) {
+      name = `${base}-${n}`;
+    }
+    used.add(name);
+    return name;
+  });
+}
+
+// Save all over several images: one ZIP with a folder for each image that gave files, the
+// files inside under tasvek's names; null for fewer than two such images.
+function zipOfAll(sources, job) {
+  const images = sources.flatMap((source) => source.images)
+                     .filter((image) => image.cut.files.length > 0);
+  const folders = folderNames(images);
+  images.forEach((image, i) => {
+    image.folder = folders[i];
+  });
+  if (images.length < 2) {
+    return null;
+  }
+  const members = {};
+  for (const image of images) {
+    for (const file of image.cut.files) {
+      members[`${image.folder}/${file.name}`] = new Uint8Array(file.bytes);
+    }
+  }
+  const all = self.fflate.zipSync(members);
+  job.transfers.push(all.buffer);
+  return all.buffer;
 }
 
 async function examine(jobId, files) {
   const module = await modulePromise;
   const sources = [];
-  const transfers = [];
+  const job = {id: jobId, index: 0, total: files.length, transfers: []};
   for (const file of files) {
-    sources.push(await examineSource(module, jobId, file, transfers));
+    ++job.index;
+    sources.push(await examineSource(module, job, file));
   }
-  self.postMessage({type: 'result', jobId, sources}, transfers);
+  // The ZIP is made before the buffers go to the page.
+  const all = zipOfAll(sources, job);
+  self.postMessage({type: 'result', jobId, sources, all}, job.transfers);
 }
 
 self.onmessage = (event) => {
@@ -277,6 +412,6 @@ self.onmessage = (event) => {
 };
 
 modulePromise.then(
-    (module) => self.postMessage({type: 'ready', version: module.ccall('WebVersion', 'string')}),
+    () => self.postMessage({type: 'ready'}),
     (error) => self.postMessage(
         {type: 'startup_failure', message: String(error && error.message || error)}));
