@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "d88/d88_layout.h"
-#include "extract/cut_table.h"
+#include "cut/cut_table.h"
 
 namespace {
 

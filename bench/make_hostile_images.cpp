@@ -14,7 +14,7 @@
 #include <string>
 
 #include "d88/d88_layout.h"
-#include "extract/cut_table.h"
+#include "cut/cut_table.h"
 #include "tests/image_builder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "extract/cut_table.h"
+#include "cut/cut_table.h"
 #include "tests/image_builder.h"
 #include "tests/temp_dir.h"
 

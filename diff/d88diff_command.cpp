@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "diff/diff_report.h"
-#include "diff/image_compare.h"
-#include "diff/image_view.h"
-#include "info/command_line.h"
-#include "info/escaped_text.h"
-#include "info/file_format.h"
-#include "info/report_sink.h"
+#include "compare/diff_report.h"
+#include "compare/image_compare.h"
+#include "compare/image_view.h"
+#include "report/command_line.h"
+#include "report/escaped_text.h"
+#include "survey/file_format.h"
+#include "report/report_sink.h"
 
 namespace {
 

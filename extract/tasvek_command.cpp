@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "extract/cut_file.h"
-#include "extract/cut_run.h"
-#include "extract/cut_table.h"
+#include "cut/cut_file.h"
+#include "cut/cut_run.h"
+#include "cut/cut_table.h"
 
 namespace {
 

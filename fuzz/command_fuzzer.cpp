@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "extract/cut_table.h"
+#include "cut/cut_table.h"
 #include "extract/tasvek_command.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reader_model.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <set>
 
-#include "info/archive_members.h"
-#include "info/file_format.h"
+#include "dumps/archive_members.h"
+#include "survey/file_format.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "d88/d88_reader.h"
-#include "info/dump_facts.h"
-#include "info/image_report.h"
-#include "info/known_dumps.h"
-#include "info/report_sink.h"
+#include "dumps/dump_facts.h"
+#include "report/image_report.h"
+#include "dumps/known_dumps.h"
+#include "report/report_sink.h"
 
 struct CollectionSummary {
   bool listsGiven = false;  // known and unknown are counted only then

@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "info/archive_members.h"
+#include "dumps/archive_members.h"
 #include "info/archive_report.h"
 #include "info/collection_summary.h"
-#include "info/command_line.h"
-#include "info/escaped_text.h"
-#include "info/image_report.h"
-#include "info/known_dumps.h"
-#include "info/report_sink.h"
+#include "report/command_line.h"
+#include "report/escaped_text.h"
+#include "report/image_report.h"
+#include "dumps/known_dumps.h"
+#include "report/report_sink.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "d88/d88_layout.h"
-#include "info/archive_members.h"
-#include "info/digests.h"
-#include "info/known_dumps.h"
+#include "dumps/archive_members.h"
+#include "dumps/digests.h"
+#include "dumps/known_dumps.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "info/sjis_name.h"
+#include "report/sjis_name.h"
 #include "tests/d88info_test_fixture.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"

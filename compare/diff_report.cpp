@@ -1,0 +1,295 @@
+#include "compare/diff_report.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "cut/cut_table.h"
+#include "report/escaped_text.h"
+#include "survey/field_names.h"
+
+namespace {
+
+std::string Number(std::int64_t value) { return std::to_string(value); }
+
+std::string Hex(std::int64_t value) { return HexByte(static_cast<unsigned>(value)); }
+
+std::string Plural(std::int64_t count, const char* one, const char* many) {
+  return Number(count) + ' ' + (count == 1 ? one : many);
+}
+
+// "status 0xB0 in B" when A's byte is the normal 0, and the other way round; else both.
+std::string FlagByteText(const char* name, std::int64_t a, std::int64_t b) {
+  const std::string text = std::string(name) + ' ';
+  if (a == 0) {
+    return text + Hex(b) + " in B";
+  }
+  if (b == 0) {
+    return text + Hex(a) + " in A";
+  }
+  return text + Hex(a) + " in A, " + Hex(b) + " in B";
+}
+
+std::string OnlyIn(std::int64_t a) { return a >= 0 ? "only in A" : "only in B"; }
+
+std::string AspectText(const Aspect& x) {
+  if (x.what == "disk" || x.what == "record") {
+    return OnlyIn(x.a);
+  }
+  if (x.what == "header_read") {
+    return std::string("header cannot be read in ") + (x.a == 0 ? "A" : "B");
+  }
+  if (x.what == "track") {
+    return OnlyIn(x.a) + ", " + Plural(x.a >= 0 ? x.a : x.b, "record", "records");
+  }
+  if (x.what == "data_size") {
+    return "data size " + Number(x.a) + " in A, " + Number(x.b) + " in B";
+  }
+  if (x.what == "status" || x.what == "density") {
+    return FlagByteText(x.what.c_str(), x.a, x.b);
+  }
+  if (x.what == "deleted") {
+    return FlagByteText("mark", x.a, x.b);
+  }
+  if (x.what == "data") {
+    return x.count == 1 ? "1 data byte differs at offset " + Hex(x.offset)
+                        : Number(x.count) + " data bytes differ from offset " + Hex(x.offset);
+  }
+  if (x.what == "data_length") {
+    return "data cut short by the end of the file: " + Number(x.a) + " bytes in A, " + Number(x.b) +
+           " in B";
+  }
+  if (x.what == "data_budget") {
+    return "data not compared from here on: the comparison reads at most " + Number(x.a) +
+           " bytes of data";
+  }
+  const std::string sides =
+      x.a != 0 && x.b != 0 ? "A and B stop" : (x.a != 0 ? "A stops" : "B stops");
+  return "not compared in full: the listing of " + sides + " before the records do";
+}
+
+std::string IdText(const Difference& d) {
+  std::string text = d.rAlone ? "R " + Number(d.r)
+                              : "C " + Number(d.c) + " H " + Number(d.h) + " R " + Number(d.r) +
+                                    " N " + Number(d.n);
+  return d.copy > 1 ? text + " #" + Number(d.copy) : text;
+}
+
+std::string Where(const Difference& d) {
+  std::string text = "disk " + Number(d.disk);
+  if (d.track >= 0) {
+    text += " track " + Number(d.track);
+  }
+  return d.hasId ? text + ' ' + IdText(d) : text;
+}
+
+std::string UnlistedText(const Difference& d) {
+  return Plural(d.unlisted, "more difference", "more differences") + " not listed: at most " +
+         Number(d.unlistedImage ? kMaxListedDifferences : kMaxListedPerTrack) + " are listed" +
+         (d.unlistedImage ? "" : " a track");
+}
+
+std::string HeaderText(const HeaderDifference& h) {
+  if (h.what == "name") {
+    return "name \"" + h.textA + "\" in A, \"" + h.textB + "\" in B";
+  }
+  if (h.what == "write_protect" || h.what == "media_type") {
+    return std::string(h.what == "media_type" ? "media type " : "write protect ") + Hex(h.a) +
+           " in A, " + Hex(h.b) + " in B";
+  }
+  if (h.what == "disk_size") {
+    return "disk size " + SizeText(h.a) + " in A, " + SizeText(h.b) + " in B";
+  }
+  if (h.what == "track_offsets") {
+    return "track offsets differ for " + Plural(h.count, "track", "tracks") + ", first track " +
+           Number(h.at) + ": " + SizeText(h.a) + " in A, " + SizeText(h.b) + " in B";
+  }
+  return (h.count == 1 ? std::string("1 padding byte differs at header offset ")
+                       : Number(h.count) + " padding bytes differ from header offset ") +
+         Hex(h.at) + ": " + Hex(h.a) + " in A, " + Hex(h.b) + " in B";
+}
+
+std::string SectorText(const CutSector& s) {
+  return "track " + Number(s.track) + " R " + Number(s.r);
+}
+
+std::string CutText(const CutComparison& c) {
+  std::string text = c.name + ": " + CutOutcomeText(c.outcome);
+  switch (c.outcome) {
+    case CutOutcome::kDiffers:
+      text += " from file offset " + Hex(c.firstDifference) + "; " +
+              (c.sectorsDiffering == 1 ? "sector " : "sectors ");
+      for (std::size_t i = 0; i < c.sectors.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + SectorText(c.sectors[i]);
+      }
+      if (c.sectorsDiffering > static_cast<int>(c.sectors.size())) {
+        text += " and " + Number(c.sectorsDiffering - static_cast<int>(c.sectors.size())) + " more";
+      }
+      return text;
+    case CutOutcome::kOnlyInA:
+      return text + "; B: " + c.verdictB;
+    case CutOutcome::kOnlyInB:
+      return text + "; A: " + c.verdictA;
+    case CutOutcome::kNotCompared:
+      return text + ": the size of an image cannot be found, so tasvek's reads of it have no bound";
+    case CutOutcome::kSame:
+    case CutOutcome::kInNeither:
+    default:
+      return text;
+  }
+}
+
+std::string SummaryText(const Comparison& c) {
+  const std::string headers = Plural(static_cast<std::int64_t>(c.headerDifferences.size()),
+                                     "header difference", "header differences");
+  switch (ComparisonStatus(c)) {
+    case 0:
+      return "same sector data, " + headers;
+    case 1:
+      return "sector data differ: " + Plural(c.differenceCount, "difference", "differences") +
+             ", " + headers;
+    default:
+      return "not compared in full: no difference found, " + headers;
+  }
+}
+
+// JSON pieces.
+std::string Key(const char* key) { return std::string("\"") + key + "\":"; }
+
+std::string Text(const std::string& text) { return JsonString(text); }
+
+std::string Presence(std::int64_t value) { return value >= 0 ? "true" : "false"; }
+
+std::string NumberOrNull(std::int64_t value) { return value >= 0 ? Number(value) : "null"; }
+
+std::string AspectValues(const Aspect& x) {
+  std::string a;
+  std::string b;
+  if (x.what == "disk" || x.what == "record") {
+    a = Presence(x.a);
+    b = Presence(x.b);
+  } else if (x.what == "header_read" || x.what == "listing_stops") {
+    a = x.a != 0 ? "true" : "false";
+    b = x.b != 0 ? "true" : "false";
+  } else if (x.what == "track") {
+    a = NumberOrNull(x.a);
+    b = NumberOrNull(x.b);
+  } else if (x.what == "data_budget") {
+    a = "null";
+    b = "null";
+  } else {
+    a = Number(x.a);
+    b = Number(x.b);
+  }
+  std::string json = Key("a") + a + ',' + Key("b") + b;
+  if (x.what == "data") {
+    json += ',' + Key("count") + Number(x.count) + ',' + Key("offset") + Number(x.offset);
+  }
+  return json;
+}
+
+std::string DifferenceJson(const Difference& d, const char* what, const std::string& values,
+                           const std::string& text) {
+  std::string json = "{" + Key("disk") + NumberOrNull(d.disk) + ',' + Key("track") +
+                     NumberOrNull(d.track) + ',' + Key("id");
+  if (d.hasId) {
+    json += Text(Number(d.c) + '/' + Number(d.h) + '/' + Number(d.r) + '/' + Number(d.n)) + ',' +
+            Key("copy") + Number(d.copy);
+  } else {
+    json += "null," + Key("copy") + "null";
+  }
+  return json + ',' + Key("what") + Text(what) + ',' + values + ',' + Key("text") + Text(text) +
+         '}';
+}
+
+std::string DifferencesJson(const Comparison& c) {
+  std::string json;
+  for (const Difference& d : c.differences) {
+    if (d.unlisted > 0) {
+      json += (json.empty() ? "" : ",") + DifferenceJson(d, "unlisted",
+                                                         Key("a") + "null," + Key("b") + "null," +
+                                                             Key("count") + Number(d.unlisted),
+                                                         UnlistedText(d));
+      continue;
+    }
+    for (const Aspect& x : d.aspects) {
+      json += (json.empty() ? "" : ",") +
+              DifferenceJson(d, x.what.c_str(), AspectValues(x), AspectText(x));
+    }
+  }
+  return json;
+}
+
+std::string HeaderJson(const HeaderDifference& h) {
+  std::string json = "{" + Key("disk") + Number(h.disk) + ',' + Key("what") + Text(h.what) + ',';
+  if (h.what == "name") {
+    json += Key("a") + Text(h.textA) + ',' + Key("b") + Text(h.textB);
+  } else {
+    json += Key("a") + Number(h.a) + ',' + Key("b") + Number(h.b);
+  }
+  if (h.what == "track_offsets") {
+    json += ',' + Key("count") + Number(h.count) + ',' + Key("track") + Number(h.at);
+  } else if (h.what == "padding") {
+    json += ',' + Key("count") + Number(h.count) + ',' + Key("offset") + Number(h.at);
+  }
+  return json + ',' + Key("text") + Text(HeaderText(h)) + '}';
+}
+
+std::string CutJson(const CutComparison& c) {
+  const bool compared = c.outcome != CutOutcome::kNotCompared;
+  std::string json = "{" + Key("name") + Text(c.name) + ',' + Key("result") +
+                     Text(CutOutcomeText(c.outcome)) + ',' + Key("first_difference") +
+                     NumberOrNull(c.firstDifference) + ',' + Key("sectors_differing") +
+                     Number(c.sectorsDiffering) + ',' + Key("sectors") + '[';
+  for (std::size_t i = 0; i < c.sectors.size(); ++i) {
+    const CutSector& s = c.sectors[i];
+    json += std::string(i == 0 ? "" : ",") + "{" + Key("track") + Number(s.track) + ',' +
+            Key("id") +
+            Text(Number(s.c) + '/' + Number(s.h) + '/' + Number(s.r) + '/' + Number(kCutSizeCode)) +
+            '}';
+  }
+  json += "]," + Key("a") + (compared ? Text(c.verdictA) : "null") + ',' + Key("b") +
+          (compared ? Text(c.verdictB) : "null");
+  return json + '}';
+}
+
+}  // namespace
+
+std::string DiffText(const Comparison& c) {
+  std::string text;
+  for (const HeaderDifference& h : c.headerDifferences) {
+    text += "header disk " + Number(h.disk) + ": " + HeaderText(h) + '\n';
+  }
+  for (const Difference& d : c.differences) {
+    if (d.unlisted > 0) {
+      text += (d.unlistedImage ? "" : Where(d) + ": ") + UnlistedText(d) + '\n';
+      continue;
+    }
+    text += Where(d) + ':';
+    for (std::size_t i = 0; i < d.aspects.size(); ++i) {
+      text += (i == 0 ? " " : "; ") + AspectText(d.aspects[i]);
+    }
+    text += '\n';
+  }
+  for (const CutComparison& cut : c.cut) {
+    text += CutText(cut) + '\n';
+  }
+  return text + SummaryText(c) + '\n';
+}
+
+std::string DiffJson(const Comparison& c, const std::string& pathA, const std::string& pathB) {
+  std::string json = "{" + Key("image_a") + Text(EscapedText(pathA.c_str())) + ',' +
+                     Key("image_b") + Text(EscapedText(pathB.c_str())) + ',' +
+                     Key("same_sector_data") + (ComparisonStatus(c) == 0 ? "true" : "false") + ',' +
+                     Key("compared_in_full") + (c.complete ? "true" : "false") + ',' +
+                     Key("difference_count") + Number(c.differenceCount) + ',' +
+                     Key("differences_listed") + Number(c.listedCount) + ',' + Key("differences") +
+                     '[' + DifferencesJson(c) + "]," + Key("header_differences") + '[';
+  for (std::size_t i = 0; i < c.headerDifferences.size(); ++i) {
+    json += (i == 0 ? "" : ",") + HeaderJson(c.headerDifferences[i]);
+  }
+  json += "]," + Key("cut") + '[';
+  for (std::size_t i = 0; i < c.cut.size(); ++i) {
+    json += (i == 0 ? "" : ",") + CutJson(c.cut[i]);
+  }
+  return json + "]}\n";
+}

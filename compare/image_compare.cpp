@@ -1,0 +1,415 @@
+#include "compare/image_compare.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "d88/sector_run.h"
+#include "cut/cut_table.h"
+#include "report/escaped_text.h"
+
+namespace {
+
+using IdKey = std::tuple<int, int, int, int>;
+
+IdKey KeyOf(const RecordView& r) { return IdKey{r.c, r.h, r.r, r.n}; }
+
+struct Comparer {
+  Comparer(D88Reader& a, D88Reader& b, std::int64_t budget)
+      : readerA(a), readerB(b), dataBudget(budget), dataLeft(budget) {}
+
+  D88Reader& readerA;
+  D88Reader& readerB;
+  std::int64_t dataBudget;
+  std::int64_t dataLeft;
+  bool budgetSaid = false;
+  Comparison result;
+  int listedInTrack = 0;
+  int unlistedInTrack = 0;
+  int unlistedInImage = 0;
+
+  void Add(Difference d) {
+    ++result.differenceCount;
+    if (result.listedCount >= kMaxListedDifferences) {
+      ++unlistedInImage;
+    } else if (d.track >= 0 && listedInTrack >= kMaxListedPerTrack) {
+      ++unlistedInTrack;
+    } else {
+      ++listedInTrack;
+      ++result.listedCount;
+      result.differences.push_back(std::move(d));
+    }
+  }
+
+  // A line that is no difference: a part left uncompared.
+  void Note(Difference d) {
+    result.complete = false;
+    if (result.listedCount < kMaxListedDifferences) {
+      result.differences.push_back(std::move(d));
+    }
+  }
+
+  void EndTrack(int disk, int track) {
+    if (unlistedInTrack > 0) {
+      Difference line;
+      line.disk = disk;
+      line.track = track;
+      line.unlisted = unlistedInTrack;
+      result.differences.push_back(line);
+    }
+    listedInTrack = 0;
+    unlistedInTrack = 0;
+  }
+
+  void EndImage() {
+    if (unlistedInImage > 0) {
+      Difference line;
+      line.disk = -1;
+      line.unlisted = unlistedInImage;
+      line.unlistedImage = true;
+      result.differences.push_back(line);
+    }
+  }
+};
+
+// Reads up to `len` bytes of a record's data; fewer where the file ends.
+int ReadData(D88Reader& reader, std::int64_t at, int len, unsigned char* dest) {
+  int got = 0;
+  while (got < len) {
+    const int n = reader.ReadImageBytes(at + got, dest + got, len - got);
+    if (n <= 0) {
+      break;
+    }
+    got += n;
+  }
+  return got;
+}
+
+// Adds the "data" and "data_length" aspects of a pair whose data are both read, or a
+// "data_budget" one once the data budget is spent.
+void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Difference& d) {
+  const std::int64_t cost = std::int64_t{a.dataSize} + b.dataSize;
+  if (cost > cmp.dataLeft) {
+    cmp.dataLeft = 0;
+    cmp.result.complete = false;
+    if (!cmp.budgetSaid) {
+      cmp.budgetSaid = true;
+      Aspect note{"data_budget"};
+      note.a = cmp.dataBudget;
+      d.aspects.push_back(note);
+    }
+    return;
+  }
+  cmp.dataLeft -= cost;
+  // A data size field holds at most 65535.
+  static unsigned char bytesA[65536];
+  static unsigned char bytesB[65536];
+  const int gotA = ReadData(cmp.readerA, a.dataStart, a.dataSize, bytesA);
+  const int gotB = ReadData(cmp.readerB, b.dataStart, b.dataSize, bytesB);
+  const int common = std::min(gotA, gotB);
+  Aspect data{"data"};
+  for (int i = 0; i < common; ++i) {
+    if (bytesA[i] != bytesB[i]) {
+      if (data.count == 0) {
+        data.offset = i;
+        data.a = bytesA[i];
+        data.b = bytesB[i];
+      }
+      ++data.count;
+    }
+  }
+  if (data.count > 0) {
+    d.aspects.push_back(data);
+  }
+  if (a.dataSize == b.dataSize && gotA != gotB) {
+    Aspect length{"data_length"};
+    length.a = gotA;
+    length.b = gotB;
+    d.aspects.push_back(length);
+  }
+}
+
+void CompareField(const char* what, int a, int b, Difference& d) {
+  if (a != b) {
+    Aspect aspect{what};
+    aspect.a = a;
+    aspect.b = b;
+    d.aspects.push_back(aspect);
+  }
+}
+
+Difference RecordDifference(int disk, int track, const RecordView& r, int copy,
+                            const std::map<int, std::set<IdKey>>& idsOfR) {
+  Difference d;
+  d.disk = disk;
+  d.track = track;
+  d.hasId = true;
+  d.c = r.c;
+  d.h = r.h;
+  d.r = r.r;
+  d.n = r.n;
+  d.copy = copy;
+  d.rAlone = r.c == d88::CylinderOfTrack(track) && r.h == d88::HeadOfTrack(track) &&
+             idsOfR.at(r.r).size() == 1;
+  return d;
+}
+
+void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView& b) {
+  std::map<int, std::set<IdKey>> idsOfR;
+  for (const TrackView* t : {&a, &b}) {
+    for (const RecordView& r : *t->records) {
+      idsOfR[r.r].insert(KeyOf(r));
+    }
+  }
+  // B's records by ID, each ID's in file order, and how many of each A has used.
+  std::map<IdKey, std::vector<std::size_t>> inB;
+  for (std::size_t i = 0; i < b.records->size(); ++i) {
+    inB[KeyOf((*b.records)[i])].push_back(i);
+  }
+  std::map<IdKey, std::size_t> used;
+  for (const RecordView& ra : *a.records) {
+    const IdKey key = KeyOf(ra);
+    const std::size_t copy = used[key]++;
+    Difference d = RecordDifference(disk, a.track, ra, static_cast<int>(copy) + 1, idsOfR);
+    const auto found = inB.find(key);
+    if (found == inB.end() || copy >= found->second.size()) {
+      d.aspects.push_back(Aspect{"record", 1, -1});
+    } else {
+      const RecordView& rb = (*b.records)[found->second[copy]];
+      CompareData(cmp, ra, rb, d);
+      CompareField("data_size", ra.dataSize, rb.dataSize, d);
+      CompareField("status", ra.status, rb.status, d);
+      CompareField("deleted", ra.deleted, rb.deleted, d);
+      CompareField("density", ra.density, rb.density, d);
+    }
+    if (d.aspects.size() == 1 && d.aspects[0].what == "data_budget") {
+      cmp.Note(d);
+    } else if (!d.aspects.empty()) {
+      cmp.Add(d);
+    }
+  }
+  std::map<IdKey, std::size_t> seenInB;
+  for (const RecordView& rb : *b.records) {
+    const IdKey key = KeyOf(rb);
+    const std::size_t copy = seenInB[key]++;
+    if (copy >= used[key]) {
+      Difference d = RecordDifference(disk, b.track, rb, static_cast<int>(copy) + 1, idsOfR);
+      d.aspects.push_back(Aspect{"record", -1, 1});
+      cmp.Add(d);
+    }
+  }
+  if (!a.listedInFull || !b.listedInFull) {
+    Difference d;
+    d.disk = disk;
+    d.track = a.track;
+    d.aspects.push_back(Aspect{"listing_stops", a.listedInFull ? 0 : 1, b.listedInFull ? 0 : 1});
+    cmp.Note(d);
+  }
+}
+
+const TrackView* FindTrack(const DiskView& disk, int track) {
+  for (const TrackView& t : disk.tracks) {
+    if (t.track == track) {
+      return &t;
+    }
+  }
+  return nullptr;
+}
+
+void AddHeaderField(Comparison& c, int disk, const char* what, std::int64_t a, std::int64_t b) {
+  if (a != b) {
+    HeaderDifference h;
+    h.disk = disk;
+    h.what = what;
+    h.a = a;
+    h.b = b;
+    c.headerDifferences.push_back(h);
+  }
+}
+
+std::uint32_t TrackOffset(const DiskView& d, int track) {
+  return d88::ReadLe32(&d.header[d88::kTrackTableOffset + 4 * static_cast<std::size_t>(track)]);
+}
+
+// Bytes of the header that hold no field: after the name's first zero, and the ten bytes
+// between the name and the write-protect byte.
+bool IsPadding(const DiskView& d, int at) {
+  if (at < d88::kDiskNameSize) {
+    return at > static_cast<int>(d.name.size());
+  }
+  return at < d88::kWriteProtectOffset;
+}
+
+void CompareHeaders(Comparison& c, const DiskView& a, const DiskView& b) {
+  const int disk = a.index;
+  if (a.name != b.name) {
+    HeaderDifference h;
+    h.disk = disk;
+    h.what = "name";
+    h.textA = EscapedText(a.name.c_str());
+    h.textB = EscapedText(b.name.c_str());
+    c.headerDifferences.push_back(h);
+  }
+  AddHeaderField(c, disk, "write_protect", a.writeProtect, b.writeProtect);
+  AddHeaderField(c, disk, "media_type", a.mediaType, b.mediaType);
+  AddHeaderField(c, disk, "disk_size", a.size, b.size);
+  HeaderDifference offsets;
+  offsets.disk = disk;
+  offsets.what = "track_offsets";
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    const std::uint32_t oa = TrackOffset(a, t);
+    const std::uint32_t ob = TrackOffset(b, t);
+    if (oa != ob && offsets.count++ == 0) {
+      offsets.at = t;
+      offsets.a = oa;
+      offsets.b = ob;
+    }
+  }
+  if (offsets.count > 0) {
+    c.headerDifferences.push_back(offsets);
+  }
+  HeaderDifference padding;
+  padding.disk = disk;
+  padding.what = "padding";
+  for (int at = 0; at < d88::kWriteProtectOffset; ++at) {
+    if (IsPadding(a, at) && IsPadding(b, at) && a.header[at] != b.header[at] &&
+        padding.count++ == 0) {
+      padding.at = at;
+      padding.a = a.header[at];
+      padding.b = b.header[at];
+    }
+  }
+  if (padding.count > 0) {
+    c.headerDifferences.push_back(padding);
+  }
+}
+
+void CompareDisks(Comparer& cmp, const DiskView& a, const DiskView& b) {
+  if (a.headerRead != b.headerRead) {
+    Difference d;
+    d.disk = a.index;
+    d.aspects.push_back(Aspect{"header_read", a.headerRead ? 1 : 0, b.headerRead ? 1 : 0});
+    cmp.Add(d);
+    return;
+  }
+  CompareHeaders(cmp.result, a, b);
+  for (int track = 0; track < d88::kTrackCount; ++track) {
+    const TrackView* ta = FindTrack(a, track);
+    const TrackView* tb = FindTrack(b, track);
+    if (ta != nullptr && tb != nullptr) {
+      CompareTracks(cmp, a.index, *ta, *tb);
+    } else if (ta != nullptr || tb != nullptr) {
+      Difference d;
+      d.disk = a.index;
+      d.track = track;
+      d.aspects.push_back(
+          Aspect{"track", ta != nullptr ? static_cast<std::int64_t>(ta->records->size()) : -1,
+                 tb != nullptr ? static_cast<std::int64_t>(tb->records->size()) : -1});
+      cmp.Add(d);
+    }
+    cmp.EndTrack(a.index, track);
+  }
+}
+
+CutComparison CompareCut(const CutView& a, const CutView& b) {
+  CutComparison c;
+  c.name = a.name;
+  c.verdictA = a.verdict;
+  c.verdictB = b.verdict;
+  if (!a.written || !b.written) {
+    c.outcome = a.written ? CutOutcome::kOnlyInA
+                          : (b.written ? CutOutcome::kOnlyInB : CutOutcome::kInNeither);
+    return c;
+  }
+  const int sectorSize = 128 << kCutSizeCode;
+  const std::int64_t length = static_cast<std::int64_t>(std::min(a.bytes.size(), b.bytes.size()));
+  RunPosition at = a.first;
+  // Sector by sector of the run; the file starts `offset` bytes into it.
+  for (std::int64_t runAt = 0; runAt < a.offset + length; runAt += sectorSize) {
+    const std::int64_t from = std::max<std::int64_t>(runAt - a.offset, 0);
+    const std::int64_t to = std::min<std::int64_t>(runAt + sectorSize - a.offset, length);
+    if (from < to) {
+      const auto begin = a.bytes.begin() + from;
+      const auto end = a.bytes.begin() + to;
+      const auto first = std::mismatch(begin, end, b.bytes.begin() + from).first;
+      if (first != end) {
+        if (c.firstDifference < 0) {
+          c.firstDifference = static_cast<int>(first - a.bytes.begin());
+        }
+        if (++c.sectorsDiffering <= kMaxListedCutSectors) {
+          c.sectors.push_back(CutSector{at.track, at.c, at.h, at.r});
+        }
+      }
+    }
+    at = NextSectorInRun(at, kCutFirstSector, kCutLastSector);
+  }
+  c.outcome = c.sectorsDiffering > 0 ? CutOutcome::kDiffers : CutOutcome::kSame;
+  return c;
+}
+
+}  // namespace
+
+Comparison CompareImages(D88Reader& readerA, const ImageView& a, D88Reader& readerB,
+                         const ImageView& b) {
+  const std::int64_t sizes = std::max<std::int64_t>(a.size, 0) + std::max<std::int64_t>(b.size, 0);
+  const std::int64_t budget = std::max(kMinDataBudget, 2 * sizes);
+  Comparer cmp(readerA, readerB, budget);
+  const std::size_t disks = std::max(a.disks.size(), b.disks.size());
+  for (std::size_t i = 0; i < disks; ++i) {
+    if (i < a.disks.size() && i < b.disks.size()) {
+      CompareDisks(cmp, a.disks[i], b.disks[i]);
+    } else {
+      Difference d;
+      d.disk = static_cast<int>(i);
+      d.aspects.push_back(Aspect{"disk", i < a.disks.size() ? 1 : -1, i < b.disks.size() ? 1 : -1});
+      cmp.Add(d);
+    }
+  }
+  cmp.EndImage();
+  if (a.cutRead && b.cutRead) {
+    for (std::size_t i = 0; i < a.cut.size() && i < b.cut.size(); ++i) {
+      cmp.result.cut.push_back(CompareCut(a.cut[i], b.cut[i]));
+    }
+  } else {
+    cmp.result.complete = false;
+    for (int i = 0; i < kCutEntryCount; ++i) {
+      CutComparison c;
+      c.name = kCutTable[i].name;
+      cmp.result.cut.push_back(c);
+    }
+  }
+  return cmp.result;
+}
+
+int ComparisonStatus(const Comparison& c) {
+  bool cutDiffers = false;
+  for (const CutComparison& cut : c.cut) {
+    cutDiffers =
+        cutDiffers || (cut.outcome != CutOutcome::kSame && cut.outcome != CutOutcome::kInNeither &&
+                       cut.outcome != CutOutcome::kNotCompared);
+  }
+  if (c.differenceCount > 0 || cutDiffers) {
+    return 1;
+  }
+  return c.complete ? 0 : 2;
+}
+
+const char* CutOutcomeText(CutOutcome outcome) {
+  switch (outcome) {
+    case CutOutcome::kSame:
+      return "same";
+    case CutOutcome::kDiffers:
+      return "differs";
+    case CutOutcome::kOnlyInA:
+      return "only in A";
+    case CutOutcome::kOnlyInB:
+      return "only in B";
+    case CutOutcome::kInNeither:
+      return "in neither";
+    case CutOutcome::kNotCompared:
+    default:
+      return "not compared";
+  }
+}

@@ -1,0 +1,102 @@
+// Two images lined up disk by disk and track by track: within a track the records are paired
+// by sector ID in file order (the first record of an ID with the first, a duplicate with the
+// duplicate), so that an interleave that differs is no difference; then what tasvek cuts
+// from each. Reads the records' data through the readers, within a bound of its own.
+#ifndef COMPARE_IMAGE_COMPARE_H_
+#define COMPARE_IMAGE_COMPARE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "compare/image_view.h"
+
+// Differences listed for one track, and for the whole comparison; the others are counted.
+constexpr int kMaxListedPerTrack = 64;
+constexpr int kMaxListedDifferences = 1024;
+// Data bytes read from the two images together: at least this many, and twice their sizes,
+// more than the records of two real images hold (their data do not overlap).
+constexpr std::int64_t kMinDataBudget = std::int64_t{64} << 20;
+// Sectors named for a cut file that differs.
+constexpr int kMaxListedCutSectors = 8;
+
+// One way in which a pair differs. For "disk", "track" and "record" one side is absent
+// (-1) and the other holds 1 (a disk, a record) or the number of records (a track).
+struct Aspect {
+  std::string what;  // "disk", "header_read", "track", "record", "data_size", "status",
+                     // "deleted", "density", "data", "data_length"; and two that say what is
+                     // left uncompared: "listing_stops" (a, b: 1 for the side whose listing
+                     // stops early) and "data_budget" (a: the budget in bytes)
+  std::int64_t a = 0;
+  std::int64_t b = 0;
+  int count = 0;   // "data": bytes that differ
+  int offset = 0;  // "data": the first of them, from the start of the record's data
+};
+
+// A disk, a track or a pair of records that differ, or a line said in place of those of them
+// that the limits leave out.
+struct Difference {
+  int disk = 0;
+  int track = -1;  // -1 for the whole disk
+  bool hasId = false;
+  int c = 0;
+  int h = 0;
+  int r = 0;
+  int n = 0;
+  int copy = 1;         // 2 for the second record of the ID in its track, and so on
+  bool rAlone = false;  // the track's C and H, and no other ID of the two tracks has this R
+  std::vector<Aspect> aspects;
+  int unlisted = 0;            // a line for this many differences not listed; no aspects then
+  bool unlistedImage = false;  // ... over the whole comparison, not one track
+};
+
+// A field of a disk header that differs.
+struct HeaderDifference {
+  int disk = 0;
+  std::string what;   // "name", "write_protect", "media_type", "disk_size", "track_offsets",
+                      // "padding"
+  std::string textA;  // "name": the names, escaped
+  std::string textB;
+  std::int64_t a = 0;  // the values; for "track_offsets" and "padding" the first pair
+  std::int64_t b = 0;
+  int count = 0;  // "track_offsets", "padding": entries or bytes that differ
+  int at = 0;     // ... the first track, or the first header offset
+};
+
+struct CutSector {
+  int track, c, h, r;
+};
+
+enum class CutOutcome { kSame, kDiffers, kOnlyInA, kOnlyInB, kInNeither, kNotCompared };
+
+struct CutComparison {
+  std::string name;
+  CutOutcome outcome = CutOutcome::kNotCompared;
+  int firstDifference = -1;        // offset in the file
+  std::vector<CutSector> sectors;  // the first ones whose bytes in the file differ
+  int sectorsDiffering = 0;
+  std::string verdictA, verdictB;
+};
+
+struct Comparison {
+  std::vector<HeaderDifference> headerDifferences;
+  std::vector<Difference> differences;  // listed, with the lines of the limits
+  int differenceCount = 0;              // all of them, listed or not
+  int listedCount = 0;
+  // False when a listing, the data budget or an image without a size left something
+  // uncompared.
+  bool complete = true;
+  std::vector<CutComparison> cut;
+};
+
+Comparison CompareImages(D88Reader& readerA, const ImageView& a, D88Reader& readerB,
+                         const ImageView& b);
+
+// 0 when the sector data are the same, 1 when they differ, 2 when that cannot be told
+// because a part was left uncompared and no difference was found.
+int ComparisonStatus(const Comparison& c);
+
+const char* CutOutcomeText(CutOutcome outcome);
+
+#endif  // COMPARE_IMAGE_COMPARE_H_

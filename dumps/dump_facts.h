@@ -1,0 +1,55 @@
+// Whether an image is a known dump, and where it came from: its digests, the entries of the
+// lists of known dumps that name it, and the archive member it was read from.
+#ifndef DUMPS_DUMP_FACTS_H_
+#define DUMPS_DUMP_FACTS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "survey/data_digest.h"
+#include "dumps/digests.h"
+#include "dumps/known_dumps.h"
+
+// The other members of the archive an image was read from: those that are no D88 image and
+// those larger than the size limit, at most kMaxNamedMembers of each by name.
+struct ArchiveListing {
+  bool isArchive = false;
+  std::vector<std::string> notD88;
+  int notD88Count = 0;
+  std::vector<std::string> overLimit;
+  int overLimitCount = 0;
+};
+constexpr int kMaxNamedMembers = 100;
+
+// What the command asks of each report beyond the image itself.
+struct DumpRequest {
+  std::string member;  // the archive member's name; empty for a file of its own
+  ArchiveListing archive;
+  const KnownDumps* lists = nullptr;  // null when no list was given
+};
+
+struct DumpFacts {
+  const DumpRequest* request = nullptr;
+  Digests file;     // of the whole file, or of the member's bytes
+  DataDigest data;  // of the sector data alone
+  std::vector<KnownMatch> known;
+  std::int64_t imageSize = -1;
+};
+
+// The digests of the reader's open image of `imageSize` bytes (-1 when unknown) and the known
+// dumps they match. Selects disks: select one again before reading sectors.
+DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, int recordBudget,
+                    const DumpRequest& request);
+
+// The facts as fields appended to the JSON document's head, each led by a comma.
+std::string JsonDumpFields(const DumpFacts& dump);
+// The facts as lines of the text report's head.
+std::string TextDumpLines(const DumpFacts& dump);
+
+// The lines that name an archive's members that are no D88 image or over the size limit, or
+// nothing when there are none.
+std::string TextArchiveLines(const std::string& path, const ArchiveListing& archive);
+
+#endif  // DUMPS_DUMP_FACTS_H_

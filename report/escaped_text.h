@@ -1,0 +1,17 @@
+#ifndef REPORT_ESCAPED_TEXT_H_
+#define REPORT_ESCAPED_TEXT_H_
+
+#include <string>
+
+// `text` with every byte that is not printable ASCII, and the quote and the backslash, written
+// as \xNN (two upper-case hex digits), so that the result can be shown in quotes, read back
+// without doubt and never sends a control sequence to a terminal.
+std::string EscapedText(const char* text);
+
+// `text` (printable ASCII, as EscapedText gives) as a JSON string literal, quotes included.
+std::string JsonString(const std::string& text);
+
+// The bytes of `text` up to its terminating zero as upper-case hex digits, two a byte.
+std::string HexText(const char* text);
+
+#endif  // REPORT_ESCAPED_TEXT_H_

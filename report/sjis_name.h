@@ -1,0 +1,13 @@
+// Disk names written in Japanese: Shift_JIS bytes, as the writers of these disks stored them.
+#ifndef REPORT_SJIS_NAME_H_
+#define REPORT_SJIS_NAME_H_
+
+#include <string>
+
+// Decodes a disk name's bytes from Shift_JIS (code page 932) into UTF-8, with the converter of
+// the system. False, and `utf8` untouched, when the name holds no byte from 0x80 up, when the
+// bytes do not decode, when they decode to a control character, or when the system has no
+// such converter.
+bool DecodeShiftJisName(const std::string& bytes, std::string& utf8);
+
+#endif  // REPORT_SJIS_NAME_H_

@@ -1,0 +1,80 @@
+// What tasvek gets from an image, entry by entry of its cut table, and which of the sectors
+// it reads carry a status, a mark or more data than their size code, for d88info's report.
+#ifndef SURVEY_CUT_SURVEY_H_
+#define SURVEY_CUT_SURVEY_H_
+
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "d88/sector_run.h"
+#include "cut/cut_table.h"
+#include "dumps/digests.h"
+#include "survey/image_survey.h"
+
+// What tasvek gets from the run of one entry: every byte, a part of it, or nothing.
+enum class RunResult { kWhole, kBroken, kPassedOver };
+
+// A sector of a run whose record carries a status, a mark or more data than its size code.
+struct FlaggedSector {
+  int track;
+  RecordFields fields;
+};
+
+// Why a run stops at a sector: no track, an offset past the disk, a track whose first record
+// header cannot be read, a scan that a record of sector count 0 ends, a track that holds no
+// such sector, a record with less data than the piece, or the end of the file in its data.
+enum class StopCause {
+  kNone,
+  kNoTrack,
+  kOffsetPastDisk,
+  kTrackUnreadable,
+  kCountZeroEndsScan,
+  kNoSuchId,
+  kDataShort,
+  kEndOfFile,
+};
+
+// What tasvek gets for one entry of its cut table.
+struct CutFacts {
+  const CutEntry* entry = nullptr;
+  RunResult result = RunResult::kPassedOver;
+  // Where the run stops: its first sector when passed over, the sector that cannot be read in
+  // full when broken.
+  RunPosition stopsAt{};
+  int bytesRead = 0;  // bytes of the file read from the image; zeros after
+  StopCause cause = StopCause::kNone;
+  int causeRecord = -1;  // the record of its track at which the read ended, or -1
+  bool noDisk = false;   // kNoTrack because the image has no disk 0 at all
+  std::vector<FlaggedSector> flagged;
+  // Sectors read whose record lies too far into its track's listing to be checked.
+  int unchecked = 0;
+  // The bytes of the file that tasvek writes for the entry; empty when it writes none.
+  std::vector<unsigned char> file;
+  // The digests of that file; empty texts when tasvek writes none.
+  Digests written;
+};
+
+// Reads each entry of tasvek's cut table exactly as tasvek does, from disk 0 with its sector
+// range, and looks up the record of every sector read. Leaves disk 0 current.
+std::vector<CutFacts> SurveyCut(D88Reader& reader);
+
+// The cause's name in the JSON report, "count_zero_ends_scan"; null for kNone.
+const char* CauseName(StopCause cause);
+
+// Why a flagged sector is flagged, in words: "data CRC error and deleted data".
+std::string FlagText(const RecordFields& f);
+// What tasvek gets for the entry, in words: "whole run present", "breaks off at sector C 17
+// H 0 R 10 N 1 of track 34, 512 of 1536 bytes read, zeros after" or "passed over, ...".
+std::string VerdictText(const CutFacts& c);
+// The flagged sectors of the entry, in words: "2 sectors flagged"; empty when none is.
+std::string FlaggedCountText(const CutFacts& c);
+// One flagged sector in words: "track 3 R 5 data CRC error".
+std::string FlaggedSectorText(const FlaggedSector& s);
+// The sectors of the entry that could not be checked, in words: "1 sector not checked for
+// flags, its record lies too far into its track"; empty when there are none.
+std::string UncheckedText(const CutFacts& c);
+// Why the runs were not read on an image whose size cannot be found.
+std::string CutNotReadText();
+
+#endif  // SURVEY_CUT_SURVEY_H_

@@ -1,0 +1,24 @@
+// The words and numbers in which d88info shows the bytes of disk and record headers.
+#ifndef SURVEY_FIELD_NAMES_H_
+#define SURVEY_FIELD_NAMES_H_
+
+#include <cstdint>
+#include <string>
+
+// `value` as 0xNN, two upper-case hex digits at least.
+std::string HexByte(unsigned value);
+// `value` as "DECIMAL (0xHEX)".
+std::string SizeText(std::int64_t value);
+
+// The usual name of a media type byte: "2D", "2DD", "2HD", "1D", "1DD"; null for others.
+const char* MediaName(int mediaType);
+// The name of a status byte that imaging tools commonly store; null for 0 and for others.
+const char* StatusName(int status);
+
+// A record's density byte in words: "double density (MFM)" for 0x00, "single density (FM)"
+// for 0x40, else "density 0xNN".
+std::string DensityText(int density);
+// The nominal data size 128 << n of size code `n`, or -1 when it exceeds any data size field.
+std::int64_t NominalSize(int n);
+
+#endif  // SURVEY_FIELD_NAMES_H_

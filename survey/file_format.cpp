@@ -1,0 +1,116 @@
+#include "survey/file_format.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "survey/disk_variants.h"
+
+namespace {
+
+struct Magic {
+  const char* bytes;
+  const char* container;
+  const char* words;
+  int offset;
+  int size;
+};
+
+// The magic bytes with which each of these formats begins its files.
+const Magic kMagics[] = {
+    {"PK\x03\x04", "zip", "a ZIP archive", 0, 4},
+    {"PK\x05\x06", "zip", "a ZIP archive", 0, 4},
+    {"\x1F\x8B", "gzip", "gzip-compressed data", 0, 2},
+    {"BZh", "bzip2", "bzip2-compressed data", 0, 3},
+    {"\xFD"
+     "7zXZ",
+     "xz", "xz-compressed data", 0, 6},
+    {"7z\xBC\xAF\x27\x1C", "7z", "a 7z archive", 0, 6},
+    {"-lh", "lzh", "an LZH archive", 2, 3},
+    {"-lz", "lzh", "an LZH archive", 2, 3},
+    {"Rar!\x1A\x07", "rar", "a RAR archive", 0, 6},
+    {"\x89PNG\r\n\x1A\n", "png", "a PNG image", 0, 8},
+    {"\xFF\xD8\xFF", "jpeg", "a JPEG image", 0, 3},
+    {"GIF87a", "gif", "a GIF image", 0, 6},
+    {"GIF89a", "gif", "a GIF image", 0, 6},
+    {"%PDF-", "pdf", "a PDF document", 0, 5},
+};
+
+// The header bytes between the disk name's 17th byte and the write-protect byte, which no
+// D88 writer fills.
+constexpr int kReservedFirst = 0x11;
+constexpr int kReservedEnd = d88::kWriteProtectOffset;
+
+// A floppy disk of any kind holds far less than this; random bytes give a larger disk size
+// in all but one case of 64.
+constexpr std::uint32_t kMaxPlausibleDiskSize = 64u << 20;
+
+bool MatchesMagic(const Magic& m, const unsigned char* bytes, int got) {
+  if (m.offset + m.size > got || std::memcmp(bytes + m.offset, m.bytes, m.size) != 0) {
+    return false;
+  }
+  // An LZH header names its method as "-lh5-": the fourth byte a digit or letter, the fifth '-'.
+  return m.offset != 2 || (got > 6 && bytes[6] == '-');
+}
+
+bool IsText(const unsigned char* bytes, int got) {
+  return std::all_of(bytes, bytes + got, [](unsigned char b) {
+    return b >= 0x20 ? b != 0x7F : b == '\t' || b == '\n' || b == '\r' || b == '\f';
+  });
+}
+
+bool ReservedBytesZero(const unsigned char* bytes, int got) {
+  const int end = std::min(got, kReservedEnd);
+  return std::all_of(bytes + std::min(end, kReservedFirst), bytes + end,
+                     [](unsigned char b) { return b == 0; });
+}
+
+bool TableCanHoldADisk(const unsigned char* header, int got) {
+  if (got < d88::kHeaderSize) {
+    return false;
+  }
+  const std::uint32_t diskSize = d88::ReadLe32(header + d88::kDiskSizeOffset);
+  if (diskSize < static_cast<std::uint32_t>(d88::kHeaderSize) || diskSize > kMaxPlausibleDiskSize) {
+    return false;
+  }
+  // Entries past a table cut short by its writer may hold the first track's bytes.
+  for (int t = 0; t < kShortTableEntries; ++t) {
+    if (d88::ReadLe32(header + d88::kTrackTableOffset + std::ptrdiff_t{4} * t) > diskSize) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FileFormat IdentifyFileFormat(D88Reader& reader) {
+  unsigned char header[d88::kHeaderSize];
+  const int got = reader.ReadImageBytes(0, header, sizeof header);
+  FileFormat format;
+  if (got == 0) {
+    format.d88 = false;
+    format.reason = "empty file";
+    return format;
+  }
+  for (const Magic& m : kMagics) {
+    if (MatchesMagic(m, header, got)) {
+      format.d88 = false;
+      format.container = m.container;
+      format.reason = m.words;
+      return format;
+    }
+  }
+  if (IsText(header, got)) {
+    format.d88 = false;
+    format.container = "text";
+    format.reason = "a text file";
+    return format;
+  }
+  if (!ReservedBytesZero(header, got) && !TableCanHoldADisk(header, got)) {
+    format.d88 = false;
+    format.reason = "its first bytes are no disk header";
+  }
+  return format;
+}

@@ -1,0 +1,250 @@
+#include "survey/image_survey.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <set>
+
+#include "survey/disk_variants.h"
+#include "survey/field_names.h"
+
+namespace {
+
+void Report(SurveyState& state, int disk, int track, const char* kind, std::string detail) {
+  state.problems.push_back(Problem{disk, track, kind, std::move(detail)});
+}
+
+void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
+  std::set<int> counts;
+  for (const RecordHeader& header : t.records) {
+    counts.insert(FieldsOf(header).sectorCount);
+  }
+  const int listed = static_cast<int>(t.records.size());
+  const int claimed = t.countsSwapped ? *counts.begin() >> 8 : *counts.begin();
+  if (counts.size() == 1 && (t.stop != ListingStop::kNone || claimed == listed)) {
+    return;
+  }
+  std::string claims;
+  int shown = 0;
+  for (const int count : counts) {
+    if (++shown > 4) {
+      claims += ", ...";
+      break;
+    }
+    claims += (shown == 1 ? "" : ", ") + std::to_string(count);
+  }
+  const std::string found = "; the listing found " + std::to_string(listed) +
+                            (t.stop == ListingStop::kNone ? "" : " or more") +
+                            (listed == 1 ? " record" : " records");
+  Report(state, disk, t.track, "count_mismatch",
+         (counts.size() == 1 ? "every record claims sector count " + claims
+                             : "the records claim sector counts " + claims) +
+             found);
+}
+
+void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {
+  std::map<std::uint32_t, std::vector<int>> seen;
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    const RecordHeader& h = t.records[i];
+    const std::uint32_t id = d88::ReadLe32(h.data());
+    seen[id].push_back(static_cast<int>(i));
+  }
+  for (const auto& entry : seen) {
+    const std::vector<int>& at = entry.second;
+    if (at.size() < 2) {
+      continue;
+    }
+    std::string detail = IdText(FieldsOf(t.records[static_cast<std::size_t>(at[0])])) +
+                         " at records " + std::to_string(at[0]) + " and " + std::to_string(at[1]);
+    if (at.size() > 2) {
+      detail += " and " + std::to_string(at.size() - 2) + " more";
+    }
+    Report(state, disk, t.track, "duplicate_id", detail + "; reads take the first");
+  }
+}
+
+void CheckTrackEnd(const TrackFacts& t, const DiskFacts& d, SurveyState& state) {
+  const std::int64_t diskEnd = d.start + std::int64_t{d.size};
+  if (t.end > diskEnd) {
+    Report(state, d.index, t.track, "records_past_disk_end",
+           "the records run to offset " + SizeText(t.end) + ", past the disk's end at " +
+               SizeText(diskEnd));
+  }
+  if (state.imageSize >= 0 && t.end > state.imageSize) {
+    Report(state, d.index, t.track, "records_past_file_end",
+           "the data of the last record is cut short by the end of the file at " +
+               SizeText(state.imageSize));
+  }
+  if (t.stop == ListingStop::kLimit) {
+    Report(state, d.index, t.track, "listing_limit",
+           "the listing stops after " + std::to_string(kMaxListedRecords) + " records, at offset " +
+               SizeText(t.end) + "; the records go on");
+  }
+}
+
+// Once for an image: at the first track whose listing the budget stops or leaves out.
+void ReportBudgetSpent(SurveyState& state, int disk, int track) {
+  if (state.budgetReported) {
+    return;
+  }
+  state.budgetReported = true;
+  Report(state, disk, track, "report_budget_spent",
+         "the report lists at most " + std::to_string(state.recordBudget) +
+             " records of an image; the listings stop here");
+}
+
+// Lists the records of track `t`, within what is left of the image's budget.
+void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState& state) {
+  const int room = std::min(kMaxListedRecords, state.recordsLeft);
+  // One more record than the listing shows tells a listing that stops from one that ends there.
+  unsigned char bytes[(kMaxListedRecords + 1) * d88::kSectorHeaderSize];
+  int got = reader.ListRecordHeaders(t.track, bytes, (room + 1) * d88::kSectorHeaderSize) /
+            d88::kSectorHeaderSize;
+  const int swapped = SwappedSectorCount(bytes, got);
+  if (swapped > 0 && swapped <= room) {
+    got = swapped;
+    t.countsSwapped = true;
+  }
+  const int shown = std::min(got, room);
+  if (got > room) {
+    t.stop = room == kMaxListedRecords ? ListingStop::kLimit : ListingStop::kBudget;
+  }
+  t.records.resize(static_cast<std::size_t>(shown));
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    std::memcpy(t.records[i].data(), bytes + i * t.records[i].size(), t.records[i].size());
+  }
+  state.recordsLeft -= shown;
+  t.end = t.start;
+  for (const RecordHeader& header : t.records) {
+    t.end += d88::kSectorHeaderSize + std::int64_t{FieldsOf(header).dataSize};
+  }
+  if (t.stop == ListingStop::kBudget) {
+    ReportBudgetSpent(state, d.index, t.track);
+  }
+}
+
+// Surveys track `track` of the current disk `d`; false when the disk has no such track that
+// can be read.
+bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& state,
+                 TrackFacts& t) {
+  t.track = track;
+  t.c = d88::CylinderOfTrack(track);
+  t.h = d88::HeadOfTrack(track);
+  t.offset = reader.GetTrackOffset(track);
+  if (t.offset == 0) {
+    return false;
+  }
+  if (t.offset < d.headerEnd) {
+    Report(state, d.index, track, "track_offset_in_header",
+           "the track offset " + SizeText(t.offset) + " lies inside the disk header");
+  }
+  if (t.offset > d.size) {
+    Report(state, d.index, track, "track_offset_past_disk",
+           "the track offset " + SizeText(t.offset) + " lies beyond the disk size " +
+               SizeText(d.size) + "; reads of this track fail");
+    return false;
+  }
+  t.start = d.start + std::int64_t{t.offset};
+  const auto earlier = state.trackStarts.find(t.start);
+  if (earlier != state.trackStarts.end()) {
+    t.sameAsDisk = earlier->second.first;
+    t.sameAsTrack = earlier->second.second;
+    return true;
+  }
+  if (state.recordsLeft == 0) {
+    // The budget can run out exactly at the end of the track before.
+    t.stop = ListingStop::kBudget;
+    t.end = t.start;
+    ReportBudgetSpent(state, d.index, track);
+    return true;
+  }
+  ListTrack(reader, t, d, state);
+  if (t.records.empty()) {
+    Report(state, d.index, track, "track_unreadable",
+           "no record header can be read at offset " + SizeText(t.start));
+    return false;
+  }
+  state.trackStarts[t.start] = {d.index, track};
+  CheckSectorCounts(t, d.index, state);
+  CheckDuplicateIds(t, d.index, state);
+  CheckTrackEnd(t, d, state);
+  return true;
+}
+
+}  // namespace
+
+bool StartSurvey(D88Reader& reader, SurveyState& state) {
+  state.imageSize = reader.GetImageSize();
+  const int diskCount = reader.GetDiskCount();
+  const bool sizeKnown =
+      diskCount == 0 || state.imageSize >= reader.GetDiskStart(diskCount - 1) + d88::kHeaderSize;
+  if (!sizeKnown) {
+    state.imageSize = -1;
+  }
+  state.recordBudget = RecordBudget(state.imageSize);
+  state.recordsLeft = state.recordBudget;
+  return sizeKnown;
+}
+
+int RecordBudget(std::int64_t imageSize) {
+  // An image of 256 GiB would give more than an int holds.
+  return static_cast<int>(std::clamp<std::int64_t>(imageSize / 128, kMinRecordBudget, 1 << 30));
+}
+
+std::string IdText(const RecordFields& f) {
+  return std::to_string(f.c) + '/' + std::to_string(f.h) + '/' + std::to_string(f.r) + '/' +
+         std::to_string(f.n);
+}
+
+RecordFields FieldsOf(const RecordHeader& header) {
+  return RecordFields{header[d88::kRecordCylinderOffset],
+                      header[d88::kRecordHeadOffset],
+                      header[d88::kRecordSectorOffset],
+                      header[d88::kRecordSizeCodeOffset],
+                      d88::ReadLe16(header.data() + d88::kRecordSectorCountOffset),
+                      header[d88::kRecordDensityOffset],
+                      header[d88::kRecordDeletedOffset],
+                      header[d88::kRecordStatusOffset],
+                      d88::ReadLe16(header.data() + d88::kRecordDataSizeOffset)};
+}
+
+DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
+  DiskFacts d;
+  d.index = index;
+  d.start = reader.GetDiskStart(index);
+  for (int earlier = 0; earlier < index; ++earlier) {
+    if (reader.GetDiskStart(earlier) == d.start) {
+      d.sameAsDisk = earlier;
+      break;
+    }
+  }
+  // Open read this header in full; only a file cut short since then fails here.
+  d.headerRead = reader.SelectDisk(index);
+  if (!d.headerRead) {
+    Report(state, index, -1, "header_unreadable", "the disk header can no longer be read");
+    return d;
+  }
+  d.size = reader.GetDiskSize();
+  d.name = reader.GetDiskName();
+  d.mediaType = reader.GetMediaType();
+  d.writeProtect = reader.GetWriteProtect();
+  if (d.sameAsDisk >= 0) {
+    return d;
+  }
+  if (state.imageSize >= 0 && d.start + std::int64_t{d.size} > state.imageSize) {
+    Report(state, index, -1, "disk_size_past_end",
+           "the disk size " + SizeText(d.size) + " reaches past the end of the file at " +
+               SizeText(state.imageSize));
+  }
+  TableVariants table = RecogniseTable(reader, d, state.notes);
+  d.headerEnd = table.headerEnd;
+  for (int track = 0; track < d88::kTrackCount; ++track) {
+    TrackFacts t;
+    if (!NamesNoTrack(table, d, track, reader.GetTrackOffset(track)) &&
+        SurveyTrack(reader, track, d, state, t)) {
+      d.tracks.push_back(std::move(t));
+    }
+  }
+  NoteListedTracks(table, d, state.notes);
+  return d;
+}
