@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "d88/d88_reader.h"
+#include "dumps/archive_members.h"
 #include "extract/tasvek_command.h"
-#include "info/archive_members.h"
 #include "info/d88info_command.h"
 
 namespace {
