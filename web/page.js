@@ -99,7 +99,7 @@
   }
 
   // The step on the screen, with the image's place among all and the running seconds; each
-  // image is announced once, not each step.
+  // image is announced once, as it is cut, not at each step.
   function showStep(step, name, index = job.index, total = job.total) {
     Object.assign(job, {step, name, index, total});
     const place = total > 1 ? ` (${index} of ${total})` : '';
@@ -107,7 +107,7 @@
     if (statusText.textContent !== text) {
       statusText.textContent = text;
     }
-    if (index > job.announced) {
+    if (step === 'cutting' && index > job.announced) {
       job.announced = index;
       announce(`${index} of ${total}: ${name}`);
     }

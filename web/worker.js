@@ -171,19 +171,22 @@ async function examineImage(module, job, name, bytes, report) {
 
 // ---- Archives -------------------------------------------------------------------------------
 
-// Why a member is damaged, in words, from what the library said.
+// Why a ZIP member is damaged, in words, from what zip.js said: its checks of the bytes
+// unpacked against the CRC32 and size of the headers do not tell one from the other.
 function damageText(error) {
   const message = String(error && error.message || error);
-  if (/CRC32/.test(message)) {
-    return 'its bytes fail the CRC32 that the archive records';
-  }
-  if (/uncompressed size|more than/.test(message)) {
-    return 'it does not unpack to the size that the archive records';
+  if (/CRC32|uncompressed size/.test(message)) {
+    return 'its bytes fail the CRC32 and size that the archive records';
   }
   if (/password|encrypted/i.test(message)) {
     return 'it is encrypted';
   }
   return message.charAt(0).toLowerCase() + message.slice(1);
+}
+
+function overflowText(declared) {
+  return `it unpacks to more than the ${declared.toLocaleString('en-US')} bytes that the ` +
+         'archive records';
 }
 
 // A sink for one member's bytes that holds at most `limit` of them: past it, the unpacking
@@ -233,16 +236,16 @@ function withinBudget(listing, limits, size) {
   return listing.looked <= limits.archiveMembers && size <= limits.archiveBytes - listing.unpacked;
 }
 
-// Calls `take(name, bytes)` for each sound member of the ZIP archive `bytes` in its order;
+// Walks the members of the ZIP archive `bytes` in its order: `walk.counted(n)` once they are
+// listed, `walk.next()` for each, then `walk.take(name, bytes)` for each sound one;
 // directories are left out, members past the limits and damaged ones go to `listing`. Throws
 // when the archive itself cannot be read.
-async function walkZip(bytes, limits, listing, take) {
+async function walkZip(bytes, limits, listing, walk) {
   const reader = new self.zip.ZipReader(new self.zip.Uint8ArrayReader(bytes));
-  const entries = await reader.getEntries();
+  const entries = (await reader.getEntries()).filter((entry) => !entry.directory);
+  walk.counted(entries.length);
   for (const entry of entries) {
-    if (entry.directory) {
-      continue;
-    }
+    walk.next();
     const declared = entry.uncompressedSize;
     if (declared > limits.memberBytes || !withinBudget(listing, limits, declared)) {
       listing.overLimit.push(entry.filename);
@@ -255,7 +258,7 @@ async function walkZip(bytes, limits, listing, take) {
     } catch (error) {
       listing.unpacked += Math.min(sink.length, declared);
       listing.damaged.push({name: entry.filename,
-                            reason: damageText(sink.overflowed ? 'more than' : error)});
+                            reason: sink.overflowed ? overflowText(declared) : damageText(error)});
       continue;
     }
     listing.unpacked += sink.length;
@@ -263,17 +266,19 @@ async function walkZip(bytes, limits, listing, take) {
       listing.damaged.push({name: entry.filename, reason: damageText('uncompressed size')});
       continue;
     }
-    await take(entry.filename, sink.bytes());
+    await walk.take(entry.filename, sink.bytes());
   }
   await reader.close();
 }
 
 // The one file of a gzip file, named as the gzip file less its ".gz", unpacked by the
 // browser, which checks its trailer; over the member limit it is named, not unpacked further.
-async function walkGzip(fileName, bytes, limits, listing, take) {
+async function walkGzip(fileName, bytes, limits, listing, walk) {
   const name = /\.gz$/i.test(fileName) && fileName.length > 3 ? fileName.slice(0, -3) : fileName;
   const limit = Math.min(limits.memberBytes, limits.archiveBytes);
   const sink = new MemberSink(limit);
+  walk.counted(1);
+  walk.next();
   ++listing.looked;
   try {
     await new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))
@@ -283,12 +288,14 @@ async function walkGzip(fileName, bytes, limits, listing, take) {
     if (sink.overflowed) {
       listing.overLimit.push(name);
     } else {
-      listing.damaged.push({name, reason: damageText(error)});
+      // The browser's words do not say which check failed, nor where.
+      listing.damaged.push({name, reason: 'its bytes fail the CRC32 and length that its ' +
+                                          'trailer records, or cannot be unpacked'});
     }
     return;
   }
   listing.unpacked += sink.length;
-  await take(name, sink.bytes());
+  await walk.take(name, sink.bytes());
 }
 
 // The archives that the page opens, by d88info's name for them.
@@ -331,17 +338,21 @@ async function examineSource(module, job, file) {
   source.container = document.container;
   source.limits = archiveLimits(module);
   const listing = newArchiveListing();
+  // The archive counted as one image so far: its members take its place.
   let first = true;
   try {
-    await walk(file.name, bytes, source.limits, listing, async (name, data) => {
-      // The archive counted as one image so far; each further member adds one.
-      if (!first) {
-        ++job.total;
-        ++job.index;
-      }
-      first = false;
-      progress(job, 'reporting', name);
-      source.images.push(await examineImage(module, job, name, data, reportOn(module, data)));
+    await walk(file.name, bytes, source.limits, listing, {
+      counted: (count) => {
+        job.total += count - 1;
+      },
+      next: () => {
+        job.index += first ? 0 : 1;
+        first = false;
+      },
+      take: async (name, data) => {
+        progress(job, 'reporting', name);
+        source.images.push(await examineImage(module, job, name, data, reportOn(module, data)));
+      },
     });
   } catch (error) {
     source.failure = {kind: 'broken_archive', message: String(error && error.message || error)};

@@ -12,7 +12,7 @@
 // screenshots go (the site's parent); CHROMIUM, the browser (chromium on PATH).
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -28,6 +28,9 @@ const siteDir =
 const nativeDir = path.resolve(process.env.TASVEK_NATIVE_DIR || path.join(repoDir, 'build'));
 const screenshotDir = path.resolve(process.env.TASVEK_SCREENSHOT_DIR || path.dirname(siteDir));
 const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tasvek-web-test-'));
+// Set while the native d88info does not yet name a damaged member: the agreement test then
+// runs, and says where they differ, without failing the run.
+const nativeArchiveTodo = process.env.TASVEK_NATIVE_ARCHIVE_TODO || false;
 
 // ---- Images ----------------------------------------------------------------------------
 
@@ -164,6 +167,68 @@ function sha1sum(file) {
   return execFileSync('sha1sum', [file], {encoding: 'utf8'}).split(' ')[0];
 }
 
+// ---- Hostile archives ---------------------------------------------------------------------
+
+// The ZIP at `file` with the member `name` changed in its local header (at `local`, from the
+// header's start) and in its central directory entry (at `central`) by `patch(bytes, at)`.
+// The layouts' offsets: CRC-32 at 14 and 16, uncompressed size at 22 and 24, the name at 30
+// and 46.
+function patchedZip(file, name, patch) {
+  const bytes = Buffer.from(fs.readFileSync(file));
+  const named = (at, nameAt) => bytes.toString('latin1', at + nameAt, at + nameAt + name.length) ===
+                                name;
+  let patched = 0;
+  for (let at = 0; at + 4 <= bytes.length; ++at) {
+    const signature = bytes.readUInt32LE(at);
+    if (signature === 0x04034B50 && named(at, 30)) {
+      patch(bytes, at + 14, at + 22);
+      ++patched;
+    } else if (signature === 0x02014B50 && named(at, 46)) {
+      patch(bytes, at + 16, at + 24);
+      ++patched;
+    }
+  }
+  assert.equal(patched, 2, `${name} in ${file}`);
+  return bytes;
+}
+
+const flipCrc = (bytes, crcAt) => {
+  bytes[crcAt] ^= 0x01;
+};
+const claimSize = (size) => (bytes, crcAt, sizeAt) => bytes.writeUInt32LE(size, sizeAt);
+
+// The hostile archives, each with the member that is damaged, the page's sentence on it, the
+// images still reported and the files still offered.
+function hostileArchives() {
+  const sample = writeImage('sample.d88', sampleImage);
+  const damaged = writeImage('damaged.d88', damagedImage());
+  // 17 MiB: the sample, then zeros.
+  const big = writeImage('big.d88', Buffer.concat([sampleImage,
+                                                   Buffer.alloc(17 * 1024 * 1024 - sampleImage.length)]));
+  const pair = zipOf('pair-source.zip', [sample, damaged]);
+  const gzipped = zlib.gzipSync(sampleImage);
+  const badCrcGzip = Buffer.from(gzipped);
+  badCrcGzip[badCrcGzip.length - 8] ^= 0x01;
+  const lyingGzip = Buffer.from(gzipped);
+  lyingGzip.writeUInt32LE(1000, lyingGzip.length - 4);
+  const zipText = 'its bytes fail the CRC32 and size that the archive records';
+  const gzipText = 'its bytes fail the CRC32 and length that its trailer records, or cannot be ' +
+                   'unpacked';
+  return [
+    {name: 'bad-crc.zip', bytes: patchedZip(pair, 'sample.d88', flipCrc), member: 'sample.d88',
+     reason: zipText, reported: ['bad-crc.zip: damaged.d88'], offered: 2},
+    {name: 'lying.zip', bytes: patchedZip(zipOf('lying-source.zip', [big, damaged]), 'big.d88',
+                                          claimSize(1000)),
+     member: 'big.d88', reason: zipText, reported: ['lying.zip: damaged.d88'], offered: 2},
+    {name: 'short.zip', bytes: patchedZip(pair, 'sample.d88', claimSize(348848 + 1)),
+     member: 'sample.d88', reason: zipText, reported: ['short.zip: damaged.d88'], offered: 2},
+    {name: 'bad-crc.d88.gz', bytes: badCrcGzip, member: 'bad-crc.d88', reason: gzipText,
+     reported: [], offered: 0},
+    {name: 'lying.d88.gz', bytes: lyingGzip, member: 'lying.d88', reason: gzipText, reported: [],
+     offered: 0},
+  ];
+}
+
 // ---- The server, the browser and the page -------------------------------------------------
 
 const kContentTypes = {
@@ -284,8 +349,8 @@ async function shownReport() {
   return page.locator('#report').evaluate((report) => {
     const text = (node, selector) => node.querySelector(selector)?.textContent ?? null;
     return {
-      heading: text(report, 'h2'),
-      headings: [...report.querySelectorAll('h2')].map((heading) => heading.textContent),
+      heading: text(report, '.image-name'),
+      headings: [...report.querySelectorAll('.image-name')].map((heading) => heading.textContent),
       sentence: text(report, '.not-d88, .no-disk, .not-read'),
       sha1: text(report, '.image-sha1 code'),
       problemsNote: text(report, '.problems .none'),
@@ -573,12 +638,16 @@ describe('the page', () => {
     assert.equal(await page.locator('.archive-note').innerText(),
                  'pair.zip is a ZIP archive with 2 D88 images; not D88: readme.txt.');
     assert.equal(await announced(), 'Report ready: 2 D88 images, 5 files');
-    await screenshot('web-zip-1280.png');
+    await screenshot('web-several-1280.png');
     const articles = page.locator('.image-report');
     for (const [index, image] of [sample, damaged].entries()) {
+      // Two images give files: each download is named after its image.
       const {files, all} = await downloads(articles.nth(index));
       const native = nativeCut(image);
-      assertSameFiles(files, native);
+      const prefix = `${path.basename(image, '.d88')}-`;
+      assert.ok([...files.keys()].every((name) => name.startsWith(prefix)));
+      assertSameFiles(new Map([...files].map(([name, bytes]) => [name.slice(prefix.length), bytes])),
+                      native);
       assert.equal(all.name, `${path.basename(image, '.d88')}-tasvek.zip`);
       assertSameFiles(unzipped(all.path), native);
     }
@@ -597,6 +666,59 @@ describe('the page', () => {
     await choose(writeImage('broken.zip', broken));
     assert.match((await shownReport()).sentence, /^This is a ZIP archive that cannot be opened: /);
     assert.equal(await page.locator('#report a[download]').count(), 0);
+  });
+
+  test('names a damaged archive member, and neither reports nor offers it', async () => {
+    for (const archive of hostileArchives()) {
+      const started = Date.now();
+      await choose(writeImage(archive.name, archive.bytes));
+      const shown = await shownReport();
+      assert.deepEqual(await page.locator('.damaged-member').allInnerTexts(), [
+        `${archive.name}: ${archive.member} is damaged: ${archive.reason}. It is not reported ` +
+            'and nothing of it is offered.',
+      ], archive.name);
+      assert.deepEqual(shown.headings.filter((heading) => heading.endsWith(`: ${archive.member}`)),
+                       [], archive.name);
+      assert.deepEqual(shown.headings.filter((heading) => heading !== archive.name),
+                       archive.reported, archive.name);
+      // Each of the files of damaged.d88 and its Save all.
+      assert.equal(await page.locator('#report a[download]').count(),
+                   archive.offered === 0 ? 0 : archive.offered + 1, archive.name);
+      assert.match(await page.title(), /damaged member/, archive.name);
+      // A member that claims 1000 bytes is not unpacked to its 17 MiB.
+      assert.ok(Date.now() - started < 10000, archive.name);
+    }
+    await screenshot('web-damaged-member-1280.png');
+  });
+
+  test('gives the same verdict on each hostile archive as the native d88info', {todo: nativeArchiveTodo},
+       async () => {
+    for (const archive of hostileArchives()) {
+      const file = writeImage(archive.name, archive.bytes);
+      const run = spawnSync(path.join(nativeDir, 'info', 'd88info'), [file], {encoding: 'latin1'});
+      // The member named in an error, status 1, and no report of it; the other members reported.
+      assert.equal(run.status, 1, `${archive.name}: ${run.stderr}`);
+      assert.ok(run.stderr.includes(archive.member), `${archive.name}: ${run.stderr}`);
+      const reported = run.stdout.split('\n').filter((line) => line.startsWith('image: '))
+                           .map((line) => line.slice('image: '.length).replace(file, archive.name));
+      assert.deepEqual(reported, archive.reported, archive.name);
+    }
+  });
+
+  test('names an archive member over the size limit, as the native d88info does', async () => {
+    const big = writeImage('big.d88', Buffer.concat([sampleImage,
+                                                     Buffer.alloc(17 * 1024 * 1024 - sampleImage.length)]));
+    const archive = zipOf('with-big.zip', [writeImage('sample.d88', sampleImage), big]);
+    await choose(archive);
+    assert.equal(await page.locator('.over-limit').innerText(),
+                 'with-big.zip: not opened, past the limits of 16,777,216 bytes a member and of ' +
+                     '268,435,456 bytes unpacked or 10,000 members an archive: big.d88.');
+    assert.deepEqual((await shownReport()).headings, ['with-big.zip: sample.d88']);
+    const native = spawnSync(path.join(nativeDir, 'info', 'd88info'), [archive],
+                             {encoding: 'latin1'});
+    assert.equal(native.status, 0, native.stderr);
+    assert.ok(native.stdout.includes(`${archive}: over the size limit of 16777216 bytes: big.d88`),
+              native.stdout);
   });
 
   test('reads the same file afresh when it is chosen again after it changed', async () => {
@@ -632,9 +754,20 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => 6 * 7), 42);
     await page.locator('#stop-button').click();
     assert.equal(await page.locator('#status').isHidden(), true);
-    assert.match(await errorText(), /Stopped/);
+    // Stopping is no fault: said in the page's normal style, not as an error.
+    assert.equal(await errorText(), '');
+    assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
+    assert.notEqual(await page.locator('#note').evaluate((note) => getComputedStyle(note).backgroundColor),
+                    await page.locator('#error').evaluate((error) => getComputedStyle(error).backgroundColor));
     assert.equal(await page.evaluate(() => document.activeElement.id), 'image-input');
     assert.match(await announced(), /Stopped/);
+    assert.equal(await page.title(), 'hostile.d88: stopped – tasvek');
+    // Escape stops too.
+    await page.setInputFiles('#image-input', image);
+    await page.locator('#status').waitFor();
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#status').isHidden(), true);
+    assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
     // Chosen again, the same file is worked on to the end: the report and PROG as tasvek cuts it.
     await choose(image);
     const shown = await shownReport();
@@ -654,14 +787,14 @@ describe('the page', () => {
     assert.equal(await announced(), 'Report ready: 1 D88 image, 3 files, 1 other file');
   });
 
-  test('names a file too large for the browser as too large', async () => {
+  test('names a file too large for the browser as too large, in bytes', async () => {
     const file = path.join(workDir, 'huge.d88');
     fs.writeFileSync(file, '');
-    fs.truncateSync(file, 3 * 1024 * 1024 * 1024);
+    fs.truncateSync(file, 1024 * 1024 * 1024 + 1);
     await choose(file);
     assert.equal((await shownReport()).sentence,
-                 'This file is too large for the page: 3.0 GiB, and the page reads files of up ' +
-                     'to 1.0 GiB. The command-line tasvek reads it.');
+                 'This file is too large for the page: 1,073,741,825 bytes; the page reads up to ' +
+                     '1,073,741,824. The command-line tasvek reads it.');
     fs.rmSync(file);
   });
 
@@ -712,7 +845,8 @@ describe('the page', () => {
       assert.match(note, /^The software list broken\.xml could not be used: .*line 1/);
     }
     assert.equal(await page.locator('.known').count(), 0);
-    assert.equal(await page.locator('#report a[download]').count(), 4 + 3);
+    // Each image's files and its Save all, and Save all of both.
+    assert.equal(await page.locator('#report a[download]').count(), 4 + 3 + 1);
     await page.setInputFiles('#list-input', []);
     await workDone();
   });
@@ -722,7 +856,7 @@ describe('the page', () => {
     const files = [['clean', writeImage('clean.d88', sampleImage)],
                    ['damaged', writeImage('damaged.d88', damagedImage())],
                    ['not-d88', writeImage('not-d88.d88', Buffer.from('not a disk image\n'))]];
-    files.push(['zip', zipOf('pair.zip', files.slice(0, 2).map(([, file]) => file))]);
+    files.push(['several', zipOf('pair.zip', files.slice(0, 2).map(([, file]) => file))]);
     for (const [name, file] of files) {
       await choose(file);
       const overflow = await page.evaluate(
@@ -735,7 +869,8 @@ describe('the page', () => {
 
   test('has an icon of its own, asks for none, and says what it needs without JavaScript',
        async () => {
-    assert.match(await page.locator('link[rel=icon]').getAttribute('href'), /^data:image\/svg/);
+    assert.equal(await page.locator('link[rel=icon]').getAttribute('href'), 'icon.svg');
+    assert.ok(ownRequests.has('/icon.svg'));
     assert.equal(ownRequests.has('/favicon.ico'), false);
     const noScript = await browser.newContext({javaScriptEnabled: false});
     const bare = await noScript.newPage();
@@ -762,6 +897,7 @@ describe('a page that cannot work', () => {
     assert.match(await local.locator('#error').innerText(), /opened from a file.*http\.server/s);
     assert.equal(await local.locator('#image-input').isDisabled(), true);
     assert.equal(await local.locator('#status').isHidden(), true);
+    assert.equal(await local.locator('#version').innerText(), projectVersion);
     await context.close();
   });
 
@@ -781,18 +917,28 @@ describe('a page that cannot work', () => {
     }
   });
 
-  test('names a missing program file when a file is chosen, not before, and shows no progress',
+  test('names a missing program file when a file is chosen, not before, once, and recovers',
        async () => {
-    const context = await browser.newContext();
+    const context = await browser.newContext({serviceWorkers: 'block'});
     await context.route('**/tasvek.wasm', (route) => route.fulfill({status: 404}));
     const broken = await context.newPage();
     await broken.goto(origin + '/');
     await broken.waitForFunction(() => document.body.dataset.program === 'failed');
     assert.equal(await broken.locator('#error').isHidden(), true);
-    await broken.setInputFiles('#image-input', writeImage('sample.d88', sampleImage));
+    const image = writeImage('sample.d88', sampleImage);
+    await broken.setInputFiles('#image-input', image);
+    await broken.locator('#error').waitFor();
     assert.match(await broken.locator('#error').innerText(),
-                 /tasvek\.wasm cannot be loaded \(HTTP 404\)/);
+                 /^The page's program cannot be loaded: tasvek\.wasm cannot be loaded \(HTTP 404\)\./);
     assert.equal(await broken.locator('#status').isHidden(), true);
+    assert.equal(await broken.locator('#announcer').innerText(),
+                 await broken.locator('#error').innerText());
+    // With the file back, the next choice is read.
+    await context.unroute('**/tasvek.wasm');
+    await broken.setInputFiles('#image-input', image);
+    await broken.locator('.cut-entry').first().waitFor({timeout: 30000});
+    assert.equal(await broken.locator('#error').isHidden(), true);
+    assert.equal(await broken.locator('.cut-entry').count(), 3);
     await context.close();
   });
 });
