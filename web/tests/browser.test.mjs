@@ -332,7 +332,7 @@ async function choose(file) {
 }
 
 // The files of a drop, by name and bytes, dropped on the page; waits until the work is done.
-async function drop(files) {
+async function drop(files, target = 'body') {
   const dataTransfer = await page.evaluateHandle((list) => {
     const transfer = new DataTransfer();
     for (const {name, data} of list) {
@@ -340,7 +340,7 @@ async function drop(files) {
     }
     return transfer;
   }, files.map(({name, bytes}) => ({name, data: [...bytes]})));
-  await page.dispatchEvent('body', 'drop', {dataTransfer});
+  await page.dispatchEvent(target, 'drop', {dataTransfer});
   await workDone();
 }
 
@@ -440,7 +440,8 @@ async function downloads(scope = page.locator('#report')) {
     const download = await clickedDownload(links.nth(i));
     assert.equal(download.suggestedFilename(), names[i]);
     if (names[i].endsWith('-tasvek.zip')) {
-      all = {name: names[i], path: await download.path()};
+      // The first Save all: of the whole report where there are several, else the image's.
+      all ??= {name: names[i], path: await download.path()};
     } else {
       files.set(names[i], fs.readFileSync(await download.path()));
     }
@@ -477,9 +478,25 @@ async function screenshot(name) {
 let cleanCardColour;
 
 describe('the page', () => {
-  test('shows the version of the build in its footer', async () => {
-    await page.locator('#version', {hasText: projectVersion}).waitFor({timeout: 30000});
+  test('shows the version of the build in its footer, and says what it is for', async () => {
     assert.equal(await page.locator('#version').innerText(), projectVersion);
+    assert.match(await page.locator('header p').innerText(),
+                 /^A D88 file is an image of floppy disks.*PROG, OP and CAST are the three files/);
+    await screenshot('web-empty-1280.png');
+  });
+
+  test('can be installed, with its icon, and keeps the site for use with no network',
+       async () => {
+    const manifest = await (await fetch(`${origin}/manifest.webmanifest`)).json();
+    assert.deepEqual(manifest.icons.map((icon) => icon.src), ['icon.svg']);
+    assert.equal((await fetch(`${origin}/icon.svg`)).status, 200);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cdp = await context.newCDPSession(page);
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    // The test's browser profile is a private one, which installs nothing; the page is not at
+    // fault there.
+    assert.deepEqual(installabilityErrors.filter((error) => error.errorId !== 'in-incognito'), []);
+    await cdp.detach();
   });
 
   test('cuts the sample image into the native tasvek\'s three files, one by one and all in one',
@@ -824,6 +841,13 @@ describe('the page', () => {
     await workDone();
     assert.equal(await page.locator('.known').innerText(),
                  'Known dump: ' + knownLine.slice('known: '.length));
+    // A list dropped on its input is the list, not an image.
+    await page.setInputFiles('#list-input', []);
+    await workDone();
+    await drop([{name: 'list.xml', bytes: fs.readFileSync(list)}], '#list-input');
+    assert.equal((await shownReport()).heading, 'sample.d88');
+    assert.equal(await page.locator('.known').innerText(),
+                 'Known dump: ' + knownLine.slice('known: '.length));
     // Each member of a ZIP is checked by its own bytes.
     await choose(zipOf('listed.zip', [image, damaged]));
     assert.deepEqual(await page.locator('.known').allInnerTexts(), [
@@ -851,8 +875,166 @@ describe('the page', () => {
     await workDone();
   });
 
+  test('names the image and its outcome in the title', async () => {
+    const sample = writeImage('sample.d88', sampleImage);
+    const cases = [
+      [sample, 'sample.d88: 3 files – tasvek'],
+      [writeImage('notes.txt', Buffer.from('not a disk image\n')),
+       'notes.txt: This is a text file, not a D88 image. – tasvek'],
+      [[sample, writeImage('damaged.d88', damagedImage())],
+       'sample.d88 and 1 more: 2 D88 images, 5 files – tasvek'],
+    ];
+    for (const [files, title] of cases) {
+      await choose(files);
+      assert.equal(await page.title(), title);
+    }
+  });
+
+  test('reads the sample image that the site carries', async () => {
+    await page.getByRole('button', {name: 'Try the sample image'}).click();
+    await page.waitForFunction(() => document.title === 'sample.d88: 3 files – tasvek');
+    assert.equal((await shownReport()).heading, 'sample.d88');
+    assertSameFiles((await downloads()).files, nativeCut(path.join(nativeDir, 'sample.d88')));
+  });
+
+  test('saves the files of several images in one ZIP, a folder each, and names each download',
+       async () => {
+    const sample = writeImage('sample.d88', sampleImage);
+    const damaged = writeImage('damaged.d88', damagedImage());
+    fs.mkdirSync(path.join(workDir, 'other'), {recursive: true});
+    const sampleAgain = path.join(workDir, 'other', 'sample.d88');
+    fs.writeFileSync(sampleAgain, flaggedImage());
+    const cases = [
+      {files: [sample, damaged], folders: ['sample', 'damaged']},
+      // Two images of one name: the second folder is numbered.
+      {files: [sample, sampleAgain], folders: ['sample', 'sample-2']},
+    ];
+    for (const {files, folders} of cases) {
+      await choose(files);
+      const rows = await page.locator('.summary-table tr').evaluateAll(
+          (all) => all.slice(1).map((row) => row.firstChild.textContent));
+      assert.deepEqual(rows, files.map((file) => path.basename(file)));
+      const {names, files: saved, all} = await downloads();
+      const expected = new Map();
+      const singles = new Map();
+      files.forEach((file, i) => {
+        // In the order of tasvek's table, image by image.
+        const cut = nativeCut(file);
+        for (const name of ['PROG', 'OP', 'CAST'].filter((name) => cut.has(name))) {
+          expected.set(`${folders[i]}/${name}`, cut.get(name));
+          singles.set(`${folders[i]}-${name}`, cut.get(name));
+        }
+      });
+      assert.equal(new Set(names).size, names.length, 'no two downloads of one name');
+      assertSameFiles(saved, singles);
+      assert.equal(all.name, 'images-tasvek.zip');
+      const members = unzipped(all.path);
+      assert.deepEqual([...members.keys()], [...expected.keys()]);
+      assertSameFiles(members, expected);
+    }
+  });
+
+  test('counts its progress over several images and announces each image once', async () => {
+    const images = ['a', 'b', 'c'].map((name) => writeImage(`${name}.d88`, sampleImage));
+    const archive = zipOf('three.zip', [images[0], images[1],
+                                        writeImage('readme.txt', Buffer.from('three\n')),
+                                        images[2]]);
+    await page.evaluate(() => {
+      // Every text that a live region of the page is given, and each place shown.
+      window.said = [];
+      window.places = new Set();
+      const live = [...document.querySelectorAll('[aria-live], [role=status], [role=alert]')];
+      for (const region of live) {
+        region.lastSaid = region.textContent;
+      }
+      new MutationObserver(() => {
+        for (const region of live) {
+          if (region.textContent !== '' && region.textContent !== region.lastSaid) {
+            window.said.push(region.textContent);
+          }
+          region.lastSaid = region.textContent;
+        }
+        const place = /\((\d+ of \d+)\)/.exec(document.getElementById('status-text').textContent);
+        if (place) {
+          window.places.add(place[1]);
+        }
+      }).observe(document.body, {subtree: true, childList: true, characterData: true});
+    });
+    await choose(archive);
+    assert.deepEqual(await page.evaluate(() => window.said), [
+      '1 of 4: a.d88', '2 of 4: b.d88', '3 of 4: readme.txt', '4 of 4: c.d88',
+      'Report ready: 3 D88 images, 9 files',
+    ]);
+    assert.ok((await page.evaluate(() => [...window.places])).includes('4 of 4'));
+    // The summary at the top, a row an image, each linked to its report.
+    assert.deepEqual(await page.locator('.summary-table td:first-child').allInnerTexts(),
+                     ['three.zip: a.d88', 'three.zip: b.d88', 'three.zip: c.d88']);
+    assert.deepEqual(await page.locator('.summary-table td:nth-child(2)').allInnerTexts(),
+                     ['3 files', '3 files', '3 files']);
+    await page.locator('.summary-table a').nth(2).click();
+    assert.equal(await page.evaluate(() => location.hash), '#image-3');
+    assert.equal(await page.locator('#image-3 .image-name').innerText(), 'three.zip: c.d88');
+  });
+
+  test('says where the walk over the disks stops', async () => {
+    // 70 disks of a header each, and no tracks.
+    const disk = Buffer.alloc(688);
+    disk.writeUInt32LE(688, 0x1C);
+    await choose(writeImage('many.d88', Buffer.concat(Array(70).fill(disk))));
+    assert.equal(await page.locator('.image-size').innerText(),
+                 '48160 bytes, more than 64 disks; the first 64 are read');
+  });
+
+  test('follows the dark scheme, with its colours as far apart as the light ones', async () => {
+    // The contrast of two CSS colours, as WCAG reckons it.
+    const contrast = (a, b) => {
+      const luminance = (colour) => {
+        const [r, g, b2] = colour.match(/\d+/g).slice(0, 3).map((v) => {
+          const c = Number(v) / 255;
+          return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
+      };
+      const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (high + 0.05) / (low + 0.05);
+    };
+    await choose(writeImage('damaged.d88', damagedImage()));
+    const colours = () => page.evaluate(() => {
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      return {
+        paper: getComputedStyle(document.documentElement).backgroundColor,
+        ink: getComputedStyle(document.body).color,
+        link: style('#report a').color,
+        good: style('.result-whole .verdict, .doubtful .verdict').color,
+        goodPaper: style('.cut-entry.doubtful').backgroundColor,
+        bad: style('.result-passed_over .verdict').color,
+        badPaper: style('.cut-entry.result-passed_over').backgroundColor,
+      };
+    });
+    const light = await colours();
+    await page.emulateMedia({colorScheme: 'dark'});
+    try {
+      const dark = await colours();
+      await screenshot('web-dark-1280.png');
+      assert.ok(contrast(dark.paper, 'rgb(0, 0, 0)') < 1.5, `a dark page: ${dark.paper}`);
+      for (const [fore, back] of [['ink', 'paper'], ['link', 'paper'], ['good', 'goodPaper'],
+                                  ['bad', 'badPaper']]) {
+        assert.notEqual(dark[fore], light[fore], fore);
+        assert.ok(contrast(dark[fore], dark[back]) >= 4.5,
+                  `${fore} on ${back}: ${dark[fore]} on ${dark[back]}`);
+      }
+    } finally {
+      await page.emulateMedia({colorScheme: 'light'});
+    }
+  });
+
   test('fits a narrow screen', async () => {
     await page.setViewportSize({width: 360, height: 800});
+    const empty = await context.newPage();
+    await empty.setViewportSize({width: 360, height: 800});
+    await empty.goto(origin + '/');
+    await empty.screenshot({path: path.join(screenshotDir, 'web-empty-360.png'), fullPage: true});
+    await empty.close();
     const files = [['clean', writeImage('clean.d88', sampleImage)],
                    ['damaged', writeImage('damaged.d88', damagedImage())],
                    ['not-d88', writeImage('not-d88.d88', Buffer.from('not a disk image\n'))]];
@@ -884,6 +1066,52 @@ describe('the page', () => {
     assert.ok(ownRequests.has('/worker.js') && ownRequests.has('/tasvek.wasm'));
     assert.deepEqual(foreignRequests, []);
     assert.deepEqual(pageErrors, []);
+  });
+});
+
+describe('the page with no network', () => {
+  test('reads three more images once its server is stopped, and reloads offline', async () => {
+    const ownServer = await startServer();
+    const siteOrigin = `http://127.0.0.1:${ownServer.address().port}`;
+    const offlineContext = await browser.newContext({acceptDownloads: true});
+    const mainPage = page;
+    page = await offlineContext.newPage();
+    try {
+      await page.goto(siteOrigin + '/');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const images = [['sample.d88', sampleImage], ['damaged.d88', damagedImage()],
+                      ['flagged.d88', flaggedImage()], ['again.d88', sampleImage]]
+                         .map(([name, bytes]) => writeImage(name, bytes));
+      const reportOf = async (image) => {
+        await choose(image);
+        assert.equal(await errorText(), '', image);
+        assert.equal((await shownReport()).heading, path.basename(image));
+        assertSameFiles((await downloads()).files, nativeCut(image));
+      };
+      await reportOf(images[0]);
+      ownServer.closeAllConnections();
+      await new Promise((resolve) => ownServer.close(resolve));
+      assert.equal(await page.evaluate((url) => fetch(url, {cache: 'no-store', mode: 'no-cors'})
+                                                    .then(() => 'answered', () => 'refused'),
+                                       siteOrigin + '/no-such-file'),
+                   'refused', 'the server is gone');
+      for (const image of images.slice(1)) {
+        await reportOf(image);
+      }
+      // Stopped, the worker is replaced from the kept copy.
+      await page.setInputFiles('#image-input', writeImage('hostile.d88', hostileImage()));
+      await page.keyboard.press('Escape');
+      await reportOf(images[1]);
+      await offlineContext.setOffline(true);
+      await page.reload();
+      assert.equal(await page.locator('#version').innerText(), projectVersion);
+      await reportOf(images[2]);
+      await page.getByRole('button', {name: 'Try the sample image'}).click();
+      await page.waitForFunction(() => document.title === 'sample.d88: 3 files – tasvek');
+    } finally {
+      page = mainPage;
+      await offlineContext.close();
+    }
   });
 });
 
