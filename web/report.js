@@ -435,21 +435,23 @@ const TasvekReport = (() => {
                                         : shown;
   }
 
-  // The members of an archive that are not reported: damaged ones, each with why, and those
-  // past the limits, in one line.
-  function renderUnreported(report, source) {
+  // The members of an archive that are not reported, in `parent`: damaged ones, each with why
+  // (and a row of the summary each when `rows`), and those past the limits, in one line.
+  function renderUnreported(report, source, parent, rows) {
     for (const member of source.damagedMembers) {
-      report.container.append(element(
+      parent.append(element(
           'p', 'damaged-member',
           `${source.name}: ${member.name} is damaged: ${member.reason}. It is not reported and ` +
               'nothing of it is offered.'));
-      report.rows.push({name: `${source.name}: ${member.name}`, id: null,
-                        outcome: `damaged: ${member.reason}`});
+      if (rows) {
+        report.rows.push({name: `${source.name}: ${member.name}`, id: null,
+                          outcome: `damaged: ${member.reason}`});
+      }
     }
     const over = source.overLimitMembers;
     if (over.length > 0) {
       const {memberBytes, archiveBytes, archiveMembers} = source.limits;
-      report.container.append(element(
+      parent.append(element(
           'p', 'over-limit',
           `${source.name}: not opened, past the limits of ${exactBytes(memberBytes)} a member ` +
               `and of ${exactBytes(archiveBytes)} unpacked or ` +
@@ -461,11 +463,10 @@ const TasvekReport = (() => {
   // One file as the user gave it; returns {images, files, other, damaged} for the outcome.
   function renderSource(report, source, list) {
     if (source.failure !== null && source.images.length === 0) {
-      renderArticle(report, source.name)
-          .append(element('p', 'not-read', failureSentence(source)));
-      report.rows.push({name: source.name, id: `image-${report.rows.length + 1}`,
-                        outcome: 'not read'});
-      renderUnreported(report, source);
+      const article = renderArticle(report, source.name);
+      article.append(element('p', 'not-read', failureSentence(source)));
+      report.rows.push({name: source.name, id: article.id, outcome: 'not read'});
+      renderUnreported(report, source, article, false);
       return {images: 0, files: 0, other: 1, damaged: source.damagedMembers.length};
     }
     if (source.container === null) {
@@ -479,18 +480,24 @@ const TasvekReport = (() => {
     const asides = others.length > 0 ? `; not D88: ${namesText(others)}` : '';
     const damaged = source.damagedMembers.length;
     if (images.length === 0) {
-      renderArticle(report, source.name)
-          .append(element('p', 'not-d88', `This is ${what} that holds no ` +
-                                              `${damaged > 0 ? 'sound ' : ''}D88 image${asides}.`));
-      report.rows.push({name: source.name, id: `image-${report.rows.length + 1}`,
-                        outcome: 'no sound D88 image'});
-      renderUnreported(report, source);
+      // An archive whose only members are damaged is said to be just that.
+      const article = renderArticle(report, source.name);
+      if (damaged === 0 || others.length > 0) {
+        article.append(element('p', 'not-d88', `This is ${what} that holds no ` +
+                                                   `${damaged > 0 ? 'sound ' : ''}D88 image` +
+                                                   `${asides}.`));
+      }
+      renderUnreported(report, source, article, false);
+      const outcome = damaged === 0 ? 'no D88 image'
+                      : damaged === 1 ? `damaged: ${source.damagedMembers[0].reason}`
+                                      : `${damaged} damaged members`;
+      report.rows.push({name: source.name, id: article.id, outcome});
       return {images: 0, files: 0, other: damaged > 0 ? 0 : 1, damaged};
     }
     const count = plural(images.length, 'D88 image', 'D88 images');
     report.container.append(
         element('p', 'archive-note', `${source.name} is ${what} with ${count}${asides}.`));
-    renderUnreported(report, source);
+    renderUnreported(report, source, report.container, true);
     if (source.failure !== null) {
       report.container.append(element('p', 'not-read', failureSentence(source)));
     }
