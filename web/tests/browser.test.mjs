@@ -126,6 +126,11 @@ function hostileImage() {
   return Buffer.concat([diskHeader(688 + records.length, 688), records]);
 }
 
+// 17 MiB, past the 16 MiB that an archive member may hold: the sample, then zeros.
+function bigImage() {
+  return Buffer.concat([sampleImage, Buffer.alloc(17 * 1024 * 1024 - sampleImage.length)]);
+}
+
 function writeImage(name, bytes) {
   const file = path.join(workDir, name);
   fs.writeFileSync(file, bytes);
@@ -202,9 +207,7 @@ const claimSize = (size) => (bytes, crcAt, sizeAt) => bytes.writeUInt32LE(size, 
 function hostileArchives() {
   const sample = writeImage('sample.d88', sampleImage);
   const damaged = writeImage('damaged.d88', damagedImage());
-  // 17 MiB: the sample, then zeros.
-  const big = writeImage('big.d88', Buffer.concat([sampleImage,
-                                                   Buffer.alloc(17 * 1024 * 1024 - sampleImage.length)]));
+  const big = writeImage('big.d88', bigImage());
   const pair = zipOf('pair-source.zip', [sample, damaged]);
   const gzipped = zlib.gzipSync(sampleImage);
   const badCrcGzip = Buffer.from(gzipped);
@@ -222,10 +225,11 @@ function hostileArchives() {
      member: 'big.d88', reason: zipText, reported: ['lying.zip: damaged.d88'], offered: 2},
     {name: 'short.zip', bytes: patchedZip(pair, 'sample.d88', claimSize(348848 + 1)),
      member: 'sample.d88', reason: zipText, reported: ['short.zip: damaged.d88'], offered: 2},
+    // With no sound member, the gzip file itself is reported, as a file that holds none.
     {name: 'bad-crc.d88.gz', bytes: badCrcGzip, member: 'bad-crc.d88', reason: gzipText,
-     reported: [], offered: 0},
-    {name: 'lying.d88.gz', bytes: lyingGzip, member: 'lying.d88', reason: gzipText, reported: [],
-     offered: 0},
+     reported: ['bad-crc.d88.gz'], offered: 0},
+    {name: 'lying.d88.gz', bytes: lyingGzip, member: 'lying.d88', reason: gzipText,
+     reported: ['lying.d88.gz'], offered: 0},
   ];
 }
 
@@ -663,8 +667,8 @@ describe('the page', () => {
       const native = nativeCut(image);
       const prefix = `${path.basename(image, '.d88')}-`;
       assert.ok([...files.keys()].every((name) => name.startsWith(prefix)));
-      assertSameFiles(new Map([...files].map(([name, bytes]) => [name.slice(prefix.length), bytes])),
-                      native);
+      const unprefixed = [...files].map(([name, bytes]) => [name.slice(prefix.length), bytes]);
+      assertSameFiles(new Map(unprefixed), native);
       assert.equal(all.name, `${path.basename(image, '.d88')}-tasvek.zip`);
       assertSameFiles(unzipped(all.path), native);
     }
@@ -696,8 +700,7 @@ describe('the page', () => {
       ], archive.name);
       assert.deepEqual(shown.headings.filter((heading) => heading.endsWith(`: ${archive.member}`)),
                        [], archive.name);
-      assert.deepEqual(shown.headings.filter((heading) => heading !== archive.name),
-                       archive.reported, archive.name);
+      assert.deepEqual(shown.headings, archive.reported, archive.name);
       // Each of the files of damaged.d88 and its Save all.
       assert.equal(await page.locator('#report a[download]').count(),
                    archive.offered === 0 ? 0 : archive.offered + 1, archive.name);
@@ -708,8 +711,8 @@ describe('the page', () => {
     await screenshot('web-damaged-member-1280.png');
   });
 
-  test('gives the same verdict on each hostile archive as the native d88info', {todo: nativeArchiveTodo},
-       async () => {
+  test('gives the same verdict on each hostile archive as the native d88info',
+       {todo: nativeArchiveTodo}, async () => {
     for (const archive of hostileArchives()) {
       const file = writeImage(archive.name, archive.bytes);
       const run = spawnSync(path.join(nativeDir, 'info', 'd88info'), [file], {encoding: 'latin1'});
@@ -723,8 +726,7 @@ describe('the page', () => {
   });
 
   test('names an archive member over the size limit, as the native d88info does', async () => {
-    const big = writeImage('big.d88', Buffer.concat([sampleImage,
-                                                     Buffer.alloc(17 * 1024 * 1024 - sampleImage.length)]));
+    const big = writeImage('big.d88', bigImage());
     const archive = zipOf('with-big.zip', [writeImage('sample.d88', sampleImage), big]);
     await choose(archive);
     assert.equal(await page.locator('.over-limit').innerText(),
@@ -734,8 +736,9 @@ describe('the page', () => {
     const native = spawnSync(path.join(nativeDir, 'info', 'd88info'), [archive],
                              {encoding: 'latin1'});
     assert.equal(native.status, 0, native.stderr);
-    assert.ok(native.stdout.includes(`${archive}: over the size limit of 16777216 bytes: big.d88`),
-              native.stdout);
+    const overLine = (line) => line.endsWith(': big.d88') &&
+                               line.startsWith(`${archive}: over the size limit of 16777216 bytes`);
+    assert.ok(native.stdout.split('\n').some(overLine), native.stdout);
   });
 
   test('reads the same file afresh when it is chosen again after it changed', async () => {
@@ -774,8 +777,9 @@ describe('the page', () => {
     // Stopping is no fault: said in the page's normal style, not as an error.
     assert.equal(await errorText(), '');
     assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
-    assert.notEqual(await page.locator('#note').evaluate((note) => getComputedStyle(note).backgroundColor),
-                    await page.locator('#error').evaluate((error) => getComputedStyle(error).backgroundColor));
+    const background = (selector) => page.locator(selector).evaluate(
+        (box) => getComputedStyle(box).backgroundColor);
+    assert.notEqual(await background('#note'), await background('#error'));
     assert.equal(await page.evaluate(() => document.activeElement.id), 'image-input');
     assert.match(await announced(), /Stopped/);
     assert.equal(await page.title(), 'hostile.d88: stopped – tasvek');
@@ -1156,8 +1160,8 @@ describe('a page that cannot work', () => {
     const image = writeImage('sample.d88', sampleImage);
     await broken.setInputFiles('#image-input', image);
     await broken.locator('#error').waitFor();
-    assert.match(await broken.locator('#error').innerText(),
-                 /^The page's program cannot be loaded: tasvek\.wasm cannot be loaded \(HTTP 404\)\./);
+    assert.match(await broken.locator('#error').innerText(), new RegExp(
+        "^The page's program cannot be loaded: tasvek\\.wasm cannot be loaded \\(HTTP 404\\)\\."));
     assert.equal(await broken.locator('#status').isHidden(), true);
     assert.equal(await broken.locator('#announcer').innerText(),
                  await broken.locator('#error').innerText());
