@@ -233,6 +233,27 @@ function hostileArchives() {
   ];
 }
 
+// 17 members of 16 MiB each (the largest a member may be), links to one file: 256 MiB are
+// unpacked, and the 17th is past the budget of an archive. Made once.
+let budgetZip = null;
+function budgetArchive() {
+  if (budgetZip === null) {
+    const dir = fs.mkdtempSync(path.join(workDir, 'budget-'));
+    const members = [];
+    for (let i = 1; i <= 17; ++i) {
+      members.push(path.join(dir, `m${String(i).padStart(2, '0')}.bin`));
+      if (i === 1) {
+        fs.writeFileSync(members[0], Buffer.alloc(16 * 1024 * 1024, 0x41));
+      } else {
+        fs.linkSync(members[0], members[i - 1]);
+      }
+    }
+    budgetZip = zipOf('budget.zip', members);
+    fs.rmSync(dir, {recursive: true});
+  }
+  return budgetZip;
+}
+
 // ---- The server, the browser and the page -------------------------------------------------
 
 const kContentTypes = {
@@ -739,6 +760,25 @@ describe('the page', () => {
     const overLine = (line) => line.endsWith(': big.d88') &&
                                line.startsWith(`${archive}: over the size limit of 16777216 bytes`);
     assert.ok(native.stdout.split('\n').some(overLine), native.stdout);
+  });
+
+  test('unpacks no more of an archive than its budget, and names the members past it',
+       async () => {
+    await choose(budgetArchive());
+    assert.equal(await page.locator('.over-limit').innerText(),
+                 'budget.zip: not opened, past the limits of 16,777,216 bytes a member and of ' +
+                     '268,435,456 bytes unpacked or 10,000 members an archive: m17.bin.');
+    assert.match((await shownReport()).sentence,
+                 /^This is a ZIP archive that holds no D88 image; not D88: m01\.bin, .*, m16\.bin\.$/);
+  });
+
+  test('names the same member past the budget as the native d88info', {todo: nativeArchiveTodo},
+       () => {
+    const native = spawnSync(path.join(nativeDir, 'info', 'd88info'), [budgetArchive()],
+                             {encoding: 'latin1'});
+    assert.equal(native.status, 0, native.stderr);
+    assert.ok(native.stdout.split('\n').some((line) => line.endsWith('an archive: m17.bin')),
+              native.stdout);
   });
 
   test('reads the same file afresh when it is chosen again after it changed', async () => {
