@@ -247,7 +247,7 @@ async function walkZip(bytes, limits, listing, walk) {
   for (const entry of entries) {
     walk.next();
     const declared = entry.uncompressedSize;
-    if (declared > limits.memberBytes || !withinBudget(listing, limits, declared)) {
+    if (!withinBudget(listing, limits, declared) || declared > limits.memberBytes) {
       listing.overLimit.push(entry.filename);
       continue;
     }
