@@ -55,8 +55,11 @@ Bytes OddRecordsImage() {
   return BuildDisk(disk);
 }
 
-Bytes HeaderOnly(std::uint32_t diskSize) {
-  Bytes disk = BuildDisk(DiskData{});
+// A header named `name`, as a header of only zero bytes is no disk at all.
+Bytes HeaderOnly(std::uint32_t diskSize, const char* name = "") {
+  DiskData header;
+  header.name = name;
+  Bytes disk = BuildDisk(header);
   PutLe32(disk, d88::kDiskSizeOffset, diskSize);
   return disk;
 }
@@ -184,7 +187,7 @@ int main(int argc, char** argv) {
       {"cut-in-a-run", Cut(full, full.size() / 3)},
       {"cut-in-a-record-header", Cut(full, d88::kHeaderSize + 272 * 20 + 9)},
       {"cut-in-the-header", Cut(full, d88::kHeaderSize - 1)},
-      {"disk-size-zero", HeaderOnly(0)},
+      {"disk-size-zero", HeaderOnly(0, "SIZE 0")},
       {"empty", {}},
   };
   const fs::path dir = argv[1];

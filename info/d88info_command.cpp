@@ -12,6 +12,7 @@
 #include "report/image_report.h"
 #include "dumps/known_dumps.h"
 #include "report/report_sink.h"
+#include "survey/file_format.h"
 
 namespace {
 
@@ -74,7 +75,13 @@ enum class PathResult { kReported, kNotRead, kWriteFailed };
 // Reports the file at `path`: each D88 member of an archive, or the image itself. Says why
 // when it cannot be read.
 PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
-  if (IsArchive(path)) {
+  if (!OpenOrSay(run.reader, path, "d88info", err)) {
+    return PathResult::kNotRead;
+  }
+  // A file whose header holds as a disk's is a D88 image whatever its first bytes spell; only
+  // another file is looked into as an archive.
+  if (!HoldsAsD88Disk(run.reader) && IsArchive(path)) {
+    static_cast<void>(run.reader.Open(nullptr));
     std::string why;
     if (ReportArchive(run, path, why)) {
       return PathResult::kReported;
@@ -83,9 +90,6 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
       return PathResult::kWriteFailed;
     }
     Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + why + "\n");
-    return PathResult::kNotRead;
-  }
-  if (!OpenOrSay(run.reader, path, "d88info", err)) {
     return PathResult::kNotRead;
   }
   return ReportOpenImage(run, path, DumpRequest{}) ? PathResult::kReported

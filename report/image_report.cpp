@@ -81,7 +81,8 @@ bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm for
              {{"offset", padding.start}, {"bytes", padding.bytes}, {"value", padding.value}},
              SizeText(padding.bytes) + " bytes of " +
                  HexByte(static_cast<unsigned>(padding.value)) + " from offset " +
-                 SizeText(padding.start) + " to the end of the file are padding, no disk"});
+                 SizeText(padding.start) + " to the end of the file are padding, no disk",
+             {}});
   }
   if (diskCount == d88::kMaxDisks) {
     CheckDiskLimit(reader, state);

@@ -66,7 +66,8 @@ const char* StopName(ListingStop stop) {
 std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader,
                       const std::string& head) {
   std::string json = "{" + Field("track", t.track) + ',' + Field("c", t.c) + ',' + Field("h", t.h) +
-                     ',' + Field("offset", t.offset) + ',' + Field("start", t.start) + ',' +
+                     ',' + BoolField("unformatted", t.unformatted) + ',' +
+                     Field("offset", t.offset) + ',' + Field("start", t.start) + ',' +
                      Field("listing", lines.listing) + ',' +
                      StringList("record_notes", lines.recordNotes) + ',' +
                      Field("grouped_from", leader) + ',' + Field("line_head", head) + ',';
@@ -127,6 +128,14 @@ std::string CutEntryJson(const CutFacts& c) {
          '}';
 }
 
+std::string RawGeometryJson(const FileFormat::RawGeometry& g) {
+  if (g.sectorSize == 0) {
+    return "\"raw_geometry\":null";
+  }
+  return "\"raw_geometry\":{" + Field("cylinders", g.cylinders) + ',' + Field("heads", g.heads) +
+         ',' + Field("sectors", g.sectors) + ',' + Field("sector_size", g.sectorSize) + '}';
+}
+
 }  // namespace
 
 std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount,
@@ -137,8 +146,8 @@ std::string JsonHead(const std::string& path, const FileFormat& format, int disk
   return "{\"image\":" + image +
          ",\"image_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
          ',' + Field("format", std::string(format.d88 ? "d88" : "not_d88")) + ',' +
-         NullableText("container", format.container) + ',' + Field("disk_count", diskCount) +
-         appended + ",\"disks\":[";
+         NullableText("container", format.container) + ',' + RawGeometryJson(format.raw) + ',' +
+         Field("disk_count", diskCount) + appended + ",\"disks\":[";
 }
 
 std::string JsonDisk(const DiskFacts& d) {
@@ -198,6 +207,9 @@ std::string JsonNotes(const std::vector<Note>& notes) {
             Field("disk", n.disk, n.disk >= 0);
     for (const auto& [key, value] : n.facts) {
       json += ',' + Field(key.c_str(), value);
+    }
+    for (const auto& [key, text] : n.texts) {
+      json += ',' + Field(key.c_str(), text);
     }
     json += ',' + Field("detail", n.detail) + '}';
   }

@@ -169,6 +169,10 @@ TrackLines TrackLinesOf(const TrackFacts& t) {
                     ": the same records";
     return lines;
   }
+  if (t.unformatted) {
+    lines.listing = "unformatted";
+    return lines;
+  }
   if (t.records.empty()) {
     lines.listing = "not listed, the report's record budget is spent";
     return lines;

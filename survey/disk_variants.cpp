@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "report/escaped_text.h"
 #include "survey/field_names.h"
 
 namespace {
@@ -16,9 +17,14 @@ int TracksOfMedia(int mediaType) {
   return mediaType == d88::kMedia2D || mediaType == d88::kMedia1D ? 84 : d88::kTrackCount;
 }
 
+// What a track holds at 250 kbit/s and 300 rpm, the rate of 2D and 2DD media: its records'
+// data alone can never be more.
+constexpr int kLowRateTrackBytes = 6250;
+
 void AddNote(std::vector<Note>& notes, int disk, const char* kind,
-             std::vector<std::pair<std::string, std::int64_t>> facts, std::string detail) {
-  notes.push_back(Note{disk, kind, std::move(facts), std::move(detail)});
+             std::vector<std::pair<std::string, std::int64_t>> facts, std::string detail,
+             std::vector<std::pair<std::string, std::string>> texts = {}) {
+  notes.push_back(Note{disk, kind, std::move(facts), std::move(detail), std::move(texts)});
 }
 
 std::string Count(int n, const char* one, const char* many) {
@@ -70,7 +76,85 @@ bool IsPadding(D88Reader& reader, std::int64_t from, std::int64_t fileEnd,
   return true;
 }
 
+// The track numbers as runs, "80-83" or "80, 82".
+std::string TrackRuns(const std::vector<int>& tracks) {
+  std::string text;
+  for (std::size_t i = 0; i < tracks.size();) {
+    std::size_t end = i + 1;
+    while (end < tracks.size() && tracks[end] == tracks[end - 1] + 1) {
+      ++end;
+    }
+    text += (i == 0 ? "" : ", ") + std::to_string(tracks[i]) +
+            (end - i > 1 ? '-' + std::to_string(tracks[end - 1]) : std::string());
+    i = end;
+  }
+  return text;
+}
+
+void NoteUnformattedTracks(const DiskFacts& d, std::vector<Note>& notes) {
+  std::vector<int> tracks;
+  for (const TrackFacts& t : d.tracks) {
+    if (t.unformatted) {
+      tracks.push_back(t.track);
+    }
+  }
+  if (!tracks.empty()) {
+    const int count = static_cast<int>(tracks.size());
+    AddNote(notes, d.index, "unformatted_tracks", {{"tracks", count}},
+            Count(count, "track holds", "tracks hold") +
+                " only zero bytes, a slot its writer never formatted: " +
+                (count == 1 ? "track " : "tracks ") + TrackRuns(tracks));
+  }
+}
+
+// A low-rate media byte over tracks that hold more data than such a track can: the geometry
+// is that of 2HD, which an emulator that trusts the byte reads at the wrong density.
+void NoteMediaMismatch(const DiskFacts& d, std::vector<Note>& notes) {
+  if (d.mediaType != d88::kMedia2D && d.mediaType != d88::kMedia2DD &&
+      d.mediaType != d88::kMedia1D && d.mediaType != d88::kMedia1DD) {
+    return;
+  }
+  int tracks = 0;
+  std::int64_t most = 0;
+  for (const TrackFacts& t : d.tracks) {
+    std::int64_t data = 0;
+    for (const RecordHeader& header : t.records) {
+      data += FieldsOf(header).dataSize;
+    }
+    tracks += data > kLowRateTrackBytes ? 1 : 0;
+    most = std::max(most, data);
+  }
+  if (tracks == 0) {
+    return;
+  }
+  const char* media = MediaName(d.mediaType);
+  AddNote(notes, d.index, "media_type_mismatch",
+          {{"media_type", d.mediaType}, {"tracks", tracks}, {"most_track_data", most}},
+          "the media type " + HexByte(static_cast<unsigned>(d.mediaType)) + " (" + media +
+              ") names a track of at most " + std::to_string(kLowRateTrackBytes) + " bytes, but " +
+              Count(tracks, "track holds", "tracks hold") + " more data, up to " +
+              std::to_string(most) + " bytes: the geometry is 2HD's (" +
+              HexByte(static_cast<unsigned>(d88::kMedia2HD)) + ")",
+          {{"geometry_media", MediaName(d88::kMedia2HD)}});
+}
+
 }  // namespace
+
+void NoteLongName(D88Reader& reader, const DiskFacts& d, std::vector<Note>& notes) {
+  char bytes[d88::kWriteProtectOffset + 1] = {};
+  if (reader.ReadImageBytes(d.start, reinterpret_cast<unsigned char*>(bytes),
+                            d88::kWriteProtectOffset) != d88::kWriteProtectOffset ||
+      std::memchr(bytes, 0, d88::kDiskNameSize + 1) != nullptr) {
+    return;
+  }
+  // The bytes up to the first zero before the write-protect byte; the array's last byte ends
+  // them where none is zero.
+  const std::size_t length = std::strlen(bytes);
+  AddNote(notes, d.index, "long_name", {{"bytes", static_cast<std::int64_t>(length)}},
+          "the name runs on past its 16 bytes into the reserved bytes: \"" + EscapedText(bytes) +
+              "\", " + std::to_string(length) + " bytes; the disk's name is its first 16",
+          {{"name", EscapedText(bytes)}});
+}
 
 TableVariants RecogniseTable(const D88Reader& reader, const DiskFacts& d,
                              std::vector<Note>& notes) {
@@ -151,6 +235,8 @@ void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note
             "the single-sided disk's table is indexed by cylinder: each track holds head 0 of "
             "the cylinder of its index");
   }
+  NoteUnformattedTracks(d, notes);
+  NoteMediaMismatch(d, notes);
   if (deletedStatus > 0) {
     AddNote(notes, d.index, "deleted_data_status", {{"records", deletedStatus}},
             Count(deletedStatus, "record carries", "records carry") + " status " +

@@ -38,8 +38,14 @@ bool NamesNoTrack(TableVariants& table, const DiskFacts& d, int track, std::uint
 
 // The notes that come from the tracks once they are listed: leftover entries, byte-swapped
 // sector counts, a single-sided disk indexed by cylinder (whose tracks are labelled with their
-// cylinder here) and status bytes 0x10.
+// cylinder here), unformatted tracks, a media byte whose tracks hold more data than its media
+// can, and status bytes 0x10.
 void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note>& notes);
+
+// A name that runs on past its 16 bytes: the 17th byte of the header not zero, and none of
+// the 16 before it. Adds the note with the whole text, up to the first zero before the
+// write-protect byte.
+void NoteLongName(D88Reader& reader, const DiskFacts& d, std::vector<Note>& notes);
 
 // The sector count that a listing of `count` record headers (16 bytes each) holds when its
 // records store the count byte-swapped, such as 0x1000 for 16; 0 when they do not.

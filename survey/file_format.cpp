@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "survey/disk_variants.h"
 
@@ -54,10 +55,43 @@ bool MatchesMagic(const Magic& m, const unsigned char* bytes, int got) {
   return m.offset != 2 || (got > 6 && bytes[6] == '-');
 }
 
+// Printable bytes that break into lines, or plain ASCII: a sector filled with 0xE5 is no text.
 bool IsText(const unsigned char* bytes, int got) {
-  return std::all_of(bytes, bytes + got, [](unsigned char b) {
+  const unsigned char* end = bytes + got;
+  const bool printable = std::all_of(bytes, end, [](unsigned char b) {
     return b >= 0x20 ? b != 0x7F : b == '\t' || b == '\n' || b == '\r' || b == '\f';
   });
+  const bool lines =
+      std::any_of(bytes, end, [](unsigned char b) { return b == '\n' || b == '\r'; });
+  const bool ascii = std::all_of(bytes, end, [](unsigned char b) { return b < 0x80; });
+  return printable && (lines || ascii);
+}
+
+// The geometries of the raw sector images that real collections hold, each told by its size.
+const FileFormat::RawGeometry kRawGeometries[] = {
+    {40, 2, 16, 256},  // 2D
+    {80, 2, 16, 256},  // 2DD
+    {80, 2, 9, 512},   // 2DD
+    {77, 2, 8, 1024},  // 2HD
+    {80, 2, 15, 512},  // 2HD
+    {80, 2, 18, 512},  // 2HD at 300 rpm
+    {77, 2, 26, 256},  // 2HD, the eight-inch layout
+    {40, 2, 9, 512},   // 2D
+    {40, 1, 16, 256},  // 1D
+};
+
+std::int64_t RawSize(const FileFormat::RawGeometry& g) {
+  return std::int64_t{g.cylinders} * g.heads * g.sectors * g.sectorSize;
+}
+
+std::string Plural(int n, const char* one, const char* many) {
+  return std::to_string(n) + ' ' + (n == 1 ? one : many);
+}
+
+std::string RawWords(const FileFormat::RawGeometry& g) {
+  return "a raw sector image: " + Plural(g.cylinders, "cylinder", "cylinders") + ", " +
+         Plural(g.heads, "head", "heads") + ", " + Plural(g.sectors, "sector", "sectors") + " of " +
+         std::to_string(g.sectorSize) + " bytes";
 }
 
 bool ReservedBytesZero(const unsigned char* bytes, int got) {
@@ -83,7 +117,45 @@ bool TableCanHoldADisk(const unsigned char* header, int got) {
   return true;
 }
 
+bool HeaderHoldsAsDisk(const unsigned char* header, int got) {
+  if (got < d88::kHeaderSize) {
+    return false;
+  }
+  const std::uint32_t diskSize = d88::ReadLe32(header + d88::kDiskSizeOffset);
+  if (diskSize < static_cast<std::uint32_t>(d88::kHeaderSize) || diskSize > kMaxPlausibleDiskSize) {
+    return false;
+  }
+  const auto entry = [header](int t) {
+    return d88::ReadLe32(header + d88::kTrackTableOffset + std::ptrdiff_t{4} * t);
+  };
+  std::uint32_t first = 0;
+  for (int t = 0; t < kShortTableEntries; ++t) {
+    const std::uint32_t offset = entry(t);
+    if (offset != 0 && (first == 0 || offset < first)) {
+      first = offset;
+    }
+  }
+  // Writers store the first track right after the header; after a table of 160 entries,
+  // the last four entries of a full header are that track's first bytes.
+  const int entries = first == kShortHeaderEnd ? kShortTableEntries : d88::kTrackCount;
+  if (first != kShortHeaderEnd && first != static_cast<std::uint32_t>(d88::kHeaderSize)) {
+    return false;
+  }
+  for (int t = 0; t < entries; ++t) {
+    const std::uint32_t offset = entry(t);
+    if (offset != 0 && (offset < first || offset > diskSize)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+bool HoldsAsD88Disk(D88Reader& reader) {
+  unsigned char header[d88::kHeaderSize];
+  return HeaderHoldsAsDisk(header, reader.ReadImageBytes(0, header, sizeof header));
+}
 
 FileFormat IdentifyFileFormat(D88Reader& reader) {
   unsigned char header[d88::kHeaderSize];
@@ -92,6 +164,14 @@ FileFormat IdentifyFileFormat(D88Reader& reader) {
   if (got == 0) {
     format.d88 = false;
     format.reason = "empty file";
+    return format;
+  }
+  if (std::all_of(header, header + got, [](unsigned char b) { return b == 0; })) {
+    format.d88 = false;
+    format.reason = "zero bytes";
+    return format;
+  }
+  if (HeaderHoldsAsDisk(header, got)) {
     return format;
   }
   for (const Magic& m : kMagics) {
@@ -107,6 +187,16 @@ FileFormat IdentifyFileFormat(D88Reader& reader) {
     format.container = "text";
     format.reason = "a text file";
     return format;
+  }
+  const std::int64_t size = reader.GetImageSize();
+  for (const FileFormat::RawGeometry& g : kRawGeometries) {
+    if (size == RawSize(g)) {
+      format.d88 = false;
+      format.container = "raw";
+      format.raw = g;
+      format.reason = RawWords(g);
+      return format;
+    }
   }
   if (!ReservedBytesZero(header, got) && !TableCanHoldADisk(header, got)) {
     format.d88 = false;

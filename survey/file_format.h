@@ -10,17 +10,33 @@
 struct FileFormat {
   bool d88 = true;
   // What the first bytes show the file to be, when that is known: "zip", "gzip", "bzip2",
-  // "xz", "7z", "lzh", "rar", "png", "jpeg", "gif", "pdf" or "text"; null otherwise.
+  // "xz", "7z", "lzh", "rar", "png", "jpeg", "gif", "pdf", "text", or "raw" for a raw sector
+  // image told by its size; null otherwise.
   const char* container = nullptr;
+  // The geometry whose sectors a raw sector image holds back to back; all 0 for other files.
+  struct RawGeometry {
+    int cylinders = 0;
+    int heads = 0;
+    int sectors = 0;
+    int sectorSize = 0;
+  } raw;
   // Why the file is no D88 image, in words: "a ZIP archive", "empty file", ...; empty for a
   // D88 image.
   std::string reason;
 };
 
-// Looks at the first disk header's bytes of the reader's open image. A D88 image, damaged,
-// truncated or hostile, keeps its header's reserved bytes 0x11..0x19 zero, or at least a disk
-// size and a track table that can hold a disk; a file that starts with another format's magic
-// bytes, a text, random bytes or an empty file is no D88 image.
+// True when the first disk header of the reader's open image holds as a sound disk's, whatever
+// its first bytes spell: a disk size of 688 bytes to 64 MiB, every track offset 0 or within
+// the disk, and the first track starting just past the header (0x2B0, or 0x2A0 after a table
+// of 160 entries).
+bool HoldsAsD88Disk(D88Reader& reader);
+
+// Looks at the first disk header's bytes of the reader's open image. A header that holds as a
+// disk's is a D88 image. Otherwise another format's magic bytes, a text, or the size of a raw
+// sector image name the file; a header of only zero bytes is none. Failing those, a damaged,
+// truncated or hostile D88 image keeps its header's reserved bytes 0x11..0x19 zero, or at
+// least a disk size and a track table that can hold a disk; random bytes and an empty file
+// are no D88 image.
 FileFormat IdentifyFileFormat(D88Reader& reader);
 
 #endif  // SURVEY_FILE_FORMAT_H_

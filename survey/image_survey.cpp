@@ -123,6 +123,52 @@ void ListTrack(D88Reader& reader, TrackFacts& t, const DiskFacts& d, SurveyState
   }
 }
 
+// Where the track that starts at `offset` of the current disk `d` ends: at the next track's
+// start or the disk's end, whichever comes first.
+std::int64_t TrackSpanEnd(const D88Reader& reader, const DiskFacts& d, std::uint32_t offset) {
+  const int entries = d.headerEnd == kShortHeaderEnd ? kShortTableEntries : d88::kTrackCount;
+  std::uint32_t next = d.size;
+  for (int t = 0; t < entries; ++t) {
+    const std::uint32_t other = reader.GetTrackOffset(t);
+    if (other > offset && other < next) {
+      next = other;
+    }
+  }
+  return d.start + std::int64_t{next};
+}
+
+// True when the track starts past the header, and the file holds a record header's worth of
+// bytes there and nothing but zero bytes from there up to the track's end (or the file's end,
+// when that comes first).
+bool IsUnformatted(D88Reader& reader, const TrackFacts& t, const DiskFacts& d) {
+  const auto zeros = [](const unsigned char* bytes, int count) {
+    return std::all_of(bytes, bytes + count, [](unsigned char b) { return b == 0; });
+  };
+  unsigned char chunk[1 << 14];
+  // The bytes of the header are no track's, zeros or not.
+  if (t.offset < d.headerEnd ||
+      reader.ReadImageBytes(t.start, chunk, d88::kSectorHeaderSize) != d88::kSectorHeaderSize ||
+      !zeros(chunk, d88::kSectorHeaderSize)) {
+    return false;
+  }
+  const std::int64_t end = TrackSpanEnd(reader, d, t.offset);
+  if (end < t.start + d88::kSectorHeaderSize) {
+    return false;
+  }
+  for (std::int64_t at = t.start + d88::kSectorHeaderSize; at < end;) {
+    const int want = static_cast<int>(std::min<std::int64_t>(sizeof chunk, end - at));
+    const int got = reader.ReadImageBytes(at, chunk, want);
+    if (!zeros(chunk, got)) {
+      return false;
+    }
+    if (got < want) {
+      break;  // the end of the file
+    }
+    at += got;
+  }
+  return true;
+}
+
 // Surveys track `track` of the current disk `d`; false when the disk has no such track that
 // can be read.
 bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& state,
@@ -149,6 +195,12 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
   if (earlier != state.trackStarts.end()) {
     t.sameAsDisk = earlier->second.first;
     t.sameAsTrack = earlier->second.second;
+    return true;
+  }
+  if (IsUnformatted(reader, t, d)) {
+    t.unformatted = true;
+    t.end = t.start;
+    state.trackStarts[t.start] = {d.index, track};
     return true;
   }
   if (state.recordsLeft == 0) {
@@ -236,6 +288,7 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
            "the disk size " + SizeText(d.size) + " reaches past the end of the file at " +
                SizeText(state.imageSize));
   }
+  NoteLongName(reader, d, state.notes);
   TableVariants table = RecogniseTable(reader, d, state.notes);
   d.headerEnd = table.headerEnd;
   for (int track = 0; track < d88::kTrackCount; ++track) {

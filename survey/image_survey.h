@@ -59,6 +59,10 @@ struct TrackFacts {
   int h = 0;
   // The records store their sector count byte-swapped; the listing ends by the swapped count.
   bool countsSwapped = false;
+  // The track holds only zero bytes up to the next track or the disk's end: its first record
+  // is 0/0/0/0 with sector count 0 and data size 0, a writer's spare slot that was never
+  // formatted. No record is listed for it.
+  bool unformatted = false;
   std::vector<RecordHeader> records;
   ListingStop stop = ListingStop::kNone;
   std::int64_t end = 0;  // the file offset just past the last record listed
@@ -92,6 +96,9 @@ struct Note {
   std::string kind;
   std::vector<std::pair<std::string, std::int64_t>> facts;
   std::string detail;
+  // Facts that are texts, as JSON members after the numbers: printable ASCII, escaped as a
+  // disk's name is.
+  std::vector<std::pair<std::string, std::string>> texts;
 };
 
 // What one image's survey carries from disk to disk.

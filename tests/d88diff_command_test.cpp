@@ -332,8 +332,15 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        1,
        "disk 0 track 36 R 16: data cut short by the end of the file: 256 bytes in A, 156 in B\n" +
            allSame + "sector data differ: 1 difference, 0 header differences\n"},
-      {"no disk in either: two headers cut short", [] { return Bytes(100, 0); },
-       [] { return Bytes(300, 0); }, 0,
+      // Named, as a header of only zero bytes is no disk at all.
+      {"no disk in either: two headers cut short",
+       [] {
+         return Concat({{'A'}, Bytes(99, 0)});
+       },
+       [] {
+         return Concat({{'B'}, Bytes(299, 0)});
+       },
+       0,
        "PROG: in neither\nOP: in neither\nCAST: in neither\n"
        "same sector data, 0 header differences\n"},
   };
@@ -374,6 +381,36 @@ std::vector<std::string> Lines(const std::string& text) {
     at = end == std::string::npos ? text.size() : end + 1;
   }
   return lines;
+}
+
+// A sound image whose name spells another format's magic bytes is compared as the D88 image
+// that tasvek cuts from; a header of only zero bytes is no image.
+TEST(D88DiffCommandTest, TellsAD88ImageByItsStructure) {
+  const auto named = [](const char* name) {
+    DiskData disk = Base();
+    disk.name = name;
+    return BuildDisk(disk);
+  };
+  const struct {
+    const char* what;
+    Bytes image;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"named BZh", named("BZh91AY&SY"), 0,
+       "PROG: same\nOP: same\nCAST: same\nsame sector data, 0 header differences\n", ""},
+      {"named PK\\3\\4", named("PK\x03\x04"), 0,
+       "PROG: same\nOP: same\nCAST: same\nsame sector data, 0 header differences\n", ""},
+      {"zero bytes", Bytes(4096, 0), 2, "", "d88diff: a.d88 is not a D88 image (zero bytes)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult result = RunDiff(c.image, c.image);
+    EXPECT_EQ(result.exitStatus, c.status);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, StreamText(c.err));
+  }
 }
 
 TEST(D88DiffCommandTest, ListsAtMost64DifferencesATrackAndSaysWhatItLeftUncompared) {

@@ -135,9 +135,9 @@ TEST(D88InfoCommandTest, ShowsADiskOrTrackThatStartsWhereAnEarlierOneDoesOnlyOnc
   // The JSON keeps one object a track, each with the track it repeats.
   const std::string json = RunInfoJson(image).out;
   for (const char* const track : {
-           R"({"track":2,"c":1,"h":0,"offset":688,"start":688,)",
-           R"({"track":3,"c":1,"h":1,"offset":688,"start":688,)",
-           R"({"track":4,"c":2,"h":0,"offset":688,"start":688,)",
+           R"({"track":2,"c":1,"h":0,"unformatted":false,"offset":688,"start":688,)",
+           R"({"track":3,"c":1,"h":1,"unformatted":false,"offset":688,"start":688,)",
+           R"({"track":4,"c":2,"h":0,"unformatted":false,"offset":688,"start":688,)",
        }) {
     EXPECT_NE(json.find(std::string(track) +
                         R"("listing":"starts where track 0 of disk 0 starts, at offset 688 )"
@@ -232,20 +232,21 @@ TEST(D88InfoCommandTest, CountsTheCutSectorsTooFarIntoTheirTrackAsUnchecked) {
 
 #if defined(__linux__)
 TEST(D88InfoCommandTest, DoesNotReadTheRunsOfAnImageWhoseSizeCannotBeFound) {
-  // /dev/zero reads as one header of zeros after another, each of disk size 0, and has no
-  // end: tasvek's scans of it would have no bound.
+  // /dev/zero has no end, and reads as one header of zeros after another: no disk, so that
+  // nothing of it is read past its first header and the report ends.
   TempDir dir;
-  const char kNotRead[] =
-      "not read: the size of the image cannot be found (it is no regular file), so tasvek's "
-      "reads of it have no bound";
   const ProcessResult text = RunProcess(D88INFO_PATH, {"/dev/zero"}, dir.Path());
   EXPECT_EQ(text.exitStatus, 0);
-  EXPECT_EQ(CutSection(text.out), std::string("cut by tasvek from disk 0\n  ") + kNotRead + "\n");
+  EXPECT_EQ(
+      WithoutDigests(text.out).rfind("image: /dev/zero\nformat: not a D88 image (zero bytes)\n", 0),
+      0u)
+      << text.out;
+  EXPECT_EQ(CutSection(text.out), "");
   const ProcessResult json = RunProcess(D88INFO_PATH, {"--json", "/dev/zero"}, dir.Path());
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_TRUE(IsJsonLines(json.out));
-  EXPECT_NE(json.out.find(std::string(R"(,"cut_read":false,"cut_note":")") + kNotRead +
-                          R"(","cut":[],"notes":[],"problems":)"),
+  EXPECT_NE(json.out.find(R"(,"disks":[],"cut_read":false,"cut_note":null,"cut":[],"notes":[],)"
+                          R"("problems":[]})"),
             std::string::npos)
       << json.out;
 }

@@ -120,14 +120,18 @@ TEST(D88InfoCommandTest, AnEmptyFileIsNoImage) {
   const std::size_t disks = document.find(",\"disks\":");
   ASSERT_LT(digests, disks) << document;
   document.erase(digests, disks - digests);
-  EXPECT_EQ(document,
-            "{\"image\":\"image.d88\",\"image_hex\":null,\"format\":\"not_d88\","
-            "\"container\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,"
-            "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n");
+  EXPECT_EQ(
+      document,
+      "{\"image\":\"image.d88\",\"image_hex\":null,\"format\":\"not_d88\","
+      "\"container\":null,\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,"
+      "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n");
 }
 
 TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
-  const ProcessResult result = RunInfo(Bytes(687, 0));
+  // A name, as a header of only zero bytes is no disk at all.
+  Bytes header(687, 0);
+  header[0] = 'A';
+  const ProcessResult result = RunInfo(header);
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(result.out,
             "image: image.d88\n"

@@ -113,7 +113,8 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_EQ(json.out.substr(0, json.out.find("\"disks\":")),
             std::string("{\"image\":\"digest.d88\",\"image_hex\":null,\"format\":\"d88\","
-                        "\"container\":null,\"disk_count\":1,\"member\":null,\"crc32\":\"") +
+                        "\"container\":null,\"raw_geometry\":null,\"disk_count\":1,\"member\":null,"
+                        "\"crc32\":\"") +
                 kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 +
                 "\",\"data_sha1\":\"05b6b7fc206b67b9cedbed423b82ab5a2593d42b\",");
   for (const char* entry :
@@ -445,12 +446,13 @@ TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
   EXPECT_EQ(CountOf(json.out, "\n"), 2u);
   for (const char* member : {"disk1.d88", "sub/disk2.d88"}) {
     EXPECT_NE(
-        json.out.find(std::string("{\"image\":\"game.zip\",\"image_hex\":null,\"format\":\"d88\","
-                                  "\"container\":null,\"disk_count\":1,\"member\":\"") +
-                      member +
-                      "\",\"archive_not_d88\":[\"readme.txt\"],\"archive_not_d88_count\":1,"
-                      "\"archive_over_limit\":[],\"archive_over_limit_count\":0,"
-                      "\"member_size_limit\":16777216,\"crc32\":"),
+        json.out.find(
+            std::string("{\"image\":\"game.zip\",\"image_hex\":null,\"format\":\"d88\","
+                        "\"container\":null,\"raw_geometry\":null,\"disk_count\":1,\"member\":\"") +
+            member +
+            "\",\"archive_not_d88\":[\"readme.txt\"],\"archive_not_d88_count\":1,"
+            "\"archive_over_limit\":[],\"archive_over_limit_count\":0,"
+            "\"member_size_limit\":16777216,\"crc32\":"),
         std::string::npos)
         << member;
   }

@@ -102,6 +102,10 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
        "\"text\"", "a text file"},
       {"short text", Literal("hi\n"), "\"text\"", "a text file"},
       {"random bytes", RandomBytes(1 << 20), "null", "its first bytes are no disk header"},
+      {"bytes of 0x20 and above that break into no lines", Bytes(2000, 0xE5), "null",
+       "its first bytes are no disk header"},
+      {"a header of zeros after which a disk follows",
+       Concat({Bytes(688, 0), BuildDisk(CutTracksOnly('A'))}), "null", "zero bytes"},
       {"empty file", {}, "null", "empty file"},
   };
   for (const FormatCase& c : cases) {
@@ -126,12 +130,12 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
     ASSERT_LT(digests, disks) << json.out;
     EXPECT_NE(json.out.find(",\"data_sha1\":null,"), std::string::npos);
     withoutDigests.erase(digests, disks - digests);
-    EXPECT_EQ(withoutDigests,
-              std::string("{\"image\":\"image.d88\",\"image_hex\":null,"
-                          "\"format\":\"not_d88\",\"container\":") +
-                  c.container +
-                  ",\"disk_count\":0,\"disks\":[],\"cut_read\":false,\"cut_note\":null,\"cut\":[],"
-                  "\"notes\":[],\"problems\":[]}\n");
+    EXPECT_EQ(withoutDigests, std::string("{\"image\":\"image.d88\",\"image_hex\":null,"
+                                          "\"format\":\"not_d88\",\"container\":") +
+                                  c.container +
+                                  ",\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_"
+                                  "read\":false,\"cut_note\":null,\"cut\":[],"
+                                  "\"notes\":[],\"problems\":[]}\n");
   }
 }
 
@@ -146,7 +150,7 @@ TEST(D88InfoRealImagesTest, CallsADamagedImageD88) {
   PutLe32(wild, 0x1C, 0xFFFFFFFF);
   PutLe32(wild, 0x20 + 4 * 7, 0x80000000u);
   const std::pair<const char*, Bytes> cases[] = {
-      {"a header cut short", Bytes(300, 0)},
+      {"a header cut short", Padded("CUT SHORT", 300, 0)},
       {"reserved bytes filled", filled},
       {"wild disk size and offsets", wild},
       {"a name of 16 bytes then zeros", Padded("ABCDEFGHIJKLMNOP", 688, 0)},
@@ -261,6 +265,49 @@ Bytes ByCylinder(int mediaType) {
   return BuildDisk(disk);
 }
 
+// A writer with fixed track slots of 0x1600 bytes: tracks 0 to 79 of a 2D disk, each slot's
+// records followed by zeros, and the spare tracks 80 to 83 left all zero.
+Bytes FixedSlots() {
+  const std::size_t slot = 0x1600;
+  Bytes image(688 + 84 * slot, 0);
+  PutLe32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+  for (std::size_t t = 0; t < 84; ++t) {
+    PutLe32(image, 0x20 + 4 * t, static_cast<std::uint32_t>(688 + t * slot));
+  }
+  for (const TrackData& track : StandardDisk('A', 80).tracks) {
+    std::size_t at = 688 + static_cast<std::size_t>(track.track) * slot;
+    for (const SectorRecord& record : track.records) {
+      const Bytes bytes = RecordBytes(record);
+      std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+      at += bytes.size();
+    }
+  }
+  return image;
+}
+
+// Tracks 0 to 3 of a 2HD disk, 8 sectors of 1,024 bytes, under media byte 0x00 (2D).
+Bytes TwoHdUnder2D() {
+  DiskData disk;
+  for (int t = 0; t < 4; ++t) {
+    TrackData track{t, {}};
+    for (int r = 1; r <= 8; ++r) {
+      track.records.push_back(SectorRecord{t >> 1, t & 1, r, 3, 8, -1, Bytes(1024, 0xE5)});
+    }
+    disk.tracks.push_back(track);
+  }
+  return BuildDisk(disk);
+}
+
+// The disk whose name "by_github_ORYZAPAO" runs on into bytes 0x10 and 0x11.
+Bytes LongName() {
+  DiskData disk = CutTracksOnly('A');
+  disk.name = "by_github_ORYZAP";
+  Bytes image = BuildDisk(disk);
+  image[0x10] = 'A';
+  image[0x11] = 'O';
+  return image;
+}
+
 TEST(D88InfoRealImagesTest, ReadsTheVariantsAsTheirWritersMeantThem) {
   const Bytes full = BuildDisk(CutTracksOnly('A'));
   const std::string size = std::to_string(full.size());
@@ -314,6 +361,24 @@ TEST(D88InfoRealImagesTest, ReadsTheVariantsAsTheirWritersMeantThem) {
        "{\"kind\":\"trailing_padding\",\"disk\":null,\"offset\":" + size +
            ",\"bytes\":2000,\"value\":26,",
        WholeCut()},
+      {"fixed track slots with spare tracks left zero", FixedSlots(),
+       standard80 + "  tracks 80-83 (C 40-41): unformatted\n",
+       "  disk 0: unformatted_tracks, 4 tracks hold only zero bytes, a slot its writer never "
+       "formatted: tracks 80-83\n",
+       "{\"kind\":\"unformatted_tracks\",\"disk\":0,\"tracks\":4,", WholeCut()},
+      {"a 2HD layout under media 0x00",
+       TwoHdUnder2D(),
+       "  tracks 0-3 (C 0-1): 8 records, N 3, R 1-8\n",
+       "  disk 0: media_type_mismatch, the media type 0x00 (2D) names a track of at most 6250 "
+       "bytes, but 4 tracks hold more data, up to 8192 bytes: the geometry is 2HD's (0x20)\n",
+       "{\"kind\":\"media_type_mismatch\",\"disk\":0,\"media_type\":0,\"tracks\":4,"
+       "\"most_track_data\":8192,\"geometry_media\":\"2HD\",",
+       {}},
+      {"a name of 18 characters", LongName(), CutTrackLines(),
+       "  disk 0: long_name, the name runs on past its 16 bytes into the reserved bytes: "
+       "\"by_github_ORYZAPAO\", 18 bytes; the disk's name is its first 16\n",
+       "{\"kind\":\"long_name\",\"disk\":0,\"bytes\":18,\"name\":\"by_github_ORYZAPAO\",",
+       WholeCut()},
       {"zero padding long enough to hold disk headers", zeroPadded, CutTrackLines(),
        "  file: trailing_padding, 1500 (0x5DC) bytes of 0x00 from offset " + SizeText(full.size()) +
            " to the end of the file are padding, no disk\n",
@@ -366,6 +431,137 @@ TEST(D88InfoRealImagesTest, NamesStatus0x10DeletedData) {
             std::string::npos)
       << text.out;
   EXPECT_EQ(text.out.find("\nproblems\n"), std::string::npos);
+}
+
+// A track whose first record is all zero is unformatted only when nothing but zeros follows
+// it up to the next track; any other zero sector count is read as before.
+TEST(D88InfoRealImagesTest, ShowsATrackOfOnlyZeroBytesAsUnformatted) {
+  const Bytes zeroRecord(16, 0);
+  Bytes strayByte(16 + 256, 0);
+  strayByte[100] = 0x01;
+  const struct {
+    const char* what;
+    Bytes track1;  // the bytes of track 1, stored between tracks 0 and 2
+    bool last;     // track 1 is the last track, at the end of the file
+    bool unformatted;
+  } cases[] = {
+      {"one zero record", zeroRecord, false, true},
+      {"a zero-filled slot", Bytes(0x1600, 0), false, true},
+      {"a zero record at the end of the file", zeroRecord, true, true},
+      {"a byte that is not zero in the slot", strayByte, false, false},
+      {"fewer zeros than a record header", Bytes(15, 0), true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskData disk = StandardDisk('A', 3);
+    if (c.last) {
+      RemoveTrack(disk, 2);
+    }
+    RemoveTrack(disk, 1);
+    Bytes image = BuildDisk(disk);
+    const std::size_t track1 = 688 + 16 * 272;
+    image.insert(image.begin() + static_cast<std::ptrdiff_t>(track1), c.track1.begin(),
+                 c.track1.end());
+    PutLe32(image, 0x1C, static_cast<std::uint32_t>(image.size()));
+    PutLe32(image, 0x20 + 4 * 1, static_cast<std::uint32_t>(track1));
+    if (!c.last) {
+      PutLe32(image, 0x20 + 4 * 2, static_cast<std::uint32_t>(track1 + c.track1.size()));
+    }
+    const ProcessResult text = RunInfoOn(image, false);
+    EXPECT_EQ(text.out.find("\n  track 1 (C 0 H 1): unformatted\n") != std::string::npos,
+              c.unformatted)
+        << text.out;
+    const ProcessResult json = RunInfoOn(image, true);
+    EXPECT_EQ(json.out.find(R"("unformatted":true)") != std::string::npos, c.unformatted);
+    if (c.unformatted) {
+      EXPECT_NE(json.out.find(R"({"track":1,"c":0,"h":1,"unformatted":true,)"
+                              R"("offset":5040,"start":5040,"listing":"unformatted",)"
+                              R"("record_notes":[],"grouped_from":1,)"
+                              R"j("line_head":"track 1 (C 0 H 1)","same_as":null,)j"
+                              R"("listing_complete":true,"listing_stop":null,)"
+                              R"("end":5040,"records":[]})"),
+                std::string::npos)
+          << json.out;
+      EXPECT_NE(json.out.find(R"(,"problems":[]})"), std::string::npos) << json.out;
+    }
+  }
+}
+
+// A file that is no D88 image and whose size is that of a raw sector image of a common
+// geometry is one; bytes make a text only where they read as one.
+TEST(D88InfoRealImagesTest, TellsARawSectorImageByItsSize) {
+  Bytes textOfRawSize = Padded("10 PRINT \"HELLO\"\r\n", 327680, ' ');
+  Bytes bootSector(1261568, 0xE5);
+  std::fill(bootSector.begin(), bootSector.begin() + 1024, 0);
+  bootSector[0] = 0xEB;
+  const struct {
+    const char* what;
+    Bytes image;
+    const char* container;  // JSON
+    const char* geometry;   // JSON
+    const char* words;      // the text report's reason
+  } cases[] = {
+      {"a freshly formatted 2D disk", Bytes(327680, 0xE5), "\"raw\"",
+       R"({"cylinders":40,"heads":2,"sectors":16,"sector_size":256})",
+       "a raw sector image: 40 cylinders, 2 heads, 16 sectors of 256 bytes"},
+      {"a 2HD disk with a boot sector", bootSector, "\"raw\"",
+       R"({"cylinders":77,"heads":2,"sectors":8,"sector_size":1024})",
+       "a raw sector image: 77 cylinders, 2 heads, 8 sectors of 1024 bytes"},
+      {"a 1D disk", Bytes(163840, 0xE5), "\"raw\"",
+       R"({"cylinders":40,"heads":1,"sectors":16,"sector_size":256})",
+       "a raw sector image: 40 cylinders, 1 head, 16 sectors of 256 bytes"},
+      {"1.44 MB", Bytes(1474560, 0xF6), "\"raw\"",
+       R"({"cylinders":80,"heads":2,"sectors":18,"sector_size":512})",
+       "a raw sector image: 80 cylinders, 2 heads, 18 sectors of 512 bytes"},
+      {"a text of a raw image's size", textOfRawSize, "\"text\"", "null", "a text file"},
+      {"0xE5 bytes of no raw image's size", Bytes(327681, 0xE5), "null", "null",
+       "its first bytes are no disk header"},
+      {"zero bytes of a raw image's size", Bytes(327680, 0), "null", "null", "zero bytes"},
+      {"a gigabyte's first megabyte of zeros", Bytes(1 << 20, 0), "null", "null", "zero bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult text = RunInfoOn(c.image, false);
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.out.rfind(
+                  std::string("image: image.d88\nformat: not a D88 image (") + c.words + ")\n", 0),
+              0u)
+        << text.out;
+    const ProcessResult json = RunInfoOn(c.image, true);
+    EXPECT_EQ(
+        json.out.rfind(std::string(R"({"image":"image.d88","image_hex":null,)"
+                                   R"("format":"not_d88","container":)") +
+                           c.container + ",\"raw_geometry\":" + c.geometry + ",\"disk_count\":0,",
+                       0),
+        0u)
+        << json.out;
+    EXPECT_EQ(TasvekFiles(c.image), (std::map<std::string, Bytes>{}));
+  }
+}
+
+// A sound image is a D88 image whatever its name spells: the magic bytes of other formats
+// decide only for a file whose header does not hold as a disk's.
+TEST(D88InfoRealImagesTest, CallsASoundImageD88WhateverItsNameSpells) {
+  const char* const names[] = {
+      "BZh91AY&SY",        "PK\x03\x04 DISK",   "%PDF-1.4",
+      "GIF89a DISK",       "\x1F\x8B\x08 DISK",
+      "\x1F\x8B\x08",  // the gzip header's flags byte 0, as the name's end leaves it
+                       // "Rar!\x1A\x07",    "\xFF\xD8\xFF\xE0",   "\x2A\x51-lh5- DISK",
+      "\x89PNG\r\n\x1A\n", "\xFD\x37zXZ",       "7z\xBC\xAF\x27\x1C",
+  };
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    DiskData disk = CutTracksOnly('A');
+    disk.name = name;
+    const Bytes image = BuildDisk(disk);
+    const ProcessResult text = RunInfoOn(image, false);
+    EXPECT_EQ(text.out.rfind("image: image.d88\nformat: D88\ndisks: 1\n", 0), 0u) << text.out;
+    EXPECT_NE(text.out.find("\n" + CutTrackLines() + "\ncut by tasvek from disk 0\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("\nproblems\n"), std::string::npos) << text.out;
+    EXPECT_EQ(TasvekFiles(image), WholeCut());
+  }
 }
 
 struct CauseCase {

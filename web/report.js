@@ -244,6 +244,7 @@ const TasvekReport = (() => {
     gif: 'a GIF image',
     pdf: 'a PDF document',
     text: 'a text file',
+    raw: 'a raw sector image',
   };
   // Archives that may hold an image but that the page does not open.
   const kUnopenedArchives = new Set(['bzip2', 'xz', '7z', 'lzh', 'rar']);
@@ -270,7 +271,13 @@ const TasvekReport = (() => {
       return 'This file is empty: it is not a D88 image, and there is nothing to cut.';
     }
     if (document.format === 'not_d88') {
-      const what = kContainerNames[document.container];
+      const geometry = document.raw_geometry;
+      const what = geometry
+                       ? `a raw sector image (${plural(geometry.cylinders, 'cylinder', 'cylinders')}, ` +
+                             `${plural(geometry.heads, 'head', 'heads')}, ` +
+                             `${plural(geometry.sectors, 'sector', 'sectors')} of ` +
+                             `${geometry.sector_size} bytes)`
+                       : kContainerNames[document.container];
       let text = what ? `This is ${what}, not a D88 image.` : 'This file is not a D88 image.';
       if (kUnopenedArchives.has(document.container)) {
         text += ' The page opens ZIP and gzip files only: unpack it first.';

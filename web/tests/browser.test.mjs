@@ -632,6 +632,24 @@ describe('the page', () => {
     assert.equal(shown.disks.length, 1);
   });
 
+  test('reads a sound image whose name spells a ZIP\'s first bytes as the D88 image it is',
+       async () => {
+    // The sample under an 18-byte name that begins with "PK\x03\x04" and runs on into the
+    // reserved bytes.
+    const bytes = Buffer.from(sampleImage);
+    bytes.write('PK\x03\x04 SAMPLE DISK 1', 0, 'latin1');
+    const image = writeImage('pk-named.d88', bytes);
+    await choose(image);
+    const shown = await shownReport();
+    assert.equal(shown.disks.length, 1);
+    assert.deepEqual(shown.cut.map((file) => file.verdict), Array(3).fill('whole run present'));
+    assertSameFiles((await downloads()).files, nativeCut(image));
+    const notes = await page.locator('.notes li').allInnerTexts();
+    assert.deepEqual(notes, ['disk 0: long_name, the name runs on past its 16 bytes into the ' +
+                             'reserved bytes: "PK\\x03\\x04 SAMPLE DISK 1", 18 bytes; the ' +
+                             'disk\'s name is its first 16']);
+  });
+
   test('says in one sentence that a file is not a D88 image, and shows no cards', async () => {
     const cases = [
       {name: 'empty.d88', bytes: Buffer.alloc(0),
@@ -640,7 +658,8 @@ describe('the page', () => {
                   'nothing to cut.'},
       {name: 'short.d88', bytes: Buffer.alloc(73, 0x41),
        sentence: 'This is a text file, not a D88 image.'},
-      {name: 'cut-short.d88', bytes: Buffer.alloc(73),
+      // Named, as a header of only zero bytes is no disk at all.
+      {name: 'cut-short.d88', bytes: Buffer.concat([Buffer.from('A'), Buffer.alloc(72)]),
        sentence: 'This D88 image holds no disk that can be read: it ends before its first disk ' +
                  'header is whole. There is nothing to cut.',
        announced: 'Report ready: This D88 image holds no disk that can be read: it ends before ' +
@@ -651,6 +670,10 @@ describe('the page', () => {
       {name: 'picture.png', bytes: pngFile(), sentence: 'This is a PNG image, not a D88 image.'},
       {name: 'long.txt', bytes: Buffer.from('A text file, not a disk image.\n'.repeat(40)),
        sentence: 'This is a text file, not a D88 image.'},
+      {name: 'zeros.d88', bytes: Buffer.alloc(4096), sentence: 'This file is not a D88 image.'},
+      {name: 'formatted.2d', bytes: Buffer.alloc(327680, 0xE5),
+       sentence: 'This is a raw sector image (40 cylinders, 2 heads, 16 sectors of 256 bytes), ' +
+                 'not a D88 image.'},
     ];
     for (const {name, bytes, sentence, announced: said} of cases) {
       const file = writeImage(name, bytes);
