@@ -1145,7 +1145,8 @@ describe('the page with no network', () => {
     page = await offlineContext.newPage();
     try {
       await page.goto(siteOrigin + '/');
-      await page.evaluate(() => navigator.serviceWorker.ready);
+      // The site is kept once the service worker controls the page.
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
       const images = [['sample.d88', sampleImage], ['damaged.d88', damagedImage()],
                       ['flagged.d88', flaggedImage()], ['again.d88', sampleImage]]
                          .map(([name, bytes]) => writeImage(name, bytes));
