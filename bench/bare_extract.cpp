@@ -1,17 +1,17 @@
 // The limit that tasvek is measured against: the same three files cut from disk 0 of an image,
-// with nothing around the work. It reads the disk header once and passes once over the records
-// of each needed track, in ascending file order, through one large window filled by pread;
-// each wanted sector goes straight from the window into the file it belongs to. Each file is
-// written with one write, the progress lines with one write at the end. Plain POSIX calls, no
-// stdio and no allocation.
+// with nothing around the work. It walks the disk headers as the reader's Open must, one pread
+// of 688 bytes each, and passes once over the records of each needed track of disk 0, in
+// ascending file order, through one large window filled by pread; each wanted sector goes
+// straight from the window into the file it belongs to. Each file is written with one write,
+// the progress lines with one write at the end. Plain POSIX calls, no stdio and no allocation.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "d88/d88_layout.h"
 #include "cut/cut_table.h"
+#include "d88/d88_layout.h"
 
 namespace {
 
@@ -133,11 +133,32 @@ bool WriteAll(int fd, const void* bytes, std::size_t size) {
 
 }  // namespace
 
+// Walks the disk headers as the reader's Open must, reading each header alone (688 bytes at
+// its place, nothing around it) until one is cut short or the limit is reached, and keeps the
+// first in `first`. False when the image holds no complete header.
+bool WalkDiskHeaders(unsigned char* first) {
+  std::int64_t position = 0;
+  int count = 0;
+  unsigned char header[d88::kHeaderSize];
+  while (count < d88::kMaxDisks) {
+    if (pread(imageFd, header, sizeof header, static_cast<off_t>(position)) !=
+        static_cast<ssize_t>(sizeof header)) {
+      break;
+    }
+    if (count == 0) {
+      std::memcpy(first, header, sizeof header);
+    }
+    position += d88::ReadLe32(header + d88::kDiskSizeOffset);
+    ++count;
+  }
+  return count > 0;
+}
+
 // Marks the tracks that the runs pass through, then locates their sectors in ascending file
 // order, so that each window is read once.
 void LocateNeededTracks() {
-  const unsigned char* header = nullptr;
-  if (Fetch(0, d88::kHeaderSize, &header) != d88::kHeaderSize) {
+  unsigned char header[d88::kHeaderSize];
+  if (!WalkDiskHeaders(header)) {
     return;
   }
   std::uint32_t trackOffset[d88::kTrackCount];

@@ -6,8 +6,8 @@
 #include <set>
 #include <tuple>
 
-#include "d88/sector_run.h"
 #include "cut/cut_table.h"
+#include "d88/sector_run.h"
 #include "report/escaped_text.h"
 
 namespace {
@@ -325,7 +325,7 @@ CutComparison CompareCut(const CutView& a, const CutView& b) {
   }
   const int sectorSize = 128 << kCutSizeCode;
   const std::int64_t length = static_cast<std::int64_t>(std::min(a.bytes.size(), b.bytes.size()));
-  RunPosition at = a.first;
+  d88::RunPosition at = a.first;
   // Sector by sector of the run; the file starts `offset` bytes into it.
   for (std::int64_t runAt = 0; runAt < a.offset + length; runAt += sectorSize) {
     const std::int64_t from = std::max<std::int64_t>(runAt - a.offset, 0);
@@ -343,7 +343,7 @@ CutComparison CompareCut(const CutView& a, const CutView& b) {
         }
       }
     }
-    at = NextSectorInRun(at, kCutFirstSector, kCutLastSector);
+    at = d88::NextSectorInRun(at, kCutFirstSector, kCutLastSector);
   }
   c.outcome = c.sectorsDiffering > 0 ? CutOutcome::kDiffers : CutOutcome::kSame;
   return c;

@@ -49,8 +49,8 @@ struct DiskView {
 
 struct CutView {
   std::string name;
-  RunPosition first{};  // the run's first sector
-  int offset = 0;       // bytes of the run before the file
+  d88::RunPosition first{};  // the run's first sector
+  int offset = 0;            // bytes of the run before the file
   bool written = false;
   std::vector<unsigned char> bytes;  // what tasvek writes, when it writes the file
   std::string verdict;               // what tasvek gets, in d88info's words

@@ -21,7 +21,8 @@ void ReportWriteFailure(const char* name, const char* reason) {
 
 CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, int r, int n,
                   int offset, int length) {
-  if (ReadRunAsWritten(reader, RunPosition{track, c, h, r}, n, offset, length, cutBuffer) == 0) {
+  if (ReadRunAsWritten(reader, d88::RunPosition{track, c, h, r}, n, offset, length, cutBuffer) ==
+      0) {
     return CutResult::kNothingRead;
   }
 

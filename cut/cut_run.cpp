@@ -8,12 +8,12 @@ void PrepareCut(D88Reader& reader) {
   reader.SetSectorRange(kCutFirstSector, kCutLastSector);
 }
 
-RunPosition FirstSectorOf(const CutEntry& entry) {
-  return RunPosition{entry.track, d88::CylinderOfTrack(entry.track), d88::HeadOfTrack(entry.track),
-                     entry.sector};
+d88::RunPosition FirstSectorOf(const CutEntry& entry) {
+  return d88::RunPosition{entry.track, d88::CylinderOfTrack(entry.track),
+                          d88::HeadOfTrack(entry.track), entry.sector};
 }
 
-int ReadRun(D88Reader& reader, RunPosition first, int n, int offset, int length,
+int ReadRun(D88Reader& reader, d88::RunPosition first, int n, int offset, int length,
             unsigned char* dest) {
   if (offset < 0 || length < 0 || offset > kCutBufferSize - length) {
     return 0;
@@ -21,7 +21,7 @@ int ReadRun(D88Reader& reader, RunPosition first, int n, int offset, int length,
   return reader.ReadSectors(first.track, first.c, first.h, first.r, n, dest, offset + length);
 }
 
-int ReadRunAsWritten(D88Reader& reader, RunPosition first, int n, int offset, int length,
+int ReadRunAsWritten(D88Reader& reader, d88::RunPosition first, int n, int offset, int length,
                      unsigned char* dest) {
   const int got = ReadRun(reader, first, n, offset, length, dest);
   if (got > 0) {

@@ -3,9 +3,9 @@
 #ifndef CUT_CUT_RUN_H_
 #define CUT_CUT_RUN_H_
 
+#include "cut/cut_table.h"
 #include "d88/d88_reader.h"
 #include "d88/sector_run.h"
-#include "cut/cut_table.h"
 
 // Makes disk 0 current, whatever the result (an image without a complete disk header leaves
 // no disk current, and every run then reads nothing), and sets tasvek's sector range.
@@ -13,18 +13,18 @@ void PrepareCut(D88Reader& reader);
 
 // The sector at which the run of `entry` starts: its track, that track's cylinder and head,
 // and its sector number.
-RunPosition FirstSectorOf(const CutEntry& entry);
+d88::RunPosition FirstSectorOf(const CutEntry& entry);
 
 // Reads offset + length bytes of the run that starts at sector `first` with size code `n` into
 // `dest`, which holds kCutBufferSize bytes. Returns what ReadSectors returns: 0 also when
 // offset + length does not fit the buffer, or either is negative.
-int ReadRun(D88Reader& reader, RunPosition first, int n, int offset, int length,
+int ReadRun(D88Reader& reader, d88::RunPosition first, int n, int offset, int length,
             unsigned char* dest);
 
 // ReadRun, then zeros over the rest of the offset + length bytes of `dest` when the run breaks
 // off: there lie a failed piece's partial bytes or an earlier run's data, and neither belongs
 // to the file. So dest + offset then holds the `length` bytes that tasvek writes.
-int ReadRunAsWritten(D88Reader& reader, RunPosition first, int n, int offset, int length,
+int ReadRunAsWritten(D88Reader& reader, d88::RunPosition first, int n, int offset, int length,
                      unsigned char* dest);
 
 // ReadRunAsWritten for one entry of the cut table, with tasvek's size code.

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
 #include "d88/file_identity.h"
-#include "d88/file_position.h"
+#include "d88/image_source.h"
 #include "d88/open_image_file.h"
 #include "d88/record_match.h"
 #include "d88/sector_run.h"
@@ -16,17 +17,16 @@ namespace {
 // 128 << 23 is the largest sector size that a signed 32-bit count holds.
 constexpr int kMaxSizeCode = 23;
 
+bool IsTrackIndex(int track) { return track >= 0 && track < d88::kTrackCount; }
+
+// The record index as GetLastReadStopRecord gives it: -1 beyond what an int holds.
+int RecordIndex(std::int64_t index) { return index <= INT_MAX ? static_cast<int>(index) : -1; }
+
 }  // namespace
 
 D88Reader::~D88Reader() { CloseImage(); }
 
-void D88Reader::CloseImage() {
-  if (imageFile != nullptr) {
-    // A stream that was only read loses nothing when its close fails.
-    static_cast<void>(std::fclose(imageFile));
-    imageFile = nullptr;
-  }
-}
+void D88Reader::CloseImage() { d88::detail::Close(source); }
 
 bool D88Reader::Open(const char* path) {
   CloseImage();
@@ -38,26 +38,57 @@ bool D88Reader::Open(const char* path) {
     diskName[0] = '\0';
     return true;
   }
-  imageFile = OpenImageFile(path);
-  if (imageFile == nullptr) {
+  std::FILE* file = d88::detail::OpenImageFile(path);
+  if (file == nullptr) {
     return false;
   }
-  // Without the larger buffer the stream still reads correctly, only in smaller pieces.
-  static_cast<void>(std::setvbuf(imageFile, streamBuffer, _IOFBF, sizeof streamBuffer));
+  // The walk reads one header at each disk's start. Through the reader's stream each of those
+  // reads would fill its whole buffer, so the walk goes through an unbuffered twin of the
+  // stream, made before the reader's stream is first read, or through the stream itself when
+  // no twin can be made.
+  std::FILE* twin = d88::detail::OpenUnbufferedTwin(file);
+  source.file = twin != nullptr ? twin : file;
+  const bool walked = WalkDisks();
+  const int error = errno;
+  if (twin != nullptr) {
+    static_cast<void>(std::fclose(twin));
+  }
+  source.file = file;
+  if (!walked) {
+    CloseImage();
+    errno = error;
+    return false;
+  }
+  // Without the larger buffer the stream still reads correctly, only in smaller pieces. Only
+  // a stream that the walk did not read may get one.
+  if (twin != nullptr) {
+    static_cast<void>(std::setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer));
+  }
+  return true;
+}
+
+bool D88Reader::OpenMemory(const void* data, std::size_t size) {
+  CloseImage();
+  if (data == nullptr && size > 0) {
+    errno = EINVAL;
+    return false;
+  }
+  source = d88::detail::MemorySource(data, size);
+  return WalkDisks();
+}
+
+bool D88Reader::WalkDisks() {
   std::int64_t position = 0;
   int count = 0;
   while (count < d88::kMaxDisks) {
     diskStartTable[count] = position;
     unsigned char header[d88::kHeaderSize];
-    const bool sought = SeekFromStart(imageFile, position);
-    if (!sought || ReadBytes(header, sizeof header, imageFile) != sizeof header) {
+    const bool sought = d88::detail::Seek(source, position);
+    if (!sought || d88::detail::Read(source, header, sizeof header) != sizeof header) {
       // A file that cannot be positioned or read at its very start (a pipe, a directory) is
       // no image, not an empty one; past the first disk an error ends the walk as the end of
       // the file does.
-      if (count == 0 && (!sought || std::ferror(imageFile) != 0)) {
-        const int error = errno;
-        CloseImage();
-        errno = error;
+      if (count == 0 && (!sought || d88::detail::HadReadError(source))) {
         return false;
       }
       break;
@@ -69,17 +100,17 @@ bool D88Reader::Open(const char* path) {
   }
   // The error flag of a read that ended the walk must not stay on the stream for the reads
   // of the disks found before it.
-  std::clearerr(imageFile);
+  d88::detail::ClearReadError(source);
   diskCount = count;
   return true;
 }
 
 bool D88Reader::IsOpenImage(const char* path) const {
-  return imageFile != nullptr && path != nullptr && IsSameFile(imageFile, path);
+  return source.file != nullptr && path != nullptr && d88::detail::IsSameFile(source.file, path);
 }
 
 bool D88Reader::SelectDisk(int index) {
-  if (imageFile == nullptr) {
+  if (!d88::detail::IsOpen(source)) {
     return false;
   }
   diskStart = -1;
@@ -92,8 +123,8 @@ bool D88Reader::SelectDisk(int index) {
   }
   unsigned char header[d88::kHeaderSize];
   // Open found this header complete, but the file may have been cut short since.
-  if (!SeekFromStart(imageFile, diskStartTable[index]) ||
-      ReadBytes(header, sizeof header, imageFile) != sizeof header) {
+  if (!d88::detail::Seek(source, diskStartTable[index]) ||
+      d88::detail::Read(source, header, sizeof header) != sizeof header) {
     return false;
   }
   diskStart = diskStartTable[index];
@@ -118,39 +149,53 @@ void D88Reader::SetSectorRange(int first, int last) {
   lastSector = last;
 }
 
-bool D88Reader::SeekToTrack(int track) {
-  if (imageFile == nullptr || track < 0 || track >= d88::kTrackCount) {
-    return false;
+D88ReadStop D88Reader::SeekToTrack(int track) {
+  if (!d88::detail::IsOpen(source)) {
+    return D88ReadStop::kNoImage;
+  }
+  if (!IsTrackIndex(track)) {
+    return D88ReadStop::kBadArgument;
   }
   // A track offset of 0 marks a missing track, even though offset 0 lies inside the header;
-  // an offset equal to the disk size is accepted.
+  // an offset equal to the disk size is accepted. With no disk current the disk size is 0, so
+  // no track can be read; but Open keeps the fields of a disk selected before it (Open without
+  // a path all but its media type), and reads then go on using them.
   const std::uint32_t offset = trackOffsetTable[track];
   if (offset == 0 || offset > diskSize) {
-    return false;
+    if (mediaType < 0) {
+      return D88ReadStop::kNoDisk;
+    }
+    return offset == 0 ? D88ReadStop::kNoTrack : D88ReadStop::kOffsetPastDisk;
   }
-  return SeekFromStart(imageFile, diskStart + offset);
+  return d88::detail::Seek(source, diskStart + offset) ? D88ReadStop::kNone
+                                                       : D88ReadStop::kTrackUnreadable;
 }
 
 bool D88Reader::ReadRecordHeader(unsigned char* header) {
-  return ReadBytes(header, d88::kSectorHeaderSize, imageFile) ==
+  return d88::detail::Read(source, header, d88::kSectorHeaderSize) ==
          static_cast<std::size_t>(d88::kSectorHeaderSize);
 }
 
 const unsigned char* D88Reader::ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes) {
-  if (dataSize > kSkipByReading) {
-    return SkipForward(imageFile, dataSize) && ReadRecordHeader(bytes) ? bytes : nullptr;
+  // In memory a skip costs nothing, so only a file's scan reads short data with the header.
+  if (dataSize > d88::detail::kSkipByReading || source.inMemory) {
+    return d88::detail::Skip(source, dataSize) && ReadRecordHeader(bytes) ? bytes : nullptr;
   }
   const std::size_t size = std::size_t{dataSize} + d88::kSectorHeaderSize;
-  return ReadBytes(bytes, size, imageFile) == size ? bytes + dataSize : nullptr;
+  return d88::detail::Read(source, bytes, size) == size ? bytes + dataSize : nullptr;
 }
 
 int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
-  if (!SeekToTrack(track)) {
-    return 0;
-  }
-  unsigned char bytes[kSkipByReading + d88::kSectorHeaderSize];
+  lastStopRecord = -1;
+  lastStop = maxLen < 0 ? D88ReadStop::kBadArgument : SeekToTrack(track);
+  return lastStop == D88ReadStop::kNone ? ScanForSector(c, h, r, n, dest, maxLen) : 0;
+}
+
+int D88Reader::ScanForSector(int c, int h, int r, int n, unsigned char* dest, int maxLen) {
+  unsigned char bytes[d88::detail::kSkipByReading + d88::kSectorHeaderSize];
   const unsigned char* header = bytes;
   if (!ReadRecordHeader(bytes)) {
+    lastStop = D88ReadStop::kTrackUnreadable;
     return 0;
   }
   const d88::WantedId id = d88::MakeWantedId(c, h, r, n);
@@ -160,34 +205,54 @@ int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* 
     const std::uint16_t dataSize = d88::ReadLe16(header + d88::kRecordDataSizeOffset);
     const d88::RecordMatch match = d88::MatchRecord(header, i, id);
     if (match == d88::RecordMatch::kFound) {
-      const int wanted = std::min<int>(dataSize, std::max(maxLen, 0));
-      return static_cast<int>(ReadBytes(dest, static_cast<std::size_t>(wanted), imageFile));
+      const int wanted = std::min<int>(dataSize, maxLen);
+      const int got =
+          static_cast<int>(d88::detail::Read(source, dest, static_cast<std::size_t>(wanted)));
+      if (got < maxLen) {
+        lastStop = dataSize < maxLen ? D88ReadStop::kDataShort : D88ReadStop::kEndOfFile;
+        lastStopRecord = RecordIndex(i);
+      }
+      return got;
     }
-    if (match != d88::RecordMatch::kGoOn) {
+    if (match == d88::RecordMatch::kCountZero) {
+      lastStop = D88ReadStop::kCountZeroEndsScan;
+      lastStopRecord = RecordIndex(i);
+      return 0;
+    }
+    if (match == d88::RecordMatch::kLastRecord) {
+      lastStop = D88ReadStop::kNoSuchId;
       return 0;
     }
     header = ReadNextRecordHeader(dataSize, bytes);
     if (header == nullptr) {
+      lastStop = D88ReadStop::kEndOfFile;
       return 0;
     }
   }
 }
 
 int D88Reader::ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest, int length) {
-  if (n < 0 || n > kMaxSizeCode) {
+  lastStopRecord = -1;
+  if (n < 0 || n > kMaxSizeCode || length < 0 || !IsTrackIndex(track)) {
+    lastStop = D88ReadStop::kBadArgument;
     return 0;
   }
+  lastStop = D88ReadStop::kNone;
   int total = 0;
   int chunk = 128 << n;
-  RunPosition at{track, c, h, r};
+  d88::RunPosition at{track, c, h, r};
   while (total < length) {
     chunk = std::min(chunk, length - total);
     if (ReadSector(at.track, at.c, at.h, at.r, n, dest, chunk) < chunk) {
+      // Only a run that stepped there reaches a track past the last one.
+      if (!IsTrackIndex(at.track)) {
+        lastStop = D88ReadStop::kNoTrack;
+      }
       return total;
     }
     dest += chunk;
     total += chunk;
-    at = NextSectorInRun(at, firstSector, lastSector);
+    at = d88::NextSectorInRun(at, firstSector, lastSector);
   }
   return total;
 }
@@ -204,7 +269,7 @@ int D88Reader::ListRecords(int track, unsigned char* dest, int len, int entrySiz
   static_assert(d88::kRecordCylinderOffset == 0 && d88::kRecordHeadOffset == 1 &&
                     d88::kRecordSectorOffset == 2 && d88::kRecordSizeCodeOffset == 3,
                 "the ID leads the record header in the order C, H, R, N");
-  if (!SeekToTrack(track)) {
+  if (SeekToTrack(track) != D88ReadStop::kNone) {
     return 0;
   }
   int written = 0;
@@ -217,7 +282,7 @@ int D88Reader::ListRecords(int track, unsigned char* dest, int len, int entrySiz
     written += entrySize;
     // A sector count of 0 never equals i + 1, so such a record does not end the listing.
     const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
-    if (!SkipForward(imageFile, d88::ReadLe16(header + d88::kRecordDataSizeOffset)) ||
+    if (!d88::detail::Skip(source, d88::ReadLe16(header + d88::kRecordDataSizeOffset)) ||
         i == sectorCount - 1) {
       break;
     }
@@ -225,11 +290,14 @@ int D88Reader::ListRecords(int track, unsigned char* dest, int len, int entrySiz
   return written;
 }
 
-std::int64_t D88Reader::GetImageSize() { return imageFile == nullptr ? -1 : FileSize(imageFile); }
+std::int64_t D88Reader::GetImageSize() {
+  return d88::detail::IsOpen(source) ? d88::detail::Size(source) : -1;
+}
 
 int D88Reader::ReadImageBytes(std::int64_t position, unsigned char* dest, int len) {
-  if (imageFile == nullptr || position < 0 || len <= 0 || !SeekFromStart(imageFile, position)) {
+  if (!d88::detail::IsOpen(source) || position < 0 || len <= 0 ||
+      !d88::detail::Seek(source, position)) {
     return 0;
   }
-  return static_cast<int>(ReadBytes(dest, static_cast<std::size_t>(len), imageFile));
+  return static_cast<int>(d88::detail::Read(source, dest, static_cast<std::size_t>(len)));
 }

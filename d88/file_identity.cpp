@@ -11,6 +11,9 @@
 #include <unistd.h>
 #endif
 
+namespace d88 {
+namespace detail {
+
 #if defined(_WIN32)
 
 namespace {
@@ -54,3 +57,6 @@ bool IsSameFile(std::FILE* file, const char* path) {
 }
 
 #endif
+
+}  // namespace detail
+}  // namespace d88

@@ -7,8 +7,14 @@
 
 #include <cstdio>
 
+namespace d88 {
+namespace detail {
+
 // True when `path` names the file that `file` has open. False when it names another file or
 // nothing, or when the identity of either cannot be found out.
 bool IsSameFile(std::FILE* file, const char* path);
+
+}  // namespace detail
+}  // namespace d88
 
 #endif  // D88_FILE_IDENTITY_H_

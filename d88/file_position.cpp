@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+namespace d88 {
+namespace detail {
 namespace {
 
 bool Seek(std::FILE* file, std::int64_t offset, int origin) {
@@ -41,3 +43,6 @@ std::int64_t FileSize(std::FILE* file) {
   return ftello(file);
 #endif
 }
+
+}  // namespace detail
+}  // namespace d88

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace d88 {
+namespace detail {
+
 // Moves to `position` bytes from the start of the file. False for a negative position or a
 // failed seek.
 bool SeekFromStart(std::FILE* file, std::int64_t position);
@@ -34,5 +37,8 @@ inline std::size_t ReadBytes(void* bytes, std::size_t size, std::FILE* file) {
   return std::fread(bytes, 1, size, file);
 #endif
 }
+
+}  // namespace detail
+}  // namespace d88
 
 #endif  // D88_FILE_POSITION_H_

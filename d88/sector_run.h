@@ -3,6 +3,8 @@
 #ifndef D88_SECTOR_RUN_H_
 #define D88_SECTOR_RUN_H_
 
+namespace d88 {
+
 // Where a run stands: the track index and the C, H and R of the sector ID. The size code N
 // never changes within a run.
 struct RunPosition {
@@ -30,5 +32,7 @@ inline RunPosition NextSectorInRun(RunPosition at, int firstSector, int lastSect
   at.r = firstSector;
   return at;
 }
+
+}  // namespace d88
 
 #endif  // D88_SECTOR_RUN_H_

@@ -32,7 +32,7 @@ int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
   int status = 0;
   for (int i = 0; i < kCutEntryCount; ++i) {
     const CutEntry& entry = kCutTable[i];
-    const RunPosition first = FirstSectorOf(entry);
+    const d88::RunPosition first = FirstSectorOf(entry);
     const CutResult result = CutFile(reader, entry.name, first.track, first.c, first.h, first.r,
                                      kCutSizeCode, entry.offset, entry.length);
     if (result == CutResult::kWriteFailed) {

@@ -1,7 +1,8 @@
 // Fuzz target for D88Reader. The input is an image file followed by a script of reader calls
 // (reader_script.h). Every call is checked against the promises in d88_reader.h and against
-// ReaderModel, and every dest is a heap buffer of exactly the room the call is given, so that
-// AddressSanitizer sees a write past it.
+// ReaderModel, and made on a second reader that holds the same bytes in memory (OpenMemory),
+// which must answer alike, stop causes included. Every dest is a heap buffer of exactly the
+// room the call is given, so that AddressSanitizer sees a write past it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -51,10 +52,23 @@ class Dest {
 
 struct Session {
   D88Reader reader;
+  D88Reader memory;  // the same image through OpenMemory
   ReaderModel model;
+  const std::vector<unsigned char>& image;
   std::string path;
   std::string missingPath;
 };
+
+// The memory reader's last read gave what the file reader's did, and stopped for the same
+// reason at the same record.
+void RequireSameStop(const Session& s) {
+  Require(s.reader.GetLastReadStop() == s.memory.GetLastReadStop(),
+          "the memory reader's stop cause matches the file reader's");
+  Require(s.reader.GetLastReadStopRecord() == s.memory.GetLastReadStopRecord(),
+          "the memory reader's stop record matches the file reader's");
+}
+
+bool OpenInMemory(Session& s) { return s.memory.OpenMemory(s.image.data(), s.image.size()); }
 
 void CheckQueries(const Session& s) {
   const int diskCount = s.reader.GetDiskCount();
@@ -78,6 +92,20 @@ void CheckQueries(const Session& s) {
   Require(s.reader.IsOpenImage(s.path.c_str()) == s.model.IsOpen(),
           "IsOpenImage of the image's path matches the model");
   Require(!s.reader.IsOpenImage(s.missingPath.c_str()), "IsOpenImage of a missing file is false");
+  Require(s.memory.GetDiskCount() == diskCount && s.memory.GetMediaType() == mediaType &&
+              s.memory.GetWriteProtect() == writeProtect &&
+              std::strcmp(s.memory.GetDiskName(), name) == 0 &&
+              s.memory.GetDiskSize() == s.reader.GetDiskSize(),
+          "the memory reader's queries match the file reader's");
+  for (int track = -1; track <= d88::kTrackCount; ++track) {
+    Require(s.memory.GetTrackOffset(track) == s.reader.GetTrackOffset(track),
+            "the memory reader's track offsets match the file reader's");
+  }
+  for (int index = -1; index <= d88::kMaxDisks; ++index) {
+    Require(s.memory.GetDiskStart(index) == s.reader.GetDiskStart(index),
+            "the memory reader's disk starts match the file reader's");
+  }
+  Require(!s.memory.IsOpenImage(s.path.c_str()), "IsOpenImage is false for an image in memory");
 }
 
 void CheckReadSector(Session& s, int track, int c, int h, int r, int n, int maxLen) {
@@ -85,8 +113,16 @@ void CheckReadSector(Session& s, int track, int c, int h, int r, int n, int maxL
   const int room = std::clamp(maxLen, 0, kMaxRecordData);
   Dest got(room);
   Dest expected(room);
+  Dest fromMemory(room);
   const int result = s.reader.ReadSector(track, c, h, r, n, got.Data(), maxLen);
   const int modelResult = s.model.ReadSector(track, c, h, r, n, expected.Data(), maxLen);
+  const int memoryResult = s.memory.ReadSector(track, c, h, r, n, fromMemory.Data(), maxLen);
+  Require(memoryResult == result && fromMemory == got, "ReadSector in memory matches the file");
+  RequireSameStop(s);
+  // Asked for nothing, it still says why a sector that is not there was not found.
+  const bool none = s.reader.GetLastReadStop() == D88ReadStop::kNone;
+  Require(!none || result == maxLen, "ReadSector stops for no reason only when it gave all");
+  Require(none || result < maxLen || maxLen <= 0, "ReadSector that gave all has no stop cause");
   Require(result >= 0 && result <= room, "ReadSector returns 0..maxLen");
   // Single-byte reads report every byte they store, so even a sector cut short by the end of
   // the file leaves nothing past the result.
@@ -99,8 +135,15 @@ void CheckReadSectors(Session& s, int track, int c, int h, int r, int n, int len
   const int room = std::max(length, 0);
   Dest got(room);
   Dest expected(room);
+  Dest fromMemory(room);
   const int result = s.reader.ReadSectors(track, c, h, r, n, got.Data(), length);
   const int modelResult = s.model.ReadSectors(track, c, h, r, n, expected.Data(), length);
+  const int memoryResult = s.memory.ReadSectors(track, c, h, r, n, fromMemory.Data(), length);
+  Require(memoryResult == result && fromMemory == got, "ReadSectors in memory matches the file");
+  RequireSameStop(s);
+  const bool none = s.reader.GetLastReadStop() == D88ReadStop::kNone;
+  Require(!none || result == length, "ReadSectors stops for no reason only when it gave all");
+  Require(none || result < length || length <= 0, "ReadSectors that gave all has no stop cause");
   Require(result >= 0 && result <= room, "ReadSectors returns 0..length");
   if (n < 0 || n > 23) {
     Require(result == 0 && got.FilledFrom(0), "ReadSectors reads nothing for n outside 0..23");
@@ -124,6 +167,10 @@ void CheckListing(Session& s, bool headers, int track, int len) {
                              : s.reader.ListSectorIds(track, got.Data(), len);
   const int modelResult = headers ? s.model.ListRecordHeaders(track, expected.Data(), len)
                                   : s.model.ListSectorIds(track, expected.Data(), len);
+  Dest fromMemory(room);
+  const int memoryResult = headers ? s.memory.ListRecordHeaders(track, fromMemory.Data(), len)
+                                   : s.memory.ListSectorIds(track, fromMemory.Data(), len);
+  Require(memoryResult == result && fromMemory == got, "a listing in memory matches the file");
   Require(result >= 0 && result <= room && result % entrySize == 0,
           "a listing returns whole entries within len");
   Require(got.FilledFrom(result), "a listing leaves dest past the result untouched");
@@ -147,14 +194,16 @@ void RunOp(Session& s, ScriptCursor& script) {
   switch (op) {
     case kOpSelectDisk: {
       const int index = script.Int();
-      Require(s.reader.SelectDisk(index) == s.model.SelectDisk(index),
-              "SelectDisk matches the model");
+      const bool selected = s.reader.SelectDisk(index);
+      Require(selected == s.model.SelectDisk(index), "SelectDisk matches the model");
+      Require(s.memory.SelectDisk(index) == selected, "SelectDisk in memory matches the file");
       break;
     }
     case kOpSetSectorRange: {
       const int first = script.Int();
       const int last = script.Int();
       s.reader.SetSectorRange(first, last);
+      s.memory.SetSectorRange(first, last);
       s.model.SetSectorRange(first, last);
       break;
     }
@@ -184,6 +233,7 @@ void RunOp(Session& s, ScriptCursor& script) {
     }
     case kOpImageSize:
       Require(s.reader.GetImageSize() == s.model.ImageSize(), "GetImageSize matches the model");
+      Require(s.memory.GetImageSize() == s.model.ImageSize(), "GetImageSize in memory matches");
       break;
     case kOpReadListedSector:
     case kOpReadListedRun: {
@@ -203,14 +253,17 @@ void RunOp(Session& s, ScriptCursor& script) {
     }
     case kOpReopen:
       Require(s.reader.Open(s.path.c_str()), "Open of an existing file succeeds");
+      Require(OpenInMemory(s), "OpenMemory succeeds");
       s.model.Open();
       break;
     case kOpClose:
       Require(s.reader.Open(nullptr), "Open without a path succeeds");
+      Require(s.memory.Open(nullptr), "Open without a path succeeds in memory too");
       s.model.Close();
       break;
     default:
       Require(!s.reader.Open(s.missingPath.c_str()), "Open of a missing file fails");
+      Require(!s.memory.Open(s.missingPath.c_str()), "Open of a missing file fails");
       s.model.FailOpen();
       break;
   }
@@ -224,9 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<unsigned char> image(data, data + (size - scriptSize));
   WriteFile(dir.File("image.d88"), image);
 
-  Session s{D88Reader(), ReaderModel(image), dir.File("image.d88"), dir.File("missing.d88")};
+  Session s{D88Reader(), D88Reader(),           ReaderModel(image),
+            image,       dir.File("image.d88"), dir.File("missing.d88")};
   CheckQueries(s);
   Require(s.reader.Open(s.path.c_str()), "Open of an existing file succeeds");
+  Require(OpenInMemory(s), "OpenMemory succeeds");
   s.model.Open();
   CheckQueries(s);
   ScriptCursor script(data + (size - scriptSize), scriptSize);

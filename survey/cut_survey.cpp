@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "d88/record_match.h"
 #include "cut/cut_run.h"
+#include "d88/record_match.h"
 #include "survey/field_names.h"
 
 namespace {
@@ -35,8 +35,8 @@ enum class ScanEnd { kFound, kCountZero, kLastRecord, kListingEnded };
 // The record that ReadSector takes for `at`, found in the listing as ReadSector scans the
 // track and copied to `found`. Anything but kFound when the scan ends first; `index` is the
 // record at which the scan ended.
-ScanEnd FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, RecordHeader& found,
-                       int& index) {
+ScanEnd FindRecordRead(D88Reader& reader, d88::RunPosition at, TrackRecords& listed,
+                       RecordHeader& found, int& index) {
   if (listed.track != at.track) {
     listed.track = at.track;
     listed.count = reader.ListRecordHeaders(at.track, listedHeaders,
@@ -65,7 +65,7 @@ ScanEnd FindRecordRead(D88Reader& reader, RunPosition at, TrackRecords& listed, 
 }
 
 // Why ReadSector gives fewer than `chunk` bytes for `at`, the sector at which a run stops.
-void FindStopCause(D88Reader& reader, RunPosition at, int chunk, CutFacts& facts) {
+void FindStopCause(D88Reader& reader, d88::RunPosition at, int chunk, CutFacts& facts) {
   const std::uint32_t offset = reader.GetTrackOffset(at.track);
   if (offset == 0) {
     facts.cause = StopCause::kNoTrack;
@@ -109,7 +109,7 @@ void FindStopCause(D88Reader& reader, RunPosition at, int chunk, CutFacts& facts
 CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
   CutFacts facts;
   facts.entry = &entry;
-  const RunPosition first = FirstSectorOf(entry);
+  const d88::RunPosition first = FirstSectorOf(entry);
   const int need = entry.offset + entry.length;
   const int got = ReadCutRun(reader, entry, runBuffer);
   facts.stopsAt = first;
@@ -124,7 +124,7 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
   // Only the last piece of a run is shorter than a sector, and a run that breaks off never
   // reaches it, so `got` counts whole sectors but for that last piece.
   TrackRecords listed;
-  RunPosition at = first;
+  d88::RunPosition at = first;
   for (int read = 0; read < got; read += 128 << kCutSizeCode) {
     RecordHeader header{};
     int index = -1;
@@ -133,7 +133,7 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry) {
     } else if (IsFlagged(FieldsOf(header))) {
       facts.flagged.push_back(FlaggedSector{at.track, FieldsOf(header)});
     }
-    at = NextSectorInRun(at, kCutFirstSector, kCutLastSector);
+    at = d88::NextSectorInRun(at, kCutFirstSector, kCutLastSector);
   }
   facts.stopsAt = at;
   if (got < need) {
@@ -230,7 +230,7 @@ std::string CauseText(const CutFacts& c) {
 }  // namespace
 
 std::string VerdictText(const CutFacts& c) {
-  const auto sectorText = [](RunPosition at) {
+  const auto sectorText = [](d88::RunPosition at) {
     return "sector C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " +
            std::to_string(at.r) + " N " + std::to_string(kCutSizeCode) + " of track " +
            std::to_string(at.track);

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "cut/cut_table.h"
 #include "d88/d88_reader.h"
 #include "d88/sector_run.h"
-#include "cut/cut_table.h"
 #include "dumps/digests.h"
 #include "survey/image_survey.h"
 
@@ -41,7 +41,7 @@ struct CutFacts {
   RunResult result = RunResult::kPassedOver;
   // Where the run stops: its first sector when passed over, the sector that cannot be read in
   // full when broken.
-  RunPosition stopsAt{};
+  d88::RunPosition stopsAt{};
   int bytesRead = 0;  // bytes of the file read from the image; zeros after
   StopCause cause = StopCause::kNone;
   int causeRecord = -1;  // the record of its track at which the read ended, or -1

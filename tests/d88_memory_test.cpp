@@ -1,0 +1,137 @@
+// OpenMemory against Open: the same bytes in memory and in a file give the same answer to
+// every query and read.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "tests/image_builder.h"
+#include "tests/reader_test_fixture.h"
+#include "tests/reader_transcript.h"
+
+namespace {
+
+using ReaderMemoryTest = ReaderTest;
+
+// A small standard disk, tracks 0..3, changed by `change` before it is built.
+Bytes SmallDisk(char tag, const std::function<void(DiskData&)>& change) {
+  DiskData disk = StandardDisk(tag, 4);
+  change(disk);
+  return BuildDisk(disk);
+}
+
+Bytes HeaderOnlyDisk(std::uint32_t diskSize) {
+  Bytes disk = BuildDisk(DiskData{});
+  PutLe32(disk, d88::kDiskSizeOffset, diskSize);
+  return disk;
+}
+
+Bytes CutShort(Bytes bytes, std::size_t drop) {
+  bytes.resize(bytes.size() - drop);
+  return bytes;
+}
+
+Bytes WithTrackOffset(Bytes bytes, int track, std::uint32_t offset) {
+  PutLe32(bytes, d88::kTrackTableOffset + 4 * static_cast<std::size_t>(track), offset);
+  return bytes;
+}
+
+struct MemoryCase {
+  const char* what;
+  Bytes image;
+};
+
+std::vector<MemoryCase> Images() {
+  const auto sound = [](DiskData&) {};
+  const Bytes small = SmallDisk('A', sound);
+  const std::uint32_t smallSize = static_cast<std::uint32_t>(small.size());
+  return {
+      {"a sound disk", BuildDisk(CutTracksOnly('A'))},
+      {"an empty image", {}},
+      {"shorter than one header", Bytes(687, 0x41)},
+      {"three disks, the last cut in its header",
+       Concat({small, SmallDisk('B', sound), CutShort(SmallDisk('C', sound), smallSize - 300)})},
+      {"disk size 0: the same header 64 times", HeaderOnlyDisk(0)},
+      {"65 header-only disks", Concat(std::vector<Bytes>(65, HeaderOnlyDisk(688)))},
+      {"disk size past the end of the image", Concat({HeaderOnlyDisk(5000), HeaderOnlyDisk(688)})},
+      {"disk size 2^31", Concat({HeaderOnlyDisk(0x80000000u), HeaderOnlyDisk(688)})},
+      {"data shorter than its size code",
+       SmallDisk('A', [](DiskData& d) { d.tracks[1].records[2].data.resize(128); })},
+      {"sector count 0 on the third record",
+       SmallDisk('A', [](DiskData& d) { d.tracks[2].records[2].sectorCount = 0; })},
+      {"the sector count ends the scan early",
+       SmallDisk('A', [](DiskData& d) { d.tracks[2].records[1].sectorCount = 2; })},
+      {"data sizes that lie: 4000 read past, 5000 sought past",
+       SmallDisk('A',
+                 [](DiskData& d) {
+                   d.tracks[1].records[3].dataSize = 4000;
+                   d.tracks[2].records[5].dataSize = 5000;
+                   d.tracks[3].records[15].dataSize = 65535;
+                 })},
+      {"cut in the data of the last sector", CutShort(small, 100)},
+      {"cut in the last record header", CutShort(small, 256 + 8)},
+      {"a track at the disk's very end", WithTrackOffset(small, 5, smallSize)},
+      {"a track past the disk's end", WithTrackOffset(small, 5, smallSize + 1)},
+      {"a track far past the image's end", WithTrackOffset(small, 6, 0xFFFFFFF0u)},
+  };
+}
+
+TEST_F(ReaderMemoryTest, OpenMemoryAnswersAsOpenOfTheSameBytes) {
+  for (const MemoryCase& c : Images()) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(OpenImage(c.image));
+    const std::vector<std::string> fromFile = reader_transcript::Transcript(reader);
+    D88Reader inMemory;
+    // An empty vector may hold no storage at all: null data with size 0 is an empty image.
+    ASSERT_TRUE(inMemory.OpenMemory(c.image.empty() ? nullptr : c.image.data(), c.image.size()));
+    EXPECT_EQ(reader_transcript::FirstDifference(fromFile, reader_transcript::Transcript(inMemory)),
+              "");
+  }
+}
+
+TEST_F(ReaderMemoryTest, OpenMemoryReplacesTheImageAndIsNoFile) {
+  const Bytes disk = BuildDisk(StandardDisk('A', 4));
+  const std::string path = dir.File("image.d88");
+  WriteFile(path, disk);
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  ASSERT_TRUE(reader.IsOpenImage(path.c_str()));
+  const Bytes two = Concat({disk, disk});
+  ASSERT_TRUE(reader.OpenMemory(two.data(), two.size()));
+  EXPECT_FALSE(reader.IsOpenImage(path.c_str())) << "the file is closed, and memory is no file";
+  EXPECT_EQ(reader.GetDiskCount(), 2);
+  EXPECT_EQ(reader.GetImageSize(), static_cast<std::int64_t>(two.size()));
+  ASSERT_TRUE(reader.Open(path.c_str()));
+  EXPECT_EQ(reader.GetDiskCount(), 1) << "Open after OpenMemory reads the file again";
+  ASSERT_TRUE(reader.OpenMemory(two.data(), two.size()));
+  ASSERT_TRUE(reader.Open(nullptr));
+  EXPECT_EQ(reader.GetDiskCount(), 0);
+  EXPECT_FALSE(reader.SelectDisk(0)) << "Open without a path closes an image in memory too";
+}
+
+TEST_F(ReaderMemoryTest, OpenMemoryOfNullBytes) {
+  const Bytes two = Concat({HeaderOnlyDisk(688), HeaderOnlyDisk(688)});
+  ASSERT_TRUE(reader.OpenMemory(two.data(), two.size()));
+  errno = 0;
+  EXPECT_FALSE(reader.OpenMemory(nullptr, 5));
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(reader.GetDiskCount(), 2) << "as after a failed Open, the disk count stays";
+  EXPECT_FALSE(reader.SelectDisk(0)) << "no image is open after a failed OpenMemory";
+  EXPECT_EQ(reader.GetImageSize(), -1);
+
+  EXPECT_TRUE(reader.OpenMemory(nullptr, 0));
+  EXPECT_EQ(reader.GetDiskCount(), 0);
+  EXPECT_EQ(reader.GetImageSize(), 0);
+  EXPECT_FALSE(reader.SelectDisk(0));
+  unsigned char byte = kUntouched;
+  EXPECT_EQ(reader.ReadImageBytes(0, &byte, 1), 0);
+  EXPECT_EQ(reader.ReadSector(2, 1, 0, 1, 1, &byte, 1), 0);
+  EXPECT_EQ(reader.GetLastReadStop(), D88ReadStop::kNoDisk) << "an empty image is an open one";
+  EXPECT_EQ(byte, kUntouched);
+}
+
+}  // namespace
