@@ -43,6 +43,9 @@
   let lastFiles = null;  // what was chosen last, to check again against a new software list
   let softwareList = {file: null, read: Promise.resolve(null)};  // the list, read once
   let announceTimer = 0;
+  // The put-backs asked of the worker, by their number: where each one's outcome goes.
+  const putRequests = new Map();
+  let putRequestCount = 0;
 
   function setProgram(state, reason = '') {
     program = {state, reason};
@@ -200,7 +203,65 @@
       case 'failure':
         failJob(`The file could not be examined: ${message.message}`);
         break;
+      case 'put_result':
+        showPutResult(message);
+        break;
     }
+  }
+
+  // The name of the cut table's file that `name` is: "PROG", also as saved from one of several
+  // images ("IMAGE-PROG") or renamed by the browser beside another ("PROG (1)"); null for
+  // any other name.
+  function cutFileName(name) {
+    const match = /(?:^|-)(PROG|OP|CAST)(?: \(\d+\))?$/i.exec(name);
+    return match === null ? null : match[1].toUpperCase();
+  }
+
+  // Gives `files` to d88put in the worker, to be put back into `image`; the outcome goes
+  // into `box`.
+  function putBack(image, files, force, box) {
+    const named = files.map((file) => ({name: cutFileName(file.name), file}));
+    const strange = named.filter((entry) => entry.name === null).map((entry) => entry.file.name);
+    const refuse = (refusal) => TasvekReport.renderPutOutcome(box, {refusal});
+    if (strange.length > 0) {
+      refuse(`Not put back: ${strange.join(', ')} ${strange.length === 1 ? 'is' : 'are'} none ` +
+             'of PROG, OP and CAST. Give each file under the name tasvek gave it.');
+      return;
+    }
+    for (const name of ['PROG', 'OP', 'CAST']) {
+      const same = named.filter((entry) => entry.name === name);
+      if (same.length > 1) {
+        refuse(`Not put back: ${same.map((entry) => entry.file.name).join(' and ')} are both ` +
+               `${name}. Give one of them.`);
+        return;
+      }
+    }
+    const request = ++putRequestCount;
+    putRequests.set(request, {box, image});
+    box.replaceChildren();
+    box.textContent = 'Putting the files back …';
+    worker.postMessage({type: 'put', putRequest: request, putId: image.putId,
+                        folder: image.folder, files: named, force});
+  }
+
+  function showPutResult(message) {
+    const request = putRequests.get(message.putRequest);
+    putRequests.delete(message.putRequest);
+    if (request === undefined || !request.box.isConnected) {
+      return;
+    }
+    if (message.failure !== undefined) {
+      TasvekReport.renderPutOutcome(request.box,
+                                    {refusal: `The files could not be put back: ${message.failure}`});
+      return;
+    }
+    const url = message.bytes === null ? null : objectUrl(message.bytes, 'application/octet-stream');
+    TasvekReport.renderPutOutcome(request.box, {
+      status: message.status, log: message.log, url,
+      name: message.name, size: message.bytes === null ? 0 : message.bytes.byteLength,
+    });
+    announce(url === null ? `Not put back: ${message.errors.trim()}`
+                          : `Put back: ${message.name} ready to save`);
   }
 
   function objectUrl(bytes, type) {
@@ -218,6 +279,9 @@
         }
         if (image.zip !== null) {
           image.zipUrl = objectUrl(image.zip, 'application/zip');
+        }
+        if (image.putId !== undefined) {
+          image.putBack = (chosen, force, box) => putBack(image, chosen, force, box);
         }
       }
     }

@@ -107,7 +107,70 @@ const TasvekReport = (() => {
       list.append(renderCutEntry(entry, filesByName.get(entry.name), image.downloadPrefix));
     }
     section.append(list);
+    if (image.putBack !== undefined) {
+      renderPutBack(section, image);
+    }
     container.append(section);
+  }
+
+  // ---- Putting changed files back ----------------------------------------------------------
+
+  // The file input that takes changed PROG, OP and CAST for the image, and the place where
+  // d88put's account and the changed copy are shown; `image.putBack(files, force, box)` does
+  // the work.
+  function renderPutBack(section, image) {
+    const box = element('div', 'put-back');
+    const input = element('input', 'put-input');
+    input.type = 'file';
+    input.multiple = true;
+    input.id = `put-${image.putId}`;
+    const label = element('label', 'put-label', 'Put changed files back');
+    label.htmlFor = input.id;
+    const force = element('input');
+    force.type = 'checkbox';
+    force.id = `force-${image.putId}`;
+    const forceLabel = element('label', 'put-force', ' also over sectors with a status or a ' +
+                                                         'deleted-data mark (--force)');
+    forceLabel.prepend(force);
+    const hint = element('p', 'hint', 'PROG, OP and/or CAST, named so: the page makes a copy ' +
+                                          `of the image with them put back, as d88put does.`);
+    // Said once by the page's announcer when it comes.
+    const outcome = element('div', 'put-outcome');
+    input.addEventListener('change', () => {
+      const files = [...input.files];
+      input.value = '';
+      if (files.length > 0) {
+        image.putBack(files, force.checked, outcome);
+      }
+    });
+    const line = element('p', 'put-choice');
+    line.append(label, ' ', input);
+    box.append(line, forceLabel, hint, outcome);
+    section.append(box);
+  }
+
+  // What d88put said and did for the files given, in `box`: its lines, its refusals, and the
+  // changed copy to save when it wrote one. `run`: {status, log, url, name, size} or
+  // {refusal} when the page could not give the files to d88put.
+  function renderPutOutcome(box, run) {
+    box.replaceChildren();
+    if (run.refusal !== undefined) {
+      box.append(element('p', 'image-note', run.refusal));
+      return;
+    }
+    const log = element('pre', 'put-log', run.log);
+    box.append(log);
+    if (run.url === null) {
+      box.append(element('p', 'image-note', 'No copy was written: d88put refused it (exit ' +
+                                                `status ${run.status}).`));
+      return;
+    }
+    const save = element('p', 'save');
+    const link = element('a', 'put-file', `Save ${run.name}`);
+    link.href = run.url;
+    link.download = run.name;
+    save.append(link, ` (${plural(run.size, 'byte', 'bytes')})`);
+    box.append(save);
   }
 
   // ---- The problems ------------------------------------------------------------------------
@@ -588,5 +651,5 @@ const TasvekReport = (() => {
            (total.other > 0 ? `, ${plural(total.other, 'other file', 'other files')}` : '');
   }
 
-  return {render};
+  return {render, renderPutOutcome};
 })();

@@ -13,6 +13,7 @@
 
 const kImagePath = '/image.d88';
 const kCutDirectory = '/cut';
+const kPutDirectory = '/put';
 // The largest file the page reads: far above any floppy image or archive of them, and below
 // what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
@@ -43,6 +44,12 @@ class ByteSink {
 
 let standardOutput = new ByteSink();
 let standardError = new ByteSink();
+// Both, in the order written, as a terminal shows them.
+let standardLog = new ByteSink();
+// The images of the last job that files were cut from, by the id the page puts files back
+// into: the bytes of each as it was read.
+let keptImages = new Map();
+let putCount = 0;
 
 // The program's files, each named when it cannot be had: the page says which one is missing.
 async function loadProgram() {
@@ -67,8 +74,14 @@ async function loadProgram() {
   const wasmBinary = await response.arrayBuffer();
   return createTasvekModule({
     wasmBinary,
-    stdout: (byte) => standardOutput.push(byte),
-    stderr: (byte) => standardError.push(byte),
+    stdout: (byte) => {
+      standardOutput.push(byte);
+      standardLog.push(byte);
+    },
+    stderr: (byte) => {
+      standardError.push(byte);
+      standardLog.push(byte);
+    },
   });
 }
 
@@ -87,8 +100,11 @@ function archiveLimits(module) {
 function runCommand(module, entry, ...args) {
   standardOutput = new ByteSink();
   standardError = new ByteSink();
-  const status = module.ccall(entry, 'number', args.map(() => 'string'), args);
-  return {status, output: standardOutput.text(), errors: standardError.text()};
+  standardLog = new ByteSink();
+  const types = args.map((arg) => (typeof arg === 'number' ? 'number' : 'string'));
+  const status = module.ccall(entry, 'number', types, args);
+  return {status, output: standardOutput.text(), errors: standardError.text(),
+          log: standardLog.text()};
 }
 
 // tasvek in an empty directory; returns the files it left, in the order of its table.
@@ -165,7 +181,12 @@ async function examineImage(module, job, name, bytes, report) {
   }
   const files = cut.files.map((file) => ({name: file.name,
                                           bytes: ownBuffer(file.bytes, job.transfers)}));
-  return {name, size: bytes.length, sha1, report,
+  let putId;
+  if (files.length > 0) {
+    putId = ++putCount;
+    keptImages.set(putId, bytes);
+  }
+  return {name, size: bytes.length, sha1, report, putId,
           cut: {status: cut.status, errors: cut.errors, files}, zip: zip && zip.buffer};
 }
 
@@ -404,6 +425,7 @@ function zipOfAll(sources, job) {
 
 async function examine(jobId, files) {
   const module = await modulePromise;
+  keptImages = new Map();
   const sources = [];
   const job = {id: jobId, index: 0, total: files.length, transfers: []};
   for (const file of files) {
@@ -415,8 +437,46 @@ async function examine(jobId, files) {
   self.postMessage({type: 'result', jobId, sources, all}, job.transfers);
 }
 
+// d88put on the image kept as `putId`, with `files` ({name, file}: PROG, OP or CAST) beside
+// it, as one would run it in the folder where tasvek cut them: IMAGE.d88 and the copy
+// IMAGE-put.d88 named after the image's folder. Returns d88put's status and what it printed,
+// and the copy's bytes when it wrote one.
+async function putBack(module, {putId, folder, files, force}) {
+  const fs = module.FS;
+  const image = keptImages.get(putId);
+  const imageName = `${folder}.d88`;
+  const outputName = `${folder}-put.d88`;
+  fs.mkdir(kPutDirectory);
+  fs.chdir(kPutDirectory);
+  let run;
+  try {
+    fs.writeFile(imageName, image);
+    for (const {name, file} of files) {
+      fs.writeFile(name, new Uint8Array(await file.arrayBuffer()), {canOwn: true});
+    }
+    run = runCommand(module, 'WebPut', imageName, outputName, force ? 1 : 0);
+    run.bytes = fs.analyzePath(outputName).exists ? fs.readFile(outputName).buffer : null;
+  } finally {
+    for (const name of fs.readdir('.').filter((entry) => entry !== '.' && entry !== '..')) {
+      fs.unlink(name);
+    }
+    fs.chdir('/');
+    fs.rmdir(kPutDirectory);
+  }
+  return {...run, name: outputName};
+}
+
 self.onmessage = (event) => {
-  const {jobId, files} = event.data;
+  const message = event.data;
+  if (message.type === 'put') {
+    modulePromise.then((module) => putBack(module, message))
+        .then((run) => self.postMessage({type: 'put_result', putRequest: message.putRequest, ...run},
+                                         run.bytes === null ? [] : [run.bytes]))
+        .catch((error) => self.postMessage({type: 'put_result', putRequest: message.putRequest,
+                                            failure: String(error && error.message || error)}));
+    return;
+  }
+  const {jobId, files} = message;
   examine(jobId, files).catch((error) => {
     self.postMessage({type: 'failure', jobId, message: String(error && error.message || error)});
   });

@@ -254,6 +254,27 @@ function budgetArchive() {
   return budgetZip;
 }
 
+// d88put run as one runs it in the folder where tasvek cut the files: IMAGE.d88 and `files`
+// (by name) in a new folder, the copy IMAGE-put.d88 beside them. Returns its status, what it
+// printed on standard output and error in the order written, and the copy, or null.
+function nativePut(base, image, files, force) {
+  const dir = fs.mkdtempSync(path.join(workDir, 'put-'));
+  fs.writeFileSync(path.join(dir, `${base}.d88`), image);
+  for (const [name, bytes] of Object.entries(files)) {
+    fs.writeFileSync(path.join(dir, name), bytes);
+  }
+  const logFile = path.join(workDir, `${path.basename(dir)}.log`);
+  const log = fs.openSync(logFile, 'w');
+  const run = spawnSync(path.join(nativeDir, 'put', 'd88put'),
+                        [...(force ? ['--force'] : []), `${base}.d88`, `${base}-put.d88`],
+                        {cwd: dir, stdio: ['ignore', log, log]});
+  fs.closeSync(log);
+  const output = path.join(dir, `${base}-put.d88`);
+  return {status: run.status, log: fs.readFileSync(logFile, 'latin1'),
+          copy: fs.existsSync(output) ? fs.readFileSync(output) : null,
+          paths: Object.keys(files).map((name) => path.join(dir, name))};
+}
+
 // ---- The server, the browser and the page -------------------------------------------------
 
 const kContentTypes = {
@@ -802,6 +823,53 @@ describe('the page', () => {
     assert.equal(native.status, 0, native.stderr);
     assert.ok(native.stdout.split('\n').some((line) => line.endsWith('an archive: m17.bin')),
               native.stdout);
+  });
+
+  test('puts changed files back into a copy of the image, as the native d88put does',
+       async () => {
+    const cut = nativeCut(writeImage('sample.d88', sampleImage));
+    const changed = (name) => {
+      const bytes = Buffer.from(cut.get(name));
+      bytes.fill(0x55, 100, 400);
+      return bytes;
+    };
+    const cases = [
+      {what: 'PROG and CAST changed', base: 'sample', image: sampleImage,
+       files: {PROG: changed('PROG'), CAST: changed('CAST')}},
+      {what: 'a PROG one byte short, and OP', base: 'sample', image: sampleImage,
+       files: {PROG: changed('PROG').subarray(1), OP: changed('OP')}},
+      {what: 'a flagged sector in PROG\'s run', base: 'flagged', image: flaggedImage(),
+       files: {PROG: changed('PROG')}},
+      {what: 'the same with --force', base: 'flagged', image: flaggedImage(),
+       files: {PROG: changed('PROG')}, force: true},
+    ];
+    for (const {what, base, image, files, force = false} of cases) {
+      const native = nativePut(base, image, files, force);
+      await choose(writeImage(`${base}.d88`, image));
+      const box = page.locator('.put-back').first();
+      await box.getByLabel(/--force/).setChecked(force);
+      await box.getByLabel('Put changed files back').setInputFiles(native.paths);
+      await box.locator('.put-log').waitFor();
+      assert.equal(await box.locator('.put-log').textContent(), native.log, what);
+      const link = box.locator('a[download]');
+      if (native.copy === null) {
+        assert.notEqual(native.status, 0, what);
+        assert.equal(await link.count(), 0, what);
+        continue;
+      }
+      assert.equal(native.status, 0, what);
+      assert.equal(await link.getAttribute('download'), `${base}-put.d88`, what);
+      const download = await clickedDownload(link);
+      assert.ok(fs.readFileSync(await download.path()).equals(native.copy), what);
+    }
+    await screenshot('web-put-back-1280.png');
+    // A file of none of the three names is not given to d88put.
+    const stray = writeImage('notes.txt', Buffer.from('x'));
+    await choose(writeImage('sample.d88', sampleImage));
+    await page.getByLabel('Put changed files back').setInputFiles(stray);
+    assert.equal(await page.locator('.put-outcome').innerText(),
+                 'Not put back: notes.txt is none of PROG, OP and CAST. Give each file under the ' +
+                     'name tasvek gave it.');
   });
 
   test('reads the same file afresh when it is chosen again after it changed', async () => {
