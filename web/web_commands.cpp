@@ -61,9 +61,7 @@ EMSCRIPTEN_KEEPALIVE int WebPut(const char* imagePath, const char* outputPath, i
 // d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of
 // one member, and the bytes unpacked and the members looked at over the whole archive.
 EMSCRIPTEN_KEEPALIVE double WebMemberLimit() { return static_cast<double>(kMaxMemberSize); }
-EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() {
-  return kArchiveBytes;
-}
+EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() { return kArchiveBytes; }
 EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kArchiveMembers; }
 
 }  // extern "C"
