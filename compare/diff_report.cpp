@@ -5,6 +5,7 @@
 
 #include "cut/cut_table.h"
 #include "report/escaped_text.h"
+#include "report/json_utf8.h"
 #include "survey/field_names.h"
 
 namespace {
@@ -138,22 +139,42 @@ std::string CutText(const CutComparison& c) {
   }
 }
 
+// Counts each kind of line the report lists: the differences of records, tracks and disks,
+// the cut files that differ, the header differences and the parts left uncompared.
 std::string SummaryText(const Comparison& c) {
-  const std::string headers = Plural(static_cast<std::int64_t>(c.headerDifferences.size()),
-                                     "header difference", "header differences");
+  std::string counts = Plural(static_cast<std::int64_t>(c.headerDifferences.size()),
+                              "header difference", "header differences");
+  if (c.uncomparedCount > 0) {
+    counts +=
+        ", " + Plural(c.uncomparedCount, "part not compared in full", "parts not compared in full");
+  }
+  const int cutDifferences = CutDifferenceCount(c);
   switch (ComparisonStatus(c)) {
     case 0:
-      return "same sector data, " + headers;
+      return "same sector data, " + counts;
     case 1:
-      return "sector data differ: " + Plural(c.differenceCount, "difference", "differences") +
-             ", " + headers;
+      return "sector data differ: " +
+             (c.differenceCount > 0 ? Plural(c.differenceCount, "difference", "differences") + ", "
+                                    : std::string()) +
+             (cutDifferences > 0
+                  ? Plural(cutDifferences, "cut file differs", "cut files differ") + ", "
+                  : std::string()) +
+             counts;
     default:
-      return "not compared in full: no difference found, " + headers;
+      return "not compared in full: no difference found, " + counts;
   }
 }
 
 // JSON pieces.
 std::string Key(const char* key) { return std::string("\"") + key + "\":"; }
+
+// A path as given where it is UTF-8, and its bytes beside it, under key_hex, where it is not.
+std::string ExactPath(const char* key, const std::string& path) {
+  bool valid = true;
+  const std::string text = JsonUtf8String(path, valid);
+  return Key(key) + text + ",\"" + key +
+         "_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"');
+}
 
 std::string Text(const std::string& text) { return JsonString(text); }
 
@@ -277,13 +298,14 @@ std::string DiffText(const Comparison& c) {
 }
 
 std::string DiffJson(const Comparison& c, const std::string& pathA, const std::string& pathB) {
-  std::string json = "{" + Key("image_a") + Text(EscapedText(pathA.c_str())) + ',' +
-                     Key("image_b") + Text(EscapedText(pathB.c_str())) + ',' +
-                     Key("same_sector_data") + (ComparisonStatus(c) == 0 ? "true" : "false") + ',' +
-                     Key("compared_in_full") + (c.complete ? "true" : "false") + ',' +
-                     Key("difference_count") + Number(c.differenceCount) + ',' +
-                     Key("differences_listed") + Number(c.listedCount) + ',' + Key("differences") +
-                     '[' + DifferencesJson(c) + "]," + Key("header_differences") + '[';
+  std::string json =
+      "{" + ExactPath("image_a", pathA) + ',' + ExactPath("image_b", pathB) + ',' +
+      Key("same_sector_data") + (ComparisonStatus(c) == 0 ? "true" : "false") + ',' +
+      Key("compared_in_full") + (c.complete ? "true" : "false") + ',' + Key("difference_count") +
+      Number(c.differenceCount) + ',' + Key("differences_listed") + Number(c.listedCount) + ',' +
+      Key("cut_difference_count") + Number(CutDifferenceCount(c)) + ',' + Key("uncompared_count") +
+      Number(c.uncomparedCount) + ',' + Key("differences") + '[' + DifferencesJson(c) + "]," +
+      Key("header_differences") + '[';
   for (std::size_t i = 0; i < c.headerDifferences.size(); ++i) {
     json += (i == 0 ? "" : ",") + HeaderJson(c.headerDifferences[i]);
   }

@@ -32,6 +32,9 @@ struct Comparer {
 
   void Add(Difference d) {
     ++result.differenceCount;
+    for (const Aspect& x : d.aspects) {
+      result.uncomparedCount += x.what == "data_budget" ? 1 : 0;
+    }
     if (result.listedCount >= kMaxListedDifferences) {
       ++unlistedInImage;
     } else if (d.track >= 0 && listedInTrack >= kMaxListedPerTrack) {
@@ -46,6 +49,7 @@ struct Comparer {
   // A line that is no difference: a part left uncompared.
   void Note(Difference d) {
     result.complete = false;
+    ++result.uncomparedCount;
     if (result.listedCount < kMaxListedDifferences) {
       result.differences.push_back(std::move(d));
     }
@@ -383,14 +387,19 @@ Comparison CompareImages(D88Reader& readerA, const ImageView& a, D88Reader& read
   return cmp.result;
 }
 
-int ComparisonStatus(const Comparison& c) {
-  bool cutDiffers = false;
+int CutDifferenceCount(const Comparison& c) {
+  int count = 0;
   for (const CutComparison& cut : c.cut) {
-    cutDiffers =
-        cutDiffers || (cut.outcome != CutOutcome::kSame && cut.outcome != CutOutcome::kInNeither &&
-                       cut.outcome != CutOutcome::kNotCompared);
+    count += cut.outcome != CutOutcome::kSame && cut.outcome != CutOutcome::kInNeither &&
+                     cut.outcome != CutOutcome::kNotCompared
+                 ? 1
+                 : 0;
   }
-  if (c.differenceCount > 0 || cutDiffers) {
+  return count;
+}
+
+int ComparisonStatus(const Comparison& c) {
+  if (c.differenceCount > 0 || CutDifferenceCount(c) > 0) {
     return 1;
   }
   return c.complete ? 0 : 2;

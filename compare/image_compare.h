@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_reader.h"
 #include "compare/image_view.h"
+#include "d88/d88_reader.h"
 
 // Differences listed for one track, and for the whole comparison; the others are counted.
 constexpr int kMaxListedPerTrack = 64;
@@ -84,6 +84,8 @@ struct Comparison {
   std::vector<Difference> differences;  // listed, with the lines of the limits
   int differenceCount = 0;              // all of them, listed or not
   int listedCount = 0;
+  // The parts that a bound left uncompared ("listing_stops", "data_budget"), listed or not.
+  int uncomparedCount = 0;
   // False when a listing, the data budget or an image without a size left something
   // uncompared.
   bool complete = true;
@@ -98,5 +100,9 @@ Comparison CompareImages(D88Reader& readerA, const ImageView& a, D88Reader& read
 int ComparisonStatus(const Comparison& c);
 
 const char* CutOutcomeText(CutOutcome outcome);
+
+// The files of the cut whose outcome makes the images differ: "differs", "only in A" or
+// "only in B".
+int CutDifferenceCount(const Comparison& c);
 
 #endif  // COMPARE_IMAGE_COMPARE_H_

@@ -1,48 +1,118 @@
 #include "dumps/archive_members.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <vector>
+
+#include "dumps/gzip_check.h"
 
 #if defined(TASVEK_HAVE_LIBARCHIVE)
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <locale.h>
 #endif
 
 #if defined(TASVEK_HAVE_LIBARCHIVE)
 namespace {
 
-archive* OpenArchive(const std::string& path) {
+// A tar header block, and the block of zeros that ends a tar archive.
+constexpr std::size_t kTarBlock = 512;
+constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+struct ArchiveHandle {
   archive* a = archive_read_new();
-  if (a == nullptr) {
-    return nullptr;
+  ~ArchiveHandle() {
+    if (a != nullptr) {
+      archive_read_free(a);
+    }
   }
-  archive_read_support_filter_all(a);
-  archive_read_support_format_zip(a);
-  archive_read_support_format_7zip(a);
-  archive_read_support_format_tar(a);
-  archive_read_support_format_lha(a);
-  archive_read_support_format_rar(a);
-  archive_read_support_format_rar5(a);
-  archive_read_support_format_cab(a);
-  // The one file of a compressed file that holds no archive.
-  archive_read_support_format_raw(a);
-  if (archive_read_open_filename(a, path.c_str(), 1 << 16) != ARCHIVE_OK) {
-    archive_read_free(a);
-    return nullptr;
+  ArchiveHandle() = default;
+  ArchiveHandle(const ArchiveHandle&) = delete;
+  ArchiveHandle& operator=(const ArchiveHandle&) = delete;
+};
+
+// For the walk's time, this thread takes its characters as UTF-8: in the C locale libarchive
+// gives no name at all for a member whose name is flagged UTF-8 and is not ASCII. Nothing
+// else of the process changes.
+struct Utf8Names {
+  Utf8Names() {
+#if defined(LC_CTYPE_MASK)
+    for (const char* name : {"C.UTF-8", "UTF-8", "en_US.UTF-8"}) {
+      utf8 = newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+      if (utf8 != static_cast<locale_t>(nullptr)) {
+        before = uselocale(utf8);
+        break;
+      }
+    }
+#endif
   }
-  return a;
+  ~Utf8Names() {
+#if defined(LC_CTYPE_MASK)
+    if (utf8 != static_cast<locale_t>(nullptr)) {
+      static_cast<void>(uselocale(before));
+      freelocale(utf8);
+    }
+#endif
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+#if defined(LC_CTYPE_MASK)
+  locale_t utf8 = static_cast<locale_t>(nullptr);
+  locale_t before = static_cast<locale_t>(nullptr);
+#endif
+};
+
+// Opens `path` with every filter and, when `formats`, every archive format; always with the
+// raw format, which takes the one file of a compressed file that holds no archive.
+bool OpenArchive(ArchiveHandle& h, const std::string& path, bool formats, bool tar) {
+  if (h.a == nullptr) {
+    return false;
+  }
+  archive_read_support_filter_all(h.a);
+  if (formats) {
+    archive_read_support_format_zip(h.a);
+    archive_read_support_format_7zip(h.a);
+    if (tar) {
+      archive_read_support_format_tar(h.a);
+    }
+    archive_read_support_format_lha(h.a);
+    archive_read_support_format_rar(h.a);
+    archive_read_support_format_rar5(h.a);
+    archive_read_support_format_cab(h.a);
+  }
+  archive_read_support_format_raw(h.a);
+  return archive_read_open_filename(h.a, path.c_str(), kPiece) == ARCHIVE_OK;
 }
 
-// A file read by the raw format without a filter is no archive: just a file.
-bool IsPlainFile(archive* a) {
-  return archive_format(a) == ARCHIVE_FORMAT_RAW &&
-         archive_filter_code(a, 0) == ARCHIVE_FILTER_NONE;
+std::string ArchiveError(archive* a, const char* otherwise) {
+  const char* text = archive_error_string(a);
+  return text != nullptr ? text : otherwise;
+}
+
+// Whether the file's bytes, unpacked when it is compressed, begin with a whole block of
+// zeros, which libarchive would take for an empty tar archive; and whether it is compressed.
+void ProbeStart(const std::string& path, bool& zeroBlock, int& filter) {
+  ArchiveHandle h;
+  zeroBlock = false;
+  filter = ARCHIVE_FILTER_NONE;
+  archive_entry* entry = nullptr;
+  if (!OpenArchive(h, path, false, false) || archive_read_next_header(h.a, &entry) != ARCHIVE_OK) {
+    return;
+  }
+  filter = archive_filter_code(h.a, 0);
+  unsigned char start[kTarBlock];
+  std::size_t got = 0;
+  while (got < sizeof start) {
+    const la_ssize_t piece = archive_read_data(h.a, start + got, sizeof start - got);
+    if (piece <= 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(piece);
+  }
+  zeroBlock = got == sizeof start &&
+              std::all_of(start, start + sizeof start, [](unsigned char b) { return b == 0; });
 }
 
 // The name of the one file of a compressed file: the file's own name less its last extension.
@@ -52,66 +122,140 @@ std::string RawMemberName(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string ArchiveError(archive* a) {
-  const char* text = archive_error_string(a);
-  return text != nullptr ? text : "the archive is damaged";
+// The member's name as UTF-8 where the archive says what its names are (a ZIP's UTF-8 flag, a
+// pax header), else its bytes as stored: in the C locale libarchive gives no name in the
+// locale's character set for a name that is not ASCII.
+std::string MemberName(archive* a, archive_entry* entry, const std::string& path) {
+  if (archive_format(a) == ARCHIVE_FORMAT_RAW) {
+    return RawMemberName(path);
+  }
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  if (utf8 != nullptr && *utf8 != '\0') {
+    return utf8;
+  }
+  const char* stored = archive_entry_pathname(entry);
+  return stored != nullptr && *stored != '\0' ? stored : RawMemberName(path);
 }
 
-// Writes the member's data to `fd` up to kMaxMemberSize bytes; 1 when written, 0 when the
-// member is larger, -1 on a fault (`error` says which).
-int WriteMember(archive* a, int fd, std::string& error) {
-  std::vector<char> buffer(1 << 16);
-  std::int64_t total = 0;
-  for (;;) {
-    const la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
-    if (got < 0) {
-      error = ArchiveError(a);
-      return -1;
-    }
+// Unpacks the member the archive stands at into `bytes`: up to one byte past its declared
+// size, which is at most `room`, or up to one byte past `room` when its size is unknown. Sets
+// the member's fate; false when the archive cannot be read on.
+bool Unpack(archive* a, archive_entry* entry, std::int64_t room, std::vector<unsigned char>& bytes,
+            ArchiveMember& member, std::string& error) {
+  const std::int64_t size = archive_entry_size(entry);
+  const bool declared = archive_entry_size_is_set(entry) != 0 && size >= 0;
+  const std::int64_t limit = (declared ? size : room) + 1;
+  bytes.clear();
+  std::vector<unsigned char> piece(kPiece);
+  while (static_cast<std::int64_t>(bytes.size()) < limit) {
+    const std::int64_t want = std::min<std::int64_t>(
+        static_cast<std::int64_t>(piece.size()), limit - static_cast<std::int64_t>(bytes.size()));
+    const la_ssize_t got = archive_read_data(a, piece.data(), static_cast<std::size_t>(want));
     if (got == 0) {
-      return 1;
+      break;
     }
-    total += got;
-    if (total > kMaxMemberSize) {
-      return 0;
-    }
-    for (la_ssize_t done = 0; done < got;) {
-      const ssize_t wrote = write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
-      if (wrote < 0) {
-        error = std::string("cannot write a temporary file: ") + std::strerror(errno);
-        return -1;
+    if (got < 0) {
+      // A bad CRC, sizes that disagree, an encrypted member: only this member is lost, but for
+      // a fatal fault, after which the archive cannot be read on.
+      member.fate = MemberFate::kDamaged;
+      member.why = ArchiveError(a, "its data cannot be unpacked");
+      if (got == ARCHIVE_FATAL) {
+        error = member.why;
+        return false;
       }
-      done += wrote;
+      return true;
     }
+    bytes.insert(bytes.end(), piece.begin(), piece.begin() + got);
   }
+  const auto unpacked = static_cast<std::int64_t>(bytes.size());
+  if (declared && unpacked != size) {
+    member.fate = MemberFate::kDamaged;
+    member.why =
+        unpacked > size
+            ? "it unpacks to more than the " + std::to_string(size) + " bytes its header declares"
+            : "it unpacks to " + std::to_string(unpacked) + " bytes, not the " +
+                  std::to_string(size) + " its header declares";
+    return true;
+  }
+  member.fate = unpacked > room ? MemberFate::kOverLimit : MemberFate::kUnpacked;
+  return true;
 }
 
-enum class MemberStep { kGoOn, kStop, kFailed };
+// Reads on to the member's end, keeping nothing, at most `room` bytes, and adds what it read
+// to `unpacked`. libarchive passes over the rest of a member by unpacking it when the archive
+// is compressed, at a cost no budget would bound. False when the member goes on past `room`
+// or cannot be read.
+bool PassOver(archive* a, std::int64_t room, std::int64_t& unpacked) {
+  std::vector<unsigned char> piece(kPiece);
+  for (std::int64_t passed = 0; passed <= room;) {
+    const la_ssize_t got = archive_read_data(a, piece.data(), piece.size());
+    if (got <= 0) {
+      return got == 0;
+    }
+    passed += got;
+    unpacked += got;
+  }
+  return false;
+}
 
-// Unpacks the member `entry` into a private temporary file in `dir`, hands it to `visit` and
-// removes it.
-MemberStep VisitMember(archive* a, archive_entry* entry, const std::string& name,
-                       const std::filesystem::path& dir, const MemberVisit& visit,
-                       std::string& error) {
-  std::string file = (dir / "d88info-member-XXXXXX").string();
-  std::vector<char> pattern(file.begin(), file.end());
-  pattern.push_back('\0');
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) {
-    error = std::string("cannot write a temporary file: ") + std::strerror(errno);
-    return MemberStep::kFailed;
+// What a walk over the members carries from one to the next.
+struct WalkState {
+  archive* a;
+  const std::string& path;
+  bool gzipSound;
+  std::string gzipError;
+  bool compressed;
+  std::vector<unsigned char> bytes;  // the member being visited
+  std::int64_t unpackedTotal;
+};
+
+// Visits the member whose header alone libarchive cannot take, as damaged: the archive reads
+// on past it. False when the visit ends the walk.
+bool VisitUnreadable(const WalkState& state, archive_entry* entry, const MemberVisit& visit) {
+  ArchiveMember member;
+  member.name = MemberName(state.a, entry, state.path);
+  member.fate = MemberFate::kDamaged;
+  member.why = ArchiveError(state.a, "its header cannot be read");
+  return visit(member);
+}
+
+// Unpacks the regular member `entry` within the budgets and visits it; false when the walk
+// ends there (`walk` says why, or the visit asked it).
+bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit,
+                ArchiveWalk& walk) {
+  if (!state.gzipSound && archive_format(state.a) != ARCHIVE_FORMAT_RAW) {
+    // A damaged gzip stream holding an archive: which member it spoils cannot be told.
+    walk.read = false;
+    walk.error = state.gzipError;
+    return false;
   }
-  file = pattern.data();
-  const bool sizeKnown = archive_entry_size_is_set(entry) != 0;
-  const int written =
-      sizeKnown && archive_entry_size(entry) > kMaxMemberSize ? 0 : WriteMember(a, fd, error);
-  close(fd);
-  const bool goOn = written >= 0 && visit(name, written == 1 ? file : std::string());
-  static_cast<void>(std::remove(file.c_str()));
-  if (written < 0) {
-    return MemberStep::kFailed;
+  ArchiveMember member;
+  member.name = MemberName(state.a, entry, state.path);
+  const std::int64_t room = std::min(kMaxMemberSize, kMaxArchiveBytes - state.unpackedTotal);
+  state.bytes.clear();
+  if (!state.gzipSound) {
+    member.fate = MemberFate::kDamaged;
+    member.why = state.gzipError;
+  } else if (room <= 0 ||
+             (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > room)) {
+    member.fate = MemberFate::kOverLimit;
+  } else if (!Unpack(state.a, entry, room, state.bytes, member, walk.error)) {
+    walk.read = false;
+    return false;
   }
-  return goOn ? MemberStep::kGoOn : MemberStep::kStop;
+  state.unpackedTotal += static_cast<std::int64_t>(state.bytes.size());
+  if (member.fate == MemberFate::kOverLimit) {
+    if (state.compressed) {
+      walk.stopped =
+          !PassOver(state.a, kMaxArchiveBytes - state.unpackedTotal, state.unpackedTotal);
+    } else {
+      // Past the whole archive's budget only a ZIP's directory names the later members
+      // without unpacking the earlier ones.
+      walk.stopped = room <= 0 && archive_format(state.a) != ARCHIVE_FORMAT_ZIP;
+    }
+  }
+  member.bytes = member.fate == MemberFate::kUnpacked ? &state.bytes : nullptr;
+  return visit(member) && !walk.stopped;
 }
 
 }  // namespace
@@ -125,77 +269,92 @@ bool HaveArchiveReader() {
 #endif
 }
 
-bool IsArchive(const std::string& path) {
+ArchiveProbe ProbeArchive(const std::string& path) {
+  ArchiveProbe probe;
 #if defined(TASVEK_HAVE_LIBARCHIVE)
   // Only a regular file is looked into: a pipe without a writer would block the opening, and a
   // device such as /dev/urandom has no end.
   std::error_code failed;
   if (!std::filesystem::is_regular_file(path, failed)) {
-    return false;
+    return probe;
   }
-  archive* a = OpenArchive(path);
-  if (a == nullptr) {
-    return false;
+  bool zeroBlock = false;
+  int filter = ARCHIVE_FILTER_NONE;
+  ProbeStart(path, zeroBlock, filter);
+  probe.tarAllowed = !zeroBlock;
+  probe.gzip = filter == ARCHIVE_FILTER_GZIP;
+  ArchiveHandle h;
+  if (!OpenArchive(h, path, true, probe.tarAllowed)) {
+    // A compressed file that libarchive cannot open is a damaged one.
+    probe.archive = filter != ARCHIVE_FILTER_NONE;
+    return probe;
   }
   archive_entry* entry = nullptr;
-  const int status = archive_read_next_header(a, &entry);
-  // A recognised archive with no member is an archive too.
-  const bool recognised =
-      (status == ARCHIVE_OK || status == ARCHIVE_WARN || status == ARCHIVE_EOF) && !IsPlainFile(a);
-  const bool filtered = archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE;
-  archive_read_free(a);
-  return recognised || (status == ARCHIVE_FATAL && filtered);
+  const int status = archive_read_next_header(h.a, &entry);
+  // An archive whose first header holds (its checksum, its directory), also one with no
+  // member, or a compressed file; a file that only the raw format takes, uncompressed, or
+  // whose header libarchive cannot read, is just a file.
+  const bool headerHolds = status == ARCHIVE_OK || status == ARCHIVE_WARN || status == ARCHIVE_EOF;
+  probe.archive = archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE ||
+                  (headerHolds && archive_format(h.a) != ARCHIVE_FORMAT_RAW);
 #else
   static_cast<void>(path);
-  return false;
 #endif
+  return probe;
 }
 
-bool ForEachMember(const std::string& path, const MemberVisit& visit, std::string& error,
-                   const MemberWanted& wanted) {
+bool IsArchive(const std::string& path) { return ProbeArchive(path).archive; }
+
+ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
+                          const MemberVisit& visit) {
+  ArchiveWalk walk;
 #if defined(TASVEK_HAVE_LIBARCHIVE)
-  archive* a = OpenArchive(path);
-  if (a == nullptr) {
-    error = std::strerror(errno != 0 ? errno : EIO);
-    return false;
+  // Held for the whole walk, the names taken while it lives.
+  // cppcheck-suppress unusedVariable
+  const Utf8Names utf8Names;
+  ArchiveHandle h;
+  if (!OpenArchive(h, path, true, probe.tarAllowed)) {
+    walk.read = false;
+    walk.error = h.a != nullptr ? ArchiveError(h.a, "it cannot be opened") : std::strerror(ENOMEM);
+    return walk;
   }
-  std::error_code ignored;
-  const std::filesystem::path dir = std::filesystem::temp_directory_path(ignored);
-  bool ok = true;
-  for (int index = 0;;) {
+  WalkState state{h.a, path, true, {}, archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE, {}, 0};
+  // libarchive passes over the gzip trailers; a damaged one is found before any report.
+  state.gzipSound = !probe.gzip || CheckGzipFile(path, kMaxArchiveBytes, state.gzipError);
+  for (int looked = 0;; ++looked) {
     archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(a, &entry);
+    const int status = archive_read_next_header(h.a, &entry);
     if (status == ARCHIVE_EOF) {
       break;
     }
+    if (status == ARCHIVE_FAILED && entry != nullptr) {
+      if (!VisitUnreadable(state, entry, visit)) {
+        break;
+      }
+      continue;
+    }
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      error = ArchiveError(a);
-      ok = false;
+      walk.read = false;
+      walk.error = ArchiveError(h.a, "the archive is damaged");
       break;
     }
-    if (archive_entry_filetype(entry) != AE_IFREG && archive_format(a) != ARCHIVE_FORMAT_RAW) {
+    if (archive_entry_filetype(entry) != AE_IFREG && archive_format(h.a) != ARCHIVE_FORMAT_RAW) {
       continue;
     }
-    if (wanted && !wanted(index++)) {
-      continue;
+    if (looked == kMaxArchiveMembers) {
+      walk.stopped = true;
+      break;
     }
-    const char* entryName = archive_entry_pathname(entry);
-    const std::string name = archive_format(a) == ARCHIVE_FORMAT_RAW || entryName == nullptr
-                                 ? RawMemberName(path)
-                                 : std::string(entryName);
-    const MemberStep step = VisitMember(a, entry, name, dir, visit, error);
-    if (step != MemberStep::kGoOn) {
-      ok = step == MemberStep::kStop;
+    if (!WalkMember(state, entry, visit, walk)) {
       break;
     }
   }
-  archive_read_free(a);
-  return ok;
 #else
   static_cast<void>(path);
+  static_cast<void>(probe);
   static_cast<void>(visit);
-  static_cast<void>(wanted);
-  error = "d88info was built without an archive reader (libarchive)";
-  return false;
+  walk.read = false;
+  walk.error = "d88info was built without an archive reader (libarchive)";
 #endif
+  return walk;
 }

@@ -5,6 +5,7 @@
 
 #include "dumps/archive_members.h"
 #include "report/escaped_text.h"
+#include "report/json_utf8.h"
 
 namespace {
 
@@ -106,12 +107,29 @@ std::string JsonDigest(const char* key, const std::string& hex) {
   return std::string(",\"") + key + "\":" + (hex.empty() ? "null" : "\"" + hex + "\"");
 }
 
+// The names as JSON strings, UTF-8 where they are, under `key`; beside them under key_hex
+// each name's bytes in hex where it is not UTF-8, else null; and their count.
 std::string JsonNames(const char* key, const std::vector<std::string>& names, int count) {
   std::string json = std::string(",\"") + key + "\":[";
+  std::string hex = std::string(",\"") + key + "_hex\":[";
   for (std::size_t i = 0; i < names.size(); ++i) {
-    json += (i == 0 ? "" : ",") + JsonString(EscapedText(names[i].c_str()));
+    bool valid = true;
+    json += (i == 0 ? "" : ",") + JsonUtf8String(names[i], valid);
+    hex +=
+        (i == 0 ? "" : ",") + (valid ? std::string("null") : '"' + HexText(names[i].c_str()) + '"');
   }
-  return json + "],\"" + key + "_count\":" + std::to_string(count);
+  return json + "]" + hex + "],\"" + key + "_count\":" + std::to_string(count);
+}
+
+// The listing's fields, each led by a comma, and the budgets that made it.
+std::string JsonListing(const ArchiveListing& archive) {
+  return JsonNames("archive_not_d88", archive.notD88, archive.notD88Count) +
+         JsonNames("archive_over_limit", archive.overLimit, archive.overLimitCount) +
+         JsonNames("archive_damaged", archive.damaged, archive.damagedCount) +
+         ",\"archive_walk_stopped\":" + (archive.walkStopped ? "true" : "false") +
+         ",\"member_size_limit\":" + std::to_string(kMaxMemberSize) +
+         ",\"archive_size_limit\":" + std::to_string(kMaxArchiveBytes) +
+         ",\"archive_member_limit\":" + std::to_string(kMaxArchiveMembers);
 }
 
 std::string TextNames(const std::vector<std::string>& names, int count) {
@@ -154,14 +172,14 @@ DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, int recordBudget,
 
 std::string JsonDumpFields(const DumpFacts& dump) {
   const DumpRequest& request = *dump.request;
-  std::string json = ",\"member\":" + (request.archive.isArchive && !request.member.empty()
-                                           ? JsonString(EscapedText(request.member.c_str()))
-                                           : std::string("null"));
-  if (request.archive.isArchive) {
-    json +=
-        JsonNames("archive_not_d88", request.archive.notD88, request.archive.notD88Count) +
-        JsonNames("archive_over_limit", request.archive.overLimit, request.archive.overLimitCount) +
-        ",\"member_size_limit\":" + std::to_string(kMaxMemberSize);
+  // The member's name exact: UTF-8 where it is, and its bytes beside it where it is not.
+  const bool member = request.archive.isArchive && !request.member.empty();
+  bool valid = true;
+  const std::string name = member ? JsonUtf8String(request.member, valid) : "null";
+  std::string json = ",\"member\":" + name + ",\"member_hex\":" +
+                     (valid ? std::string("null") : '"' + HexText(request.member.c_str()) + '"');
+  if (request.archive.complete) {
+    json += JsonListing(request.archive);
   }
   json += JsonDigest("crc32", dump.file.crc32) + JsonDigest("sha1", dump.file.sha1) +
           JsonDigest("data_sha1", dump.data.sha1);
@@ -198,16 +216,38 @@ std::string TextDumpLines(const DumpFacts& dump) {
   return text;
 }
 
+void NameMember(std::vector<std::string>& names, int& count, const std::string& name) {
+  if (count < kMaxNamedMembers) {
+    names.push_back(name);
+  }
+  ++count;
+}
+
 std::string TextArchiveLines(const std::string& path, const ArchiveListing& archive) {
+  const std::string head = EscapedText(path.c_str()) + ": ";
   std::string text;
   if (archive.notD88Count > 0) {
-    text += EscapedText(path.c_str()) +
-            ": not D88: " + TextNames(archive.notD88, archive.notD88Count) + '\n';
+    text += head + "not D88: " + TextNames(archive.notD88, archive.notD88Count) + '\n';
   }
   if (archive.overLimitCount > 0) {
-    text += EscapedText(path.c_str()) + ": over the size limit of " +
-            std::to_string(kMaxMemberSize) +
-            " bytes: " + TextNames(archive.overLimit, archive.overLimitCount) + '\n';
+    text += head + "over the size limit of " + std::to_string(kMaxMemberSize) +
+            " bytes a member or " + std::to_string(kMaxArchiveBytes) +
+            " bytes an archive: " + TextNames(archive.overLimit, archive.overLimitCount) + '\n';
+  }
+  if (archive.damagedCount > 0) {
+    text += head + "damaged: " + TextNames(archive.damaged, archive.damagedCount) + '\n';
+  }
+  if (archive.walkStopped) {
+    text += head + "not looked at past " + std::to_string(kMaxArchiveMembers) + " members or " +
+            std::to_string(kMaxArchiveBytes) + " bytes unpacked\n";
   }
   return text;
+}
+
+std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive) {
+  bool valid = true;
+  const std::string name = JsonUtf8String(path, valid);
+  return "{\"archive\":" + name +
+         ",\"archive_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
+         JsonListing(archive) + "}\n";
 }

@@ -8,18 +8,24 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "survey/data_digest.h"
 #include "dumps/digests.h"
 #include "dumps/known_dumps.h"
+#include "survey/data_digest.h"
 
-// The other members of the archive an image was read from: those that are no D88 image and
-// those larger than the size limit, at most kMaxNamedMembers of each by name.
+// The other members of the archive an image was read from: those that are no D88 image, those
+// past a size limit and the damaged ones, at most kMaxNamedMembers of each by name.
 struct ArchiveListing {
-  bool isArchive = false;
+  bool isArchive = false;  // the report is on an archive or one of its members
+  // The listing is whole: only the report on the archive itself, made after its walk, and the
+  // archive's closing document carry it.
+  bool complete = false;
   std::vector<std::string> notD88;
   int notD88Count = 0;
   std::vector<std::string> overLimit;
   int overLimitCount = 0;
+  std::vector<std::string> damaged;
+  int damagedCount = 0;
+  bool walkStopped = false;  // the members past kMaxArchiveMembers, or past the budget, unseen
 };
 constexpr int kMaxNamedMembers = 100;
 
@@ -48,8 +54,14 @@ std::string JsonDumpFields(const DumpFacts& dump);
 // The facts as lines of the text report's head.
 std::string TextDumpLines(const DumpFacts& dump);
 
-// The lines that name an archive's members that are no D88 image or over the size limit, or
-// nothing when there are none.
+// Adds `name` to the names, counting it, up to kMaxNamedMembers names.
+void NameMember(std::vector<std::string>& names, int& count, const std::string& name);
+
+// The lines that name an archive's members that are no D88 image, past a size limit or
+// damaged, and say where the walk stopped; nothing when there are none.
 std::string TextArchiveLines(const std::string& path, const ArchiveListing& archive);
+
+// The JSON document that closes the reports on an archive's members, with its listing.
+std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive);
 
 #endif  // DUMPS_DUMP_FACTS_H_

@@ -5,9 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
+#include <tuple>
 
 #if defined(TASVEK_HAVE_EXPAT)
 #include <expat.h>
+
+#include "dumps/list_encoding.h"
 #endif
 
 namespace {
@@ -21,6 +26,42 @@ std::string Lowercase(std::string text) {
     }
   }
   return text;
+}
+
+// Whether `text` is `digits` hex digits, or, with `upTo`, one to that many.
+bool IsHex(const std::string& text, std::size_t digits, bool upTo) {
+  const bool sized = upTo ? !text.empty() && text.size() <= digits : text.size() == digits;
+  return sized && std::all_of(text.begin(), text.end(), [](char ch) {
+           return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+         });
+}
+
+// A rom's size: decimal digits only, as the lists write it (a leading zero is no octal mark).
+std::int64_t DecimalSize(const char* text) {
+  if (text == nullptr || *text == '\0') {
+    return -1;
+  }
+  std::int64_t value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || value > (INT64_MAX - 9) / 10) {
+      return -1;
+    }
+    value = value * 10 + (*p - '0');
+  }
+  return value;
+}
+
+// `text` cut to kMaxListText bytes at a character's start, with "..." to show the cut.
+void CutText(std::string& text) {
+  if (text.size() <= kMaxListText) {
+    return;
+  }
+  std::size_t end = kMaxListText;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+    --end;
+  }
+  text.resize(end);
+  text += "...";
 }
 
 std::string FileName(const std::string& path) {
@@ -62,7 +103,9 @@ const char* Attribute(const XML_Char** attributes, const char* name) {
 
 std::string AttributeText(const XML_Char** attributes, const char* name) {
   const char* value = Attribute(attributes, name);
-  return value == nullptr ? std::string() : std::string(value);
+  std::string text = value == nullptr ? std::string() : std::string(value);
+  CutText(text);
+  return text;
 }
 
 void Fail(ListParse& parse, const std::string& why) {
@@ -75,20 +118,19 @@ void Fail(ListParse& parse, const std::string& why) {
 void AddRom(ListParse& parse, const XML_Char** attributes) {
   ListedRom rom;
   rom.match.rom = AttributeText(attributes, "name");
-  const char* size = Attribute(attributes, "size");
-  if (size != nullptr) {
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(size, &end, 0);
-    if (errno == 0 && end != size && *end == '\0' && value >= 0) {
-      rom.size = value;
-    }
-  }
+  rom.size = DecimalSize(Attribute(attributes, "size"));
+  // A digest that is not hex of its length is ignored: a malformed SHA-1 leaves the size and
+  // CRC32 to match on.
   rom.crc = Lowercase(AttributeText(attributes, "crc"));
-  if (!rom.crc.empty() && rom.crc.size() < 8) {
+  if (!IsHex(rom.crc, 8, true)) {
+    rom.crc.clear();
+  } else if (rom.crc.size() < 8) {
     rom.crc.insert(0, 8 - rom.crc.size(), '0');
   }
   rom.sha1 = Lowercase(AttributeText(attributes, "sha1"));
+  if (!IsHex(rom.sha1, 40, false)) {
+    rom.sha1.clear();
+  }
   parse.entryRoms.push_back(rom);
 }
 
@@ -152,6 +194,7 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
 void XMLCALL EndElement(void* data, const XML_Char* /*name*/) {
   ListParse& parse = *static_cast<ListParse*>(data);
   if (parse.text != nullptr && parse.depth == parse.textDepth) {
+    CutText(*parse.text);
     parse.text = nullptr;
   }
   if (parse.depth == 2) {
@@ -172,8 +215,11 @@ void XMLCALL EndElement(void* data, const XML_Char* /*name*/) {
 
 void XMLCALL CharacterData(void* data, const XML_Char* text, int length) {
   ListParse& parse = *static_cast<ListParse*>(data);
-  if (parse.text != nullptr && parse.depth == parse.textDepth) {
-    parse.text->append(text, static_cast<std::size_t>(length));
+  if (parse.text != nullptr && parse.depth == parse.textDepth &&
+      parse.text->size() <= kMaxListText) {
+    // Kept a little past the cut, so that CutText sees the text was longer.
+    const std::size_t room = kMaxListText + 1 - parse.text->size();
+    parse.text->append(text, std::min(static_cast<std::size_t>(length), room));
   }
 }
 
@@ -214,6 +260,18 @@ bool HaveListReader() {
 
 bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps, std::string& error) {
 #if defined(TASVEK_HAVE_EXPAT)
+  // A FIFO without a writer would hold the opening for ever, and a device has no end.
+  std::error_code failed;
+  const auto status = std::filesystem::status(path, failed);
+  if (!failed && !std::filesystem::is_regular_file(status)) {
+    error = "not a regular file";
+    return false;
+  }
+  const std::uintmax_t size = failed ? 0 : std::filesystem::file_size(path, failed);
+  if (!failed && size > static_cast<std::uintmax_t>(kMaxListSize)) {
+    error = "larger than " + std::to_string(kMaxListSize) + " bytes, more than any list holds";
+    return false;
+  }
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
@@ -222,12 +280,14 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps, s
   }
   ListParse parse;
   parse.kind = kind;
-  parse.parser = XML_ParserCreate("UTF-8");
+  // The list's own declaration says its character set; expat gives UTF-8 whatever it is.
+  parse.parser = XML_ParserCreate(nullptr);
   if (parse.parser == nullptr) {
     static_cast<void>(std::fclose(file));
     error = std::strerror(ENOMEM);
     return false;
   }
+  ReadDeclaredEncodings(parse.parser);
   XML_SetUserData(parse.parser, &parse);
   XML_SetElementHandler(parse.parser, StartElement, EndElement);
   XML_SetCharacterDataHandler(parse.parser, CharacterData);
@@ -238,16 +298,25 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps, s
     error = parse.error;
     return false;
   }
-  const std::string listName = parse.listName.empty() ? FileName(path) : parse.listName;
+  std::string listName = parse.listName.empty() ? FileName(path) : parse.listName;
+  CutText(listName);
   for (ListedRom& rom : parse.roms) {
     rom.match.list = listName;
     const std::size_t index = dumps.roms.size();
+    const std::string key = !rom.sha1.empty() ? rom.sha1
+                            : !rom.crc.empty() && rom.size >= 0
+                                ? std::to_string(rom.size) + ':' + rom.crc
+                                : std::string();
+    // A rom listed twice under the same entry is one known dump.
+    if (key.empty() ||
+        !dumps.seen.insert(std::make_tuple(key, rom.match.list, rom.match.software, rom.match.rom))
+             .second) {
+      continue;
+    }
     if (!rom.sha1.empty()) {
       dumps.bySha1.emplace(rom.sha1, index);
-    } else if (!rom.crc.empty() && rom.size >= 0) {
-      dumps.bySizeAndCrc.emplace(std::make_pair(rom.size, rom.crc), index);
     } else {
-      continue;
+      dumps.bySizeAndCrc.emplace(std::make_pair(rom.size, rom.crc), index);
     }
     dumps.roms.push_back(rom.match);
   }

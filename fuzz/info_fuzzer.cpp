@@ -1,9 +1,11 @@
 // Fuzz target for d88info's report: the input is an image file, and the command reports on it
 // as text and as JSON into streams that keep what is written. Checked: the status is 0 and no
-// message is given for any image that opens; each report stays within its bound (a write past
+// message is given for any file that opens and is no archive (an archive's own header holds:
+// a damaged one is an error); each report stays within its bound (a write past
 // it fails as on a full disk, so a report that needs more ends with status 1); the text is
-// lines of printable ASCII; the JSON is one line of printable ASCII holding one JSON document;
-// and both forms name the same problems in the same order.
+// lines of printable ASCII; the JSON is lines of printable ASCII each holding one JSON
+// document, one line for a file that is no archive; and for such a file both forms name the
+// same problems in the same order.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "dumps/archive_members.h"
+#include "fuzz/capped_stream.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/json_check.h"
 #include "info/d88info_command.h"
@@ -29,31 +33,6 @@ constexpr std::size_t kMessageLimit = 4096;
 
 std::size_t ReportBound(std::size_t imageSize) {
   return kReportBytesPerImageByte * (imageSize > kSmallImageSize ? imageSize : kSmallImageSize);
-}
-
-// What a stream kept, up to `limit` bytes.
-struct CappedText {
-  std::string text;
-  std::size_t limit = 0;
-};
-
-ssize_t WriteCapped(void* cookie, const char* data, std::size_t size) {
-  CappedText& out = *static_cast<CappedText*>(cookie);
-  if (size > out.limit - out.text.size()) {
-    errno = ENOSPC;
-    return -1;
-  }
-  out.text.append(data, size);
-  return static_cast<ssize_t>(size);
-}
-
-// A stream that keeps what is written to it in `out`; a write past out.limit fails as a write
-// to a full disk does.
-std::FILE* OpenCapped(CappedText& out) {
-  const cookie_io_functions_t calls{nullptr, WriteCapped, nullptr, nullptr};
-  std::FILE* file = fopencookie(&out, "w", calls);
-  Require(file != nullptr, "a capped stream can be opened");
-  return file;
 }
 
 struct Report {
@@ -80,11 +59,21 @@ Report RunReport(const std::string& imagePath, bool json, std::size_t bound) {
   return report;
 }
 
-void CheckStatus(const Report& report) {
+// A file is an archive only when its format's own header holds; a damaged archive, or one with
+// a damaged member, is an error, and every message names the command.
+void CheckStatus(const Report& report, bool archive) {
   Require(report.err.find("cannot write the report") == std::string::npos,
           "the report stays within 16 bytes for each byte of the image, and 16 MiB");
-  Require(report.status == 0 && report.err.empty(),
-          "status 0 and no message for any image that opens");
+  if (!archive) {
+    Require(report.status == 0 && report.err.empty(),
+            "status 0 and no message for any file that is no archive");
+    return;
+  }
+  Require(report.status == (report.err.empty() ? 0 : 1),
+          "an archive's status is 1 exactly when a message says why");
+  for (std::size_t at = 0; at < report.err.size(); at = report.err.find('\n', at) + 1) {
+    Require(report.err.compare(at, 9, "d88info: ") == 0, "each message names the command");
+  }
 }
 
 bool IsPrintableLines(const std::string& text) {
@@ -150,20 +139,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const TempDir dir;
   static const std::string imagePath = dir.File("image.d88");
   WriteFile(imagePath, Bytes(data, data + size));
-  const std::size_t bound = ReportBound(size);
+  const bool archive = IsArchive(imagePath);
+  // An archive's members are reported as images of the bytes they unpack to.
+  const std::size_t bound =
+      ReportBound(archive ? static_cast<std::size_t>(kMaxArchiveBytes) : size);
 
   const Report text = RunReport(imagePath, false, bound);
-  CheckStatus(text);
+  CheckStatus(text, archive);
+  const Report json = RunReport(imagePath, true, bound);
+  CheckStatus(json, archive);
+  Require(text.status == json.status, "the text and the JSON agree on the status");
+  // An archive that cannot be read may leave no report at all.
+  if (archive && text.status != 0 && text.out.empty()) {
+    Require(json.out.empty(), "the JSON leaves no report when the text leaves none");
+    return 0;
+  }
   Require(IsPrintableLines(WithoutDecodedNames(text.out)),
           "the text report is lines of printable ASCII but for the decoded names");
-
-  const Report json = RunReport(imagePath, true, bound);
-  CheckStatus(json);
-  Require(IsPrintableLines(json.out) && json.out.find('\n') == json.out.size() - 1,
-          "the JSON report is one line of printable ASCII");
-  Require(IsJsonDocument(json.out), "the JSON report is one JSON document");
-
-  Require(TextProblemKinds(text.out) == JsonProblemKinds(json.out),
-          "the text and the JSON name the same problems in the same order");
+  Require(IsPrintableLines(json.out), "the JSON report is lines of printable ASCII");
+  // One document a line: an archive's gives one for each D88 member and one for itself.
+  for (std::size_t at = 0; at < json.out.size();) {
+    const std::size_t end = json.out.find('\n', at) + 1;
+    Require(IsJsonDocument(json.out.substr(at, end - at)), "each JSON line is one JSON document");
+    at = end;
+  }
+  Require(archive || json.out.find('\n') == json.out.size() - 1,
+          "the JSON report on a file that is no archive is one line");
+  if (!archive) {
+    Require(TextProblemKinds(text.out) == JsonProblemKinds(json.out),
+            "the text and the JSON name the same problems in the same order");
+  }
   return 0;
 }

@@ -2,8 +2,9 @@
 // image, several disks, odd records and images cut short. DIR/command gets the images as they
 // are; DIR/reader gets each image with a script of reader calls after it; DIR/info gets the
 // images as they are, and a few more with what only d88info's report looks at: flagged
-// records and record chains that reach its listing limit and its record budget. DIR/put gets
-// each image after the two bytes that tell put_fuzzer which files to put and how.
+// records and record chains that reach its listing limit and its record budget. DIR/diff gets
+// each image unchanged and with one byte changed in its middle, as diff_fuzzer reads them.
+// DIR/put gets each image after the two bytes that tell put_fuzzer which files to put and how.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -206,8 +207,19 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "reader");
   fs::create_directories(dir / "command");
   fs::create_directories(dir / "info");
+  fs::create_directories(dir / "diff");
   fs::create_directories(dir / "put");
   for (const auto& [name, image] : images) {
+    // No change, then one: its offset (little-endian) and the byte to XOR there.
+    Bytes same = image;
+    same.insert(same.begin(), 0);
+    WriteFile(dir / "diff" / (name + "-same"), same);
+    const std::size_t middle = image.size() / 2;
+    Bytes changed = image;
+    changed.insert(changed.begin(),
+                   {1, static_cast<unsigned char>(middle), static_cast<unsigned char>(middle >> 8),
+                    static_cast<unsigned char>(middle >> 16), 0, 0x01});
+    WriteFile(dir / "diff" / (name + "-changed"), changed);
     // PROG, OP and CAST given, a byte in 97 of each changed; then with --force and a file of
     // a wrong size.
     for (const unsigned char control : {0x07, 0x0F, 0x15}) {
@@ -220,6 +232,10 @@ int main(int argc, char** argv) {
     withScript.insert(withScript.end(), script.begin(), script.end());
     WriteFile(dir / "reader" / name, withScript);
   }
+  // A block of zeros, which an empty tar archive also begins with, before a disk.
+  Bytes zeroBlock(512, 0);
+  zeroBlock.insert(zeroBlock.end(), full.begin(), full.end());
+  WriteFile(dir / "info" / "zero-block", zeroBlock);
   WriteFile(dir / "info" / "flagged", FlaggedImage());
   WriteFile(dir / "info" / "shared-chain", SharedChainImage());
   WriteFile(dir / "info" / "overlapping", OverlappingImage());

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "dumps/archive_members.h"
+#include "dumps/known_dumps.h"
 #include "info/archive_report.h"
 #include "info/collection_summary.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
 #include "report/image_report.h"
-#include "dumps/known_dumps.h"
 #include "report/report_sink.h"
 #include "survey/file_format.h"
 
@@ -80,17 +80,19 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
   }
   // A file whose header holds as a disk's is a D88 image whatever its first bytes spell; only
   // another file is looked into as an archive.
-  if (!HoldsAsD88Disk(run.reader) && IsArchive(path)) {
+  const ArchiveProbe probe = HoldsAsD88Disk(run.reader) ? ArchiveProbe{} : ProbeArchive(path);
+  if (probe.archive) {
     static_cast<void>(run.reader.Open(nullptr));
-    std::string why;
-    if (ReportArchive(run, path, why)) {
-      return PathResult::kReported;
+    switch (ReportArchive(run, path, probe, err)) {
+      case ArchiveResult::kReported:
+        return PathResult::kReported;
+      case ArchiveResult::kWriteFailed:
+        return PathResult::kWriteFailed;
+      case ArchiveResult::kDamagedMembers:
+      case ArchiveResult::kNotRead:
+      default:
+        return PathResult::kNotRead;
     }
-    if (why.empty()) {
-      return PathResult::kWriteFailed;
-    }
-    Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + why + "\n");
-    return PathResult::kNotRead;
   }
   return ReportOpenImage(run, path, DumpRequest{}) ? PathResult::kReported
                                                    : PathResult::kWriteFailed;

@@ -193,7 +193,8 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        1,
        "disk 0 track 3 R 5: 1 data byte differs at offset 0x40\n"
        "PROG: differs from file offset 0x1440; sector track 3 R 5\n"
-       "OP: same\nCAST: same\nsector data differ: 1 difference, 0 header differences\n"},
+       "OP: same\nCAST: same\nsector data differ: 1 difference, 1 cut file differs, 0 header "
+       "differences\n"},
       {"17 data bytes and the status", base,
        [] {
          return BuildDisk(Changed([](DiskData& d) {
@@ -205,7 +206,8 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        1,
        "disk 0 track 3 R 5: 17 data bytes differ from offset 0x40; status 0xB0 in B\n"
        "PROG: differs from file offset 0x1440; sector track 3 R 5\n"
-       "OP: same\nCAST: same\nsector data differ: 1 difference, 0 header differences\n"},
+       "OP: same\nCAST: same\nsector data differ: 1 difference, 1 cut file differs, 0 header "
+       "differences\n"},
       {"a status in both",
        [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 35, 16).status = 0x40; })); },
        [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 35, 16).status = 0xB0; })); }, 1,
@@ -227,7 +229,7 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
            "disk 0 track 3 R 5: data size 256 in A, 128 in B\n"
            "PROG: differs from file offset 0x1400" +
            kProgFromTrack3R5 + "OP: same\nCAST: same\n" +
-           "sector data differ: 1 difference, 2 header differences\n"},
+           "sector data differ: 1 difference, 1 cut file differs, 2 header differences\n"},
       {"a missing record", base,
        [] {
          return BuildDisk(Changed([](DiskData& d) {
@@ -241,7 +243,7 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
            "disk 0 track 3 R 5: only in A\n"
            "PROG: differs from file offset 0x1400" +
            kProgFromTrack3R5 + "OP: same\nCAST: same\n" +
-           "sector data differ: 1 difference, 2 header differences\n"},
+           "sector data differ: 1 difference, 1 cut file differs, 2 header differences\n"},
       {"a record whose cylinder differs, and a duplicate", base,
        [] {
          return BuildDisk(Changed([](DiskData& d) {
@@ -259,7 +261,7 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
            "disk 0 track 3 R 7 #2: only in B\n"
            "PROG: differs from file offset 0x1400" +
            kProgFromTrack3R5 + "OP: same\nCAST: same\n" +
-           "sector data differ: 3 differences, 2 header differences\n"},
+           "sector data differ: 3 differences, 1 cut file differs, 2 header differences\n"},
       {"records in another order only", base,
        [] {
          return BuildDisk(Changed([](DiskData& d) {
@@ -283,7 +285,7 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "PROG: same\n"
        "OP: only in A; B: passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, "
        "no file: the disk has no track 35\n"
-       "CAST: same\nsector data differ: 1 difference, 2 header differences\n"},
+       "CAST: same\nsector data differ: 1 difference, 1 cut file differs, 2 header differences\n"},
       {"track 36 missing in A",
        [] { return BuildDisk(Changed([](DiskData& d) { RemoveTrack(d, 36); })); }, base, 1,
        "header disk 0: disk size 61616 (0xF0B0) in A, 65968 (0x101B0) in B\n"
@@ -292,7 +294,7 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "disk 0 track 36: only in B, 16 records\n"
        "PROG: same\n"
        "OP: differs from file offset 0x200; sectors track 36 R 1, track 36 R 2, track 36 R 3\n"
-       "CAST: same\nsector data differ: 1 difference, 2 header differences\n"},
+       "CAST: same\nsector data differ: 1 difference, 1 cut file differs, 2 header differences\n"},
       {"a track stored twice in A, once in B with both offsets on it",
        [] {
          return BuildDisk(
@@ -424,7 +426,8 @@ TEST(D88DiffCommandTest, ListsAtMost64DifferencesATrackAndSaysWhatItLeftUncompar
   expected +=
       "disk 0 track 0: not compared in full: the listing of A and B stop before the records do\n"
       "disk 0 track 0: 192 more differences not listed: at most 64 are listed a track\n" +
-      inNeither + "sector data differ: 256 differences, 0 header differences\n";
+      inNeither +
+      "sector data differ: 256 differences, 0 header differences, 1 part not compared in full\n";
   const ProcessResult differ = RunDiff(LongTrack(0xE5), LongTrack(0x00));
   EXPECT_EQ(differ.exitStatus, 1);
   EXPECT_EQ(differ.out, expected);
@@ -435,12 +438,16 @@ TEST(D88DiffCommandTest, ListsAtMost64DifferencesATrackAndSaysWhatItLeftUncompar
   EXPECT_EQ(same.out,
             "disk 0 track 0: not compared in full: the listing of A and B stop before the records "
             "do\n" +
-                inNeither + "not compared in full: no difference found, 0 header differences\n");
+                inNeither +
+                "not compared in full: no difference found, 0 header differences, 1 part not "
+                "compared in full\n");
   const ProcessResult json = RunDiff(LongTrack(0xE5), LongTrack(0xE5), {"--json"});
   EXPECT_EQ(json.exitStatus, 2);
   const std::string head =
-      "{\"image_a\":\"a.d88\",\"image_b\":\"b.d88\",\"same_sector_data\":false,"
-      "\"compared_in_full\":false,\"difference_count\":0,\"differences_listed\":0,"
+      "{\"image_a\":\"a.d88\",\"image_a_hex\":null,\"image_b\":\"b.d88\",\"image_b_hex\":null,"
+      "\"same_sector_data\":false,"
+      "\"compared_in_full\":false,\"difference_count\":0,\"differences_listed\":0,\"cut_difference_"
+      "count\":0,\"uncompared_count\":1,"
       "\"differences\":[{\"disk\":0,\"track\":0,\"id\":null,\"copy\":null,"
       "\"what\":\"listing_stops\",\"a\":true,\"b\":true,\"text\":";
   EXPECT_EQ(json.out.substr(0, head.size()), head);
@@ -462,7 +469,8 @@ TEST(D88DiffCommandTest, ListsAtMost1024DifferencesAnImageAndCountsTheRest) {
   EXPECT_EQ(lines[1026],
             "PROG: differs from file offset 0x00; sectors track 2 R 1, track 2 R 2, track 2 R 3, "
             "track 2 R 4, track 2 R 5, track 2 R 6, track 2 R 7, track 2 R 8 and 176 more");
-  EXPECT_EQ(lines[1029], "sector data differ: 1280 differences, 1 header difference");
+  EXPECT_EQ(lines[1029],
+            "sector data differ: 1280 differences, 3 cut files differ, 1 header difference");
   ExpectCutLinesAsTasvekWrites("\n" + text.out, a, b);
 
   const ProcessResult json = RunDiff(a, b, {"--json"});
@@ -491,8 +499,10 @@ TEST(D88DiffCommandTest, WritesOneJsonDocumentWithEveryValueOfAAndB) {
   EXPECT_EQ(json.exitStatus, 1);
   EXPECT_EQ(
       json.out,
-      "{\"image_a\":\"a.d88\",\"image_b\":\"b.d88\",\"same_sector_data\":false,"
-      "\"compared_in_full\":true,\"difference_count\":2,\"differences_listed\":2,"
+      "{\"image_a\":\"a.d88\",\"image_a_hex\":null,\"image_b\":\"b.d88\",\"image_b_hex\":null,"
+      "\"same_sector_data\":false,"
+      "\"compared_in_full\":true,\"difference_count\":2,\"differences_listed\":2,\"cut_difference_"
+      "count\":2,\"uncompared_count\":0,"
       "\"differences\":["
       "{\"disk\":0,\"track\":3,\"id\":\"1/1/5/1\",\"copy\":1,\"what\":\"data\",\"a\":65,"
       "\"b\":0,\"count\":1,\"offset\":64,\"text\":\"1 data byte differs at offset 0x40\"},"
@@ -528,6 +538,63 @@ struct LineCase {
   std::string out;
   std::string err;
 };
+
+// Track 2 with 300 records claiming a count of 300: fillers, and PROG's first sector (C 1 H 0
+// R 1 N 1, filled with `fill`) as record 280, past the listing's stop after 256 records.
+Bytes ProgPastTheListing(unsigned char fill) {
+  DiskData disk;
+  TrackData t{2, {}};
+  for (int i = 0; i < 300; ++i) {
+    t.records.push_back(i == 280 ? SectorRecord{1, 0, 1, 1, 300, -1, Bytes(256, fill)}
+                                 : SectorRecord{9, 9, i & 0xFF, 0, 300, -1, Bytes(16, 0xE5)});
+  }
+  disk.tracks.push_back(t);
+  return BuildDisk(disk);
+}
+
+TEST(D88DiffCommandTest, TheSummaryCountsEveryKindOfLineItLists) {
+  struct SummaryCase {
+    const char* what;
+    Bytes a, b;
+    int status;
+    std::string summary;  // the last line
+    std::string counts;   // the JSON's counts
+  };
+  const std::vector<SummaryCase> cases = {
+      {"only a cut file differs, past the listing's stop", ProgPastTheListing(0x11),
+       ProgPastTheListing(0x22), 1,
+       "sector data differ: 1 cut file differs, 0 header differences, 1 part not compared in full",
+       "\"difference_count\":0,\"differences_listed\":0,\"cut_difference_count\":1,"
+       "\"uncompared_count\":1,"},
+      {"records and cut files differ, and a listing stops", LongTrack(0xE5), LongTrack(0x00), 1,
+       "sector data differ: 256 differences, 0 header differences, 1 part not compared in full",
+       "\"difference_count\":256,\"differences_listed\":64,\"cut_difference_count\":0,"
+       "\"uncompared_count\":1,"},
+  };
+  for (const SummaryCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult text = RunDiff(c.a, c.b);
+    EXPECT_EQ(text.exitStatus, c.status);
+    const std::vector<std::string> lines = Lines(text.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.summary);
+    const ProcessResult json = RunDiff(c.a, c.b, {"--json"});
+    EXPECT_NE(json.out.find(c.counts), std::string::npos) << json.out.substr(0, 400);
+  }
+}
+
+TEST(D88DiffCommandTest, GivesThePathsExactlyInJson) {
+  const Bytes image = LongTrack(0xE5);
+  TempDir dir;
+  const std::string utf8 = "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF.d88";
+  const std::string latin1 = "caf\xE9.d88";
+  WriteFile(dir.Path() / utf8, image);
+  WriteFile(dir.Path() / latin1, image);
+  const ProcessResult json = RunProcess(D88DIFF_PATH, {"--json", utf8, latin1}, dir.Path());
+  EXPECT_EQ(json.out.substr(0, json.out.find(",\"same_sector_data\"")),
+            "{\"image_a\":\"\\u30C7\\u30A3\\u30B9\\u30AF.d88\",\"image_a_hex\":null,"
+            "\"image_b\":\"caf\\uFFFD.d88\",\"image_b_hex\":\"636166E92E643838\"");
+}
 
 TEST(D88DiffCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   const std::string same =

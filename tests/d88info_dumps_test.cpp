@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,10 @@
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 #if defined(TASVEK_TEST_HAVE_LIBARCHIVE)
 #include <archive.h>
@@ -114,6 +119,7 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
   EXPECT_EQ(json.out.substr(0, json.out.find("\"disks\":")),
             std::string("{\"image\":\"digest.d88\",\"image_hex\":null,\"format\":\"d88\","
                         "\"container\":null,\"raw_geometry\":null,\"disk_count\":1,\"member\":null,"
+                        "\"member_hex\":null,"
                         "\"crc32\":\"") +
                 kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 +
                 "\",\"data_sha1\":\"05b6b7fc206b67b9cedbed423b82ab5a2593d42b\",");
@@ -350,6 +356,115 @@ TEST(D88InfoDumpsTest, RefusesAListThatCannotBeReadAndReportsNothing) {
   }
 }
 
+// A DAT of one game, declared in `encoding`, whose description is `description` (bytes in
+// that encoding) and whose roms are `roms`.
+std::string HostileDat(const std::string& encoding, const std::string& description,
+                       const std::string& roms) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding +
+         "\"?>\n<datafile><header><name>D</name></header><game name=\"g\"><description>" +
+         description + "</description><year>1986</year><manufacturer>M</manufacturer>" + roms +
+         "</game></datafile>\n";
+}
+
+// DataImage with a disk name of its own, two letters chosen so that its CRC32 begins with a
+// zero digit; `crc` gets the CRC32 without its leading zeros.
+Bytes ImageWithCrcLedByZero(std::string& crc) {
+  Bytes image = DataImage();
+  for (int tag = 0; tag < 26 * 26; ++tag) {
+    image[0] = static_cast<unsigned char>('A' + tag / 26);
+    image[1] = static_cast<unsigned char>('A' + tag % 26);
+    crc = DigestBytes(image.data(), image.size()).crc32;
+    if (crc.size() == 8 && crc[0] == '0') {
+      crc.erase(0, crc.find_first_not_of('0'));
+      return image;
+    }
+  }
+  ADD_FAILURE() << "no disk name gives a CRC32 led by a zero";
+  return image;
+}
+
+TEST(D88InfoDumpsTest, ReadsHostileListsAsDeclaredAndBounded) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  // DataImage: 3952 bytes, CRC32 c32b3a45.
+  const std::string rom = "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\"/>";
+  const std::string known = "known: D/g \"Data Disk\" (1986, M), r.d88\n";
+  std::string shortCrc;
+  const Bytes zeroLed = ImageWithCrcLedByZero(shortCrc);
+  struct ListCase {
+    const char* what;
+    std::string list;  // empty: the file is made by the case itself
+    std::string err;
+    std::string known;  // the known lines
+    Bytes image = DataImage();
+  };
+  const std::vector<ListCase> cases = {
+    {"a CRC32 written without its leading zeros",
+     HostileDat("UTF-8", "Data Disk",
+                "<rom name=\"r.d88\" size=\"3952\" crc=\"" + shortCrc + "\"/>"),
+     "", known, zeroLed},
+    {"ISO-8859-1 as declared", HostileDat("ISO-8859-1", "Caf\xE9", rom), "",
+     "known: D/g \"Caf\xC3\xA9\" (1986, M), r.d88\n"},
+#if !defined(_WIN32)
+    {"Shift_JIS as declared, through iconv",
+     HostileDat("Shift_JIS", "\x83\x66\x83\x42\x83\x58\x83\x4E", rom), "",
+     "known: D/g \"\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\" (1986, M), r.d88\n"},
+#endif
+    {"an encoding nobody knows", HostileDat("X-NO-SUCH-SET", "Data Disk", rom),
+     "d88info: cannot read the list list.dat: line 1: unknown encoding\n", ""},
+    {"a malformed SHA-1 leaves the size and CRC32",
+     HostileDat("UTF-8", "Data Disk",
+                "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\" sha1=\"not-a-digest\"/>"),
+     "", known},
+    {"a size with a leading zero is decimal",
+     HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"03952\" crc=\"c32b3a45\"/>"), "",
+     known},
+    {"a size in another base matches nothing",
+     HostileDat("UTF-8", "Data Disk", "<rom name=\"r.d88\" size=\"0xF70\" crc=\"c32b3a45\"/>"), "",
+     "known: not in the lists given\n"},
+    {"a rom listed twice is one known dump", HostileDat("UTF-8", "Data Disk", rom + rom), "",
+     known},
+    {"a description of 20 MB is cut", HostileDat("UTF-8", std::string(20u << 20, 'x'), rom), "",
+     "known: D/g \"" + std::string(300, 'x') + "...\" (1986, M), r.d88\n"},
+    {"a list larger than 256 MiB is refused", "",
+     "d88info: cannot read the list list.dat: larger than 268435456 bytes, more than any list "
+     "holds\n",
+     ""},
+#if !defined(_WIN32)
+    {"a FIFO is refused at once", "",
+     "d88info: cannot read the list list.dat: not a regular file\n", ""},
+#endif
+  };
+  for (const ListCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.Path() / "data.d88", c.image);
+    const std::filesystem::path list = dir.Path() / "list.dat";
+    if (!c.list.empty()) {
+      WriteFile(list, TextBytes(c.list));
+    } else if (std::string(c.what).find("FIFO") != std::string::npos) {
+#if !defined(_WIN32)
+      ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+#endif
+    } else {
+      // Sparse: no disk space is taken.
+      WriteFile(list, TextBytes(HostileDat("UTF-8", "Data Disk", rom)));
+      std::filesystem::resize_file(list, (std::uintmax_t{256} << 20) + 1);
+    }
+    const ProcessResult result = RunIn(dir, {"--dat", "list.dat", "data.d88"});
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
+    std::string lines;
+    for (std::size_t at = result.out.find("\nknown: "); at != std::string::npos;
+         at = result.out.find("\nknown: ", at + 1)) {
+      lines += result.out.substr(at + 1, result.out.find('\n', at + 1) - at);
+    }
+    EXPECT_EQ(lines, c.known);
+    EXPECT_LT(result.out.size(), 65536u);
+  }
+}
+
 TEST(D88InfoDumpsTest, LoadsDebiansSoftwareListOfPc8801Disks) {
   const char path[] = "/usr/share/games/mame/hash/pc8801_flop.xml";
   if (!HaveListReader() || !HaveDigests() || ReadFile(path).empty()) {
@@ -443,19 +558,24 @@ TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
 
   const ProcessResult json = RunIn(dir, {"--json", "game.zip"});
   EXPECT_EQ(json.exitStatus, 0);
-  EXPECT_EQ(CountOf(json.out, "\n"), 2u);
+  // A document for each member as it is read, then the archive's own with the other members.
+  EXPECT_EQ(CountOf(json.out, "\n"), 3u);
   for (const char* member : {"disk1.d88", "sub/disk2.d88"}) {
     EXPECT_NE(
         json.out.find(
             std::string("{\"image\":\"game.zip\",\"image_hex\":null,\"format\":\"d88\","
                         "\"container\":null,\"raw_geometry\":null,\"disk_count\":1,\"member\":\"") +
-            member +
-            "\",\"archive_not_d88\":[\"readme.txt\"],\"archive_not_d88_count\":1,"
-            "\"archive_over_limit\":[],\"archive_over_limit_count\":0,"
-            "\"member_size_limit\":16777216,\"crc32\":"),
+            member + "\",\"member_hex\":null,\"crc32\":"),
         std::string::npos)
         << member;
   }
+  EXPECT_EQ(json.out.substr(json.out.rfind('\n', json.out.size() - 2) + 1),
+            "{\"archive\":\"game.zip\",\"archive_hex\":null,\"archive_not_d88\":[\"readme.txt\"],"
+            "\"archive_not_d88_hex\":[null],\"archive_not_d88_count\":1,\"archive_over_limit\":[],"
+            "\"archive_over_limit_hex\":[],\"archive_over_limit_count\":0,\"archive_damaged\":[],"
+            "\"archive_damaged_hex\":[],\"archive_damaged_count\":0,\"archive_walk_stopped\":false,"
+            "\"member_size_limit\":16777216,\"archive_size_limit\":268435456,"
+            "\"archive_member_limit\":10000}\n");
 }
 
 TEST(D88InfoDumpsTest, ReadsTheOneFileOfAGzipFile) {
@@ -483,9 +603,11 @@ TEST(D88InfoDumpsTest, NamesAMemberOverTheSizeLimitWithoutUnpackingIt) {
   EXPECT_EQ(text.exitStatus, 0);
   EXPECT_EQ(text.out.rfind("image: bomb.zip: small.d88\n", 0), 0u);
   EXPECT_EQ(text.out.substr(text.out.find("\n\nbomb.zip: over")),
-            "\n\nbomb.zip: over the size limit of 16777216 bytes: bomb.d88\n");
+            "\n\nbomb.zip: over the size limit of 16777216 bytes a member or 268435456 bytes an "
+            "archive: bomb.d88\n");
   const ProcessResult json = RunIn(dir, {"--json", "bomb.zip"});
-  EXPECT_NE(json.out.find("\"archive_over_limit\":[\"bomb.d88\"],\"archive_over_limit_count\":1,"),
+  EXPECT_NE(json.out.find("\"archive_over_limit\":[\"bomb.d88\"],\"archive_over_limit_hex\":[null],"
+                          "\"archive_over_limit_count\":1,"),
             std::string::npos);
 }
 
@@ -499,8 +621,9 @@ TEST(D88InfoDumpsTest, AnArchiveWithoutAD88MemberGetsOneReportOfItsOwn) {
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_EQ(CountOf(json.out, "\n"), 1u);
   EXPECT_EQ(json.out.rfind("{\"image\":\"docs.zip\",", 0), 0u);
-  EXPECT_NE(json.out.find(",\"member\":null,\"archive_not_d88\":[\"readme.txt\"],"),
-            std::string::npos);
+  EXPECT_NE(
+      json.out.find(",\"member\":null,\"member_hex\":null,\"archive_not_d88\":[\"readme.txt\"],"),
+      std::string::npos);
 }
 
 TEST(D88InfoDumpsTest, ABrokenArchiveIsAnErrorAndTheOtherFilesAreStillReported) {

@@ -569,7 +569,7 @@ TEST(D88PutCommandTest, RoundTripsWithTasvekAndD88diff) {
             "PROG: differs from file offset 0x1403; sector track 3 R 5\n"
             "OP: differs from file offset 0x300; sector track 36 R 2\n"
             "CAST: same\n"
-            "sector data differ: 2 differences, 0 header differences\n");
+            "sector data differ: 2 differences, 2 cut files differ, 0 header differences\n");
 
   const fs::path again = dir.Path() / "again";
   fs::create_directory(again);

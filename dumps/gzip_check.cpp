@@ -1,0 +1,90 @@
+#include "dumps/gzip_check.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#if defined(TASVEK_HAVE_ZLIB)
+#include <zlib.h>
+#endif
+
+#if defined(TASVEK_HAVE_ZLIB)
+namespace {
+
+// zlib in gzip mode (a window of 15 bits, plus 16) checks each trailer itself.
+constexpr int kGzipWindowBits = 15 + 16;
+constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+struct Inflater {
+  z_stream stream{};
+  bool open = false;
+  ~Inflater() {
+    if (open) {
+      static_cast<void>(inflateEnd(&stream));
+    }
+  }
+};
+
+}  // namespace
+#endif
+
+bool CheckGzipFile(const std::string& path, std::int64_t maxBytes, std::string& error) {
+#if defined(TASVEK_HAVE_ZLIB)
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  Inflater z;
+  z.open = inflateInit2(&z.stream, kGzipWindowBits) == Z_OK;
+  std::vector<unsigned char> in(kPiece);
+  std::vector<unsigned char> out(kPiece);
+  std::int64_t unpacked = 0;
+  bool sound = z.open;
+  bool inMember = false;  // a member begun and not yet ended by its trailer
+  bool ended = false;     // a member has ended
+  error = z.open ? "" : "zlib cannot start";
+  while (sound && unpacked <= maxBytes) {
+    if (z.stream.avail_in == 0) {
+      const std::size_t got = std::fread(in.data(), 1, in.size(), file);
+      if (got == 0) {
+        if (inMember) {
+          sound = false;
+          error = "the gzip data are cut short";
+        }
+        break;
+      }
+      z.stream.next_in = in.data();
+      z.stream.avail_in = static_cast<uInt>(got);
+    }
+    inMember = true;
+    z.stream.next_out = out.data();
+    z.stream.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z.stream, Z_NO_FLUSH);
+    unpacked += static_cast<std::int64_t>(out.size() - z.stream.avail_out);
+    if (result == Z_STREAM_END) {
+      // Another member may follow, as in files joined with cat.
+      inMember = false;
+      ended = true;
+      static_cast<void>(inflateReset(&z.stream));
+    } else if (ended && z.stream.total_out == 0 && result == Z_DATA_ERROR) {
+      // Bytes after the last member that begin no member, such as padding: libarchive ends
+      // the file there too.
+      break;
+    } else if (result != Z_OK && result != Z_BUF_ERROR) {
+      sound = false;
+      error = std::string("the gzip data are damaged: ") +
+              (z.stream.msg != nullptr ? z.stream.msg : "zlib error");
+    }
+  }
+  static_cast<void>(std::fclose(file));
+  return sound;
+#else
+  static_cast<void>(path);
+  static_cast<void>(maxBytes);
+  error.clear();
+  return true;
+#endif
+}
