@@ -14,10 +14,6 @@
 
 namespace {
 
-// d88info's budgets for a whole archive, as its manual gives them.
-constexpr double kArchiveBytes = 256.0 * 1024 * 1024;
-constexpr int kArchiveMembers = 10000;
-
 D88Reader cutReader;
 D88Reader reportReader;
 D88Reader putReader;
@@ -61,7 +57,7 @@ EMSCRIPTEN_KEEPALIVE int WebPut(const char* imagePath, const char* outputPath, i
 // d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of
 // one member, and the bytes unpacked and the members looked at over the whole archive.
 EMSCRIPTEN_KEEPALIVE double WebMemberLimit() { return static_cast<double>(kMaxMemberSize); }
-EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() { return kArchiveBytes; }
-EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kArchiveMembers; }
+EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() { return static_cast<double>(kMaxArchiveBytes); }
+EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kMaxArchiveMembers; }
 
 }  // extern "C"

@@ -28,9 +28,6 @@ const siteDir =
 const nativeDir = path.resolve(process.env.TASVEK_NATIVE_DIR || path.join(repoDir, 'build'));
 const screenshotDir = path.resolve(process.env.TASVEK_SCREENSHOT_DIR || path.dirname(siteDir));
 const workDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tasvek-web-test-'));
-// Set while the native d88info does not yet name a damaged member: the agreement test then
-// runs, and says where they differ, without failing the run.
-const nativeArchiveTodo = process.env.TASVEK_NATIVE_ARCHIVE_TODO || false;
 
 // ---- Images ----------------------------------------------------------------------------
 
@@ -776,8 +773,7 @@ describe('the page', () => {
     await screenshot('web-damaged-member-1280.png');
   });
 
-  test('gives the same verdict on each hostile archive as the native d88info',
-       {todo: nativeArchiveTodo}, async () => {
+  test('gives the same verdict on each hostile archive as the native d88info', async () => {
     for (const archive of hostileArchives()) {
       const file = writeImage(archive.name, archive.bytes);
       const run = spawnSync(path.join(nativeDir, 'info', 'd88info'), [file], {encoding: 'latin1'});
@@ -816,8 +812,7 @@ describe('the page', () => {
                  /^This is a ZIP archive that holds no D88 image; not D88: m01\.bin, .*, m16\.bin\.$/);
   });
 
-  test('names the same member past the budget as the native d88info', {todo: nativeArchiveTodo},
-       () => {
+  test('names the same member past the budget as the native d88info', () => {
     const native = spawnSync(path.join(nativeDir, 'info', 'd88info'), [budgetArchive()],
                              {encoding: 'latin1'});
     assert.equal(native.status, 0, native.stderr);
