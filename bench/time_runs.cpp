@@ -1,8 +1,9 @@
-// Times two programs side by side: runs each on the same image ROUNDS times, alternating which
-// goes first, each in its own working directory with standard output to a file there, and
-// prints the median wall time of each in microseconds, then the shortest of each: on a busy
-// machine the median carries the waits for a core, the shortest run hardly any. Only the span from
-// spawn to exit is timed, so that nothing of the timer's own work falls into it.
+// Times two programs side by side: runs each on the same image ROUNDS times (program B with
+// one more argument after the image when ARG_B is given), alternating which goes first, each
+// in its own working directory with standard output to a file there, and prints the median
+// wall time of each in microseconds, then the shortest of each: on a busy machine the median
+// carries the waits for a core, the shortest run hardly any. Only the span from spawn to exit
+// is timed, so that nothing of the timer's own work falls into it.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -28,15 +29,17 @@ double Microseconds(const timeval& t) {
 }
 
 // One run; false when it could not be started or did not exit with status 0.
-bool TimeOneRun(const std::string& program, const std::string& image, const std::string& dir,
-                RunTime& time) {
+bool TimeOneRun(const std::string& program, const std::string& image, const std::string& extra,
+                const std::string& dir, RunTime& time) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, "stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::string programCopy = program;
   std::string imageCopy = image;
-  char* argv[] = {programCopy.data(), imageCopy.data(), nullptr};
+  std::string extraCopy = extra;
+  char* argv[] = {programCopy.data(), imageCopy.data(),
+                  extraCopy.empty() ? nullptr : extraCopy.data(), nullptr};
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
   int status = 1;
@@ -59,9 +62,9 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    static_cast<void>(
-        std::fputs("Usage: time_runs ROUNDS IMAGE PROGRAM_A DIR_A PROGRAM_B DIR_B\n", stderr));
+  if (argc != 7 && argc != 8) {
+    static_cast<void>(std::fputs(
+        "Usage: time_runs ROUNDS IMAGE PROGRAM_A DIR_A PROGRAM_B DIR_B [ARG_B]\n", stderr));
     return 1;
   }
   const long rounds = std::strtol(argv[1], nullptr, 10);
@@ -72,13 +75,14 @@ int main(int argc, char** argv) {
   const std::string image = argv[2];
   const std::string programs[2] = {argv[3], argv[5]};
   const std::string dirs[2] = {argv[4], argv[6]};
+  const std::string extras[2] = {"", argc == 8 ? argv[7] : ""};
   std::vector<double> wall[2];
   std::vector<double> processor[2];
   for (int round = 0; round < rounds; ++round) {
     for (int k = 0; k < 2; ++k) {
       const int which = (round + k) % 2;
       RunTime time;
-      if (!TimeOneRun(programs[which], image, dirs[which], time)) {
+      if (!TimeOneRun(programs[which], image, extras[which], dirs[which], time)) {
         static_cast<void>(std::fprintf(stderr, "time_runs: %s failed on %s\n",
                                        programs[which].c_str(), image.c_str()));
         return 1;

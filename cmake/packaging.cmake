@@ -1,7 +1,7 @@
 # cpack: from a Linux build a .tar.gz of the whole install; from a build configured with
 # -DTASVEK_DEBIAN_PACKAGE=ON the .deb packages tasvek (runtime) and libd88reader-dev
-# (development); from a Windows build a .zip with tasvek.exe, d88info.exe, d88diff.exe, README
-# and LICENSE.
+# (development); from a Windows build a .zip with tasvek.exe, d88info.exe, d88diff.exe,
+# d88put.exe, README and LICENSE.
 # The packages land in the build tree.
 if(NOT TASVEK_INSTALL)
   return()
@@ -48,8 +48,9 @@ tasvek cuts three files, PROG, OP and CAST, out of the first disk of a D88
 floppy disk image, each a run of sectors found by sector ID. d88info shows
 what an image holds: its disks, the sector IDs of every track, and what
 tasvek will cut from it. d88diff compares two images sector by sector and
-tells whether the three files come out the same from both. All three read
-damaged and truncated images safely.")
+tells whether the three files come out the same from both. d88put puts
+changed files back into a copy of the image, into the very sectors tasvek
+cut them from. All four read damaged and truncated images safely.")
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libd88reader-dev)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
   set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "reader of D88 floppy disk images (development files)

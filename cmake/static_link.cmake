@@ -16,3 +16,12 @@ function(tasvek_link_static target)
     target_link_options(${target} PRIVATE -static)
   endif()
 endfunction()
+
+# The same for a command that also links system libraries of which only shared ones are found
+# (zlib, nettle): libstdc++ and libgcc linked in, the rest as usual. Under the same conditions.
+function(tasvek_link_runtime_static target)
+  if(TASVEK_STATIC_LINK AND TASVEK_CAN_LINK_STATIC AND NOT TASVEK_SANITIZE AND NOT TASVEK_FUZZ
+     AND NOT BUILD_SHARED_LIBS AND NOT TASVEK_DEBIAN_PACKAGE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()

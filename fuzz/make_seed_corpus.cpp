@@ -2,7 +2,9 @@
 // image, several disks, odd records and images cut short. DIR/command gets the images as they
 // are; DIR/reader gets each image with a script of reader calls after it; DIR/info gets the
 // images as they are, and a few more with what only d88info's report looks at: flagged
-// records and record chains that reach its listing limit and its record budget.
+// records and record chains that reach its listing limit and its record budget. DIR/put gets
+// each image after the two bytes that tell put_fuzzer which files to put and how.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -170,6 +172,16 @@ std::vector<unsigned char> Script(int firstTrack, int secondTrack) {
   return bytes;
 }
 
+// The image after put_fuzzer's two bytes: which files to put and how, and the seed of their
+// changed bytes.
+Bytes ForPut(unsigned char control, const Bytes& image) {
+  Bytes bytes(image.size() + 2);
+  bytes[0] = control;
+  bytes[1] = 0x2A;
+  std::copy(image.begin(), image.end(), bytes.begin() + 2);
+  return bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +206,13 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "reader");
   fs::create_directories(dir / "command");
   fs::create_directories(dir / "info");
+  fs::create_directories(dir / "put");
   for (const auto& [name, image] : images) {
+    // PROG, OP and CAST given, a byte in 97 of each changed; then with --force and a file of
+    // a wrong size.
+    for (const unsigned char control : {0x07, 0x0F, 0x15}) {
+      WriteFile(dir / "put" / (name + "-" + std::to_string(control)), ForPut(control, image));
+    }
     WriteFile(dir / "command" / name, image);
     WriteFile(dir / "info" / name, image);
     Bytes withScript = image;
@@ -205,5 +223,7 @@ int main(int argc, char** argv) {
   WriteFile(dir / "info" / "flagged", FlaggedImage());
   WriteFile(dir / "info" / "shared-chain", SharedChainImage());
   WriteFile(dir / "info" / "overlapping", OverlappingImage());
+  WriteFile(dir / "put" / "flagged", ForPut(0x07, FlaggedImage()));
+  WriteFile(dir / "put" / "overlapping", ForPut(0x07, OverlappingImage()));
   return 0;
 }

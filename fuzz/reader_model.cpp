@@ -78,31 +78,40 @@ std::int64_t ReaderModel::TrackStart(int track) const {
   return diskStart + offset;
 }
 
-int ReaderModel::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest,
-                            int maxLen) const {
+std::int64_t ReaderModel::FindRecord(int track, int c, int h, int r, int n) const {
   std::int64_t at = TrackStart(track);
   if (at < 0) {
-    return 0;
+    return -1;
   }
   for (std::int64_t i = 0; at + d88::kSectorHeaderSize <= Size(); ++i) {
     const unsigned char* record = image.data() + at;
     const std::int64_t count = Le16(at + d88::kRecordSectorCountOffset);
     const std::int64_t dataSize = Le16(at + d88::kRecordDataSizeOffset);
     if (count == 0) {
-      return 0;
+      return -1;
     }
     if (record[0] == c && record[1] == h && record[2] == r && record[3] == n) {
-      const std::int64_t present = Size() - (at + d88::kSectorHeaderSize);
-      const std::int64_t k = std::min({dataSize, std::int64_t{std::max(maxLen, 0)}, present});
-      std::memcpy(dest, record + d88::kSectorHeaderSize, static_cast<std::size_t>(k));
-      return static_cast<int>(k);
+      return at;
     }
     if (i == count - 1) {
-      return 0;
+      return -1;
     }
     at += d88::kSectorHeaderSize + dataSize;
   }
-  return 0;
+  return -1;
+}
+
+int ReaderModel::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest,
+                            int maxLen) const {
+  const std::int64_t at = FindRecord(track, c, h, r, n);
+  if (at < 0) {
+    return 0;
+  }
+  const std::int64_t dataSize = Le16(at + d88::kRecordDataSizeOffset);
+  const std::int64_t present = Size() - (at + d88::kSectorHeaderSize);
+  const std::int64_t k = std::min({dataSize, std::int64_t{std::max(maxLen, 0)}, present});
+  std::memcpy(dest, image.data() + at + d88::kSectorHeaderSize, static_cast<std::size_t>(k));
+  return static_cast<int>(k);
 }
 
 int ReaderModel::ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest,

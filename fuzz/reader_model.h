@@ -24,6 +24,9 @@ class ReaderModel {
   int ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) const;
   int ReadSectors(int track, int c, int h, int r, int n, unsigned char* dest, int length) const;
   int ListSectorIds(int track, unsigned char* dest, int len) const;
+  // The image position of the record header whose data ReadSector reads for this ID, or -1
+  // when it reads none.
+  std::int64_t FindRecord(int track, int c, int h, int r, int n) const;
   int ListRecordHeaders(int track, unsigned char* dest, int len) const;
 
   bool IsOpen() const { return isOpen; }

@@ -15,8 +15,8 @@ mkdir -p "$work/hostile" "$work/bench"
 
 failed=0
 count=0
-# The reader's seeds end in a script of calls, so they are no images; the other two seed
-# folders hold the same images without it.
+# The reader's seeds end in a script of calls and the put seeds begin with two bytes of
+# their own, so they are no images; the other two seed folders hold the same images bare.
 for image in "$work"/hostile/*.d88 "$work"/bench/*.d88 "$work"/seeds/info/* "$work"/seeds/command/*; do
   case "$(basename "$image")" in
     random.d88) want="format: not a D88 image (its first bytes are no disk header)" ;;

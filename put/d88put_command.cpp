@@ -1,0 +1,189 @@
+#include "put/d88put_command.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cut/cut_table.h"
+#include "put/input_files.h"
+#include "put/output_file.h"
+#include "putback/put_back.h"
+#include "report/command_line.h"
+#include "report/escaped_text.h"
+#include "survey/file_format.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: d88put [--force] [--from DIR] IMAGE OUTPUT\n"
+    "Writes a copy of IMAGE to OUTPUT in which PROG, OP and CAST from DIR fill the sectors\n"
+    "that tasvek cuts them from; every other byte is IMAGE's.\n"
+    "Exit status 0 when every file found was put and OUTPUT written, else 1.\n"
+    "\n"
+    "  --force      write over sectors with a status or a deleted-data mark too\n"
+    "  --from DIR   take the files from DIR (default: the current directory)\n"
+    "  --help       show this help and exit\n"
+    "  --version    show the version and exit\n"
+    "  --           end of the options: every later argument is a file\n";
+
+constexpr int kFailed = 1;
+
+struct Options {
+  bool force = false;
+  bool dirMissing = false;
+  std::string dir = ".";
+};
+
+void SayError(const std::string& text) { Say(stderr, "d88put: " + text + "\n"); }
+
+std::string Quoted(const std::string& path) { return EscapedText(path.c_str()); }
+
+// Refusals that come before any file is looked at; empty when IMAGE and OUTPUT may be used.
+std::string RefusalOfPaths(D88Reader& image, const std::string& imagePath,
+                           const std::string& outputPath) {
+  const FileFormat format = IdentifyFileFormat(image);
+  if (!format.d88) {
+    const std::string packed = ArchiveRefusalText(format, Quoted(imagePath));
+    return !packed.empty() ? packed
+                           : Quoted(imagePath) + " is not a D88 image (" + format.reason + ")";
+  }
+  // The copy must never replace the image it is made from, by whatever path OUTPUT leads there.
+  if (image.IsOpenImage(outputPath.c_str())) {
+    return Quoted(outputPath) + " is the image itself; the image is never written";
+  }
+  if (KindOfOutput(outputPath) == OutputKind::kOther) {
+    return Quoted(outputPath) + " exists and is not a regular file; it is left as it is";
+  }
+  return "";
+}
+
+std::string ImageReadText(ImageRead read, const std::string& imagePath) {
+  switch (read) {
+    case ImageRead::kSizeUnknown:
+      return "the size of " + Quoted(imagePath) + " cannot be found";
+    case ImageRead::kTooLarge:
+      return Quoted(imagePath) + " is larger than " + std::to_string(kMaxImageSize >> 20) +
+             " MiB, more than any disk image holds";
+    case ImageRead::kShort:
+      return Quoted(imagePath) + " cannot be read in full";
+    case ImageRead::kRead:
+    default:
+      return "";
+  }
+}
+
+// Prints what became of each file found.
+void SayOutcomes(const PutResult& result) {
+  for (const PutOutcome& outcome : result.files) {
+    if (!outcome.present) {
+      continue;
+    }
+    std::printf("putting ... %s\n", outcome.entry->name);
+    // The line must be out before a refusal on standard error, so that a log keeps the order.
+    static_cast<void>(std::fflush(stdout));
+    if (outcome.refusal == PutRefusal::kNone) {
+      std::printf("%s\n", PutLineText(outcome).c_str());
+    } else {
+      SayError(RefusalText(outcome));
+    }
+  }
+  static_cast<void>(std::fflush(stdout));
+}
+
+// Writes the copy beside OUTPUT, proves that it reads back as every file put, and renames it
+// to OUTPUT; false, with a message and no file left, on any failure.
+bool WriteAndProve(D88Reader& proof, const PutResult& result, const PutInput* inputs,
+                   const std::string& outputPath) {
+  std::string tempPath;
+  if (!WriteTempBeside(outputPath, result.image.data(), result.image.size(), tempPath)) {
+    SayError("cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
+    return false;
+  }
+  const bool readsBack = proof.Open(tempPath.c_str()) && RunsReadBack(proof, inputs);
+  static_cast<void>(proof.Open(nullptr));
+  if (!readsBack) {
+    DiscardOutput(tempPath);
+    SayError("the copy does not read back as the files put; " + Quoted(outputPath) +
+             " not written");
+    return false;
+  }
+  if (!CommitOutput(tempPath, outputPath)) {
+    SayError("cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
+  Options options;
+  const CommandLine line =
+      ParseCommandLine(argc, argv, [&options](const std::string& option, const char* next) {
+        if (option == "--force") {
+          options.force = true;
+          return 1;
+        }
+        if (option != "--from") {
+          return 0;
+        }
+        if (next == nullptr) {
+          options.dirMissing = true;
+          return 1;
+        }
+        options.dir = next;
+        return 2;
+      });
+  if (SayUnknownOption(line, "d88put", kUsage, stderr)) {
+    return kFailed;
+  }
+  if (line.json) {
+    Say(stderr, std::string("d88put: unknown option --json\n") + kUsage);
+    return kFailed;
+  }
+  if (line.help || line.version) {
+    Say(stdout, HelpOrVersion(line, "d88put", kUsage));
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
+  }
+  if (options.dirMissing || line.files.size() != 2) {
+    Say(stderr, kUsage);
+    return kFailed;
+  }
+  const std::string& imagePath = line.files[0];
+  const std::string& outputPath = line.files[1];
+  if (!OpenOrSay(reader, imagePath, "d88put", stderr)) {
+    return kFailed;
+  }
+  std::string refusal = RefusalOfPaths(reader, imagePath, outputPath);
+  std::vector<unsigned char> bytes;
+  if (refusal.empty()) {
+    refusal = ImageReadText(ReadWholeImage(reader, bytes), imagePath);
+  }
+  // The image is read whole: it is closed before anything is written.
+  static_cast<void>(reader.Open(nullptr));
+  if (!refusal.empty()) {
+    SayError(refusal);
+    return kFailed;
+  }
+
+  FolderFiles files;
+  ReadFolderFiles(options.dir, files);
+  if (!files.trouble.empty()) {
+    SayError(files.trouble);
+    return kFailed;
+  }
+  const PutResult result = PutBack(std::move(bytes), files.inputs, options.force);
+  if (!result.anyPresent) {
+    SayError(NoFilesText(Quoted(options.dir)));
+    return kFailed;
+  }
+  SayOutcomes(result);
+  if (!result.put) {
+    SayError(Quoted(outputPath) + " not written");
+    return kFailed;
+  }
+  return WriteAndProve(reader, result, files.inputs, outputPath) ? 0 : kFailed;
+}

@@ -1,0 +1,37 @@
+// What d88put reads: the image, whole, through the reader that has it open, and PROG, OP and
+// CAST from the folder they are taken from.
+#ifndef PUT_INPUT_FILES_H_
+#define PUT_INPUT_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cut/cut_table.h"
+#include "d88/d88_reader.h"
+#include "putback/put_back.h"
+
+// No real image of 64 disks comes near this; a larger file is refused rather than read into
+// memory.
+constexpr std::int64_t kMaxImageSize = std::int64_t{256} << 20;
+
+// Why the image could not be read whole.
+enum class ImageRead { kRead, kSizeUnknown, kTooLarge, kShort };
+
+// Reads every byte of the reader's open image into `bytes`.
+ImageRead ReadWholeImage(D88Reader& reader, std::vector<unsigned char>& bytes);
+
+// PROG, OP and CAST as found in a folder, in the order of kCutTable, with their bytes.
+struct FolderFiles {
+  PutInput inputs[kCutEntryCount];
+  std::vector<unsigned char> bytes[kCutEntryCount];
+  std::string trouble;  // when a file is there but cannot be read: why, in words
+};
+
+// Looks for each file of the cut table in `dir`, into a fresh `files`, whose inputs point into
+// its own bytes. A file whose size is not its run's length
+// is not read: its size is enough to refuse it. `trouble` is set, and the rest not looked
+// at, for a file that is there but is no regular file or cannot be read.
+void ReadFolderFiles(const std::string& dir, FolderFiles& files);
+
+#endif  // PUT_INPUT_FILES_H_

@@ -1,0 +1,301 @@
+#include "putback/put_back.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <utility>
+
+#include "cut/cut_run.h"
+#include "d88/d88_layout.h"
+#include "d88/sector_writer.h"
+#include "survey/image_survey.h"
+
+namespace {
+
+constexpr int kSectorSize = 128 << kCutSizeCode;
+
+// One sector of a run: where it lies and which bytes of the run it gives.
+struct Piece {
+  d88::SectorPlace place;
+  int runAt;  // the run's byte at which the sector's data begins
+  int chunk;  // bytes of the run it gives: a sector, or less for the last one
+};
+
+StopCause CauseOf(d88::SectorSearch search) {
+  switch (search) {
+    case d88::SectorSearch::kOffsetPastDisk:
+      return StopCause::kOffsetPastDisk;
+    case d88::SectorSearch::kTrackUnreadable:
+      return StopCause::kTrackUnreadable;
+    case d88::SectorSearch::kCountZero:
+      return StopCause::kCountZeroEndsScan;
+    case d88::SectorSearch::kNoSuchId:
+      return StopCause::kNoSuchId;
+    case d88::SectorSearch::kEndOfFile:
+      return StopCause::kEndOfFile;
+    case d88::SectorSearch::kFound:
+      return StopCause::kNone;
+    case d88::SectorSearch::kNoDisk:
+    case d88::SectorSearch::kNoTrack:
+    default:
+      return StopCause::kNoTrack;
+  }
+}
+
+RecordFields FieldsAt(d88::ImageBytes image, const d88::SectorPlace& place) {
+  RecordHeader header{};
+  std::memcpy(header.data(), image.bytes + place.headerStart, header.size());
+  return FieldsOf(header);
+}
+
+// Finds every sector of the run of `entry` as ReadSectors reads it, into `pieces`. False, with
+// the refusal, the sector and the cause in `outcome`, when the run cannot be put.
+bool FindRun(d88::ImageBytes image, const d88::DiskPlace& disk, const CutEntry& entry,
+             PutOutcome& outcome, std::vector<Piece>& pieces) {
+  pieces.clear();
+  outcome.flagged.clear();
+  const int need = entry.offset + entry.length;
+  d88::RunPosition at = FirstSectorOf(entry);
+  for (int total = 0; total < need; total += kSectorSize) {
+    const int chunk = std::min(kSectorSize, need - total);
+    const d88::SectorPlace place =
+        d88::FindSector(image, disk, at.track, at.c, at.h, at.r, kCutSizeCode);
+    outcome.at = at;
+    const PutRefusal stop = total == 0 ? PutRefusal::kFirstSector : PutRefusal::kBreaksOff;
+    if (place.search != d88::SectorSearch::kFound) {
+      outcome.refusal = stop;
+      outcome.cause = CauseOf(place.search);
+      return false;
+    }
+    // The read gives fewer bytes than the piece: the record holds less, or the image ends.
+    if (place.dataSize < chunk || place.dataInImage < chunk) {
+      outcome.refusal = stop;
+      outcome.cause = place.dataSize < chunk ? StopCause::kDataShort : StopCause::kEndOfFile;
+      return false;
+    }
+    const RecordFields fields = FieldsAt(image, place);
+    if (fields.dataSize != kSectorSize) {
+      outcome.refusal = PutRefusal::kDataSize;
+      outcome.dataSize = fields.dataSize;
+      return false;
+    }
+    if (fields.status != 0 || fields.deleted != 0) {
+      outcome.flagged.push_back(FlaggedSector{at.track, fields});
+    }
+    pieces.push_back(Piece{place, total, chunk});
+    at = d88::NextSectorInRun(at, kCutFirstSector, kCutLastSector);
+  }
+  return true;
+}
+
+// The run's byte at which the file's part of the piece begins; the part ends with the piece.
+int FirstFileByte(const CutEntry& entry, const Piece& piece) {
+  return std::max(piece.runAt, entry.offset);
+}
+
+// The file's part of each piece: `visit` gets the piece, where in its data the part begins,
+// the file's bytes for it and their count.
+template <typename Visit>
+void ForEachFilePart(const CutEntry& entry, const PutInput& input, const std::vector<Piece>& pieces,
+                     Visit visit) {
+  for (const Piece& piece : pieces) {
+    const int first = FirstFileByte(entry, piece);
+    const int end = piece.runAt + piece.chunk;
+    if (first < end) {
+      visit(piece, first - piece.runAt, input.bytes + (first - entry.offset), end - first);
+    }
+  }
+}
+
+// The sectors of the run whose data the file changes.
+int CountChanged(d88::ImageBytes image, const CutEntry& entry, const PutInput& input,
+                 const std::vector<Piece>& pieces) {
+  int changed = 0;
+  ForEachFilePart(entry, input, pieces,
+                  [&](const Piece& piece, int at, const unsigned char* from, int len) {
+                    const unsigned char* was = image.bytes + d88::DataStart(piece.place) + at;
+                    changed += std::memcmp(was, from, static_cast<std::size_t>(len)) != 0 ? 1 : 0;
+                  });
+  return changed;
+}
+
+void WriteRun(std::vector<unsigned char>& copy, const CutEntry& entry, const PutInput& input,
+              const std::vector<Piece>& pieces) {
+  ForEachFilePart(entry, input, pieces,
+                  [&](const Piece& piece, int at, const unsigned char* from, int len) {
+                    // The place was found in an image of the copy's size, so the write fits.
+                    static_cast<void>(
+                        d88::WriteSectorData(copy.data(), copy.size(), piece.place, at, from, len));
+                  });
+}
+
+// True when the run, found again in the changed copy, lies where it was found before and
+// holds the file.
+bool ReadsBack(const std::vector<unsigned char>& copy, const CutEntry& entry, const PutInput& input,
+               const std::vector<Piece>& before) {
+  const d88::ImageBytes image{copy.data(), copy.size()};
+  // The disk header too may hold a sector's data.
+  const d88::DiskPlace disk = d88::FindDisk(image, 0);
+  PutOutcome again;
+  std::vector<Piece> pieces;
+  if (!FindRun(image, disk, entry, again, pieces) || pieces.size() != before.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].place.headerStart != before[i].place.headerStart) {
+      return false;
+    }
+  }
+  return CountChanged(image, entry, input, pieces) == 0;
+}
+
+std::string SectorText(d88::RunPosition at) {
+  return "C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " + std::to_string(at.r) +
+         " N " + std::to_string(kCutSizeCode) + " of track " + std::to_string(at.track);
+}
+
+std::string FlaggedListText(const PutOutcome& outcome) {
+  std::string text;
+  for (const FlaggedSector& s : outcome.flagged) {
+    text += (text.empty() ? "" : "; ") + FlaggedSectorText(s);
+  }
+  return text;
+}
+
+std::string CountText(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+}
+
+}  // namespace
+
+PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool force) {
+  const d88::ImageBytes bytes{image.data(), image.size()};
+  const d88::DiskPlace disk = d88::FindDisk(bytes, 0);
+  PutResult result;
+  std::vector<std::vector<Piece>> runs(kCutEntryCount);
+  bool refused = false;
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    const CutEntry& entry = kCutTable[i];
+    PutOutcome outcome;
+    outcome.entry = &entry;
+    outcome.present = inputs[i].present;
+    outcome.size = inputs[i].size;
+    if (outcome.present) {
+      result.anyPresent = true;
+      if (outcome.size != entry.length) {
+        outcome.refusal = PutRefusal::kSize;
+      } else if (FindRun(bytes, disk, entry, outcome, runs[i])) {
+        outcome.sectors = static_cast<int>(runs[i].size());
+        outcome.changed = CountChanged(bytes, entry, inputs[i], runs[i]);
+        if (!outcome.flagged.empty() && !force) {
+          outcome.refusal = PutRefusal::kFlagged;
+        }
+      }
+      refused = refused || outcome.refusal != PutRefusal::kNone;
+    }
+    result.files.push_back(outcome);
+  }
+  if (!result.anyPresent || refused) {
+    return result;
+  }
+  // Every run was found before the first byte is written.
+  result.image = std::move(image);
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    if (inputs[i].present) {
+      WriteRun(result.image, kCutTable[i], inputs[i], runs[i]);
+    }
+  }
+  // A hostile image may lay one run's sectors over the records that find another, or over
+  // another run's data: the copy must read back as every file from the same sectors.
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    if (inputs[i].present && !ReadsBack(result.image, kCutTable[i], inputs[i], runs[i])) {
+      result.files[i].refusal = PutRefusal::kReadsBack;
+      refused = true;
+    }
+  }
+  if (refused) {
+    result.image.clear();
+    return result;
+  }
+  result.put = true;
+  return result;
+}
+
+bool RunsReadBack(D88Reader& reader, const PutInput* inputs) {
+  PrepareCut(reader);
+  // As large as tasvek's cut buffer, and the caller's own: two copies checked at once on two
+  // threads share nothing.
+  std::vector<unsigned char> readBack(kCutBufferSize);
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    const CutEntry& entry = kCutTable[i];
+    if (!inputs[i].present) {
+      continue;
+    }
+    if (inputs[i].size != entry.length ||
+        ReadCutRun(reader, entry, readBack.data()) != entry.offset + entry.length ||
+        std::memcmp(readBack.data() + entry.offset, inputs[i].bytes,
+                    static_cast<std::size_t>(entry.length)) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string PutLineText(const PutOutcome& o) {
+  std::string text = std::string(o.entry->name) + ": " +
+                     CountText(static_cast<std::size_t>(o.sectors), "sector", "sectors") + ", " +
+                     std::to_string(o.changed) + " changed";
+  if (!o.flagged.empty()) {
+    text += ", " + std::to_string(o.flagged.size()) + " flagged: " + FlaggedListText(o);
+  }
+  return text;
+}
+
+std::string RefusalText(const PutOutcome& o) {
+  const std::string name = o.entry->name;
+  switch (o.refusal) {
+    case PutRefusal::kSize:
+      return name + " is " + std::to_string(o.size) + " bytes; its run holds " +
+             std::to_string(o.entry->length);
+    case PutRefusal::kFirstSector:
+      return name + ": the first sector of its run, " + SectorText(o.at) +
+             ", cannot be read: " + CauseName(o.cause);
+    case PutRefusal::kBreaksOff:
+      return name + ": its run breaks off at sector " + SectorText(o.at) + ": " +
+             CauseName(o.cause);
+    case PutRefusal::kDataSize:
+      return name + ": sector " + SectorText(o.at) + " holds " + std::to_string(o.dataSize) +
+             " data bytes, not " + std::to_string(kSectorSize);
+    case PutRefusal::kFlagged:
+      return name + ": " + CountText(o.flagged.size(), "sector", "sectors") +
+             " of its run flagged: " + FlaggedListText(o) + "; --force writes over them";
+    case PutRefusal::kReadsBack:
+      return name + ": written, its run would not read back as " + name +
+             ": its sectors lie over the records or sectors of a run";
+    case PutRefusal::kNone:
+    default:
+      return "";
+  }
+}
+
+std::string NoFilesText(const std::string& dir) {
+  // "PROG, OP or CAST", from the table.
+  std::string names;
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    names += (i == 0                    ? ""
+              : i + 1 == kCutEntryCount ? " or "
+                                        : ", ") +
+             std::string(kCutTable[i].name);
+  }
+  return "no " + names + " in " + dir;
+}
+
+std::string ArchiveRefusalText(const FileFormat& format, const std::string& imageName) {
+  static const char* const kPacked[] = {"zip", "gzip", "bzip2", "xz", "7z", "lzh", "rar"};
+  if (format.container == nullptr ||
+      std::none_of(std::begin(kPacked), std::end(kPacked),
+                   [&](const char* c) { return std::strcmp(c, format.container) == 0; })) {
+    return "";
+  }
+  return imageName + " is " + format.reason + "; unpack the image first";
+}
