@@ -18,10 +18,13 @@ function(tasvek_link_static target)
 endfunction()
 
 # The same for a command that also links system libraries of which only shared ones are found
-# (zlib, nettle): libstdc++ and libgcc linked in, the rest as usual. Under the same conditions.
+# (zlib, nettle, expat; libarchive when d88info meets an archive): libstdc++ and libgcc, the
+# largest part of the dynamic loader's work at start-up, linked in, the rest as usual. Under
+# the same conditions.
 function(tasvek_link_runtime_static target)
   if(TASVEK_STATIC_LINK AND TASVEK_CAN_LINK_STATIC AND NOT TASVEK_SANITIZE AND NOT TASVEK_FUZZ
-     AND NOT BUILD_SHARED_LIBS AND NOT TASVEK_DEBIAN_PACKAGE)
+     AND NOT BUILD_SHARED_LIBS AND NOT TASVEK_DEBIAN_PACKAGE
+     AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()

@@ -4,9 +4,10 @@
 #include <cstdint>
 
 #include "cut/cut_table.h"
+#include "report/cut_words.h"
 #include "report/escaped_text.h"
+#include "report/field_names.h"
 #include "report/json_utf8.h"
-#include "survey/field_names.h"
 
 namespace {
 
@@ -127,9 +128,9 @@ std::string CutText(const CutComparison& c) {
       }
       return text;
     case CutOutcome::kOnlyInA:
-      return text + "; B: " + c.verdictB;
+      return text + "; B: " + VerdictText(c.b);
     case CutOutcome::kOnlyInB:
-      return text + "; A: " + c.verdictA;
+      return text + "; A: " + VerdictText(c.a);
     case CutOutcome::kNotCompared:
       return text + ": the size of an image cannot be found, so tasvek's reads of it have no bound";
     case CutOutcome::kSame:
@@ -268,8 +269,8 @@ std::string CutJson(const CutComparison& c) {
             Text(Number(s.c) + '/' + Number(s.h) + '/' + Number(s.r) + '/' + Number(kCutSizeCode)) +
             '}';
   }
-  json += "]," + Key("a") + (compared ? Text(c.verdictA) : "null") + ',' + Key("b") +
-          (compared ? Text(c.verdictB) : "null");
+  json += "]," + Key("a") + (compared ? Text(VerdictText(c.a)) : "null") + ',' + Key("b") +
+          (compared ? Text(VerdictText(c.b)) : "null");
   return json + '}';
 }
 

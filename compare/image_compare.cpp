@@ -6,6 +6,7 @@
 #include <set>
 #include <tuple>
 
+#include "cut/cut_run.h"
 #include "cut/cut_table.h"
 #include "d88/sector_run.h"
 #include "report/escaped_text.h"
@@ -14,7 +15,37 @@ namespace {
 
 using IdKey = std::tuple<int, int, int, int>;
 
-IdKey KeyOf(const RecordView& r) { return IdKey{r.c, r.h, r.r, r.n}; }
+// A record of a track as the comparison sees it: its fields and where its data lie.
+struct RecordView {
+  RecordFields f;
+  std::int64_t dataStart = 0;  // file offset of the record's data
+};
+
+IdKey KeyOf(const RecordView& r) { return IdKey{r.f.c, r.f.h, r.f.r, r.f.n}; }
+
+// The records of a track of the survey, with where their data lie.
+struct TrackView {
+  int track = 0;
+  std::vector<RecordView> records;
+  // False when the survey's listing stopped before the track's records did, at its limit of
+  // records a track or at the image's record budget: the records after are not known.
+  bool listedInFull = true;
+};
+
+TrackView ViewTrack(const ImageSurvey& survey, const TrackFacts& listed) {
+  const TrackFacts& t = RecordsOf(survey, listed);
+  TrackView view;
+  view.track = listed.track;
+  view.listedInFull = t.sameAsTrack < 0 && t.stop == ListingStop::kNone;
+  view.records.reserve(t.records.size());
+  std::int64_t at = t.start;
+  for (const RecordHeader& header : t.records) {
+    const RecordFields f = FieldsOf(header);
+    view.records.push_back(RecordView{f, at + d88::kSectorHeaderSize});
+    at += d88::kSectorHeaderSize + std::int64_t{f.dataSize};
+  }
+  return view;
+}
 
 struct Comparer {
   Comparer(D88Reader& a, D88Reader& b, std::int64_t budget)
@@ -24,6 +55,9 @@ struct Comparer {
   D88Reader& readerB;
   std::int64_t dataBudget;
   std::int64_t dataLeft;
+  // A data size field holds at most 65535: the data of one record of each image.
+  std::vector<unsigned char> bytesA = std::vector<unsigned char>(65536);
+  std::vector<unsigned char> bytesB = std::vector<unsigned char>(65536);
   bool budgetSaid = false;
   Comparison result;
   int listedInTrack = 0;
@@ -94,7 +128,7 @@ int ReadData(D88Reader& reader, std::int64_t at, int len, unsigned char* dest) {
 // Adds the "data" and "data_length" aspects of a pair whose data are both read, or a
 // "data_budget" one once the data budget is spent.
 void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Difference& d) {
-  const std::int64_t cost = std::int64_t{a.dataSize} + b.dataSize;
+  const std::int64_t cost = std::int64_t{a.f.dataSize} + b.f.dataSize;
   if (cost > cmp.dataLeft) {
     cmp.dataLeft = 0;
     cmp.result.complete = false;
@@ -107,11 +141,10 @@ void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Differ
     return;
   }
   cmp.dataLeft -= cost;
-  // A data size field holds at most 65535.
-  static unsigned char bytesA[65536];
-  static unsigned char bytesB[65536];
-  const int gotA = ReadData(cmp.readerA, a.dataStart, a.dataSize, bytesA);
-  const int gotB = ReadData(cmp.readerB, b.dataStart, b.dataSize, bytesB);
+  const unsigned char* bytesA = cmp.bytesA.data();
+  const unsigned char* bytesB = cmp.bytesB.data();
+  const int gotA = ReadData(cmp.readerA, a.dataStart, a.f.dataSize, cmp.bytesA.data());
+  const int gotB = ReadData(cmp.readerB, b.dataStart, b.f.dataSize, cmp.bytesB.data());
   const int common = std::min(gotA, gotB);
   Aspect data{"data"};
   for (int i = 0; i < common; ++i) {
@@ -127,7 +160,7 @@ void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Differ
   if (data.count > 0) {
     d.aspects.push_back(data);
   }
-  if (a.dataSize == b.dataSize && gotA != gotB) {
+  if (a.f.dataSize == b.f.dataSize && gotA != gotB) {
     Aspect length{"data_length"};
     length.a = gotA;
     length.b = gotB;
@@ -150,30 +183,30 @@ Difference RecordDifference(int disk, int track, const RecordView& r, int copy,
   d.disk = disk;
   d.track = track;
   d.hasId = true;
-  d.c = r.c;
-  d.h = r.h;
-  d.r = r.r;
-  d.n = r.n;
+  d.c = r.f.c;
+  d.h = r.f.h;
+  d.r = r.f.r;
+  d.n = r.f.n;
   d.copy = copy;
-  d.rAlone = r.c == d88::CylinderOfTrack(track) && r.h == d88::HeadOfTrack(track) &&
-             idsOfR.at(r.r).size() == 1;
+  d.rAlone = r.f.c == d88::CylinderOfTrack(track) && r.f.h == d88::HeadOfTrack(track) &&
+             idsOfR.at(r.f.r).size() == 1;
   return d;
 }
 
 void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView& b) {
   std::map<int, std::set<IdKey>> idsOfR;
   for (const TrackView* t : {&a, &b}) {
-    for (const RecordView& r : *t->records) {
-      idsOfR[r.r].insert(KeyOf(r));
+    for (const RecordView& r : t->records) {
+      idsOfR[r.f.r].insert(KeyOf(r));
     }
   }
   // B's records by ID, each ID's in file order, and how many of each A has used.
   std::map<IdKey, std::vector<std::size_t>> inB;
-  for (std::size_t i = 0; i < b.records->size(); ++i) {
-    inB[KeyOf((*b.records)[i])].push_back(i);
+  for (std::size_t i = 0; i < b.records.size(); ++i) {
+    inB[KeyOf(b.records[i])].push_back(i);
   }
   std::map<IdKey, std::size_t> used;
-  for (const RecordView& ra : *a.records) {
+  for (const RecordView& ra : a.records) {
     const IdKey key = KeyOf(ra);
     const std::size_t copy = used[key]++;
     Difference d = RecordDifference(disk, a.track, ra, static_cast<int>(copy) + 1, idsOfR);
@@ -181,12 +214,12 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
     if (found == inB.end() || copy >= found->second.size()) {
       d.aspects.push_back(Aspect{"record", 1, -1});
     } else {
-      const RecordView& rb = (*b.records)[found->second[copy]];
+      const RecordView& rb = b.records[found->second[copy]];
       CompareData(cmp, ra, rb, d);
-      CompareField("data_size", ra.dataSize, rb.dataSize, d);
-      CompareField("status", ra.status, rb.status, d);
-      CompareField("deleted", ra.deleted, rb.deleted, d);
-      CompareField("density", ra.density, rb.density, d);
+      CompareField("data_size", ra.f.dataSize, rb.f.dataSize, d);
+      CompareField("status", ra.f.status, rb.f.status, d);
+      CompareField("deleted", ra.f.deleted, rb.f.deleted, d);
+      CompareField("density", ra.f.density, rb.f.density, d);
     }
     if (d.aspects.size() == 1 && d.aspects[0].what == "data_budget") {
       cmp.Note(d);
@@ -195,7 +228,7 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
     }
   }
   std::map<IdKey, std::size_t> seenInB;
-  for (const RecordView& rb : *b.records) {
+  for (const RecordView& rb : b.records) {
     const IdKey key = KeyOf(rb);
     const std::size_t copy = seenInB[key]++;
     if (copy >= used[key]) {
@@ -213,8 +246,15 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
   }
 }
 
-const TrackView* FindTrack(const DiskView& disk, int track) {
-  for (const TrackView& t : disk.tracks) {
+// The disk whose tracks `d` holds: itself, or the earlier disk that starts at the same place.
+const DiskFacts& TracksOf(const ImageSurvey& survey, const DiskFacts& d) {
+  return d.sameAsDisk >= 0 && d.sameAsDisk < static_cast<int>(survey.disks.size())
+             ? survey.disks[static_cast<std::size_t>(d.sameAsDisk)]
+             : d;
+}
+
+const TrackFacts* FindTrack(const DiskFacts& disk, int track) {
+  for (const TrackFacts& t : disk.tracks) {
     if (t.track == track) {
       return &t;
     }
@@ -233,20 +273,20 @@ void AddHeaderField(Comparison& c, int disk, const char* what, std::int64_t a, s
   }
 }
 
-std::uint32_t TrackOffset(const DiskView& d, int track) {
+std::uint32_t TrackOffset(const DiskFacts& d, int track) {
   return d88::ReadLe32(&d.header[d88::kTrackTableOffset + 4 * static_cast<std::size_t>(track)]);
 }
 
 // Bytes of the header that hold no field: after the name's first zero, and the ten bytes
 // between the name and the write-protect byte.
-bool IsPadding(const DiskView& d, int at) {
+bool IsPadding(const DiskFacts& d, int at) {
   if (at < d88::kDiskNameSize) {
     return at > static_cast<int>(d.name.size());
   }
   return at < d88::kWriteProtectOffset;
 }
 
-void CompareHeaders(Comparison& c, const DiskView& a, const DiskView& b) {
+void CompareHeaders(Comparison& c, const DiskFacts& a, const DiskFacts& b) {
   const int disk = a.index;
   if (a.name != b.name) {
     HeaderDifference h;
@@ -290,7 +330,8 @@ void CompareHeaders(Comparison& c, const DiskView& a, const DiskView& b) {
   }
 }
 
-void CompareDisks(Comparer& cmp, const DiskView& a, const DiskView& b) {
+void CompareDisks(Comparer& cmp, const ImageSurvey& imageA, const DiskFacts& a,
+                  const ImageSurvey& imageB, const DiskFacts& b) {
   if (a.headerRead != b.headerRead) {
     Difference d;
     d.disk = a.index;
@@ -299,48 +340,62 @@ void CompareDisks(Comparer& cmp, const DiskView& a, const DiskView& b) {
     return;
   }
   CompareHeaders(cmp.result, a, b);
+  const DiskFacts& tracksA = TracksOf(imageA, a);
+  const DiskFacts& tracksB = TracksOf(imageB, b);
   for (int track = 0; track < d88::kTrackCount; ++track) {
-    const TrackView* ta = FindTrack(a, track);
-    const TrackView* tb = FindTrack(b, track);
+    const TrackFacts* ta = FindTrack(tracksA, track);
+    const TrackFacts* tb = FindTrack(tracksB, track);
     if (ta != nullptr && tb != nullptr) {
-      CompareTracks(cmp, a.index, *ta, *tb);
+      CompareTracks(cmp, a.index, ViewTrack(imageA, *ta), ViewTrack(imageB, *tb));
     } else if (ta != nullptr || tb != nullptr) {
+      const auto records = [](const ImageSurvey& image, const TrackFacts* t) {
+        return t != nullptr ? static_cast<std::int64_t>(RecordsOf(image, *t).records.size()) : -1;
+      };
       Difference d;
       d.disk = a.index;
       d.track = track;
-      d.aspects.push_back(
-          Aspect{"track", ta != nullptr ? static_cast<std::int64_t>(ta->records->size()) : -1,
-                 tb != nullptr ? static_cast<std::int64_t>(tb->records->size()) : -1});
+      d.aspects.push_back(Aspect{"track", records(imageA, ta), records(imageB, tb)});
       cmp.Add(d);
     }
     cmp.EndTrack(a.index, track);
   }
 }
 
-CutComparison CompareCut(const CutView& a, const CutView& b) {
+// The facts of a cut entry without the file's bytes, for the words of the report.
+CutFacts WithoutFile(const CutFacts& facts) {
+  CutFacts copy = facts;
+  copy.file.clear();
+  copy.file.shrink_to_fit();
+  return copy;
+}
+
+CutComparison CompareCut(const CutFacts& a, const CutFacts& b) {
   CutComparison c;
-  c.name = a.name;
-  c.verdictA = a.verdict;
-  c.verdictB = b.verdict;
-  if (!a.written || !b.written) {
-    c.outcome = a.written ? CutOutcome::kOnlyInA
-                          : (b.written ? CutOutcome::kOnlyInB : CutOutcome::kInNeither);
+  c.name = a.entry->name;
+  c.a = WithoutFile(a);
+  c.b = WithoutFile(b);
+  const bool writtenA = a.result != RunResult::kPassedOver;
+  const bool writtenB = b.result != RunResult::kPassedOver;
+  if (!writtenA || !writtenB) {
+    c.outcome = writtenA ? CutOutcome::kOnlyInA
+                         : (writtenB ? CutOutcome::kOnlyInB : CutOutcome::kInNeither);
     return c;
   }
   const int sectorSize = 128 << kCutSizeCode;
-  const std::int64_t length = static_cast<std::int64_t>(std::min(a.bytes.size(), b.bytes.size()));
-  d88::RunPosition at = a.first;
+  const int offset = a.entry->offset;
+  const std::int64_t length = static_cast<std::int64_t>(std::min(a.file.size(), b.file.size()));
+  d88::RunPosition at = FirstSectorOf(*a.entry);
   // Sector by sector of the run; the file starts `offset` bytes into it.
-  for (std::int64_t runAt = 0; runAt < a.offset + length; runAt += sectorSize) {
-    const std::int64_t from = std::max<std::int64_t>(runAt - a.offset, 0);
-    const std::int64_t to = std::min<std::int64_t>(runAt + sectorSize - a.offset, length);
+  for (std::int64_t runAt = 0; runAt < offset + length; runAt += sectorSize) {
+    const std::int64_t from = std::max<std::int64_t>(runAt - offset, 0);
+    const std::int64_t to = std::min<std::int64_t>(runAt + sectorSize - offset, length);
     if (from < to) {
-      const auto begin = a.bytes.begin() + from;
-      const auto end = a.bytes.begin() + to;
-      const auto first = std::mismatch(begin, end, b.bytes.begin() + from).first;
+      const auto begin = a.file.begin() + from;
+      const auto end = a.file.begin() + to;
+      const auto first = std::mismatch(begin, end, b.file.begin() + from).first;
       if (first != end) {
         if (c.firstDifference < 0) {
-          c.firstDifference = static_cast<int>(first - a.bytes.begin());
+          c.firstDifference = static_cast<int>(first - a.file.begin());
         }
         if (++c.sectorsDiffering <= kMaxListedCutSectors) {
           c.sectors.push_back(CutSector{at.track, at.c, at.h, at.r});
@@ -355,15 +410,16 @@ CutComparison CompareCut(const CutView& a, const CutView& b) {
 
 }  // namespace
 
-Comparison CompareImages(D88Reader& readerA, const ImageView& a, D88Reader& readerB,
-                         const ImageView& b) {
-  const std::int64_t sizes = std::max<std::int64_t>(a.size, 0) + std::max<std::int64_t>(b.size, 0);
+Comparison CompareImages(D88Reader& readerA, const ImageSurvey& a, D88Reader& readerB,
+                         const ImageSurvey& b) {
+  const std::int64_t sizes =
+      std::max<std::int64_t>(a.imageSize, 0) + std::max<std::int64_t>(b.imageSize, 0);
   const std::int64_t budget = std::max(kMinDataBudget, 2 * sizes);
   Comparer cmp(readerA, readerB, budget);
   const std::size_t disks = std::max(a.disks.size(), b.disks.size());
   for (std::size_t i = 0; i < disks; ++i) {
     if (i < a.disks.size() && i < b.disks.size()) {
-      CompareDisks(cmp, a.disks[i], b.disks[i]);
+      CompareDisks(cmp, a, a.disks[i], b, b.disks[i]);
     } else {
       Difference d;
       d.disk = static_cast<int>(i);
@@ -381,6 +437,8 @@ Comparison CompareImages(D88Reader& readerA, const ImageView& a, D88Reader& read
     for (int i = 0; i < kCutEntryCount; ++i) {
       CutComparison c;
       c.name = kCutTable[i].name;
+      c.a.entry = &kCutTable[i];
+      c.b.entry = &kCutTable[i];
       cmp.result.cut.push_back(c);
     }
   }

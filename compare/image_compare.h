@@ -1,5 +1,5 @@
-// Two images lined up disk by disk and track by track: within a track the records are paired
-// by sector ID in file order (the first record of an ID with the first, a duplicate with the
+// Two images' surveys lined up disk by disk and track by track: within a track the records are
+// paired by sector ID in file order (the first record of an ID with the first, a duplicate with the
 // duplicate), so that an interleave that differs is no difference; then what tasvek cuts
 // from each. Reads the records' data through the readers, within a bound of its own.
 #ifndef COMPARE_IMAGE_COMPARE_H_
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "compare/image_view.h"
 #include "d88/d88_reader.h"
+#include "survey/survey_image.h"
 
 // Differences listed for one track, and for the whole comparison; the others are counted.
 constexpr int kMaxListedPerTrack = 64;
@@ -76,7 +76,8 @@ struct CutComparison {
   int firstDifference = -1;        // offset in the file
   std::vector<CutSector> sectors;  // the first ones whose bytes in the file differ
   int sectorsDiffering = 0;
-  std::string verdictA, verdictB;
+  // What tasvek gets from each image, without the file's bytes; for kNotCompared the entry alone.
+  CutFacts a, b;
 };
 
 struct Comparison {
@@ -92,8 +93,10 @@ struct Comparison {
   std::vector<CutComparison> cut;
 };
 
-Comparison CompareImages(D88Reader& readerA, const ImageView& a, D88Reader& readerB,
-                         const ImageView& b);
+// Compares the images surveyed in `a` and `b`, read through the readers that surveyed them.
+// Keeps no state of its own: comparisons on different readers may run on different threads.
+Comparison CompareImages(D88Reader& readerA, const ImageSurvey& a, D88Reader& readerB,
+                         const ImageSurvey& b);
 
 // 0 when the sector data are the same, 1 when they differ, 2 when that cannot be told
 // because a part was left uncompared and no difference was found.

@@ -13,6 +13,10 @@ d88::RunPosition FirstSectorOf(const CutEntry& entry) {
                           d88::HeadOfTrack(entry.track), entry.sector};
 }
 
+namespace {
+
+// What ReadSectors returns for the run: 0 also when offset + length does not fit the buffer,
+// or either is negative.
 int ReadRun(D88Reader& reader, d88::RunPosition first, int n, int offset, int length,
             unsigned char* dest) {
   if (offset < 0 || length < 0 || offset > kCutBufferSize - length) {
@@ -20,6 +24,8 @@ int ReadRun(D88Reader& reader, d88::RunPosition first, int n, int offset, int le
   }
   return reader.ReadSectors(first.track, first.c, first.h, first.r, n, dest, offset + length);
 }
+
+}  // namespace
 
 int ReadRunAsWritten(D88Reader& reader, d88::RunPosition first, int n, int offset, int length,
                      unsigned char* dest) {

@@ -16,12 +16,7 @@ void PrepareCut(D88Reader& reader);
 d88::RunPosition FirstSectorOf(const CutEntry& entry);
 
 // Reads offset + length bytes of the run that starts at sector `first` with size code `n` into
-// `dest`, which holds kCutBufferSize bytes. Returns what ReadSectors returns: 0 also when
-// offset + length does not fit the buffer, or either is negative.
-int ReadRun(D88Reader& reader, d88::RunPosition first, int n, int offset, int length,
-            unsigned char* dest);
-
-// ReadRun, then zeros over the rest of the offset + length bytes of `dest` when the run breaks
+// `dest`, which holds kCutBufferSize bytes, then zeros over the rest of them when the run breaks
 // off: there lie a failed piece's partial bytes or an earlier run's data, and neither belongs
 // to the file. So dest + offset then holds the `length` bytes that tasvek writes.
 int ReadRunAsWritten(D88Reader& reader, d88::RunPosition first, int n, int offset, int length,

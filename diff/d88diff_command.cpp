@@ -1,14 +1,15 @@
 #include "diff/d88diff_command.h"
 
 #include <string>
+#include <vector>
 
 #include "compare/diff_report.h"
 #include "compare/image_compare.h"
-#include "compare/image_view.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
-#include "survey/file_format.h"
 #include "report/report_sink.h"
+#include "survey/image_in_memory.h"
+#include "survey/survey_image.h"
 
 namespace {
 
@@ -53,14 +54,25 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
   } else {
     const std::string& pathA = line.files[0];
     const std::string& pathB = line.files[1];
-    if (!OpenOrSay(readerA, pathA, "d88diff", err) || !OpenOrSay(readerB, pathB, "d88diff", err) ||
-        !IsImageOrSay(readerA, pathA, err) || !IsImageOrSay(readerB, pathB, err)) {
+    // Each image read once; the format checks, the surveys and the comparison then read memory,
+    // these bytes, until the readers are closed below.
+    // cppcheck-suppress variableScope
+    std::vector<unsigned char> bytesA;
+    // cppcheck-suppress variableScope
+    std::vector<unsigned char> bytesB;
+    const bool opened =
+        OpenOrSay(readerA, pathA, "d88diff", err) && OpenOrSay(readerB, pathB, "d88diff", err);
+    if (opened) {
+      static_cast<void>(HoldInMemory(readerA, bytesA));
+      static_cast<void>(HoldInMemory(readerB, bytesB));
+    }
+    if (!opened || !IsImageOrSay(readerA, pathA, err) || !IsImageOrSay(readerB, pathB, err)) {
       static_cast<void>(readerA.Open(nullptr));
       static_cast<void>(readerB.Open(nullptr));
       return kTrouble;
     }
-    const ImageView a = ViewImage(readerA);
-    const ImageView b = ViewImage(readerB);
+    const ImageSurvey a = SurveyImage(readerA, SurveyDigest::kWithout);
+    const ImageSurvey b = SurveyImage(readerB, SurveyDigest::kWithout);
     const Comparison comparison = CompareImages(readerA, a, readerB, b);
     status = ComparisonStatus(comparison);
     Emit(sink, line.json ? DiffJson(comparison, pathA, pathB) : DiffText(comparison));

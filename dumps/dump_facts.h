@@ -1,5 +1,6 @@
 // Whether an image is a known dump, and where it came from: its digests, the entries of the
-// lists of known dumps that name it, and the archive member it was read from.
+// lists of known dumps that name it, and the archive member it was read from. Facts only:
+// report/dump_lines.h writes them.
 #ifndef DUMPS_DUMP_FACTS_H_
 #define DUMPS_DUMP_FACTS_H_
 
@@ -10,7 +11,6 @@
 #include "d88/d88_reader.h"
 #include "dumps/digests.h"
 #include "dumps/known_dumps.h"
-#include "survey/data_digest.h"
 
 // The other members of the archive an image was read from: those that are no D88 image, those
 // past a size limit and the damaged ones, at most kMaxNamedMembers of each by name.
@@ -38,30 +38,16 @@ struct DumpRequest {
 
 struct DumpFacts {
   const DumpRequest* request = nullptr;
-  Digests file;     // of the whole file, or of the member's bytes
-  DataDigest data;  // of the sector data alone
+  Digests file;  // of the whole file, or of the member's bytes
   std::vector<KnownMatch> known;
   std::int64_t imageSize = -1;
 };
 
 // The digests of the reader's open image of `imageSize` bytes (-1 when unknown) and the known
-// dumps they match. Selects disks: select one again before reading sectors.
-DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, int recordBudget,
-                    const DumpRequest& request);
-
-// The facts as fields appended to the JSON document's head, each led by a comma.
-std::string JsonDumpFields(const DumpFacts& dump);
-// The facts as lines of the text report's head.
-std::string TextDumpLines(const DumpFacts& dump);
+// dumps they match. The digest of the sector data alone is the survey's.
+DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, const DumpRequest& request);
 
 // Adds `name` to the names, counting it, up to kMaxNamedMembers names.
 void NameMember(std::vector<std::string>& names, int& count, const std::string& name);
-
-// The lines that name an archive's members that are no D88 image, past a size limit or
-// damaged, and say where the walk stopped; nothing when there are none.
-std::string TextArchiveLines(const std::string& path, const ArchiveListing& archive);
-
-// The JSON document that closes the reports on an archive's members, with its listing.
-std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive);
 
 #endif  // DUMPS_DUMP_FACTS_H_

@@ -5,6 +5,7 @@
 
 #include "dumps/archive_members.h"
 #include "report/command_line.h"
+#include "report/dump_lines.h"
 #include "report/escaped_text.h"
 #include "survey/file_format.h"
 

@@ -13,8 +13,11 @@ bool ReportOpenImage(ReportRun& run, const std::string& path, DumpRequest reques
     return false;
   }
   ++run.reports;
-  ReportOutcome outcome;
-  const bool written = WriteImageReport(run.reader, path, run.form, run.sink, request, outcome);
+  // The image is surveyed once, then written from what the survey holds.
+  const ImageSurvey survey = SurveyImage(run.reader);
+  const DumpFacts dump = CheckDump(run.reader, survey.imageSize, request);
+  const ReportOutcome outcome = OutcomeOf(survey, dump);
+  const bool written = WriteImageReport(survey, dump, path, run.form, run.sink);
   CollectionSummary& s = run.summary;
   ++s.images;
   s.known += outcome.known ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "report/image_report.h"
 #include "report/report_sink.h"
 #include "survey/file_format.h"
+#include "survey/image_in_memory.h"
 
 namespace {
 
@@ -78,8 +79,11 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
   if (!OpenOrSay(run.reader, path, "d88info", err)) {
     return PathResult::kNotRead;
   }
-  // A file whose header holds as a disk's is a D88 image whatever its first bytes spell; only
-  // another file is looked into as an archive.
+  // Read once; the survey and the digests then read memory. A file whose header holds as a
+  // disk's is a D88 image whatever its first bytes spell; only another file is looked into as
+  // an archive, and only then is the archive library loaded.
+  std::vector<unsigned char> bytes;
+  static_cast<void>(HoldInMemory(run.reader, bytes));
   const ArchiveProbe probe = HoldsAsD88Disk(run.reader) ? ArchiveProbe{} : ProbeArchive(path);
   if (probe.archive) {
     static_cast<void>(run.reader.Open(nullptr));
@@ -94,8 +98,9 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
         return PathResult::kNotRead;
     }
   }
-  return ReportOpenImage(run, path, DumpRequest{}) ? PathResult::kReported
-                                                   : PathResult::kWriteFailed;
+  const bool written = ReportOpenImage(run, path, DumpRequest{});
+  static_cast<void>(run.reader.Open(nullptr));
+  return written ? PathResult::kReported : PathResult::kWriteFailed;
 }
 
 }  // namespace

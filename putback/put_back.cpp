@@ -8,6 +8,7 @@
 #include "cut/cut_run.h"
 #include "d88/d88_layout.h"
 #include "d88/sector_writer.h"
+#include "report/cut_words.h"
 #include "survey/image_survey.h"
 
 namespace {

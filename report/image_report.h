@@ -1,20 +1,15 @@
+// d88info's report on one image, as text or as JSON, written from the image's survey and the
+// facts of its dump identity.
 #ifndef REPORT_IMAGE_REPORT_H_
 #define REPORT_IMAGE_REPORT_H_
 
 #include <string>
 
-#include "d88/d88_reader.h"
 #include "dumps/dump_facts.h"
 #include "report/report_sink.h"
+#include "survey/survey_image.h"
 
 enum class ReportForm { kText, kJson };
-
-// Writes the report on the reader's open image, which was opened from `path`, to `sink`:
-// its disks and tracks, what tasvek cuts from it and what is wrong with it. Each disk is
-// written as soon as it is read, and nothing more is read once a write has failed. False when
-// a write failed.
-bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form,
-                      ReportSink& sink);
 
 // What a report found, for a summary of many.
 struct ReportOutcome {
@@ -24,9 +19,14 @@ struct ReportOutcome {
   bool incompleteCut = false;  // a file of the cut passed over or broken off
 };
 
-// WriteImageReport with the digests, the known dumps of `request.lists` and the archive
-// member's name in the report's head; `outcome` tells what was found.
-bool WriteImageReport(D88Reader& reader, const std::string& path, ReportForm form, ReportSink& sink,
-                      const DumpRequest& request, ReportOutcome& outcome);
+// What a report found in `survey` and `dump`.
+ReportOutcome OutcomeOf(const ImageSurvey& survey, const DumpFacts& dump);
+
+// Writes the report on the image surveyed in `survey`, opened from `path`, to `sink`: its
+// digests, the known dumps and the archive member of `dump`, its disks and tracks, what tasvek
+// cuts from it and what is wrong with it. Nothing more is written once a write has failed.
+// False when a write failed.
+bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const std::string& path,
+                      ReportForm form, ReportSink& sink);
 
 #endif  // REPORT_IMAGE_REPORT_H_

@@ -1,8 +1,11 @@
 #include "report/json_report.h"
 
+#include "dumps/digests.h"
+#include "report/cut_words.h"
 #include "report/escaped_text.h"
-#include "survey/field_names.h"
+#include "report/field_names.h"
 #include "report/json_utf8.h"
+#include "report/report_sink.h"
 #include "report/sjis_name.h"
 #include "report/track_listing.h"
 
@@ -39,15 +42,41 @@ std::string StringList(const char* key, const std::vector<std::string>& texts) {
   return json + ']';
 }
 
-// The fields of a record, without the braces, so that a flagged sector adds its own.
-std::string RecordMembers(const RecordFields& f) {
-  return Field("c", f.c) + ',' + Field("h", f.h) + ',' + Field("r", f.r) + ',' + Field("n", f.n) +
-         ',' + Field("sector_count", f.sectorCount) + ',' + Field("density", f.density) + ',' +
-         Field("deleted", f.deleted) + ',' + Field("status", f.status) + ',' +
-         Field("data_size", f.dataSize);
+// "key":value appended to `json`, without the temporaries of Field: a track lists up to 256
+// records, an image up to its record budget.
+void AppendField(std::string& json, const char* key, int value) {
+  json += '"';
+  json += key;
+  json += "\":";
+  json += std::to_string(value);
 }
 
-std::string RecordJson(const RecordFields& f) { return '{' + RecordMembers(f) + '}'; }
+// The fields of a record, without the braces, so that a flagged sector adds its own.
+void AppendRecordMembers(std::string& json, const RecordFields& f) {
+  AppendField(json, "c", f.c);
+  json += ',';
+  AppendField(json, "h", f.h);
+  json += ',';
+  AppendField(json, "r", f.r);
+  json += ',';
+  AppendField(json, "n", f.n);
+  json += ',';
+  AppendField(json, "sector_count", f.sectorCount);
+  json += ',';
+  AppendField(json, "density", f.density);
+  json += ',';
+  AppendField(json, "deleted", f.deleted);
+  json += ',';
+  AppendField(json, "status", f.status);
+  json += ',';
+  AppendField(json, "data_size", f.dataSize);
+}
+
+std::string RecordMembers(const RecordFields& f) {
+  std::string json;
+  AppendRecordMembers(json, f);
+  return json;
+}
 
 const char* StopName(ListingStop stop) {
   switch (stop) {
@@ -80,7 +109,9 @@ std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader,
           NullableText("listing_stop", StopName(t.stop)) + ',' + Field("end", t.end) +
           ",\"records\":[";
   for (std::size_t i = 0; i < t.records.size(); ++i) {
-    json += (i == 0 ? "" : ",") + RecordJson(FieldsOf(t.records[i]));
+    json += i == 0 ? "{" : ",{";
+    AppendRecordMembers(json, FieldsOf(t.records[i]));
+    json += '}';
   }
   return json + "]}";
 }
@@ -124,8 +155,10 @@ std::string CutEntryJson(const CutFacts& c) {
   const auto digest = [](const std::string& hex) {
     return hex.empty() ? std::string("null") : JsonString(hex);
   };
-  return json + "],\"crc32\":" + digest(c.written.crc32) + ",\"sha1\":" + digest(c.written.sha1) +
-         '}';
+  // The digests of the file tasvek writes, when it writes one.
+  const Digests written =
+      c.result == RunResult::kPassedOver ? Digests{} : DigestBytes(c.file.data(), c.file.size());
+  return json + "],\"crc32\":" + digest(written.crc32) + ",\"sha1\":" + digest(written.sha1) + '}';
 }
 
 std::string RawGeometryJson(const FileFormat::RawGeometry& g) {
@@ -150,7 +183,7 @@ std::string JsonHead(const std::string& path, const FileFormat& format, int disk
          Field("disk_count", diskCount) + appended + ",\"disks\":[";
 }
 
-std::string JsonDisk(const DiskFacts& d) {
+bool WriteJsonDisk(ReportSink& sink, const DiskFacts& d) {
   const bool known = d.headerRead;
   std::string json = "{" + Field("index", d.index) + ',' + Field("start", d.start) + ',' +
                      Field("same_as_disk", d.sameAsDisk, d.sameAsDisk >= 0) + ',' +
@@ -184,10 +217,16 @@ std::string JsonDisk(const DiskFacts& d) {
     while (last + 1 < d.tracks.size() && leaders[last + 1] == leaders[i]) {
       ++last;
     }
-    json += (i == 0 ? "" : ",") + TrackJson(d.tracks[i], lines[i], leaders[i],
-                                            LineHeadOf(d.tracks[first], d.tracks[last]));
+    // Track by track, as a hostile disk's tracks may run to megabytes together.
+    json += i == 0 ? "" : ",";
+    json +=
+        TrackJson(d.tracks[i], lines[i], leaders[i], LineHeadOf(d.tracks[first], d.tracks[last]));
+    if (!Emit(sink, json)) {
+      return false;
+    }
+    json.clear();
   }
-  return json + "]}";
+  return Emit(sink, json + "]}");
 }
 
 std::string JsonCut(const std::vector<CutFacts>& cut, bool read, bool image) {

@@ -1,7 +1,9 @@
 #include "report/text_report.h"
 
+#include "dumps/digests.h"
+#include "report/cut_words.h"
 #include "report/escaped_text.h"
-#include "survey/field_names.h"
+#include "report/field_names.h"
 #include "report/sjis_name.h"
 #include "report/track_listing.h"
 
@@ -42,7 +44,11 @@ std::string FlagsText(const CutFacts& c) {
 }
 
 // The digests of the file tasvek writes, when it writes one and the build has them.
-std::string WrittenDigestsText(const Digests& written) {
+std::string WrittenDigestsText(const CutFacts& c) {
+  if (c.result == RunResult::kPassedOver) {
+    return "";
+  }
+  const Digests written = DigestBytes(c.file.data(), c.file.size());
   std::string text;
   if (!written.crc32.empty()) {
     text += "; crc32 " + written.crc32;
@@ -66,13 +72,13 @@ std::string TextHead(const std::string& path, const FileFormat& format, int disk
   return head + "D88\ndisks: " + Number(diskCount) + '\n' + lines;
 }
 
-std::string TextDisk(const DiskFacts& d) {
+bool WriteTextDisk(ReportSink& sink, const DiskFacts& d) {
   std::string text = "\ndisk " + Number(d.index) + "\n  start: " + SizeText(d.start);
   if (!d.headerRead) {
-    return text + "\n  header: cannot be read\n";
+    return Emit(sink, text + "\n  header: cannot be read\n");
   }
   if (d.sameAsDisk >= 0) {
-    return text + ", the same as disk " + Number(d.sameAsDisk) + "'s: shown there\n";
+    return Emit(sink, text + ", the same as disk " + Number(d.sameAsDisk) + "'s: shown there\n");
   }
   std::string decoded;
   const std::string sjis =
@@ -80,11 +86,10 @@ std::string TextDisk(const DiskFacts& d) {
   text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) + '"' +
           sjis + "\n  media type: " + MediaTypeText(d.mediaType) +
           "\n  write protect: " + WriteProtectText(d.writeProtect) + '\n';
-  text += TracksText(d.tracks);
-  if (d.tracks.empty()) {
-    text += "  tracks: none\n";
+  if (!Emit(sink, text) || !WriteTracksText(sink, d.tracks)) {
+    return false;
   }
-  return text;
+  return !d.tracks.empty() || Emit(sink, "  tracks: none\n");
 }
 
 std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
@@ -96,7 +101,7 @@ std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
     const CutEntry& e = *c.entry;
     text += "  " + std::string(e.name) + ": track " + Number(e.track) + " sector " +
             Number(e.sector) + ", " + Number(e.length) + " bytes: " + VerdictText(c) +
-            FlagsText(c) + WrittenDigestsText(c.written) + '\n';
+            FlagsText(c) + WrittenDigestsText(c) + '\n';
   }
   return text;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "survey/field_names.h"
+#include "report/field_names.h"
 
 namespace {
 
@@ -44,10 +44,18 @@ std::string SectorNumbers(const std::vector<RecordFields>& f) {
   return text;
 }
 
+// " C/H/R/N" for each record, as IdText writes each, appended in place: a track lists up to 256.
 std::string FullIds(const std::vector<RecordFields>& f) {
   std::string text;
   for (const RecordFields& record : f) {
-    text += ' ' + IdText(record);
+    text += ' ';
+    text += std::to_string(record.c);
+    text += '/';
+    text += std::to_string(record.h);
+    text += '/';
+    text += std::to_string(record.r);
+    text += '/';
+    text += std::to_string(record.n);
   }
   return text;
 }
@@ -216,13 +224,12 @@ std::vector<int> LineLeaders(const std::vector<TrackFacts>& tracks,
   return leaders;
 }
 
-std::string TracksText(const std::vector<TrackFacts>& tracks) {
+bool WriteTracksText(ReportSink& sink, const std::vector<TrackFacts>& tracks) {
   std::vector<TrackLines> lines;
   lines.reserve(tracks.size());
   for (const TrackFacts& t : tracks) {
     lines.push_back(TrackLinesOf(t));
   }
-  std::string text;
   std::size_t i = 0;
   while (i < tracks.size()) {
     std::size_t last = i;
@@ -230,8 +237,10 @@ std::string TracksText(const std::vector<TrackFacts>& tracks) {
            SharesLine(tracks[last], lines[last], tracks[last + 1], lines[last + 1])) {
       ++last;
     }
-    text += LinesText(tracks[i], tracks[last], lines[i]);
+    if (!Emit(sink, LinesText(tracks[i], tracks[last], lines[i]))) {
+      return false;
+    }
     i = last + 1;
   }
-  return text;
+  return true;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_sink.h"
 #include "survey/image_survey.h"
 
 // The words of one track in the report: what follows "track T (C c H h): " on its line, and
@@ -37,6 +38,7 @@ std::vector<int> LineLeaders(const std::vector<TrackFacts>& tracks,
 
 // The text report's lines for the tracks of one disk: a run of alike consecutive tracks on one
 // line, "tracks 0-79 (C 0-39): ...", and every other track on its own, with its record notes.
-std::string TracksText(const std::vector<TrackFacts>& tracks);
+// Writes them to `sink` line by line; false when a write failed.
+bool WriteTracksText(ReportSink& sink, const std::vector<TrackFacts>& tracks);
 
 #endif  // REPORT_TRACK_LISTING_H_

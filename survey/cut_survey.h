@@ -1,5 +1,6 @@
 // What tasvek gets from an image, entry by entry of its cut table, and which of the sectors
-// it reads carry a status, a mark or more data than their size code, for d88info's report.
+// it reads carry a status, a mark or more data than their size code: facts only, which
+// report/cut_words.h puts in words.
 #ifndef SURVEY_CUT_SURVEY_H_
 #define SURVEY_CUT_SURVEY_H_
 
@@ -9,7 +10,6 @@
 #include "cut/cut_table.h"
 #include "d88/d88_reader.h"
 #include "d88/sector_run.h"
-#include "dumps/digests.h"
 #include "survey/image_survey.h"
 
 // What tasvek gets from the run of one entry: every byte, a part of it, or nothing.
@@ -51,30 +51,11 @@ struct CutFacts {
   int unchecked = 0;
   // The bytes of the file that tasvek writes for the entry; empty when it writes none.
   std::vector<unsigned char> file;
-  // The digests of that file; empty texts when tasvek writes none.
-  Digests written;
 };
 
 // Reads each entry of tasvek's cut table exactly as tasvek does, from disk 0 with its sector
-// range, and looks up the record of every sector read. Leaves disk 0 current.
+// range, and looks up the record of every sector read. Leaves disk 0 current. Keeps no state
+// of its own: surveys on different readers may run on different threads at once.
 std::vector<CutFacts> SurveyCut(D88Reader& reader);
-
-// The cause's name in the JSON report, "count_zero_ends_scan"; null for kNone.
-const char* CauseName(StopCause cause);
-
-// Why a flagged sector is flagged, in words: "data CRC error and deleted data".
-std::string FlagText(const RecordFields& f);
-// What tasvek gets for the entry, in words: "whole run present", "breaks off at sector C 17
-// H 0 R 10 N 1 of track 34, 512 of 1536 bytes read, zeros after" or "passed over, ...".
-std::string VerdictText(const CutFacts& c);
-// The flagged sectors of the entry, in words: "2 sectors flagged"; empty when none is.
-std::string FlaggedCountText(const CutFacts& c);
-// One flagged sector in words: "track 3 R 5 data CRC error".
-std::string FlaggedSectorText(const FlaggedSector& s);
-// The sectors of the entry that could not be checked, in words: "1 sector not checked for
-// flags, its record lies too far into its track"; empty when there are none.
-std::string UncheckedText(const CutFacts& c);
-// Why the runs were not read on an image whose size cannot be found.
-std::string CutNotReadText();
 
 #endif  // SURVEY_CUT_SURVEY_H_

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "d88/d88_layout.h"
 #include "dumps/digests.h"
-#include "survey/disk_variants.h"
 #include "survey/image_survey.h"
 
 namespace {
@@ -27,6 +27,8 @@ struct Walk {
   // The bytes of each track hashed: start -> end in the file.
   std::map<std::int64_t, std::int64_t> hashed;
   bool overBudget = false;
+  // One record's data, read before it is hashed; left uninitialised.
+  std::unique_ptr<unsigned char[]> data{new unsigned char[0x10000]};
 };
 
 bool InsideHashed(const Walk& walk, std::int64_t start) {
@@ -46,7 +48,7 @@ std::int64_t NextHashedStart(const Walk& walk, std::int64_t start) {
 // Hashes the records of the track at file offset `start`, up to `limit`; its bytes' end.
 std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std::int64_t limit) {
   std::int64_t at = start;
-  std::vector<unsigned char> data(0x10000);
+  unsigned char* const data = walk.data.get();
   for (int index = 0; at + d88::kSectorHeaderSize <= limit; ++index) {
     unsigned char header[d88::kSectorHeaderSize];
     if (walk.reader.ReadImageBytes(at, header, sizeof header) != d88::kSectorHeaderSize) {
@@ -58,9 +60,8 @@ std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std:
     }
     --walk.recordsLeft;
     const int dataSize = d88::ReadLe16(header + d88::kRecordDataSizeOffset);
-    const int present = dataSize == 0 ? 0
-                                      : walk.reader.ReadImageBytes(at + d88::kSectorHeaderSize,
-                                                                   data.data(), dataSize);
+    const int present =
+        dataSize == 0 ? 0 : walk.reader.ReadImageBytes(at + d88::kSectorHeaderSize, data, dataSize);
     walk.bytesLeft -= kFrameSize + present;
     if (walk.bytesLeft < 0) {
       walk.overBudget = true;
@@ -75,7 +76,7 @@ std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std:
         static_cast<unsigned char>(dataSize >> 8), static_cast<unsigned char>(present & 0xFF),
         static_cast<unsigned char>(present >> 8)};
     AddBytes(walk.stream, frame, sizeof frame);
-    AddBytes(walk.stream, data.data(), static_cast<std::size_t>(present));
+    AddBytes(walk.stream, data, static_cast<std::size_t>(present));
     at += d88::kSectorHeaderSize + present;
     const int sectorCount = d88::ReadLe16(header + d88::kRecordSectorCountOffset);
     if (present < dataSize || index == sectorCount - 1) {
@@ -111,37 +112,36 @@ void HashDisk(Walk& walk, const DiskFacts& d) {
 
 }  // namespace
 
-DataDigest DigestSectorData(D88Reader& reader, std::int64_t imageSize, int recordBudget) {
+DataDigest DigestSectorData(D88Reader& reader, std::int64_t imageSize, int recordBudget,
+                            const std::vector<DiskFacts>& disks) {
   DataDigest result;
   if (!HaveSha1()) {
-    result.why = "d88info was built without a SHA-1 library";
+    result.gap = DigestGap::kNoSha1Library;
     return result;
   }
   if (imageSize < 0) {
-    result.why = "the size of the image cannot be found";
+    result.gap = DigestGap::kSizeUnknown;
     return result;
   }
   if (reader.GetDiskCount() == 0) {
-    result.why = "the file holds no disk header";
+    result.gap = DigestGap::kNoDiskHeader;
     return result;
   }
   Walk walk(reader, imageSize, recordBudget, 2 * imageSize + (1 << 20));
-  // The disks and tracks are those that the report lists: one survey decides where a track
+  // The disks and tracks are those that the report lists: its survey decided where a track
   // table ends, which entries name no track and where end-of-file padding starts.
-  SurveyState survey;
-  survey.imageSize = imageSize;
-  survey.recordBudget = recordBudget;
-  survey.recordsLeft = recordBudget;
-  const int diskCount = FindTrailingPadding(reader, imageSize).disks;
-  for (int disk = 0; disk < diskCount && !walk.overBudget; ++disk) {
-    const DiskFacts d = SurveyDisk(reader, disk, survey);
+  for (const DiskFacts& d : disks) {
+    if (walk.overBudget) {
+      break;
+    }
     if (d.headerRead && d.sameAsDisk < 0) {
       HashDisk(walk, d);
     }
   }
   if (walk.overBudget) {
-    result.why = "the image holds more than " + std::to_string(recordBudget) + " records or " +
-                 std::to_string(2 * imageSize + (1 << 20)) + " bytes of them";
+    result.gap = DigestGap::kOverBudget;
+    result.recordBudget = recordBudget;
+    result.byteBudget = 2 * imageSize + (1 << 20);
     return result;
   }
   result.sha1 = Sha1Hex(walk.stream);

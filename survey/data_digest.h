@@ -20,19 +20,35 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "d88/d88_reader.h"
+#include "survey/image_survey.h"
+
+// Why the digest was not computed.
+enum class DigestGap {
+  kNone,
+  kNoSha1Library,  // the build has no SHA-1
+  kSizeUnknown,    // the image's size cannot be found
+  kNoDiskHeader,   // the file holds no disk header
+  kOverBudget,     // more records or bytes of them than the bounds below
+  kNotD88,         // the file is no D88 image
+};
 
 struct DataDigest {
   std::string sha1;  // lowercase hex; empty when not computed
-  std::string why;   // why not, when it was not computed
+  DigestGap gap = DigestGap::kNone;
+  // The bounds that kOverBudget passed: records, and bytes of them.
+  int recordBudget = 0;
+  std::int64_t byteBudget = 0;
 };
 
 // The SHA-1 of the sector data of the reader's open image of `imageSize` bytes (-1 when
-// unknown). At most `recordBudget` records and 2 x imageSize + 1 MiB bytes are hashed; past
-// either bound, for a file of unknown size and for one without a disk header, nothing is
-// given and `why` says why. Surveys the disks as the report does, and so selects them: select
-// one again before reading sectors.
-DataDigest DigestSectorData(D88Reader& reader, std::int64_t imageSize, int recordBudget);
+// unknown), whose survey listed the disks `disks` (those that end-of-file padding leaves).
+// At most `recordBudget` records and 2 x imageSize + 1 MiB bytes are hashed; past either
+// bound, for a file of unknown size and for one without a disk header, nothing is given and
+// `gap` says why. Reads the records' bytes through ReadImageBytes and selects no disk.
+DataDigest DigestSectorData(D88Reader& reader, std::int64_t imageSize, int recordBudget,
+                            const std::vector<DiskFacts>& disks);
 
 #endif  // SURVEY_DATA_DIGEST_H_

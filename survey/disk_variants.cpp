@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "report/escaped_text.h"
-#include "survey/field_names.h"
+#include "report/field_names.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <set>
 
+#include "report/field_names.h"
 #include "survey/disk_variants.h"
-#include "survey/field_names.h"
 
 namespace {
 
@@ -276,6 +276,8 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
     Report(state, index, -1, "header_unreadable", "the disk header can no longer be read");
     return d;
   }
+  static_cast<void>(
+      reader.ReadImageBytes(d.start, d.header.data(), static_cast<int>(d.header.size())));
   d.size = reader.GetDiskSize();
   d.name = reader.GetDiskName();
   d.mediaType = reader.GetMediaType();

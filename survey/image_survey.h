@@ -1,4 +1,4 @@
-// What d88info finds in an image, disk by disk, before it is shown as text or JSON. The
+// What an image holds, disk by disk: the steps of SurveyImage (survey/survey_image.h). The
 // survey reads only through D88Reader, and its cost is bounded whatever the image holds: a
 // track lists at most kMaxListedRecords records, a whole image at most its RecordBudget, and a
 // disk or a track that starts where an earlier one starts is not read again.
@@ -79,6 +79,8 @@ struct DiskFacts {
   int writeProtect = -1;
   // Where the disk header ends: 0x2A0 when its writer cut the track table to 160 entries.
   std::uint32_t headerEnd = d88::kHeaderSize;
+  // The disk header's bytes as the file holds them, when it was read.
+  std::array<unsigned char, d88::kHeaderSize> header{};
   std::vector<TrackFacts> tracks;
 };
 

@@ -42,7 +42,7 @@ std::string TrackListings(const std::string& json, int from) {
 
 }  // namespace
 
-TEST(D88InfoCommandTest, ListsATrackUpToItsLimitAndSaysWhereTheListingStopped) {
+TEST(D88InfoBoundsTest, ListsATrackUpToItsLimitAndSaysWhereTheListingStopped) {
   // Track 0: 300 records whose sector count of 0 never ends a listing. Track 1: 256 records
   // that claim 256, the most a listing shows. Track 2: 257 that claim 257.
   DiskData disk;
@@ -73,7 +73,7 @@ TEST(D88InfoCommandTest, ListsATrackUpToItsLimitAndSaysWhereTheListingStopped) {
       << result.out;
 }
 
-TEST(D88InfoCommandTest, StopsListingOnceTheImagesRecordBudgetIsSpent) {
+TEST(D88InfoBoundsTest, StopsListingOnceTheImagesRecordBudgetIsSpent) {
   // Tracks 0 to 65 of 16-byte records, about 270 KB: the budget is 16384 records. With 256
   // records in track 0, tracks 0 to 63 spend it exactly; with 100, it runs out in track 64.
   struct BudgetCase {
@@ -120,7 +120,7 @@ TEST(D88InfoCommandTest, StopsListingOnceTheImagesRecordBudgetIsSpent) {
   }
 }
 
-TEST(D88InfoCommandTest, ShowsADiskOrTrackThatStartsWhereAnEarlierOneDoesOnlyOnce) {
+TEST(D88InfoBoundsTest, ShowsADiskOrTrackThatStartsWhereAnEarlierOneDoesOnlyOnce) {
   // A disk size of 0 makes all 64 disks start at 0; tracks 2 to 4 start where track 0 does.
   Bytes image = BuildDisk(SmallDisk());
   for (const int t : {2, 3, 4}) {
@@ -164,7 +164,7 @@ TEST(D88InfoCommandTest, ShowsADiskOrTrackThatStartsWhereAnEarlierOneDoesOnlyOnc
   EXPECT_EQ(disks.out.rfind("image: image.d88\nformat: D88\ndisks: 64\n", 0), 0u);
 }
 
-TEST(D88InfoCommandTest, BudgetsARecordForEvery128BytesOfALargeImage) {
+TEST(D88InfoBoundsTest, BudgetsARecordForEvery128BytesOfALargeImage) {
   // 164 tracks of 256 records of 16 bytes, 41984 records, in a disk padded to 2,200,000
   // bytes: the budget is 2200000 / 128 = 17187 records, which runs out after 35 records of
   // track 67.
@@ -195,7 +195,7 @@ TEST(D88InfoCommandTest, BudgetsARecordForEvery128BytesOfALargeImage) {
             "records of an image; the listings stop here\n");
 }
 
-TEST(D88InfoCommandTest, CountsTheCutSectorsTooFarIntoTheirTrackAsUnchecked) {
+TEST(D88InfoBoundsTest, CountsTheCutSectorsTooFarIntoTheirTrackAsUnchecked) {
   // Track 2 holds its first `before` sectors, then `filler` records of another ID, then the
   // rest: a sector whose record lies more than 65536 records into the track is read by
   // tasvek but not checked for flags.
@@ -231,7 +231,7 @@ TEST(D88InfoCommandTest, CountsTheCutSectorsTooFarIntoTheirTrackAsUnchecked) {
 }
 
 #if defined(__linux__)
-TEST(D88InfoCommandTest, DoesNotReadTheRunsOfAnImageWhoseSizeCannotBeFound) {
+TEST(D88InfoBoundsTest, DoesNotReadTheRunsOfAnImageWhoseSizeCannotBeFound) {
   // /dev/zero has no end, and reads as one header of zeros after another: no disk, so that
   // nothing of it is read past its first header and the report ends.
   TempDir dir;

@@ -37,7 +37,7 @@ const char kUsage[] =
     "  --version        show the version and exit\n"
     "  --               end of the options: every later argument is an image\n";
 
-TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
+TEST(D88InfoCommandLineTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   struct CommandCase {
     std::vector<std::string> args;
     int status;
@@ -80,7 +80,7 @@ TEST(D88InfoCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   }
 }
 
-TEST(D88InfoCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
+TEST(D88InfoCommandLineTest, AFileThatOpensButCannotBeReadIsNoImage) {
   TempDir dir;
   fs::create_directory(dir.Path() / "folder.d88");
 #if defined(_WIN32)
@@ -104,7 +104,7 @@ TEST(D88InfoCommandTest, AFileThatOpensButCannotBeReadIsNoImage) {
 }
 
 // An empty file is no image: its whole report is the line that says so, and the file's digests.
-TEST(D88InfoCommandTest, AnEmptyFileIsNoImage) {
+TEST(D88InfoCommandLineTest, AnEmptyFileIsNoImage) {
   TempDir dir;
   WriteFile(dir.Path() / kImageName, {});
   const ProcessResult text = RunProcess(D88INFO_PATH, {kImageName}, dir.Path());
@@ -127,7 +127,7 @@ TEST(D88InfoCommandTest, AnEmptyFileIsNoImage) {
       "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n");
 }
 
-TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
+TEST(D88InfoCommandLineTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
   // A name, as a header of only zero bytes is no disk at all.
   Bytes header(687, 0);
   header[0] = 'A';
@@ -148,7 +148,7 @@ TEST(D88InfoCommandTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {
 }
 
 #if defined(__linux__)
-TEST(D88InfoCommandTest, AReportThatCannotBeWrittenIsAFailure) {
+TEST(D88InfoCommandLineTest, AReportThatCannotBeWrittenIsAFailure) {
   if (std::getenv("TASVEK_TEST_LAUNCHER") != nullptr) {
     GTEST_SKIP() << "the shell that redirects the output cannot run under the launcher";
   }
@@ -161,7 +161,7 @@ TEST(D88InfoCommandTest, AReportThatCannotBeWrittenIsAFailure) {
 }
 #endif
 
-TEST(D88InfoCommandTest, ReportsSeveralImagesInTurn) {
+TEST(D88InfoCommandLineTest, ReportsSeveralImagesInTurn) {
   TempDir dir;
   const Bytes first = FieldsImage();
   const Bytes second = BuildDisk(SmallDisk());
@@ -227,7 +227,7 @@ ssize_t FlakyWrite(void* cookie, const char* bytes, std::size_t size) {
 
 }  // namespace
 
-TEST(D88InfoCommandTest, StopsAtTheFirstWriteThatFailsEvenWhenTheLastFlushWorks) {
+TEST(D88InfoCommandLineTest, StopsAtTheFirstWriteThatFailsEvenWhenTheLastFlushWorks) {
   TempDir dir;
   WriteFile(dir.Path() / "a.d88", BuildDisk(StandardDisk('A', 80)));
   const std::string image = dir.File("a.d88");

@@ -1,6 +1,6 @@
-// d88info's check of known dumps, run as a process: the digests of an image, of its sector data
-// and of the files tasvek writes, against values computed once by other tools (sha1sum,
-// Python's zlib.crc32 and a separate script for the sector data); software lists and DAT
+// d88info's check of known dumps, run as a process: the digests of an image and of the files
+// tasvek writes, against values computed once by other tools (sha1sum, Python's zlib.crc32),
+// and of its sector data, against the documented framing worked out here; software lists and DAT
 // files written here; archives; the totals of a collection.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "dumps/archive_members.h"
 #include "dumps/digests.h"
 #include "dumps/known_dumps.h"
+#include "tests/data_framing.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
@@ -35,17 +36,19 @@ namespace {
 
 // tasvek cuts PROG whole from it, OP broken off (track 36 is missing) and passes CAST over
 // (track 34 is missing). 57264 bytes.
-Bytes DigestImage() {
+DiskData DigestDisk() {
   DiskData disk = CutTracksOnly('A');
   disk.name = "DIGESTS";
   RemoveTrack(disk, 36);
   RemoveTrack(disk, 34);
-  return BuildDisk(disk);
+  return disk;
 }
+
+Bytes DigestImage() { return BuildDisk(DigestDisk()); }
 
 // Three tracks of four records, with a status, a deleted mark and single density among them.
 // 3952 bytes.
-Bytes DataImage() {
+DiskData DataDisk() {
   DiskData disk;
   disk.name = "DATA";
   for (int t = 0; t < 3; ++t) {
@@ -58,12 +61,16 @@ Bytes DataImage() {
   disk.tracks[1].records[2].status = 0xB0;
   disk.tracks[1].records[3].deleted = 0x10;
   disk.tracks[2].records[0].density = 0x40;
-  return BuildDisk(disk);
+  return disk;
 }
+
+Bytes DataImage() { return BuildDisk(DataDisk()); }
 
 const char kDigestSha1[] = "cfe0283965fb21289de21704403d83e2613d52ce";
 const char kDigestCrc32[] = "38ce0b84";
-const char kDataSha1[] = "222107bfa3d859a1622975483078e2c1db60a299";
+// The digests of the sector data, from the framing that the man page documents.
+const std::string kDataSha1 = FramedDataSha1({DataDisk()});
+const std::string kDigestDataSha1 = FramedDataSha1({DigestDisk()});
 
 bool HaveDigests() { return HaveCrc32() && HaveSha1(); }
 
@@ -100,7 +107,7 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
   EXPECT_EQ(text.exitStatus, 0);
   EXPECT_EQ(Head(text.out), std::string("image: digest.d88\nformat: D88\ndisks: 1\ncrc32: ") +
                                 kDigestCrc32 + "\nsha1: " + kDigestSha1 +
-                                "\ndata sha1: 05b6b7fc206b67b9cedbed423b82ab5a2593d42b\n");
+                                "\ndata sha1: " + kDigestDataSha1 + "\n");
   EXPECT_EQ(LineStarting(text.out, "  PROG: "),
             "  PROG: track 2 sector 1, 47104 bytes: whole run present; crc32 d3ea98d1, sha1 "
             "bbf8ca7c3bb7181caf7adfedc5516fdca9d50243");
@@ -121,8 +128,8 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
                         "\"container\":null,\"raw_geometry\":null,\"disk_count\":1,\"member\":null,"
                         "\"member_hex\":null,"
                         "\"crc32\":\"") +
-                kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 +
-                "\",\"data_sha1\":\"05b6b7fc206b67b9cedbed423b82ab5a2593d42b\",");
+                kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 + "\",\"data_sha1\":\"" +
+                kDigestDataSha1 + "\",");
   for (const char* entry :
        {"\"crc32\":\"d3ea98d1\",\"sha1\":\"bbf8ca7c3bb7181caf7adfedc5516fdca9d50243\"}",
         "\"crc32\":\"3f23b481\",\"sha1\":\"89870a51e6a4ed4d8e1d7ea0f23f3cdbe7152dfa\"}",
@@ -547,8 +554,7 @@ TEST(D88InfoDumpsTest, ReportsEachD88MemberOfAnArchive) {
   // The digests are those of the members' bytes, as for the same images on their own.
   EXPECT_EQ(Head(text.out),
             std::string("image: game.zip: disk1.d88\nformat: D88\ndisks: 1\ncrc32: ") +
-                kDigestCrc32 + "\nsha1: " + kDigestSha1 +
-                "\ndata sha1: 05b6b7fc206b67b9cedbed423b82ab5a2593d42b\n");
+                kDigestCrc32 + "\nsha1: " + kDigestSha1 + "\ndata sha1: " + kDigestDataSha1 + "\n");
   const std::size_t second = text.out.find("\nimage: game.zip: sub/disk2.d88\n");
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(LineStarting(text.out.substr(second), "data sha1: "),
@@ -653,27 +659,32 @@ TEST(D88InfoDumpsTest, EndsWithTheTotalsOfTheCollection) {
   WriteFile(dir.Path() / "data.d88", DataImage());
   DiskData whole = CutTracksOnly('W');
   WriteFile(dir.Path() / "whole.d88", BuildDisk(whole));
+  // Whole too, but with a problem: the offset of track 100 lies beyond the disk size.
+  Bytes damaged = BuildDisk(CutTracksOnly('P'));
+  PutLe32(damaged, 0x20 + 4 * 100, 0x7FFFFFFF);
+  WriteFile(dir.Path() / "damaged.d88", damaged);
   WriteFile(dir.Path() / "notes.txt", TextBytes("not a disk\n"));
   WriteFile(dir.Path() / "list.xml", TextBytes(kSoftwareList));
-  const std::vector<std::string> images = {"digest.d88", "data.d88", "whole.d88", "notes.txt"};
+  const std::vector<std::string> images = {"digest.d88", "data.d88", "whole.d88", "damaged.d88",
+                                           "notes.txt"};
   std::vector<std::string> args = {"--summary"};
   args.insert(args.end(), images.begin(), images.end());
   const ProcessResult text = RunIn(dir, args);
   EXPECT_EQ(text.exitStatus, 0);
-  // digest.d88 and data.d88 have a file that tasvek passes over or breaks off; notes.txt is no
-  // image, so it counts as not D88 only.
+  // digest.d88 and data.d88 have a file that tasvek passes over or breaks off; damaged.d88 has a
+  // problem; notes.txt is no image, so it counts as not D88 only.
   EXPECT_EQ(text.out.substr(text.out.rfind("\n\nsummary\n")),
-            "\n\nsummary\n  images: 4\n  known: not counted, no list given\n"
-            "  unknown: not counted, no list given\n  not D88: 1\n  with problems: 0\n"
+            "\n\nsummary\n  images: 5\n  known: not counted, no list given\n"
+            "  unknown: not counted, no list given\n  not D88: 1\n  with problems: 1\n"
             "  with a passed-over or broken file: 2\n");
   if (HaveListReader() && HaveDigests()) {
     args.insert(args.begin(), {"--json", "--softlist", "list.xml"});
     const ProcessResult json = RunIn(dir, args);
     EXPECT_EQ(json.exitStatus, 0);
-    EXPECT_EQ(CountOf(json.out, "\n"), 5u);
+    EXPECT_EQ(CountOf(json.out, "\n"), 6u);
     EXPECT_EQ(json.out.substr(json.out.rfind("\n{")),
-              "\n{\"summary\":{\"images\":4,\"known\":1,\"unknown\":3,\"not_d88\":1,"
-              "\"with_problems\":0,\"with_incomplete_cut\":2}}\n");
+              "\n{\"summary\":{\"images\":5,\"known\":1,\"unknown\":4,\"not_d88\":1,"
+              "\"with_problems\":1,\"with_incomplete_cut\":2}}\n");
   }
 }
 

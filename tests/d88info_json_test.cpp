@@ -10,7 +10,7 @@
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 
-TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
+TEST(D88InfoJsonTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
   const Bytes image = FieldsImage();
   const ProcessResult result = RunInfo(image);
   EXPECT_EQ(result.exitStatus, 0);
@@ -101,7 +101,7 @@ TEST(D88InfoCommandTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
       "\n");
 }
 
-TEST(D88InfoCommandTest, CarriesTheWordsOfTheTextReportForThePage) {
+TEST(D88InfoJsonTest, CarriesTheWordsOfTheTextReportForThePage) {
   // Tracks 2 to 13 and 34 to 36 of a standard disk; a flagged sector in the PROG run, and
   // two in the CAST run.
   DiskData disk = CutTracksOnly('A');

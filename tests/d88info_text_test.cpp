@@ -89,7 +89,7 @@ int BytesReadByVerdict(const std::string& verdictAndFlags, int length) {
 
 }  // namespace
 
-TEST(D88InfoCommandTest, ReportsAFullImage) {
+TEST(D88InfoTextTest, ReportsAFullImage) {
   DiskData disk = CutTracksOnly('A');
   disk.name = "FULL";
   const Bytes image = BuildDisk(disk);
@@ -109,7 +109,7 @@ TEST(D88InfoCommandTest, ReportsAFullImage) {
   EXPECT_EQ(result.out, expected);
 }
 
-TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
+TEST(D88InfoTextTest, ReportsSeveralDisksAndTheirTracks) {
   DiskData first;
   first.name = "FIRST";
   first.mediaType = 0x10;
@@ -191,7 +191,7 @@ TEST(D88InfoCommandTest, ReportsSeveralDisksAndTheirTracks) {
   EXPECT_EQ(result.out, expected);
 }
 
-TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
+TEST(D88InfoTextTest, TellsWhatTasvekCutsFromADamagedImage) {
   const CutCase cases[] = {
       {"track 5 missing: PROG breaks off at its first sector",
        [](DiskData& d) { RemoveTrack(d, 5); },
@@ -312,7 +312,7 @@ TEST(D88InfoCommandTest, TellsWhatTasvekCutsFromADamagedImage) {
   }
 }
 
-TEST(D88InfoCommandTest, EscapesEveryByteOfANameThatATerminalCouldTakeAsControl) {
+TEST(D88InfoTextTest, EscapesEveryByteOfANameThatATerminalCouldTakeAsControl) {
   struct NameCase {
     std::string field;
     std::string shown;
@@ -336,7 +336,7 @@ TEST(D88InfoCommandTest, EscapesEveryByteOfANameThatATerminalCouldTakeAsControl)
   }
 }
 
-TEST(D88InfoCommandTest, ListsWhatIsWrongWithAnImage) {
+TEST(D88InfoTextTest, ListsWhatIsWrongWithAnImage) {
   struct ProblemCase {
     const char* what;
     std::function<void(DiskData&)> damage;    // applied to SmallDisk
@@ -438,7 +438,7 @@ TEST(D88InfoCommandTest, ListsWhatIsWrongWithAnImage) {
   }
 }
 
-TEST(D88InfoCommandTest, ShowsOnlyTheSectorNumbersWhenEveryIdFitsTheTrack) {
+TEST(D88InfoTextTest, ShowsOnlyTheSectorNumbersWhenEveryIdFitsTheTrack) {
   struct FormCase {
     const char* what;
     std::vector<TrackData> tracks;
@@ -494,7 +494,7 @@ TEST(D88InfoCommandTest, ShowsOnlyTheSectorNumbersWhenEveryIdFitsTheTrack) {
   }
 }
 
-TEST(D88InfoCommandTest, ShowsAlikeConsecutiveTracksOnOneLine) {
+TEST(D88InfoTextTest, ShowsAlikeConsecutiveTracksOnOneLine) {
   const auto standard = [](int track) {
     std::vector<std::array<int, 4>> ids;
     for (int r = 1; r <= 16; ++r) {

@@ -1,4 +1,4 @@
-#include "survey/field_names.h"
+#include "report/field_names.h"
 
 #include <cinttypes>
 #include <cstdio>

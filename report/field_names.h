@@ -1,6 +1,6 @@
 // The words and numbers in which d88info shows the bytes of disk and record headers.
-#ifndef SURVEY_FIELD_NAMES_H_
-#define SURVEY_FIELD_NAMES_H_
+#ifndef REPORT_FIELD_NAMES_H_
+#define REPORT_FIELD_NAMES_H_
 
 #include <cstdint>
 #include <string>
@@ -21,4 +21,4 @@ std::string DensityText(int density);
 // The nominal data size 128 << n of size code `n`, or -1 when it exceeds any data size field.
 std::int64_t NominalSize(int n);
 
-#endif  // SURVEY_FIELD_NAMES_H_
+#endif  // REPORT_FIELD_NAMES_H_
