@@ -20,6 +20,10 @@ endif()
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(environment "${PROJECT_BINARY_DIR}/cross_test_environment.cmake")
   if(WIN32)
+    # Each test program starts through tests/wine_start.sh, which starts it once more when
+    # wine failed to start it (see there); the test targets below take it as their emulator.
+    set(CMAKE_CROSSCOMPILING_EMULATOR sh ${PROJECT_SOURCE_DIR}/tests/wine_start.sh
+                                      ${CMAKE_CROSSCOMPILING_EMULATOR})
     # wine starts the programs a test runs by itself. Without winedbg a crash ends the
     # process with a failure status instead of a debugger session that can exit 0.
     file(WRITE ${environment}

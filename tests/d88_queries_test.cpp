@@ -19,7 +19,10 @@ DiskData NamedDisk(const std::string& name, int mediaType) {
   return disk;
 }
 
-TEST_F(ReaderTest, QueriesFollowTheReaderState) {
+// The reader fixture under a suite of the queries' own.
+class ReaderQueriesTest : public ReaderTest {};
+
+TEST_F(ReaderQueriesTest, QueriesFollowTheReaderState) {
   EXPECT_EQ(reader.GetDiskCount(), 0);
   EXPECT_EQ(reader.GetMediaType(), -1);
   EXPECT_STREQ(reader.GetDiskName(), "");
@@ -54,7 +57,7 @@ TEST_F(ReaderTest, QueriesFollowTheReaderState) {
   EXPECT_STREQ(reader.GetDiskName(), "") << "closing the image leaves no disk current";
 }
 
-TEST_F(ReaderTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
+TEST_F(ReaderQueriesTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
   EXPECT_EQ(reader.GetDiskStart(0), -1);
   EXPECT_EQ(reader.GetDiskSize(), 0u);
 
@@ -95,7 +98,7 @@ TEST_F(ReaderTest, DiskStartsAndSizesFollowTheDiskSizeFields) {
   EXPECT_EQ(reader.GetDiskSize(), 0u);
 }
 
-TEST_F(ReaderTest, TheDiskNameEndsAtItsFirstZeroByte) {
+TEST_F(ReaderQueriesTest, TheDiskNameEndsAtItsFirstZeroByte) {
   struct NameCase {
     std::string field;  // the 16 bytes of the header's name field, and the byte at 0x10 if given
     std::string name;
@@ -153,7 +156,7 @@ Bytes Ids(int count) {
   return ids;
 }
 
-TEST_F(ReaderTest, ListSectorIdsListsTheRecordsInFileOrder) {
+TEST_F(ReaderQueriesTest, ListSectorIdsListsTheRecordsInFileOrder) {
   struct ListCase {
     const char* what;
     Bytes image;
@@ -209,7 +212,7 @@ TEST_F(ReaderTest, ListSectorIdsListsTheRecordsInFileOrder) {
   }
 }
 
-TEST_F(ReaderTest, ListSectorIdsNeedsACurrentDisk) {
+TEST_F(ReaderQueriesTest, ListSectorIdsNeedsACurrentDisk) {
   unsigned char dest[64];
   EXPECT_EQ(reader.ListSectorIds(3, dest, sizeof dest), 0);
   ASSERT_TRUE(OpenImage(InterleavedTrackImage(16)));
@@ -240,7 +243,7 @@ Bytes LiteralDisk(unsigned char writeProtect) {
   return image;
 }
 
-TEST_F(ReaderTest, WriteProtectAndTrackOffsetsFollowTheCurrentDisk) {
+TEST_F(ReaderQueriesTest, WriteProtectAndTrackOffsetsFollowTheCurrentDisk) {
   EXPECT_EQ(reader.GetWriteProtect(), -1);
   EXPECT_EQ(reader.GetTrackOffset(3), 0u);
   ASSERT_TRUE(OpenImage(Concat({LiteralDisk(0x10), LiteralDisk(0x00), LiteralDisk(0x5A)})));
@@ -266,7 +269,7 @@ TEST_F(ReaderTest, WriteProtectAndTrackOffsetsFollowTheCurrentDisk) {
   EXPECT_EQ(reader.GetTrackOffset(3), 0u);
 }
 
-TEST_F(ReaderTest, GetImageSizeIsTheSizeOfTheOpenFile) {
+TEST_F(ReaderQueriesTest, GetImageSizeIsTheSizeOfTheOpenFile) {
   EXPECT_EQ(reader.GetImageSize(), -1);
   ASSERT_TRUE(OpenImage(LiteralDisk(0)));
   EXPECT_EQ(reader.GetImageSize(), 739);
@@ -283,7 +286,7 @@ TEST_F(ReaderTest, GetImageSizeIsTheSizeOfTheOpenFile) {
   EXPECT_EQ(reader.GetImageSize(), -1);
 }
 
-TEST_F(ReaderTest, ReadImageBytesGivesTheFileAsItLies) {
+TEST_F(ReaderQueriesTest, ReadImageBytesGivesTheFileAsItLies) {
   unsigned char bytes[8] = {};
   EXPECT_EQ(reader.ReadImageBytes(0, bytes, 8), 0) << "no image open";
   Bytes image(100, 0);
@@ -302,7 +305,7 @@ TEST_F(ReaderTest, ReadImageBytesGivesTheFileAsItLies) {
   EXPECT_EQ(reader.ReadImageBytes(0, bytes, 0), 0);
 }
 
-TEST_F(ReaderTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
+TEST_F(ReaderQueriesTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
   const Bytes image = LiteralDisk(0);
   const Bytes first(image.begin() + 688, image.begin() + 704);
   const Bytes second(image.begin() + 706, image.begin() + 722);

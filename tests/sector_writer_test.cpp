@@ -33,7 +33,10 @@ Bytes WithTrack35At(std::uint32_t offset) {
   return image;
 }
 
-TEST_F(ReaderTest, TheWriterFindsEachSectorWhereTheReaderReadsIt) {
+// The reader fixture under a suite of the sector writer's own.
+class SectorWriterTest : public ReaderTest {};
+
+TEST_F(SectorWriterTest, TheWriterFindsEachSectorWhereTheReaderReadsIt) {
   const std::size_t size = Standard().size();
   const auto sizeField = static_cast<std::uint32_t>(size);
   const FindCase cases[] = {

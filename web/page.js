@@ -1,6 +1,8 @@
-// The page: takes files from the file input or from a drop, hands them to a worker, shows a
-// sign of progress while the worker runs, then the report and the files to save. Every choice
-// is read afresh, the same file included, and the old report goes the moment it is made.
+// The page: takes files from the file input, from a drop or the sample button, hands them to
+// the worker, shows a sign of progress while it runs, then the report and the files to save.
+// Every choice is read afresh, the same file included, and the old report goes the moment it
+// is made. One worker serves the whole visit; it is replaced only when a job is stopped or
+// it fails. A service worker keeps the site, so that the page works with no network.
 'use strict';
 
 (() => {
@@ -14,9 +16,11 @@
   const kStartLimitMs = 30000;
   const kServeHint = 'Serve the site over http instead: in its folder run ' +
                      '"python3 -m http.server --bind 127.0.0.1" and open http://127.0.0.1:8000/.';
+  const kTitle = document.title;
 
   const input = document.getElementById('image-input');
   const listInput = document.getElementById('list-input');
+  const sampleButton = document.getElementById('sample-button');
   const chosenName = document.getElementById('chosen-name');
   const statusBox = document.getElementById('status');
   const statusText = document.getElementById('status-text');
@@ -24,30 +28,51 @@
   const stopButton = document.getElementById('stop-button');
   const announcer = document.getElementById('announcer');
   const errorBox = document.getElementById('error');
+  const noteBox = document.getElementById('note');
   const reportBox = document.getElementById('report');
-  const versionText = document.getElementById('version');
 
   let worker = null;
   // 'starting', 'ready' or 'failed', with the reason in words when failed; the body carries
   // it as data-program for whoever watches the page.
   let program = {state: 'starting', reason: ''};
-  let job = null;  // {id, files, step, name, startedAt, timer} while the worker works
+  // {id, files, step, name, index, total, announced, startedAt, timer, list} while the worker
+  // works.
+  let job = null;
   let jobCount = 0;
   let downloadUrls = [];
   let lastFiles = null;  // what was chosen last, to check again against a new software list
   let softwareList = {file: null, read: Promise.resolve(null)};  // the list, read once
+  let announceTimer = 0;
+  // The put-backs asked of the worker, by their number: where each one's outcome goes.
+  const putRequests = new Map();
+  let putRequestCount = 0;
 
   function setProgram(state, reason = '') {
     program = {state, reason};
     document.body.dataset.program = state;
   }
 
+  // Says `text` once in the live region. The same words again are emptied first and said a
+  // moment later, as a live region speaks only on a change.
   function announce(text) {
-    // A live region speaks on a change: emptied first, the same words are said again.
-    announcer.textContent = '';
-    setTimeout(() => {
+    clearTimeout(announceTimer);
+    if (text !== '' && announcer.textContent === text) {
+      announcer.textContent = '';
+      announceTimer = setTimeout(() => {
+        announcer.textContent = text;
+      }, 50);
+    } else {
       announcer.textContent = text;
-    }, 50);
+    }
+  }
+
+  // What the choice is called in the title: its one file, or its first and a count.
+  function choiceName(files) {
+    return files.length === 1 ? files[0].name : `${files[0].name} and ${files.length - 1} more`;
+  }
+
+  function setTitle(outcome) {
+    document.title = outcome === null ? kTitle : `${outcome} – tasvek`;
   }
 
   function showError(message) {
@@ -56,9 +81,18 @@
     announce(message);
   }
 
+  // A message that is no fault, such as Stop's: in the page's normal style.
+  function showNote(message) {
+    noteBox.textContent = message;
+    noteBox.hidden = false;
+    announce(message);
+  }
+
   function clearResult() {
     errorBox.hidden = true;
     errorBox.textContent = '';
+    noteBox.hidden = true;
+    noteBox.textContent = '';
     reportBox.hidden = true;
     reportBox.replaceChildren();
     for (const url of downloadUrls) {
@@ -67,14 +101,19 @@
     downloadUrls = [];
   }
 
-  // The step in words for screen readers too; the running seconds only on the screen.
-  function showStep(step, name) {
-    const text = `${kStepTexts[step]}${name ? ' ' + name : ''} …`;
+  // The step on the screen, with the image's place among all and the running seconds; each
+  // image is announced once, as it is cut, not at each step.
+  function showStep(step, name, index = job.index, total = job.total) {
+    Object.assign(job, {step, name, index, total});
+    const place = total > 1 ? ` (${index} of ${total})` : '';
+    const text = `${kStepTexts[step]}${name ? ' ' + name : ''}${place} …`;
     if (statusText.textContent !== text) {
       statusText.textContent = text;
     }
-    job.step = step;
-    job.name = name;
+    if (step === 'cutting' && index > job.announced) {
+      job.announced = index;
+      announce(`${index} of ${total}: ${name}`);
+    }
     const elapsed = performance.now() - job.startedAt;
     statusTime.textContent = `${(elapsed / 1000).toFixed(1)} s`;
     if (program.state === 'starting' && elapsed > kStartLimitMs) {
@@ -93,9 +132,6 @@
     if (worker !== null) {
       worker.terminate();
       worker = null;
-    }
-    if (program.state === 'failed') {
-      return;
     }
     setProgram('starting');
     try {
@@ -117,14 +153,23 @@
     };
   }
 
+  // The job ends with `message`. A program that failed to start is tried afresh at the next
+  // choice; one that failed while working is replaced now.
   function failJob(message) {
     if (job === null) {
       return;
     }
+    const name = choiceName(job.files);
     stopJob();
     showError(program.state === 'failed' ? program.reason : message);
+    setTitle(`${name}: not read`);
     errorBox.focus();
-    startWorker();
+    if (program.state === 'failed') {
+      worker?.terminate();
+      worker = null;
+    } else {
+      startWorker();
+    }
   }
 
   function onWorkerMessage(message) {
@@ -134,7 +179,6 @@
     switch (message.type) {
       case 'ready':
         setProgram('ready');
-        versionText.textContent = message.version;
         break;
       case 'startup_failure':
         setProgram('failed', `The page's program cannot be loaded: ${message.message}. The ` +
@@ -143,17 +187,15 @@
         failJob(program.reason);
         break;
       case 'progress':
-        showStep(message.step, message.name);
+        showStep(message.step, message.name, message.index, message.total);
         break;
       case 'result': {
         const finished = job;
         stopJob();
-        // A fresh worker for the next choice: nothing of these files stays in its memory.
-        startWorker();
         // The list is read while the worker works; a newer choice drops this result.
         finished.list.then((list) => {
           if (job === null && finished.id === jobCount) {
-            showResult(message.sources, list);
+            showResult(finished.files, message, list);
           }
         });
         break;
@@ -161,27 +203,93 @@
       case 'failure':
         failJob(`The file could not be examined: ${message.message}`);
         break;
+      case 'put_result':
+        showPutResult(message);
+        break;
     }
   }
 
-  function showResult(sources, list) {
+  // The name of the cut table's file that `name` is: "PROG", also as saved from one of several
+  // images ("IMAGE-PROG") or renamed by the browser beside another ("PROG (1)"); null for
+  // any other name.
+  function cutFileName(name) {
+    const match = /(?:^|-)(PROG|OP|CAST)(?: \(\d+\))?$/i.exec(name);
+    return match === null ? null : match[1].toUpperCase();
+  }
+
+  // Gives `files` to d88put in the worker, to be put back into `image`; the outcome goes
+  // into `box`.
+  function putBack(image, files, force, box) {
+    const named = files.map((file) => ({name: cutFileName(file.name), file}));
+    const strange = named.filter((entry) => entry.name === null).map((entry) => entry.file.name);
+    const refuse = (refusal) => TasvekReport.renderPutOutcome(box, {refusal});
+    if (strange.length > 0) {
+      refuse(`Not put back: ${strange.join(', ')} ${strange.length === 1 ? 'is' : 'are'} none ` +
+             'of PROG, OP and CAST. Give each file under the name tasvek gave it.');
+      return;
+    }
+    for (const name of ['PROG', 'OP', 'CAST']) {
+      const same = named.filter((entry) => entry.name === name);
+      if (same.length > 1) {
+        refuse(`Not put back: ${same.map((entry) => entry.file.name).join(' and ')} are both ` +
+               `${name}. Give one of them.`);
+        return;
+      }
+    }
+    const request = ++putRequestCount;
+    putRequests.set(request, {box, image});
+    box.replaceChildren();
+    box.textContent = 'Putting the files back …';
+    worker.postMessage({type: 'put', putRequest: request, putId: image.putId,
+                        folder: image.folder, files: named, force});
+  }
+
+  function showPutResult(message) {
+    const request = putRequests.get(message.putRequest);
+    putRequests.delete(message.putRequest);
+    if (request === undefined || !request.box.isConnected) {
+      return;
+    }
+    if (message.failure !== undefined) {
+      TasvekReport.renderPutOutcome(request.box,
+                                    {refusal: `The files could not be put back: ${message.failure}`});
+      return;
+    }
+    const url = message.bytes === null ? null : objectUrl(message.bytes, 'application/octet-stream');
+    TasvekReport.renderPutOutcome(request.box, {
+      status: message.status, log: message.log, url,
+      name: message.name, size: message.bytes === null ? 0 : message.bytes.byteLength,
+    });
+    announce(url === null ? `Not put back: ${message.errors.trim()}`
+                          : `Put back: ${message.name} ready to save`);
+  }
+
+  function objectUrl(bytes, type) {
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
+    downloadUrls.push(url);
+    return url;
+  }
+
+  function showResult(files, {sources, all}, list) {
     for (const source of sources) {
       for (const image of source.images) {
         for (const file of image.cut.files) {
-          file.url =
-              URL.createObjectURL(new Blob([file.bytes], {type: 'application/octet-stream'}));
+          file.url = objectUrl(file.bytes, 'application/octet-stream');
           file.size = file.bytes.byteLength;
-          downloadUrls.push(file.url);
         }
         if (image.zip !== null) {
-          image.zipUrl = URL.createObjectURL(new Blob([image.zip], {type: 'application/zip'}));
-          downloadUrls.push(image.zipUrl);
+          image.zipUrl = objectUrl(image.zip, 'application/zip');
+        }
+        if (image.putId !== undefined) {
+          image.putBack = (chosen, force, box) => putBack(image, chosen, force, box);
         }
       }
     }
-    const outcome = TasvekReport.render(reportBox, sources, list);
+    const allUrl = all === null ? null : objectUrl(all, 'application/zip');
+    const outcome = TasvekReport.render(reportBox, sources, list, allUrl);
     reportBox.hidden = false;
-    announce(outcome.announcement);
+    announce(`Report ready: ${outcome}`);
+    setTitle(`${choiceName(files)}: ${outcome}`);
     reportBox.querySelector('h2')?.focus();
   }
 
@@ -205,17 +313,32 @@
     lastFiles = files;
     chosenName.textContent = files.map((file) => file.name).join(', ');
     if (program.state === 'failed') {
-      showError(program.reason);
-      return;
+      // Perhaps the site is whole again: the program is tried afresh for this choice.
+      startWorker();
+      if (program.state === 'failed') {
+        showError(program.reason);
+        return;
+      }
     }
-    job = {id: ++jobCount, files, step: 'loading', name: '', startedAt: performance.now(),
-           timer: 0, list: chosenList()};
+    job = {id: ++jobCount, files, step: 'loading', name: '', index: 0, total: files.length,
+           announced: 0, startedAt: performance.now(), timer: 0, list: chosenList()};
     statusText.textContent = '';
     job.timer = setInterval(() => showStep(job.step, job.name), 100);
     showStep('loading', '');
     statusBox.hidden = false;
-    announce('');
+    setTitle(`${choiceName(files)}: reading`);
     worker.postMessage({jobId: job.id, files});
+  }
+
+  function stop() {
+    if (job !== null) {
+      const name = choiceName(job.files);
+      stopJob();
+      startWorker();
+      showNote('Stopped before the work was done.');
+      setTitle(`${name}: stopped`);
+      input.focus();
+    }
   }
 
   input.addEventListener('change', () => {
@@ -235,16 +358,33 @@
     }
   });
 
-  stopButton.addEventListener('click', () => {
-    if (job !== null) {
-      stopJob();
-      startWorker();
-      showError('Stopped before the work was done.');
-      input.focus();
+  // The sample image that the site carries, as though it had been chosen.
+  sampleButton.addEventListener('click', async () => {
+    let file;
+    try {
+      const response = await fetch('sample.d88');
+      if (!response.ok) {
+        throw new Error(`HTTP ${response.status}`);
+      }
+      file = new File([await response.blob()], 'sample.d88');
+    } catch (error) {
+      clearResult();
+      showError(`The sample image cannot be loaded (${error.message}).`);
+      return;
+    }
+    examine([file]);
+  });
+
+  stopButton.addEventListener('click', stop);
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && job !== null) {
+      event.preventDefault();
+      stop();
     }
   });
 
-  // Files dropped anywhere on the page; the browser would otherwise open them.
+  // Files dropped anywhere on the page; the browser would otherwise open them. Those dropped
+  // on the software list's input are the list.
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dragging');
@@ -258,9 +398,17 @@
     event.preventDefault();
     document.body.classList.remove('dragging');
     const files = [...event.dataTransfer.files];
-    if (files.length > 0 && !input.disabled) {
-      examine(files);
+    if (files.length === 0 || input.disabled) {
+      return;
     }
+    if (event.target instanceof Element && event.target.closest('.list-choice') !== null) {
+      const transfer = new DataTransfer();
+      transfer.items.add(files[0]);
+      listInput.files = transfer.files;
+      listInput.dispatchEvent(new Event('change'));
+      return;
+    }
+    examine(files);
   });
 
   // What the page cannot do without, said at once and with what to do; nothing is offered.
@@ -279,16 +427,15 @@
   const obstacle = cannotWork();
   if (obstacle !== null) {
     setProgram('failed', obstacle);
-    input.disabled = true;
-    listInput.disabled = true;
+    for (const control of [input, listInput, sampleButton]) {
+      control.disabled = true;
+    }
     errorBox.textContent = obstacle;
     errorBox.hidden = false;
   } else {
     startWorker();
-    if (program.state === 'failed') {
-      input.disabled = true;
-      errorBox.textContent = `${program.reason} ${kServeHint}`;
-      errorBox.hidden = false;
-    }
+    // Without a service worker (a private window, an old browser) the page works as before,
+    // only not offline.
+    navigator.serviceWorker?.register('service-worker.js').catch(() => {});
   }
 })();

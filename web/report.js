@@ -50,7 +50,9 @@ const TasvekReport = (() => {
     return text;
   }
 
-  function renderCutEntry(entry, file) {
+  // `prefix`: what the download's name has before the file's, so that several images do not
+  // give several files of one name.
+  function renderCutEntry(entry, file, prefix) {
     const item = element('li', `cut-entry result-${entry.result}` +
                                    (isDoubtful(entry) ? ' doubtful' : ''));
     const head = element('div', 'cut-head');
@@ -73,7 +75,7 @@ const TasvekReport = (() => {
       const save = element('p', 'save');
       const link = element('a', 'cut-file', `Save ${file.name}`);
       link.href = file.url;
-      link.download = file.name;
+      link.download = prefix + file.name;
       save.append(link, ` (${plural(file.size, 'byte', 'bytes')})`);
       item.append(save);
     } else if (entry.result !== 'passed_over') {
@@ -90,7 +92,7 @@ const TasvekReport = (() => {
     const save = element('p', 'save-all');
     const link = element('a', 'save-all-link', 'Save all');
     link.href = image.zipUrl;
-    link.download = `${baseName(image.name)}-tasvek.zip`;
+    link.download = `${image.folder}-tasvek.zip`;
     save.append(link, ` (${image.cut.files.map((file) => file.name).join(', ')} in ` +
                           `${link.download})`);
     section.append(save);
@@ -102,10 +104,73 @@ const TasvekReport = (() => {
     renderSaveAll(section, image);
     const list = element('ul', 'cut-list');
     for (const entry of cut) {
-      list.append(renderCutEntry(entry, filesByName.get(entry.name)));
+      list.append(renderCutEntry(entry, filesByName.get(entry.name), image.downloadPrefix));
     }
     section.append(list);
+    if (image.putBack !== undefined) {
+      renderPutBack(section, image);
+    }
     container.append(section);
+  }
+
+  // ---- Putting changed files back ----------------------------------------------------------
+
+  // The file input that takes changed PROG, OP and CAST for the image, and the place where
+  // d88put's account and the changed copy are shown; `image.putBack(files, force, box)` does
+  // the work.
+  function renderPutBack(section, image) {
+    const box = element('div', 'put-back');
+    const input = element('input', 'put-input');
+    input.type = 'file';
+    input.multiple = true;
+    input.id = `put-${image.putId}`;
+    const label = element('label', 'put-label', 'Put changed files back');
+    label.htmlFor = input.id;
+    const force = element('input');
+    force.type = 'checkbox';
+    force.id = `force-${image.putId}`;
+    const forceLabel = element('label', 'put-force', ' also over sectors with a status or a ' +
+                                                         'deleted-data mark (--force)');
+    forceLabel.prepend(force);
+    const hint = element('p', 'hint', 'PROG, OP and/or CAST, named so: the page makes a copy ' +
+                                          `of the image with them put back, as d88put does.`);
+    // Said once by the page's announcer when it comes.
+    const outcome = element('div', 'put-outcome');
+    input.addEventListener('change', () => {
+      const files = [...input.files];
+      input.value = '';
+      if (files.length > 0) {
+        image.putBack(files, force.checked, outcome);
+      }
+    });
+    const line = element('p', 'put-choice');
+    line.append(label, ' ', input);
+    box.append(line, forceLabel, hint, outcome);
+    section.append(box);
+  }
+
+  // What d88put said and did for the files given, in `box`: its lines, its refusals, and the
+  // changed copy to save when it wrote one. `run`: {status, log, url, name, size} or
+  // {refusal} when the page could not give the files to d88put.
+  function renderPutOutcome(box, run) {
+    box.replaceChildren();
+    if (run.refusal !== undefined) {
+      box.append(element('p', 'image-note', run.refusal));
+      return;
+    }
+    const log = element('pre', 'put-log', run.log);
+    box.append(log);
+    if (run.url === null) {
+      box.append(element('p', 'image-note', 'No copy was written: d88put refused it (exit ' +
+                                                `status ${run.status}).`));
+      return;
+    }
+    const save = element('p', 'save');
+    const link = element('a', 'put-file', `Save ${run.name}`);
+    link.href = run.url;
+    link.download = run.name;
+    save.append(link, ` (${plural(run.size, 'byte', 'bytes')})`);
+    box.append(save);
   }
 
   // ---- The problems ------------------------------------------------------------------------
@@ -246,6 +311,8 @@ const TasvekReport = (() => {
   };
   // Archives that may hold an image but that the page does not open.
   const kUnopenedArchives = new Set(['bzip2', 'xz', '7z', 'lzh', 'rar']);
+  // The names of members that a sentence gives at most; the others are counted.
+  const kNamedMembers = 20;
 
   // The file's name less its directories and its extension, to name what is saved from it.
   function baseName(name) {
@@ -254,15 +321,9 @@ const TasvekReport = (() => {
     return (dot > 0 ? last.slice(0, dot) : last) || 'image';
   }
 
-  function byteSizeText(bytes) {
-    const units = ['bytes', 'KiB', 'MiB', 'GiB', 'TiB'];
-    let value = bytes;
-    let unit = 0;
-    while (value >= 1024 && unit < units.length - 1) {
-      value /= 1024;
-      ++unit;
-    }
-    return unit === 0 ? plural(bytes, 'byte', 'bytes') : `${value.toFixed(1)} ${units[unit]}`;
+  // A count of bytes in full, as a limit is given: "1,073,741,825 bytes".
+  function exactBytes(count) {
+    return plural(count, 'byte', 'bytes').replace(/^\d+/, count.toLocaleString('en-US'));
   }
 
   // One sentence on a file that is not a D88 image, from d88info's format and container; null
@@ -320,12 +381,14 @@ const TasvekReport = (() => {
                                              : 'Known dump: ' + known.map(knownText).join('; ')));
   }
 
-  function renderArticle(container, heading) {
+  // An image's article under `heading`, with the place of its row in the summary.
+  function renderArticle(report, heading) {
     const article = element('article', 'image-report');
+    article.id = `image-${report.rows.length + 1}`;
     const title = element('h2', 'image-name', heading);
     title.tabIndex = -1;
     article.append(title);
-    container.append(article);
+    report.container.append(article);
     return article;
   }
 
@@ -344,24 +407,49 @@ const TasvekReport = (() => {
     return null;
   }
 
-  // One image's report under `heading`, checked against the software list `list` (or null);
-  // returns how many files it offers.
-  function renderImage(container, image, heading, list) {
-    const article = renderArticle(container, heading);
-    const {report, cut} = image;
-    const document = report.document;
+  // The image's size and disks; where the walk over the disks stopped, that it did.
+  function sizeLine(image, document) {
     const size = plural(image.size, 'byte', 'bytes');
-    if (report.status !== 0 || document === null) {
-      const reason = report.errors.trim() || 'd88info gave no report';
+    if (document.problems.some((problem) => problem.kind === 'disk_limit')) {
+      return `${size}, more than ${document.disk_count} disks; the first ` +
+             `${document.disk_count} are read`;
+    }
+    return `${size}, ${plural(document.disk_count, 'disk', 'disks')}`;
+  }
+
+  // The summary's words on an image's files: how many are offered, and those to look at.
+  function cutSummary(document, files) {
+    const doubts = document.cut.filter((entry) => entry.result !== 'whole' || isDoubtful(entry))
+                       .map((entry) => entry.name);
+    const problems = document.problems.length;
+    return (files === 0 ? 'no files to save' : plural(files, 'file', 'files')) +
+           (doubts.length > 0 ? `; not whole or flagged: ${doubts.join(', ')}` : '') +
+           (problems > 0 ? `; ${plural(problems, 'structural problem', 'structural problems')}`
+                         : '');
+  }
+
+  // One image's report under `heading`, checked against the software list `list` (or null);
+  // returns how many files it offers, and adds its row to the summary.
+  function renderImage(report, image, heading, list) {
+    const article = renderArticle(report, heading);
+    const row = (outcome, files = 0) => {
+      report.rows.push({name: heading, id: article.id, outcome});
+      return files;
+    };
+    const {report: run, cut} = image;
+    const document = run.document;
+    const size = plural(image.size, 'byte', 'bytes');
+    if (run.status !== 0 || document === null) {
+      const reason = run.errors.trim() || 'd88info gave no report';
       article.append(element('p', 'image-size', size),
                      element('p', 'image-note',
                              `The file could not be read as a disk image: ${reason}`));
-      return 0;
+      return row('not read');
     }
     const sentence = notD88Sentence(image);
     if (sentence !== null) {
       article.append(element('p', 'image-size', size), element('p', 'not-d88', sentence));
-      return 0;
+      return row('not a D88 image');
     }
     if (document.disk_count === 0) {
       // A D88 image cut short before its first disk header: no disk, so nothing to cut and no
@@ -370,10 +458,9 @@ const TasvekReport = (() => {
                      element('p', 'no-disk', 'This D88 image holds no disk that can be read: ' +
                                                  'it ends before its first disk header is ' +
                                                  'whole. There is nothing to cut.'));
-      return 0;
+      return row('no disk that can be read');
     }
-    article.append(
-        element('p', 'image-size', `${size}, ${plural(document.disk_count, 'disk', 'disks')}`));
+    article.append(element('p', 'image-size', sizeLine(image, document)));
     const sha1 = typeof document.sha1 === 'string' ? document.sha1 : image.sha1;
     if (sha1) {
       const line = element('p', 'image-sha1', 'SHA-1 ');
@@ -393,16 +480,15 @@ const TasvekReport = (() => {
     for (const disk of document.disks) {
       renderDisk(article, disk);
     }
-    return cut.files.length;
+    return row(cutSummary(document, cut.files.length), cut.files.length);
   }
 
   function failureSentence(source) {
     const failure = source.failure;
     switch (failure.kind) {
       case 'too_large':
-        return `This file is too large for the page: ${byteSizeText(source.size)}, and the ` +
-               `page reads files of up to ${byteSizeText(failure.limit)}. The command-line ` +
-               'tasvek reads it.';
+        return `This file is too large for the page: ${exactBytes(source.size)}; the page reads ` +
+               `up to ${failure.limit.toLocaleString('en-US')}. The command-line tasvek reads it.`;
       case 'unreadable':
         return `The file could not be read (${failure.message}). It may have been moved, ` +
                'changed or removed since it was chosen: choose it again.';
@@ -412,67 +498,158 @@ const TasvekReport = (() => {
     }
   }
 
-  // One file as the user gave it; returns {images, files, other} for the announcement.
-  function renderSource(container, source, list) {
-    if (source.failure !== null) {
-      renderArticle(container, source.name)
-          .append(element('p', 'not-read', failureSentence(source)));
-      return {images: 0, files: 0, other: 1};
+  // At most kNamedMembers names, the rest counted.
+  function namesText(names) {
+    const shown = names.slice(0, kNamedMembers).join(', ');
+    return names.length > kNamedMembers ? `${shown} and ${names.length - kNamedMembers} more`
+                                        : shown;
+  }
+
+  // The members of an archive that are not reported, in `parent`: damaged ones, each with why
+  // (and a row of the summary each when `rows`), and those past the limits, in one line.
+  function renderUnreported(report, source, parent, rows) {
+    for (const member of source.damagedMembers) {
+      parent.append(element(
+          'p', 'damaged-member',
+          `${source.name}: ${member.name} is damaged: ${member.reason}. It is not reported and ` +
+              'nothing of it is offered.'));
+      if (rows) {
+        report.rows.push({name: `${source.name}: ${member.name}`, id: null,
+                          outcome: `damaged: ${member.reason}`});
+      }
+    }
+    const over = source.overLimitMembers;
+    if (over.length > 0) {
+      const {memberBytes, archiveBytes, archiveMembers} = source.limits;
+      parent.append(element(
+          'p', 'over-limit',
+          `${source.name}: not opened, past the limits of ${exactBytes(memberBytes)} a member ` +
+              `and of ${exactBytes(archiveBytes)} unpacked or ` +
+              `${archiveMembers.toLocaleString('en-US')} members an archive: ` +
+              `${namesText(over)}.`));
+    }
+  }
+
+  // One file as the user gave it; returns {images, files, other, damaged} for the outcome.
+  function renderSource(report, source, list) {
+    if (source.failure !== null && source.images.length === 0) {
+      const article = renderArticle(report, source.name);
+      article.append(element('p', 'not-read', failureSentence(source)));
+      report.rows.push({name: source.name, id: article.id, outcome: 'not read'});
+      renderUnreported(report, source, article, false);
+      return {images: 0, files: 0, other: 1, damaged: source.damagedMembers.length};
     }
     if (source.container === null) {
       const [image] = source.images;
-      const files = renderImage(container, image, source.name, list);
-      return {images: isD88(image) ? 1 : 0, files, other: isD88(image) ? 0 : 1};
+      const files = renderImage(report, image, source.name, list);
+      return {images: isD88(image) ? 1 : 0, files, other: isD88(image) ? 0 : 1, damaged: 0};
     }
     const images = source.images.filter(isD88);
     const others = source.images.filter((image) => !isD88(image)).map((image) => image.name);
     const what = kContainerNames[source.container];
-    const asides = (others.length > 0 ? `; not D88: ${others.join(', ')}` : '') +
-                   (source.tooLargeMembers.length > 0
-                        ? `; too large to open: ${source.tooLargeMembers.join(', ')}`
-                        : '');
+    const asides = others.length > 0 ? `; not D88: ${namesText(others)}` : '';
+    const damaged = source.damagedMembers.length;
     if (images.length === 0) {
-      renderArticle(container, source.name)
-          .append(element('p', 'not-d88', `This is ${what} that holds no D88 image${asides}.`));
-      return {images: 0, files: 0, other: 1};
+      // An archive whose only members are damaged is said to be just that.
+      const article = renderArticle(report, source.name);
+      if (damaged === 0 || others.length > 0) {
+        article.append(element('p', 'not-d88', `This is ${what} that holds no ` +
+                                                   `${damaged > 0 ? 'sound ' : ''}D88 image` +
+                                                   `${asides}.`));
+      }
+      renderUnreported(report, source, article, false);
+      const outcome = damaged === 0 ? 'no D88 image'
+                      : damaged === 1 ? `damaged: ${source.damagedMembers[0].reason}`
+                                      : `${damaged} damaged members`;
+      report.rows.push({name: source.name, id: article.id, outcome});
+      return {images: 0, files: 0, other: damaged > 0 ? 0 : 1, damaged};
     }
     const count = plural(images.length, 'D88 image', 'D88 images');
-    container.append(
+    report.container.append(
         element('p', 'archive-note', `${source.name} is ${what} with ${count}${asides}.`));
+    renderUnreported(report, source, report.container, true);
+    if (source.failure !== null) {
+      report.container.append(element('p', 'not-read', failureSentence(source)));
+    }
     let files = 0;
     for (const image of images) {
-      files += renderImage(container, image, `${source.name}: ${image.name}`, list);
+      files += renderImage(report, image, `${source.name}: ${image.name}`, list);
     }
-    return {images: images.length, files, other: 0};
+    return {images: images.length, files, other: 0, damaged};
+  }
+
+  // The table of the images at the top, each row linked to its report; and Save all's one ZIP
+  // of the files of every image, a folder each.
+  function renderSummary(report, allUrl, sources) {
+    const section = element('section', 'summary');
+    const title = element('h2', '', 'Summary');
+    title.tabIndex = -1;
+    section.append(title);
+    if (allUrl !== null) {
+      const save = element('p', 'save-all');
+      const link = element('a', 'save-all-link', 'Save all');
+      link.href = allUrl;
+      link.download = sources.length === 1 ? `${baseName(sources[0].name)}-all-tasvek.zip`
+                                           : 'images-tasvek.zip';
+      save.append(link, ` (the files of every image, a folder for each, in ${link.download})`);
+      section.append(save);
+    }
+    const table = element('table', 'summary-table');
+    const head = element('tr');
+    head.append(element('th', '', 'Image'), element('th', '', 'Outcome'));
+    table.append(head);
+    for (const row of report.rows) {
+      const line = element('tr');
+      const name = element('td');
+      if (row.id === null) {
+        name.textContent = row.name;
+      } else {
+        const link = element('a', '', row.name);
+        link.href = `#${row.id}`;
+        name.append(link);
+      }
+      line.append(name, element('td', '', row.outcome));
+      table.append(line);
+    }
+    section.append(table);
+    report.container.prepend(section);
   }
 
   // Fills `container` with the report on `sources`, each image checked against the software
-  // list `list` when one is given (null otherwise); returns {announcement}: the outcome in a
-  // few words, for the live region.
-  function render(container, sources, list) {
+  // list `list` when one is given (null otherwise), with Save all of every image at `allUrl`
+  // (or null); returns the outcome in a few words, for the live region and the title.
+  function render(container, sources, list, allUrl) {
     container.replaceChildren();
-    const total = {images: 0, files: 0, other: 0};
+    const withFiles = sources.flatMap((source) => source.images)
+                          .filter((image) => image.cut.files.length > 0);
+    for (const image of withFiles) {
+      image.downloadPrefix = withFiles.length > 1 ? `${image.folder}-` : '';
+    }
+    const report = {container, rows: []};
+    const total = {images: 0, files: 0, other: 0, damaged: 0};
     for (const source of sources) {
-      const counts = renderSource(container, source, list);
-      total.images += counts.images;
-      total.files += counts.files;
-      total.other += counts.other;
+      const counts = renderSource(report, source, list);
+      for (const key of Object.keys(total)) {
+        total[key] += counts[key];
+      }
+    }
+    if (report.rows.length > 1) {
+      renderSummary(report, allUrl, sources);
     }
     const filesText = total.files === 0 ? 'no files to save' : plural(total.files, 'file', 'files');
-    if (sources.length === 1 && total.files === 0) {
+    const damagedText = total.damaged > 0
+                            ? `, ${plural(total.damaged, 'damaged member', 'damaged members')}`
+                            : '';
+    if (sources.length === 1 && total.files === 0 && total.damaged === 0) {
       const only = container.querySelector('.not-d88, .no-disk, .not-read, .image-note');
-      return {announcement: `Report ready: ${only ? only.textContent : filesText}`};
+      return only ? only.textContent : filesText;
     }
     if (total.images === 1 && total.other === 0) {
-      return {announcement: `Report ready: ${filesText}`};
+      return filesText + damagedText;
     }
-    return {
-      announcement: `Report ready: ${plural(total.images, 'D88 image', 'D88 images')}, ` +
-                    `${filesText}` +
-                    (total.other > 0 ? `, ${plural(total.other, 'other file', 'other files')}`
-                                     : ''),
-    };
+    return `${plural(total.images, 'D88 image', 'D88 images')}, ${filesText}${damagedText}` +
+           (total.other > 0 ? `, ${plural(total.other, 'other file', 'other files')}` : '');
   }
 
-  return {render};
+  return {render, renderPutOutcome};
 })();

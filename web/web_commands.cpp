@@ -1,20 +1,22 @@
-// The entry points of the browser page's worker: tasvek and d88info run as they do from a
-// command line, on an image that the worker has put into the in-memory file system. tasvek
-// cuts into the working directory that the worker has chosen; what both print goes to the
-// worker's standard output and error.
+// The entry points of the browser page's worker: tasvek, d88info and d88put run as they do
+// from a command line, on an image that the worker has put into the in-memory file system.
+// tasvek cuts into, and d88put takes its files from, the working directory that the worker has
+// chosen; what they print goes to the worker's standard output and error.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
 
 #include "d88/d88_reader.h"
+#include "dumps/archive_members.h"
 #include "extract/tasvek_command.h"
 #include "info/d88info_command.h"
-#include "tasvek_version.h"
+#include "put/d88put_command.h"
 
 namespace {
 
 D88Reader cutReader;
 D88Reader reportReader;
+D88Reader putReader;
 
 // The commands leave their output in the stream buffers when they return; the worker reads it
 // at once. Closing the image lets the worker delete it.
@@ -41,7 +43,21 @@ EMSCRIPTEN_KEEPALIVE int WebReport(const char* imagePath) {
   return Finish(reportReader, RunD88Info(reportReader, 3, argv));
 }
 
-// The project's version, for the page's footer.
-EMSCRIPTEN_KEEPALIVE const char* WebVersion() { return kTasvekVersion; }
+// d88put IMAGE OUTPUT, or d88put --force IMAGE OUTPUT when `force` is not 0, in the current
+// working directory, which holds the files to put back; returns its exit status.
+EMSCRIPTEN_KEEPALIVE int WebPut(const char* imagePath, const char* outputPath, int force) {
+  if (force != 0) {
+    const char* const argv[] = {"d88put", "--force", imagePath, outputPath, nullptr};
+    return Finish(putReader, RunD88Put(putReader, 4, argv));
+  }
+  const char* const argv[] = {"d88put", imagePath, outputPath, nullptr};
+  return Finish(putReader, RunD88Put(putReader, 3, argv));
+}
+
+// d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of
+// one member, and the bytes unpacked and the members looked at over the whole archive.
+EMSCRIPTEN_KEEPALIVE double WebMemberLimit() { return static_cast<double>(kMaxMemberSize); }
+EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() { return static_cast<double>(kMaxArchiveBytes); }
+EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kMaxArchiveMembers; }
 
 }  // extern "C"

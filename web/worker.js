@@ -1,16 +1,21 @@
-// The page's worker: runs d88info's JSON report and tasvek's cut on each image of
-// the files it is given, in the WebAssembly build of the two commands, off the page's main
-// thread. A file that d88info's report calls a ZIP or gzip file is opened with fflate and
-// each of its members is an image of its own. An image is written into the module's in-memory file system, tasvek cuts into an empty
-// directory of it, and the files it leaves there (and a ZIP of them) go back to the page. One
-// worker serves one choice of files; the page starts a fresh one for the next, so nothing of
-// an earlier image is left in the module.
+// The page's worker: runs d88info's JSON report and tasvek's cut on each image of the files it
+// is given, in the WebAssembly build of the two commands, off the page's main thread. A file
+// that d88info's report calls a ZIP or gzip file is opened, and each of its members is an
+// image of its own: a ZIP with zip.js, which checks each member's CRC32 and sizes against its
+// headers, a gzip file with the browser's own DecompressionStream, which checks the CRC32 and
+// length of its trailer. A member that fails a check is damaged: named, never reported. The
+// limits are d88info's: a member of up to 16 MiB, and a budget of bytes unpacked and members
+// looked at for the whole archive. An image is written into the module's in-memory file
+// system, tasvek cuts into an empty directory of it, and the files it leaves there (and a ZIP
+// of them) go back to the page. The worker serves the page for the whole visit; each job
+// removes what it wrote, so nothing of an earlier image is left in the module's files.
 'use strict';
 
 const kImagePath = '/image.d88';
 const kCutDirectory = '/cut';
-// The largest file the page reads, and the most that the members of one archive may unpack
-// to: far above any floppy image, and below what a browser tab can hold twice over.
+const kPutDirectory = '/put';
+// The largest file the page reads: far above any floppy image or archive of them, and below
+// what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
 
 // What a command writes to standard output or error, byte by byte.
@@ -39,16 +44,24 @@ class ByteSink {
 
 let standardOutput = new ByteSink();
 let standardError = new ByteSink();
+// Both, in the order written, as a terminal shows them.
+let standardLog = new ByteSink();
+// The images of the last job that files were cut from, by the id the page puts files back
+// into: the bytes of each as it was read.
+let keptImages = new Map();
+let putCount = 0;
 
 // The program's files, each named when it cannot be had: the page says which one is missing.
 async function loadProgram() {
-  for (const script of ['fflate.js', 'tasvek.js']) {
+  for (const script of ['fflate.js', 'zip-core.min.js', 'tasvek.js']) {
     try {
       importScripts(script);
     } catch (error) {
       throw new Error(`${script} cannot be loaded (${error.message})`);
     }
   }
+  // The worker is the library's only thread: the page's policy starts no other.
+  self.zip.configure({useWebWorkers: false});
   let response;
   try {
     response = await fetch('tasvek.wasm');
@@ -61,19 +74,37 @@ async function loadProgram() {
   const wasmBinary = await response.arrayBuffer();
   return createTasvekModule({
     wasmBinary,
-    stdout: (byte) => standardOutput.push(byte),
-    stderr: (byte) => standardError.push(byte),
+    stdout: (byte) => {
+      standardOutput.push(byte);
+      standardLog.push(byte);
+    },
+    stderr: (byte) => {
+      standardError.push(byte);
+      standardLog.push(byte);
+    },
   });
 }
 
 const modulePromise = loadProgram();
 
+// d88info's limits on archives, from its own build.
+function archiveLimits(module) {
+  return {
+    memberBytes: module.ccall('WebMemberLimit', 'number'),
+    archiveBytes: module.ccall('WebArchiveByteBudget', 'number'),
+    archiveMembers: module.ccall('WebArchiveMemberBudget', 'number'),
+  };
+}
+
 // Runs one exported command on the image; returns its status and what it printed.
-function runCommand(module, entry) {
+function runCommand(module, entry, ...args) {
   standardOutput = new ByteSink();
   standardError = new ByteSink();
-  const status = module.ccall(entry, 'number', ['string'], [kImagePath]);
-  return {status, output: standardOutput.text(), errors: standardError.text()};
+  standardLog = new ByteSink();
+  const types = args.map((arg) => (typeof arg === 'number' ? 'number' : 'string'));
+  const status = module.ccall(entry, 'number', types, args);
+  return {status, output: standardOutput.text(), errors: standardError.text(),
+          log: standardLog.text()};
 }
 
 // tasvek in an empty directory; returns the files it left, in the order of its table.
@@ -81,7 +112,7 @@ function cutFiles(module) {
   const fs = module.FS;
   fs.mkdir(kCutDirectory);
   fs.chdir(kCutDirectory);
-  const run = runCommand(module, 'WebCut');
+  const run = runCommand(module, 'WebCut', kImagePath);
   fs.chdir('/');
   const files = [];
   for (const name of ['PROG', 'OP', 'CAST']) {
@@ -95,8 +126,11 @@ function cutFiles(module) {
   return {status: run.status, errors: run.errors, files};
 }
 
-function progress(jobId, step, name) {
-  self.postMessage({type: 'progress', jobId, step, name});
+// The job's progress: the step, the name worked on, and which image of how many (as far as
+// they are known: an archive counts as one until it is opened).
+function progress(job, step, name) {
+  self.postMessage({type: 'progress', jobId: job.id, step, name, index: job.index,
+                    total: job.total});
 }
 
 // d88info's JSON report on the bytes, which stay in the module's file system for the cut:
@@ -105,7 +139,7 @@ function progress(jobId, step, name) {
 function reportOn(module, bytes) {
   // The module's file system takes the bytes as they are, without a copy.
   module.FS.writeFile(kImagePath, bytes, {canOwn: true});
-  const run = runCommand(module, 'WebReport');
+  const run = runCommand(module, 'WebReport', kImagePath);
   let document = null;
   try {
     document = run.status === 0 ? JSON.parse(run.output) : null;
@@ -125,103 +159,183 @@ async function sha1Of(bytes) {
   return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
 }
 
+// A copy of the bytes in a buffer of their own, to hand to the page.
+function ownBuffer(bytes, transfers) {
+  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
+  transfers.push(buffer);
+  return buffer;
+}
+
 // The files tasvek cuts from the image whose report `report` is (the image still in the
 // module's file system), with Save all's ZIP of them.
-async function examineImage(module, jobId, name, bytes, report, transfers) {
+async function examineImage(module, job, name, bytes, report) {
   const sha1 = await sha1Of(bytes);
-  progress(jobId, 'cutting', name);
+  progress(job, 'cutting', name);
   const cut = cutFiles(module);
   module.FS.unlink(kImagePath);
   let zip = null;
   if (cut.files.length > 0) {
-    const members = {};
-    for (const file of cut.files) {
-      members[file.name] = file.bytes;
-    }
-    zip = self.fflate.zipSync(members).buffer;
-    transfers.push(zip);
+    zip = self.fflate.zipSync(Object.fromEntries(cut.files.map((file) => [file.name,
+                                                                           file.bytes])));
+    job.transfers.push(zip.buffer);
   }
-  const files = cut.files.map((file) => {
-    const buffer = file.bytes.buffer.slice(file.bytes.byteOffset,
-                                           file.bytes.byteOffset + file.bytes.length);
-    transfers.push(buffer);
-    return {name: file.name, bytes: buffer};
-  });
-  return {name, size: bytes.length, sha1, report,
-          cut: {status: cut.status, errors: cut.errors, files}, zip};
+  const files = cut.files.map((file) => ({name: file.name,
+                                          bytes: ownBuffer(file.bytes, job.transfers)}));
+  let putId;
+  if (files.length > 0) {
+    putId = ++putCount;
+    keptImages.set(putId, bytes);
+  }
+  return {name, size: bytes.length, sha1, report, putId,
+          cut: {status: cut.status, errors: cut.errors, files}, zip: zip && zip.buffer};
 }
 
-// The archives that the page opens, by d88info's name for them, each with how its members
-// are had.
+// ---- Archives -------------------------------------------------------------------------------
+
+// Why a ZIP member is damaged, in words, from what zip.js said: its checks of the bytes
+// unpacked against the CRC32 and size of the headers do not tell one from the other.
+function damageText(error) {
+  const message = String(error && error.message || error);
+  if (/CRC32|uncompressed size/.test(message)) {
+    return 'its bytes fail the CRC32 and size that the archive records';
+  }
+  if (/password|encrypted/i.test(message)) {
+    return 'it is encrypted';
+  }
+  return message.charAt(0).toLowerCase() + message.slice(1);
+}
+
+function overflowText(declared) {
+  return `it unpacks to more than the ${declared.toLocaleString('en-US')} bytes that the ` +
+         'archive records';
+}
+
+// A sink for one member's bytes that holds at most `limit` of them: past it, the unpacking
+// stops with an error that says so.
+class MemberSink {
+  constructor(limit) {
+    this.limit = limit;
+    this.chunks = [];
+    this.length = 0;
+    this.overflowed = false;
+  }
+
+  writable() {
+    return new WritableStream({write: (chunk) => this.push(chunk)});
+  }
+
+  push(chunk) {
+    this.length += chunk.length;
+    if (this.length > this.limit) {
+      this.overflowed = true;
+      throw new Error('more than the limit');
+    }
+    this.chunks.push(chunk);
+  }
+
+  bytes() {
+    const data = new Uint8Array(this.length);
+    let at = 0;
+    for (const chunk of this.chunks) {
+      data.set(chunk, at);
+      at += chunk.length;
+    }
+    return data;
+  }
+}
+
+// What an archive's walk has found beside its images: members that are no image are told by
+// their reports; these are the members over the limits and the damaged ones.
+function newArchiveListing() {
+  return {overLimit: [], damaged: [], unpacked: 0, looked: 0};
+}
+
+// Whether the archive's budget leaves room for a member of `size` bytes (as its headers
+// claim); counts it as looked at.
+function withinBudget(listing, limits, size) {
+  ++listing.looked;
+  return listing.looked <= limits.archiveMembers && size <= limits.archiveBytes - listing.unpacked;
+}
+
+// Walks the members of the ZIP archive `bytes` in its order: `walk.counted(n)` once they are
+// listed, `walk.next()` for each, then `walk.take(name, bytes)` for each sound one;
+// directories are left out, members past the limits and damaged ones go to `listing`. Throws
+// when the archive itself cannot be read.
+async function walkZip(bytes, limits, listing, walk) {
+  const reader = new self.zip.ZipReader(new self.zip.Uint8ArrayReader(bytes));
+  const entries = (await reader.getEntries()).filter((entry) => !entry.directory);
+  walk.counted(entries.length);
+  for (const entry of entries) {
+    walk.next();
+    const declared = entry.uncompressedSize;
+    if (!withinBudget(listing, limits, declared) || declared > limits.memberBytes) {
+      listing.overLimit.push(entry.filename);
+      continue;
+    }
+    // At most the declared size is taken: a member that unpacks to more is damaged.
+    const sink = new MemberSink(declared);
+    try {
+      await entry.getData(sink.writable(), {checkSignature: true});
+    } catch (error) {
+      listing.unpacked += Math.min(sink.length, declared);
+      listing.damaged.push({name: entry.filename,
+                            reason: sink.overflowed ? overflowText(declared) : damageText(error)});
+      continue;
+    }
+    listing.unpacked += sink.length;
+    if (sink.length !== declared) {
+      listing.damaged.push({name: entry.filename, reason: damageText('uncompressed size')});
+      continue;
+    }
+    await walk.take(entry.filename, sink.bytes());
+  }
+  await reader.close();
+}
+
+// The one file of a gzip file, named as the gzip file less its ".gz", unpacked by the
+// browser, which checks its trailer; over the member limit it is named, not unpacked further.
+async function walkGzip(fileName, bytes, limits, listing, walk) {
+  const name = /\.gz$/i.test(fileName) && fileName.length > 3 ? fileName.slice(0, -3) : fileName;
+  const limit = Math.min(limits.memberBytes, limits.archiveBytes);
+  const sink = new MemberSink(limit);
+  walk.counted(1);
+  walk.next();
+  ++listing.looked;
+  try {
+    await new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))
+        .pipeTo(sink.writable());
+  } catch (error) {
+    listing.unpacked += Math.min(sink.length, limit);
+    if (sink.overflowed) {
+      listing.overLimit.push(name);
+    } else {
+      // The browser's words do not say which check failed, nor where.
+      listing.damaged.push({name, reason: 'its bytes fail the CRC32 and length that its ' +
+                                          'trailer records, or cannot be unpacked'});
+    }
+    return;
+  }
+  listing.unpacked += sink.length;
+  await walk.take(name, sink.bytes());
+}
+
+// The archives that the page opens, by d88info's name for them.
 const kOpenedArchives = {
-  zip: (fileName, bytes) => zipMembers(bytes),
-  gzip: gzipMembers,
+  zip: (fileName, ...rest) => walkZip(...rest),
+  gzip: walkGzip,
 };
 
-// The members of a ZIP archive, each unpacked to no more than its declared size (so a
-// member that claims little and unpacks to much costs no more than it claims); directories
-// left out, and members past the read limit only named.
-function zipMembers(bytes) {
-  const tooLarge = [];
-  let total = 0;
-  const unpacked = self.fflate.unzipSync(bytes, {
-    filter: (member) => {
-      if (member.name.endsWith('/')) {
-        return false;
-      }
-      if (member.originalSize > kReadLimit - total) {
-        tooLarge.push(member.name);
-        return false;
-      }
-      total += member.originalSize;
-      return true;
-    },
-  });
-  return {members: Object.entries(unpacked).map(([name, data]) => ({name, bytes: data})),
-          tooLarge};
-}
-
-// The one file of a gzip file, named as the gzip file less its ".gz"; unpacking stops at the
-// read limit.
-function gzipMembers(fileName, bytes) {
-  const chunks = [];
-  let total = 0;
-  let tooLarge = false;
-  const gunzip = new self.fflate.Gunzip((chunk) => {
-    total += chunk.length;
-    if (total > kReadLimit) {
-      tooLarge = true;
-      throw new Error('too large');
-    }
-    chunks.push(chunk);
-  });
-  const name = /\.gz$/i.test(fileName) && fileName.length > 3 ? fileName.slice(0, -3) : fileName;
-  try {
-    gunzip.push(bytes, true);
-  } catch (error) {
-    if (!tooLarge) {
-      throw error;
-    }
-    return {members: [], tooLarge: [name]};
-  }
-  const data = new Uint8Array(total);
-  let at = 0;
-  for (const chunk of chunks) {
-    data.set(chunk, at);
-    at += chunk.length;
-  }
-  return {members: [{name, bytes: data}], tooLarge: []};
-}
+// ---- The files as given ---------------------------------------------------------------------
 
 // One file as the user gave it: refused when too large or unreadable, else its images.
-async function examineSource(module, jobId, file, transfers) {
+async function examineSource(module, job, file) {
   const source = {name: file.name, size: file.size, container: null, images: [],
-                  tooLargeMembers: [], failure: null};
+                  overLimitMembers: [], damagedMembers: [], limits: null, failure: null};
   if (file.size > kReadLimit) {
     source.failure = {kind: 'too_large', limit: kReadLimit};
     return source;
   }
-  progress(jobId, 'reading', file.name);
+  progress(job, 'reading', file.name);
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
@@ -231,52 +345,144 @@ async function examineSource(module, jobId, file, transfers) {
                          : {kind: 'too_large', limit: kReadLimit};
     return source;
   }
-  progress(jobId, 'reporting', file.name);
+  progress(job, 'reporting', file.name);
   const report = reportOn(module, bytes);
   const document = report.document;
-  const open = document !== null && document.format === 'not_d88'
+  const walk = document !== null && document.format === 'not_d88'
                    ? kOpenedArchives[document.container]
                    : undefined;
-  if (open === undefined) {
-    source.images.push(await examineImage(module, jobId, file.name, bytes, report, transfers));
+  if (walk === undefined) {
+    source.images.push(await examineImage(module, job, file.name, bytes, report));
     return source;
   }
   module.FS.unlink(kImagePath);
   source.container = document.container;
-  let members;
+  source.limits = archiveLimits(module);
+  const listing = newArchiveListing();
+  // The archive counted as one image so far: its members take its place.
+  let first = true;
   try {
-    ({members, tooLarge: source.tooLargeMembers} = open(file.name, bytes));
+    await walk(file.name, bytes, source.limits, listing, {
+      counted: (count) => {
+        job.total += count - 1;
+      },
+      next: () => {
+        job.index += first ? 0 : 1;
+        first = false;
+      },
+      take: async (name, data) => {
+        progress(job, 'reporting', name);
+        source.images.push(await examineImage(module, job, name, data, reportOn(module, data)));
+      },
+    });
   } catch (error) {
     source.failure = {kind: 'broken_archive', message: String(error && error.message || error)};
-    return source;
   }
-  for (const member of members) {
-    progress(jobId, 'reporting', member.name);
-    const memberReport = reportOn(module, member.bytes);
-    source.images.push(await examineImage(module, jobId, member.name, member.bytes, memberReport,
-                                          transfers));
-  }
+  source.overLimitMembers = listing.overLimit;
+  source.damagedMembers = listing.damaged;
   return source;
+}
+
+// The name of each image's folder in the ZIP of all images: the image's name less its
+// directories and extension, made unique by a number where two images share one.
+function folderNames(images) {
+  const used = new Set();
+  return images.map((image) => {
+    const last = image.name.slice(image.name.lastIndexOf('/') + 1);
+    const dot = last.lastIndexOf('.');
+    const base = (dot > 0 ? last.slice(0, dot) : last) || 'image';
+    let name = base;
+    for (let n = 2; used.has(name); ++n) {
+      name = `${base}-${n}`;
+    }
+    used.add(name);
+    return name;
+  });
+}
+
+// Save all over several images: one ZIP with a folder for each image that gave files, the
+// files inside under tasvek's names; null for fewer than two such images.
+function zipOfAll(sources, job) {
+  const images = sources.flatMap((source) => source.images)
+                     .filter((image) => image.cut.files.length > 0);
+  const folders = folderNames(images);
+  images.forEach((image, i) => {
+    image.folder = folders[i];
+  });
+  if (images.length < 2) {
+    return null;
+  }
+  const members = {};
+  for (const image of images) {
+    for (const file of image.cut.files) {
+      members[`${image.folder}/${file.name}`] = new Uint8Array(file.bytes);
+    }
+  }
+  const all = self.fflate.zipSync(members);
+  job.transfers.push(all.buffer);
+  return all.buffer;
 }
 
 async function examine(jobId, files) {
   const module = await modulePromise;
+  keptImages = new Map();
   const sources = [];
-  const transfers = [];
+  const job = {id: jobId, index: 0, total: files.length, transfers: []};
   for (const file of files) {
-    sources.push(await examineSource(module, jobId, file, transfers));
+    ++job.index;
+    sources.push(await examineSource(module, job, file));
   }
-  self.postMessage({type: 'result', jobId, sources}, transfers);
+  // The ZIP is made before the buffers go to the page.
+  const all = zipOfAll(sources, job);
+  self.postMessage({type: 'result', jobId, sources, all}, job.transfers);
+}
+
+// d88put on the image kept as `putId`, with `files` ({name, file}: PROG, OP or CAST) beside
+// it, as one would run it in the folder where tasvek cut them: IMAGE.d88 and the copy
+// IMAGE-put.d88 named after the image's folder. Returns d88put's status and what it printed,
+// and the copy's bytes when it wrote one.
+async function putBack(module, {putId, folder, files, force}) {
+  const fs = module.FS;
+  const image = keptImages.get(putId);
+  const imageName = `${folder}.d88`;
+  const outputName = `${folder}-put.d88`;
+  fs.mkdir(kPutDirectory);
+  fs.chdir(kPutDirectory);
+  let run;
+  try {
+    fs.writeFile(imageName, image);
+    for (const {name, file} of files) {
+      fs.writeFile(name, new Uint8Array(await file.arrayBuffer()), {canOwn: true});
+    }
+    run = runCommand(module, 'WebPut', imageName, outputName, force ? 1 : 0);
+    run.bytes = fs.analyzePath(outputName).exists ? fs.readFile(outputName).buffer : null;
+  } finally {
+    for (const name of fs.readdir('.').filter((entry) => entry !== '.' && entry !== '..')) {
+      fs.unlink(name);
+    }
+    fs.chdir('/');
+    fs.rmdir(kPutDirectory);
+  }
+  return {...run, name: outputName};
 }
 
 self.onmessage = (event) => {
-  const {jobId, files} = event.data;
+  const message = event.data;
+  if (message.type === 'put') {
+    modulePromise.then((module) => putBack(module, message))
+        .then((run) => self.postMessage({type: 'put_result', putRequest: message.putRequest, ...run},
+                                         run.bytes === null ? [] : [run.bytes]))
+        .catch((error) => self.postMessage({type: 'put_result', putRequest: message.putRequest,
+                                            failure: String(error && error.message || error)}));
+    return;
+  }
+  const {jobId, files} = message;
   examine(jobId, files).catch((error) => {
     self.postMessage({type: 'failure', jobId, message: String(error && error.message || error)});
   });
 };
 
 modulePromise.then(
-    (module) => self.postMessage({type: 'ready', version: module.ccall('WebVersion', 'string')}),
+    () => self.postMessage({type: 'ready'}),
     (error) => self.postMessage(
         {type: 'startup_failure', message: String(error && error.message || error)}));

@@ -12,7 +12,7 @@
 // screenshots go (the site's parent); CHROMIUM, the browser (chromium on PATH).
 import {after, before, describe, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -123,6 +123,11 @@ function hostileImage() {
   return Buffer.concat([diskHeader(688 + records.length, 688), records]);
 }
 
+// 17 MiB, past the 16 MiB that an archive member may hold: the sample, then zeros.
+function bigImage() {
+  return Buffer.concat([sampleImage, Buffer.alloc(17 * 1024 * 1024 - sampleImage.length)]);
+}
+
 function writeImage(name, bytes) {
   const file = path.join(workDir, name);
   fs.writeFileSync(file, bytes);
@@ -164,6 +169,109 @@ function sha1sum(file) {
   return execFileSync('sha1sum', [file], {encoding: 'utf8'}).split(' ')[0];
 }
 
+// ---- Hostile archives ---------------------------------------------------------------------
+
+// The ZIP at `file` with the member `name` changed in its local header (at `local`, from the
+// header's start) and in its central directory entry (at `central`) by `patch(bytes, at)`.
+// The layouts' offsets: CRC-32 at 14 and 16, uncompressed size at 22 and 24, the name at 30
+// and 46.
+function patchedZip(file, name, patch) {
+  const bytes = Buffer.from(fs.readFileSync(file));
+  const named = (at, nameAt) => bytes.toString('latin1', at + nameAt, at + nameAt + name.length) ===
+                                name;
+  let patched = 0;
+  for (let at = 0; at + 4 <= bytes.length; ++at) {
+    const signature = bytes.readUInt32LE(at);
+    if (signature === 0x04034B50 && named(at, 30)) {
+      patch(bytes, at + 14, at + 22);
+      ++patched;
+    } else if (signature === 0x02014B50 && named(at, 46)) {
+      patch(bytes, at + 16, at + 24);
+      ++patched;
+    }
+  }
+  assert.equal(patched, 2, `${name} in ${file}`);
+  return bytes;
+}
+
+const flipCrc = (bytes, crcAt) => {
+  bytes[crcAt] ^= 0x01;
+};
+const claimSize = (size) => (bytes, crcAt, sizeAt) => bytes.writeUInt32LE(size, sizeAt);
+
+// The hostile archives, each with the member that is damaged, the page's sentence on it, the
+// images still reported and the files still offered.
+function hostileArchives() {
+  const sample = writeImage('sample.d88', sampleImage);
+  const damaged = writeImage('damaged.d88', damagedImage());
+  const big = writeImage('big.d88', bigImage());
+  const pair = zipOf('pair-source.zip', [sample, damaged]);
+  const gzipped = zlib.gzipSync(sampleImage);
+  const badCrcGzip = Buffer.from(gzipped);
+  badCrcGzip[badCrcGzip.length - 8] ^= 0x01;
+  const lyingGzip = Buffer.from(gzipped);
+  lyingGzip.writeUInt32LE(1000, lyingGzip.length - 4);
+  const zipText = 'its bytes fail the CRC32 and size that the archive records';
+  const gzipText = 'its bytes fail the CRC32 and length that its trailer records, or cannot be ' +
+                   'unpacked';
+  return [
+    {name: 'bad-crc.zip', bytes: patchedZip(pair, 'sample.d88', flipCrc), member: 'sample.d88',
+     reason: zipText, reported: ['bad-crc.zip: damaged.d88'], offered: 2},
+    {name: 'lying.zip', bytes: patchedZip(zipOf('lying-source.zip', [big, damaged]), 'big.d88',
+                                          claimSize(1000)),
+     member: 'big.d88', reason: zipText, reported: ['lying.zip: damaged.d88'], offered: 2},
+    {name: 'short.zip', bytes: patchedZip(pair, 'sample.d88', claimSize(348848 + 1)),
+     member: 'sample.d88', reason: zipText, reported: ['short.zip: damaged.d88'], offered: 2},
+    // With no sound member, the gzip file itself is reported, as a file that holds none.
+    {name: 'bad-crc.d88.gz', bytes: badCrcGzip, member: 'bad-crc.d88', reason: gzipText,
+     reported: ['bad-crc.d88.gz'], offered: 0},
+    {name: 'lying.d88.gz', bytes: lyingGzip, member: 'lying.d88', reason: gzipText,
+     reported: ['lying.d88.gz'], offered: 0},
+  ];
+}
+
+// 17 members of 16 MiB each (the largest a member may be), links to one file: 256 MiB are
+// unpacked, and the 17th is past the budget of an archive. Made once.
+let budgetZip = null;
+function budgetArchive() {
+  if (budgetZip === null) {
+    const dir = fs.mkdtempSync(path.join(workDir, 'budget-'));
+    const members = [];
+    for (let i = 1; i <= 17; ++i) {
+      members.push(path.join(dir, `m${String(i).padStart(2, '0')}.bin`));
+      if (i === 1) {
+        fs.writeFileSync(members[0], Buffer.alloc(16 * 1024 * 1024, 0x41));
+      } else {
+        fs.linkSync(members[0], members[i - 1]);
+      }
+    }
+    budgetZip = zipOf('budget.zip', members);
+    fs.rmSync(dir, {recursive: true});
+  }
+  return budgetZip;
+}
+
+// d88put run as one runs it in the folder where tasvek cut the files: IMAGE.d88 and `files`
+// (by name) in a new folder, the copy IMAGE-put.d88 beside them. Returns its status, what it
+// printed on standard output and error in the order written, and the copy, or null.
+function nativePut(base, image, files, force) {
+  const dir = fs.mkdtempSync(path.join(workDir, 'put-'));
+  fs.writeFileSync(path.join(dir, `${base}.d88`), image);
+  for (const [name, bytes] of Object.entries(files)) {
+    fs.writeFileSync(path.join(dir, name), bytes);
+  }
+  const logFile = path.join(workDir, `${path.basename(dir)}.log`);
+  const log = fs.openSync(logFile, 'w');
+  const run = spawnSync(path.join(nativeDir, 'put', 'd88put'),
+                        [...(force ? ['--force'] : []), `${base}.d88`, `${base}-put.d88`],
+                        {cwd: dir, stdio: ['ignore', log, log]});
+  fs.closeSync(log);
+  const output = path.join(dir, `${base}-put.d88`);
+  return {status: run.status, log: fs.readFileSync(logFile, 'latin1'),
+          copy: fs.existsSync(output) ? fs.readFileSync(output) : null,
+          paths: Object.keys(files).map((name) => path.join(dir, name))};
+}
+
 // ---- The server, the browser and the page -------------------------------------------------
 
 const kContentTypes = {
@@ -171,6 +279,8 @@ const kContentTypes = {
   '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.wasm': 'application/wasm',
+  '.svg': 'image/svg+xml',
+  '.webmanifest': 'application/manifest+json',
 };
 
 function startServer() {
@@ -265,7 +375,7 @@ async function choose(file) {
 }
 
 // The files of a drop, by name and bytes, dropped on the page; waits until the work is done.
-async function drop(files) {
+async function drop(files, target = 'body') {
   const dataTransfer = await page.evaluateHandle((list) => {
     const transfer = new DataTransfer();
     for (const {name, data} of list) {
@@ -273,7 +383,7 @@ async function drop(files) {
     }
     return transfer;
   }, files.map(({name, bytes}) => ({name, data: [...bytes]})));
-  await page.dispatchEvent('body', 'drop', {dataTransfer});
+  await page.dispatchEvent(target, 'drop', {dataTransfer});
   await workDone();
 }
 
@@ -282,8 +392,8 @@ async function shownReport() {
   return page.locator('#report').evaluate((report) => {
     const text = (node, selector) => node.querySelector(selector)?.textContent ?? null;
     return {
-      heading: text(report, 'h2'),
-      headings: [...report.querySelectorAll('h2')].map((heading) => heading.textContent),
+      heading: text(report, '.image-name'),
+      headings: [...report.querySelectorAll('.image-name')].map((heading) => heading.textContent),
       sentence: text(report, '.not-d88, .no-disk, .not-read'),
       sha1: text(report, '.image-sha1 code'),
       problemsNote: text(report, '.problems .none'),
@@ -373,7 +483,8 @@ async function downloads(scope = page.locator('#report')) {
     const download = await clickedDownload(links.nth(i));
     assert.equal(download.suggestedFilename(), names[i]);
     if (names[i].endsWith('-tasvek.zip')) {
-      all = {name: names[i], path: await download.path()};
+      // The first Save all: of the whole report where there are several, else the image's.
+      all ??= {name: names[i], path: await download.path()};
     } else {
       files.set(names[i], fs.readFileSync(await download.path()));
     }
@@ -410,9 +521,25 @@ async function screenshot(name) {
 let cleanCardColour;
 
 describe('the page', () => {
-  test('shows the version of the build in its footer', async () => {
-    await page.locator('#version', {hasText: projectVersion}).waitFor({timeout: 30000});
+  test('shows the version of the build in its footer, and says what it is for', async () => {
     assert.equal(await page.locator('#version').innerText(), projectVersion);
+    assert.match(await page.locator('header p').innerText(),
+                 /^A D88 file is an image of floppy disks.*PROG, OP and CAST are the three files/);
+    await screenshot('web-empty-1280.png');
+  });
+
+  test('can be installed, with its icon, and keeps the site for use with no network',
+       async () => {
+    const manifest = await (await fetch(`${origin}/manifest.webmanifest`)).json();
+    assert.deepEqual(manifest.icons.map((icon) => icon.src), ['icon.svg']);
+    assert.equal((await fetch(`${origin}/icon.svg`)).status, 200);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const cdp = await context.newCDPSession(page);
+    const {installabilityErrors} = await cdp.send('Page.getInstallabilityErrors');
+    // The test's browser profile is a private one, which installs nothing; the page is not at
+    // fault there.
+    assert.deepEqual(installabilityErrors.filter((error) => error.errorId !== 'in-incognito'), []);
+    await cdp.detach();
   });
 
   test('cuts the sample image into the native tasvek\'s three files, one by one and all in one',
@@ -594,12 +721,16 @@ describe('the page', () => {
     assert.equal(await page.locator('.archive-note').innerText(),
                  'pair.zip is a ZIP archive with 2 D88 images; not D88: readme.txt.');
     assert.equal(await announced(), 'Report ready: 2 D88 images, 5 files');
-    await screenshot('web-zip-1280.png');
+    await screenshot('web-several-1280.png');
     const articles = page.locator('.image-report');
     for (const [index, image] of [sample, damaged].entries()) {
+      // Two images give files: each download is named after its image.
       const {files, all} = await downloads(articles.nth(index));
       const native = nativeCut(image);
-      assertSameFiles(files, native);
+      const prefix = `${path.basename(image, '.d88')}-`;
+      assert.ok([...files.keys()].every((name) => name.startsWith(prefix)));
+      const unprefixed = [...files].map(([name, bytes]) => [name.slice(prefix.length), bytes]);
+      assertSameFiles(new Map(unprefixed), native);
       assert.equal(all.name, `${path.basename(image, '.d88')}-tasvek.zip`);
       assertSameFiles(unzipped(all.path), native);
     }
@@ -618,6 +749,122 @@ describe('the page', () => {
     await choose(writeImage('broken.zip', broken));
     assert.match((await shownReport()).sentence, /^This is a ZIP archive that cannot be opened: /);
     assert.equal(await page.locator('#report a[download]').count(), 0);
+  });
+
+  test('names a damaged archive member, and neither reports nor offers it', async () => {
+    for (const archive of hostileArchives()) {
+      const started = Date.now();
+      await choose(writeImage(archive.name, archive.bytes));
+      const shown = await shownReport();
+      assert.deepEqual(await page.locator('.damaged-member').allInnerTexts(), [
+        `${archive.name}: ${archive.member} is damaged: ${archive.reason}. It is not reported ` +
+            'and nothing of it is offered.',
+      ], archive.name);
+      assert.deepEqual(shown.headings.filter((heading) => heading.endsWith(`: ${archive.member}`)),
+                       [], archive.name);
+      assert.deepEqual(shown.headings, archive.reported, archive.name);
+      // Each of the files of damaged.d88 and its Save all.
+      assert.equal(await page.locator('#report a[download]').count(),
+                   archive.offered === 0 ? 0 : archive.offered + 1, archive.name);
+      assert.match(await page.title(), /damaged member/, archive.name);
+      // A member that claims 1000 bytes is not unpacked to its 17 MiB.
+      assert.ok(Date.now() - started < 10000, archive.name);
+    }
+    await screenshot('web-damaged-member-1280.png');
+  });
+
+  test('gives the same verdict on each hostile archive as the native d88info', async () => {
+    for (const archive of hostileArchives()) {
+      const file = writeImage(archive.name, archive.bytes);
+      const run = spawnSync(path.join(nativeDir, 'info', 'd88info'), [file], {encoding: 'latin1'});
+      // The member named in an error, status 1, and no report of it; the other members reported.
+      assert.equal(run.status, 1, `${archive.name}: ${run.stderr}`);
+      assert.ok(run.stderr.includes(archive.member), `${archive.name}: ${run.stderr}`);
+      const reported = run.stdout.split('\n').filter((line) => line.startsWith('image: '))
+                           .map((line) => line.slice('image: '.length).replace(file, archive.name));
+      assert.deepEqual(reported, archive.reported, archive.name);
+    }
+  });
+
+  test('names an archive member over the size limit, as the native d88info does', async () => {
+    const big = writeImage('big.d88', bigImage());
+    const archive = zipOf('with-big.zip', [writeImage('sample.d88', sampleImage), big]);
+    await choose(archive);
+    assert.equal(await page.locator('.over-limit').innerText(),
+                 'with-big.zip: not opened, past the limits of 16,777,216 bytes a member and of ' +
+                     '268,435,456 bytes unpacked or 10,000 members an archive: big.d88.');
+    assert.deepEqual((await shownReport()).headings, ['with-big.zip: sample.d88']);
+    const native = spawnSync(path.join(nativeDir, 'info', 'd88info'), [archive],
+                             {encoding: 'latin1'});
+    assert.equal(native.status, 0, native.stderr);
+    const overLine = (line) => line.endsWith(': big.d88') &&
+                               line.startsWith(`${archive}: over the size limit of 16777216 bytes`);
+    assert.ok(native.stdout.split('\n').some(overLine), native.stdout);
+  });
+
+  test('unpacks no more of an archive than its budget, and names the members past it',
+       async () => {
+    await choose(budgetArchive());
+    assert.equal(await page.locator('.over-limit').innerText(),
+                 'budget.zip: not opened, past the limits of 16,777,216 bytes a member and of ' +
+                     '268,435,456 bytes unpacked or 10,000 members an archive: m17.bin.');
+    assert.match((await shownReport()).sentence,
+                 /^This is a ZIP archive that holds no D88 image; not D88: m01\.bin, .*, m16\.bin\.$/);
+  });
+
+  test('names the same member past the budget as the native d88info', () => {
+    const native = spawnSync(path.join(nativeDir, 'info', 'd88info'), [budgetArchive()],
+                             {encoding: 'latin1'});
+    assert.equal(native.status, 0, native.stderr);
+    assert.ok(native.stdout.split('\n').some((line) => line.endsWith('an archive: m17.bin')),
+              native.stdout);
+  });
+
+  test('puts changed files back into a copy of the image, as the native d88put does',
+       async () => {
+    const cut = nativeCut(writeImage('sample.d88', sampleImage));
+    const changed = (name) => {
+      const bytes = Buffer.from(cut.get(name));
+      bytes.fill(0x55, 100, 400);
+      return bytes;
+    };
+    const cases = [
+      {what: 'PROG and CAST changed', base: 'sample', image: sampleImage,
+       files: {PROG: changed('PROG'), CAST: changed('CAST')}},
+      {what: 'a PROG one byte short, and OP', base: 'sample', image: sampleImage,
+       files: {PROG: changed('PROG').subarray(1), OP: changed('OP')}},
+      {what: 'a flagged sector in PROG\'s run', base: 'flagged', image: flaggedImage(),
+       files: {PROG: changed('PROG')}},
+      {what: 'the same with --force', base: 'flagged', image: flaggedImage(),
+       files: {PROG: changed('PROG')}, force: true},
+    ];
+    for (const {what, base, image, files, force = false} of cases) {
+      const native = nativePut(base, image, files, force);
+      await choose(writeImage(`${base}.d88`, image));
+      const box = page.locator('.put-back').first();
+      await box.getByLabel(/--force/).setChecked(force);
+      await box.getByLabel('Put changed files back').setInputFiles(native.paths);
+      await box.locator('.put-log').waitFor();
+      assert.equal(await box.locator('.put-log').textContent(), native.log, what);
+      const link = box.locator('a[download]');
+      if (native.copy === null) {
+        assert.notEqual(native.status, 0, what);
+        assert.equal(await link.count(), 0, what);
+        continue;
+      }
+      assert.equal(native.status, 0, what);
+      assert.equal(await link.getAttribute('download'), `${base}-put.d88`, what);
+      const download = await clickedDownload(link);
+      assert.ok(fs.readFileSync(await download.path()).equals(native.copy), what);
+    }
+    await screenshot('web-put-back-1280.png');
+    // A file of none of the three names is not given to d88put.
+    const stray = writeImage('notes.txt', Buffer.from('x'));
+    await choose(writeImage('sample.d88', sampleImage));
+    await page.getByLabel('Put changed files back').setInputFiles(stray);
+    assert.equal(await page.locator('.put-outcome').innerText(),
+                 'Not put back: notes.txt is none of PROG, OP and CAST. Give each file under the ' +
+                     'name tasvek gave it.');
   });
 
   test('reads the same file afresh when it is chosen again after it changed', async () => {
@@ -653,9 +900,21 @@ describe('the page', () => {
     assert.equal(await page.evaluate(() => 6 * 7), 42);
     await page.locator('#stop-button').click();
     assert.equal(await page.locator('#status').isHidden(), true);
-    assert.match(await errorText(), /Stopped/);
+    // Stopping is no fault: said in the page's normal style, not as an error.
+    assert.equal(await errorText(), '');
+    assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
+    const background = (selector) => page.locator(selector).evaluate(
+        (box) => getComputedStyle(box).backgroundColor);
+    assert.notEqual(await background('#note'), await background('#error'));
     assert.equal(await page.evaluate(() => document.activeElement.id), 'image-input');
     assert.match(await announced(), /Stopped/);
+    assert.equal(await page.title(), 'hostile.d88: stopped – tasvek');
+    // Escape stops too.
+    await page.setInputFiles('#image-input', image);
+    await page.locator('#status').waitFor();
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#status').isHidden(), true);
+    assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
     // Chosen again, the same file is worked on to the end: the report and PROG as tasvek cuts it.
     await choose(image);
     const shown = await shownReport();
@@ -675,14 +934,14 @@ describe('the page', () => {
     assert.equal(await announced(), 'Report ready: 1 D88 image, 3 files, 1 other file');
   });
 
-  test('names a file too large for the browser as too large', async () => {
+  test('names a file too large for the browser as too large, in bytes', async () => {
     const file = path.join(workDir, 'huge.d88');
     fs.writeFileSync(file, '');
-    fs.truncateSync(file, 3 * 1024 * 1024 * 1024);
+    fs.truncateSync(file, 1024 * 1024 * 1024 + 1);
     await choose(file);
     assert.equal((await shownReport()).sentence,
-                 'This file is too large for the page: 3.0 GiB, and the page reads files of up ' +
-                     'to 1.0 GiB. The command-line tasvek reads it.');
+                 'This file is too large for the page: 1,073,741,825 bytes; the page reads up to ' +
+                     '1,073,741,824. The command-line tasvek reads it.');
     fs.rmSync(file);
   });
 
@@ -712,6 +971,13 @@ describe('the page', () => {
     await workDone();
     assert.equal(await page.locator('.known').innerText(),
                  'Known dump: ' + knownLine.slice('known: '.length));
+    // A list dropped on its input is the list, not an image.
+    await page.setInputFiles('#list-input', []);
+    await workDone();
+    await drop([{name: 'list.xml', bytes: fs.readFileSync(list)}], '#list-input');
+    assert.equal((await shownReport()).heading, 'sample.d88');
+    assert.equal(await page.locator('.known').innerText(),
+                 'Known dump: ' + knownLine.slice('known: '.length));
     // Each member of a ZIP is checked by its own bytes.
     await choose(zipOf('listed.zip', [image, damaged]));
     assert.deepEqual(await page.locator('.known').allInnerTexts(), [
@@ -733,17 +999,176 @@ describe('the page', () => {
       assert.match(note, /^The software list broken\.xml could not be used: .*line 1/);
     }
     assert.equal(await page.locator('.known').count(), 0);
-    assert.equal(await page.locator('#report a[download]').count(), 4 + 3);
+    // Each image's files and its Save all, and Save all of both.
+    assert.equal(await page.locator('#report a[download]').count(), 4 + 3 + 1);
     await page.setInputFiles('#list-input', []);
     await workDone();
   });
 
+  test('names the image and its outcome in the title', async () => {
+    const sample = writeImage('sample.d88', sampleImage);
+    const cases = [
+      [sample, 'sample.d88: 3 files – tasvek'],
+      [writeImage('notes.txt', Buffer.from('not a disk image\n')),
+       'notes.txt: This is a text file, not a D88 image. – tasvek'],
+      [[sample, writeImage('damaged.d88', damagedImage())],
+       'sample.d88 and 1 more: 2 D88 images, 5 files – tasvek'],
+    ];
+    for (const [files, title] of cases) {
+      await choose(files);
+      assert.equal(await page.title(), title);
+    }
+  });
+
+  test('reads the sample image that the site carries', async () => {
+    await page.getByRole('button', {name: 'Try the sample image'}).click();
+    await page.waitForFunction(() => document.title === 'sample.d88: 3 files – tasvek');
+    assert.equal((await shownReport()).heading, 'sample.d88');
+    assertSameFiles((await downloads()).files, nativeCut(path.join(nativeDir, 'sample.d88')));
+  });
+
+  test('saves the files of several images in one ZIP, a folder each, and names each download',
+       async () => {
+    const sample = writeImage('sample.d88', sampleImage);
+    const damaged = writeImage('damaged.d88', damagedImage());
+    fs.mkdirSync(path.join(workDir, 'other'), {recursive: true});
+    const sampleAgain = path.join(workDir, 'other', 'sample.d88');
+    fs.writeFileSync(sampleAgain, flaggedImage());
+    const cases = [
+      {files: [sample, damaged], folders: ['sample', 'damaged']},
+      // Two images of one name: the second folder is numbered.
+      {files: [sample, sampleAgain], folders: ['sample', 'sample-2']},
+    ];
+    for (const {files, folders} of cases) {
+      await choose(files);
+      const rows = await page.locator('.summary-table tr').evaluateAll(
+          (all) => all.slice(1).map((row) => row.firstChild.textContent));
+      assert.deepEqual(rows, files.map((file) => path.basename(file)));
+      const {names, files: saved, all} = await downloads();
+      const expected = new Map();
+      const singles = new Map();
+      files.forEach((file, i) => {
+        // In the order of tasvek's table, image by image.
+        const cut = nativeCut(file);
+        for (const name of ['PROG', 'OP', 'CAST'].filter((name) => cut.has(name))) {
+          expected.set(`${folders[i]}/${name}`, cut.get(name));
+          singles.set(`${folders[i]}-${name}`, cut.get(name));
+        }
+      });
+      assert.equal(new Set(names).size, names.length, 'no two downloads of one name');
+      assertSameFiles(saved, singles);
+      assert.equal(all.name, 'images-tasvek.zip');
+      const members = unzipped(all.path);
+      assert.deepEqual([...members.keys()], [...expected.keys()]);
+      assertSameFiles(members, expected);
+    }
+  });
+
+  test('counts its progress over several images and announces each image once', async () => {
+    const images = ['a', 'b', 'c'].map((name) => writeImage(`${name}.d88`, sampleImage));
+    const archive = zipOf('three.zip', [images[0], images[1],
+                                        writeImage('readme.txt', Buffer.from('three\n')),
+                                        images[2]]);
+    await page.evaluate(() => {
+      // Every text that a live region of the page is given, and each place shown.
+      window.said = [];
+      window.places = new Set();
+      const live = [...document.querySelectorAll('[aria-live], [role=status], [role=alert]')];
+      for (const region of live) {
+        region.lastSaid = region.textContent;
+      }
+      new MutationObserver(() => {
+        for (const region of live) {
+          if (region.textContent !== '' && region.textContent !== region.lastSaid) {
+            window.said.push(region.textContent);
+          }
+          region.lastSaid = region.textContent;
+        }
+        const place = /\((\d+ of \d+)\)/.exec(document.getElementById('status-text').textContent);
+        if (place) {
+          window.places.add(place[1]);
+        }
+      }).observe(document.body, {subtree: true, childList: true, characterData: true});
+    });
+    await choose(archive);
+    assert.deepEqual(await page.evaluate(() => window.said), [
+      '1 of 4: a.d88', '2 of 4: b.d88', '3 of 4: readme.txt', '4 of 4: c.d88',
+      'Report ready: 3 D88 images, 9 files',
+    ]);
+    assert.ok((await page.evaluate(() => [...window.places])).includes('4 of 4'));
+    // The summary at the top, a row an image, each linked to its report.
+    assert.deepEqual(await page.locator('.summary-table td:first-child').allInnerTexts(),
+                     ['three.zip: a.d88', 'three.zip: b.d88', 'three.zip: c.d88']);
+    assert.deepEqual(await page.locator('.summary-table td:nth-child(2)').allInnerTexts(),
+                     ['3 files', '3 files', '3 files']);
+    await page.locator('.summary-table a').nth(2).click();
+    assert.equal(await page.evaluate(() => location.hash), '#image-3');
+    assert.equal(await page.locator('#image-3 .image-name').innerText(), 'three.zip: c.d88');
+  });
+
+  test('says where the walk over the disks stops', async () => {
+    // 70 disks of a header each, and no tracks.
+    const disk = Buffer.alloc(688);
+    disk.writeUInt32LE(688, 0x1C);
+    await choose(writeImage('many.d88', Buffer.concat(Array(70).fill(disk))));
+    assert.equal(await page.locator('.image-size').innerText(),
+                 '48160 bytes, more than 64 disks; the first 64 are read');
+  });
+
+  test('follows the dark scheme, with its colours as far apart as the light ones', async () => {
+    // The contrast of two CSS colours, as WCAG reckons it.
+    const contrast = (a, b) => {
+      const luminance = (colour) => {
+        const [r, g, b2] = colour.match(/\d+/g).slice(0, 3).map((v) => {
+          const c = Number(v) / 255;
+          return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
+      };
+      const [high, low] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+      return (high + 0.05) / (low + 0.05);
+    };
+    await choose(writeImage('damaged.d88', damagedImage()));
+    const colours = () => page.evaluate(() => {
+      const style = (selector) => getComputedStyle(document.querySelector(selector));
+      return {
+        paper: getComputedStyle(document.documentElement).backgroundColor,
+        ink: getComputedStyle(document.body).color,
+        link: style('#report a').color,
+        good: style('.result-whole .verdict, .doubtful .verdict').color,
+        goodPaper: style('.cut-entry.doubtful').backgroundColor,
+        bad: style('.result-passed_over .verdict').color,
+        badPaper: style('.cut-entry.result-passed_over').backgroundColor,
+      };
+    });
+    const light = await colours();
+    await page.emulateMedia({colorScheme: 'dark'});
+    try {
+      const dark = await colours();
+      await screenshot('web-dark-1280.png');
+      assert.ok(contrast(dark.paper, 'rgb(0, 0, 0)') < 1.5, `a dark page: ${dark.paper}`);
+      for (const [fore, back] of [['ink', 'paper'], ['link', 'paper'], ['good', 'goodPaper'],
+                                  ['bad', 'badPaper']]) {
+        assert.notEqual(dark[fore], light[fore], fore);
+        assert.ok(contrast(dark[fore], dark[back]) >= 4.5,
+                  `${fore} on ${back}: ${dark[fore]} on ${dark[back]}`);
+      }
+    } finally {
+      await page.emulateMedia({colorScheme: 'light'});
+    }
+  });
+
   test('fits a narrow screen', async () => {
     await page.setViewportSize({width: 360, height: 800});
+    const empty = await context.newPage();
+    await empty.setViewportSize({width: 360, height: 800});
+    await empty.goto(origin + '/');
+    await empty.screenshot({path: path.join(screenshotDir, 'web-empty-360.png'), fullPage: true});
+    await empty.close();
     const files = [['clean', writeImage('clean.d88', sampleImage)],
                    ['damaged', writeImage('damaged.d88', damagedImage())],
                    ['not-d88', writeImage('not-d88.d88', Buffer.from('not a disk image\n'))]];
-    files.push(['zip', zipOf('pair.zip', files.slice(0, 2).map(([, file]) => file))]);
+    files.push(['several', zipOf('pair.zip', files.slice(0, 2).map(([, file]) => file))]);
     for (const [name, file] of files) {
       await choose(file);
       const overflow = await page.evaluate(
@@ -756,7 +1181,8 @@ describe('the page', () => {
 
   test('has an icon of its own, asks for none, and says what it needs without JavaScript',
        async () => {
-    assert.match(await page.locator('link[rel=icon]').getAttribute('href'), /^data:image\/svg/);
+    assert.equal(await page.locator('link[rel=icon]').getAttribute('href'), 'icon.svg');
+    assert.ok(ownRequests.has('/icon.svg'));
     assert.equal(ownRequests.has('/favicon.ico'), false);
     const noScript = await browser.newContext({javaScriptEnabled: false});
     const bare = await noScript.newPage();
@@ -773,6 +1199,53 @@ describe('the page', () => {
   });
 });
 
+describe('the page with no network', () => {
+  test('reads three more images once its server is stopped, and reloads offline', async () => {
+    const ownServer = await startServer();
+    const siteOrigin = `http://127.0.0.1:${ownServer.address().port}`;
+    const offlineContext = await browser.newContext({acceptDownloads: true});
+    const mainPage = page;
+    page = await offlineContext.newPage();
+    try {
+      await page.goto(siteOrigin + '/');
+      // The site is kept once the service worker controls the page.
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      const images = [['sample.d88', sampleImage], ['damaged.d88', damagedImage()],
+                      ['flagged.d88', flaggedImage()], ['again.d88', sampleImage]]
+                         .map(([name, bytes]) => writeImage(name, bytes));
+      const reportOf = async (image) => {
+        await choose(image);
+        assert.equal(await errorText(), '', image);
+        assert.equal((await shownReport()).heading, path.basename(image));
+        assertSameFiles((await downloads()).files, nativeCut(image));
+      };
+      await reportOf(images[0]);
+      ownServer.closeAllConnections();
+      await new Promise((resolve) => ownServer.close(resolve));
+      assert.equal(await page.evaluate((url) => fetch(url, {cache: 'no-store', mode: 'no-cors'})
+                                                    .then(() => 'answered', () => 'refused'),
+                                       siteOrigin + '/no-such-file'),
+                   'refused', 'the server is gone');
+      for (const image of images.slice(1)) {
+        await reportOf(image);
+      }
+      // Stopped, the worker is replaced from the kept copy.
+      await page.setInputFiles('#image-input', writeImage('hostile.d88', hostileImage()));
+      await page.keyboard.press('Escape');
+      await reportOf(images[1]);
+      await offlineContext.setOffline(true);
+      await page.reload();
+      assert.equal(await page.locator('#version').innerText(), projectVersion);
+      await reportOf(images[2]);
+      await page.getByRole('button', {name: 'Try the sample image'}).click();
+      await page.waitForFunction(() => document.title === 'sample.d88: 3 files – tasvek');
+    } finally {
+      page = mainPage;
+      await offlineContext.close();
+    }
+  });
+});
+
 describe('a page that cannot work', () => {
   test('says so at once when opened from a file, with what to do, and offers nothing',
        async () => {
@@ -783,6 +1256,7 @@ describe('a page that cannot work', () => {
     assert.match(await local.locator('#error').innerText(), /opened from a file.*http\.server/s);
     assert.equal(await local.locator('#image-input').isDisabled(), true);
     assert.equal(await local.locator('#status').isHidden(), true);
+    assert.equal(await local.locator('#version').innerText(), projectVersion);
     await context.close();
   });
 
@@ -802,18 +1276,28 @@ describe('a page that cannot work', () => {
     }
   });
 
-  test('names a missing program file when a file is chosen, not before, and shows no progress',
+  test('names a missing program file when a file is chosen, not before, once, and recovers',
        async () => {
-    const context = await browser.newContext();
+    const context = await browser.newContext({serviceWorkers: 'block'});
     await context.route('**/tasvek.wasm', (route) => route.fulfill({status: 404}));
     const broken = await context.newPage();
     await broken.goto(origin + '/');
     await broken.waitForFunction(() => document.body.dataset.program === 'failed');
     assert.equal(await broken.locator('#error').isHidden(), true);
-    await broken.setInputFiles('#image-input', writeImage('sample.d88', sampleImage));
-    assert.match(await broken.locator('#error').innerText(),
-                 /tasvek\.wasm cannot be loaded \(HTTP 404\)/);
+    const image = writeImage('sample.d88', sampleImage);
+    await broken.setInputFiles('#image-input', image);
+    await broken.locator('#error').waitFor();
+    assert.match(await broken.locator('#error').innerText(), new RegExp(
+        "^The page's program cannot be loaded: tasvek\\.wasm cannot be loaded \\(HTTP 404\\)\\."));
     assert.equal(await broken.locator('#status').isHidden(), true);
+    assert.equal(await broken.locator('#announcer').innerText(),
+                 await broken.locator('#error').innerText());
+    // With the file back, the next choice is read.
+    await context.unroute('**/tasvek.wasm');
+    await broken.setInputFiles('#image-input', image);
+    await broken.locator('.cut-entry').first().waitFor({timeout: 30000});
+    assert.equal(await broken.locator('#error').isHidden(), true);
+    assert.equal(await broken.locator('.cut-entry').count(), 3);
     await context.close();
   });
 });
