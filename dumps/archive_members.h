@@ -5,6 +5,7 @@
 #ifndef DUMPS_ARCHIVE_MEMBERS_H_
 #define DUMPS_ARCHIVE_MEMBERS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,12 +33,18 @@ struct ArchiveProbe {
   bool gzip = false;       // the file is gzip-compressed, its trailers to be checked
 };
 
-// Looks at the regular file at `path`; no archive for any other file, one that cannot be read
-// and in a build without the archive reader.
-ArchiveProbe ProbeArchive(const std::string& path);
+// Where an archive's bytes are: the file at `path`, or, when `data` is not null, the `size`
+// bytes at `data` (kept alive by the caller while they are read), which `path` names as a file
+// holding them would be named. Either way the archive reads the same.
+struct ArchiveSource {
+  std::string path;
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+};
 
-// ProbeArchive(path).archive.
-bool IsArchive(const std::string& path);
+// Looks at the regular file at `path`, or the bytes in memory; no archive for any other file,
+// one that cannot be read and in a build without the archive reader.
+ArchiveProbe ProbeArchive(const ArchiveSource& source);
 
 enum class MemberFate {
   kUnpacked,   // `bytes` hold the member
@@ -63,9 +70,9 @@ struct ArchiveWalk {
   std::string error;
 };
 
-// Walks the members of the archive at `path`, which `probe` took for one. The members before
+// Walks the members of the archive at `source`, which `probe` took for one. The members before
 // a fault have been visited.
-ArchiveWalk ForEachMember(const std::string& path, const ArchiveProbe& probe,
+ArchiveWalk ForEachMember(const ArchiveSource& source, const ArchiveProbe& probe,
                           const MemberVisit& visit);
 
 #endif  // DUMPS_ARCHIVE_MEMBERS_H_

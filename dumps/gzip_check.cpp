@@ -1,8 +1,10 @@
 #include "dumps/gzip_check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #if defined(TASVEK_HAVE_ZLIB)
@@ -26,17 +28,10 @@ struct Inflater {
   }
 };
 
-}  // namespace
-#endif
-
-bool CheckGzipFile(const std::string& path, std::int64_t maxBytes, std::string& error) {
-#if defined(TASVEK_HAVE_ZLIB)
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = std::strerror(errno != 0 ? errno : EIO);
-    return false;
-  }
+// Unpacks the gzip data that `read` gives, piece after piece (0 at their end), as
+// CheckGzipFile says.
+bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t)>& read,
+                     std::int64_t maxBytes, std::string& error) {
   Inflater z;
   z.open = inflateInit2(&z.stream, kGzipWindowBits) == Z_OK;
   std::vector<unsigned char> in(kPiece);
@@ -48,7 +43,7 @@ bool CheckGzipFile(const std::string& path, std::int64_t maxBytes, std::string& 
   error = z.open ? "" : "zlib cannot start";
   while (sound && unpacked <= maxBytes) {
     if (z.stream.avail_in == 0) {
-      const std::size_t got = std::fread(in.data(), 1, in.size(), file);
+      const std::size_t got = read(in.data(), in.size());
       if (got == 0) {
         if (inMember) {
           sound = false;
@@ -79,10 +74,48 @@ bool CheckGzipFile(const std::string& path, std::int64_t maxBytes, std::string& 
               (z.stream.msg != nullptr ? z.stream.msg : "zlib error");
     }
   }
+  return sound;
+}
+
+}  // namespace
+#endif
+
+bool CheckGzipFile(const std::string& path, std::int64_t maxBytes, std::string& error) {
+#if defined(TASVEK_HAVE_ZLIB)
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = std::strerror(errno != 0 ? errno : EIO);
+    return false;
+  }
+  const bool sound = CheckGzipStream(
+      [file](unsigned char* piece, std::size_t size) { return std::fread(piece, 1, size, file); },
+      maxBytes, error);
   static_cast<void>(std::fclose(file));
   return sound;
 #else
   static_cast<void>(path);
+  static_cast<void>(maxBytes);
+  error.clear();
+  return true;
+#endif
+}
+
+bool CheckGzipBytes(const unsigned char* data, std::size_t size, std::int64_t maxBytes,
+                    std::string& error) {
+#if defined(TASVEK_HAVE_ZLIB)
+  std::size_t at = 0;
+  return CheckGzipStream(
+      [data, size, &at](unsigned char* piece, std::size_t room) {
+        const std::size_t got = std::min(room, size - at);
+        std::copy(data + at, data + at + got, piece);
+        at += got;
+        return got;
+      },
+      maxBytes, error);
+#else
+  static_cast<void>(data);
+  static_cast<void>(size);
   static_cast<void>(maxBytes);
   error.clear();
   return true;

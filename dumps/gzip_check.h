@@ -3,6 +3,7 @@
 #ifndef DUMPS_GZIP_CHECK_H_
 #define DUMPS_GZIP_CHECK_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,5 +12,9 @@
 // why. True when every member is sound, and also when more than `maxBytes` were unpacked
 // (what lies further is not checked) or the build has no zlib.
 bool CheckGzipFile(const std::string& path, std::int64_t maxBytes, std::string& error);
+
+// CheckGzipFile on the `size` bytes at `data`, a gzip file's bytes held in memory.
+bool CheckGzipBytes(const unsigned char* data, std::size_t size, std::int64_t maxBytes,
+                    std::string& error);
 
 #endif  // DUMPS_GZIP_CHECK_H_

@@ -1,5 +1,6 @@
-// Fuzz target for d88info's report: the input is an image file, and the command reports on it
-// as text and as JSON into streams that keep what is written. Checked: the status is 0 and no
+// Fuzz target for d88info's report: the input is an image file's bytes, and the command reports
+// on them in memory, writing no file, as text and as JSON into streams that keep what is
+// written. Checked: the status is 0 and no
 // message is given for any file that opens and is no archive (an archive's own header holds:
 // a damaged one is an error); each report stays within its bound (a write past
 // it fails as on a full disk, so a report that needs more ends with status 1); the text is
@@ -19,7 +20,6 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/json_check.h"
 #include "info/d88info_command.h"
-#include "tests/temp_dir.h"
 
 namespace {
 
@@ -41,17 +41,17 @@ struct Report {
   std::string err;
 };
 
-Report RunReport(const std::string& imagePath, bool json, std::size_t bound) {
+// The name the report gives the image, as a file's.
+const char kImageName[] = "image.d88";
+
+Report RunReport(const std::uint8_t* data, std::size_t size, bool json, std::size_t bound) {
   CappedText out{{}, bound};
   CappedText err{{}, kMessageLimit};
   std::FILE* outFile = OpenCapped(out);
   std::FILE* errFile = OpenCapped(err);
   D88Reader reader;
-  const char* const textArgv[] = {"d88info", imagePath.c_str(), nullptr};
-  const char* const jsonArgv[] = {"d88info", "--json", imagePath.c_str(), nullptr};
   Report report;
-  report.status = json ? RunD88InfoTo(reader, 3, jsonArgv, outFile, errFile)
-                       : RunD88InfoTo(reader, 2, textArgv, outFile, errFile);
+  report.status = ReportD88InfoOnBytes(reader, json, kImageName, data, size, outFile, errFile);
   static_cast<void>(std::fclose(outFile));
   static_cast<void>(std::fclose(errFile));
   report.out = std::move(out.text);
@@ -136,17 +136,14 @@ std::vector<std::string> JsonProblemKinds(const std::string& json) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const TempDir dir;
-  static const std::string imagePath = dir.File("image.d88");
-  WriteFile(imagePath, Bytes(data, data + size));
-  const bool archive = IsArchive(imagePath);
+  const bool archive = ProbeArchive(ArchiveSource{kImageName, data, size}).archive;
   // An archive's members are reported as images of the bytes they unpack to.
   const std::size_t bound =
       ReportBound(archive ? static_cast<std::size_t>(kMaxArchiveBytes) : size);
 
-  const Report text = RunReport(imagePath, false, bound);
+  const Report text = RunReport(data, size, false, bound);
   CheckStatus(text, archive);
-  const Report json = RunReport(imagePath, true, bound);
+  const Report json = RunReport(data, size, true, bound);
   CheckStatus(json, archive);
   Require(text.status == json.status, "the text and the JSON agree on the status");
   // An archive that cannot be read may leave no report at all.

@@ -9,8 +9,9 @@
 #include "report/escaped_text.h"
 #include "survey/file_format.h"
 
-ArchiveResult ReportArchive(ReportRun& run, const std::string& path, const ArchiveProbe& probe,
+ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const ArchiveProbe& probe,
                             std::FILE* err) {
+  const std::string& path = source.path;
   DumpRequest request;
   ArchiveListing& listing = request.archive;
   listing.isArchive = true;
@@ -18,7 +19,7 @@ ArchiveResult ReportArchive(ReportRun& run, const std::string& path, const Archi
   int reported = 0;
   // Each member is unpacked once and reported as it comes, so that a fault further on in the
   // archive loses none of the reports before it.
-  const ArchiveWalk walk = ForEachMember(path, probe, [&](const ArchiveMember& member) {
+  const ArchiveWalk walk = ForEachMember(source, probe, [&](const ArchiveMember& member) {
     if (member.fate == MemberFate::kOverLimit) {
       NameMember(listing.overLimit, listing.overLimitCount, member.name);
       return true;
@@ -48,7 +49,9 @@ ArchiveResult ReportArchive(ReportRun& run, const std::string& path, const Archi
   if (reported == 0 && walk.read) {
     // The archive itself is reported, as a file that holds no D88 image, with the listing.
     errno = 0;
-    if (!run.reader.Open(path.c_str())) {
+    const bool opened = source.data != nullptr ? run.reader.OpenMemory(source.data, source.size)
+                                               : run.reader.Open(path.c_str());
+    if (!opened) {
       Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " +
                    std::strerror(errno) + "\n");
       return ArchiveResult::kNotRead;

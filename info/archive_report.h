@@ -17,8 +17,8 @@ enum class ArchiveResult {
   kWriteFailed,
 };
 
-// Reports the archive at `path`, which `probe` took for one.
-ArchiveResult ReportArchive(ReportRun& run, const std::string& path, const ArchiveProbe& probe,
+// Reports the archive at `source`, which `probe` took for one.
+ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const ArchiveProbe& probe,
                             std::FILE* err);
 
 #endif  // INFO_ARCHIVE_REPORT_H_

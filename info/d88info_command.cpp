@@ -1,5 +1,7 @@
 #include "info/d88info_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,21 +75,15 @@ bool LoadLists(const InfoOptions& options, KnownDumps& known, std::FILE* err) {
 
 enum class PathResult { kReported, kNotRead, kWriteFailed };
 
-// Reports the file at `path`: each D88 member of an archive, or the image itself. Says why
-// when it cannot be read.
-PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
-  if (!OpenOrSay(run.reader, path, "d88info", err)) {
-    return PathResult::kNotRead;
-  }
-  // Read once; the survey and the digests then read memory. A file whose header holds as a
-  // disk's is a D88 image whatever its first bytes spell; only another file is looked into as
-  // an archive, and only then is the archive library loaded.
-  std::vector<unsigned char> bytes;
-  static_cast<void>(HoldInMemory(run.reader, bytes));
-  const ArchiveProbe probe = HoldsAsD88Disk(run.reader) ? ArchiveProbe{} : ProbeArchive(path);
+// Reports the image or archive that `source` holds, which the reader has open: each D88
+// member of an archive, or the image itself. Says why when it cannot be read.
+PathResult ReportOpened(ReportRun& run, const ArchiveSource& source, std::FILE* err) {
+  // A file whose header holds as a disk's is a D88 image whatever its first bytes spell; only
+  // another file is looked into as an archive, and only then is the archive library loaded.
+  const ArchiveProbe probe = HoldsAsD88Disk(run.reader) ? ArchiveProbe{} : ProbeArchive(source);
   if (probe.archive) {
     static_cast<void>(run.reader.Open(nullptr));
-    switch (ReportArchive(run, path, probe, err)) {
+    switch (ReportArchive(run, source, probe, err)) {
       case ArchiveResult::kReported:
         return PathResult::kReported;
       case ArchiveResult::kWriteFailed:
@@ -98,9 +94,24 @@ PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
         return PathResult::kNotRead;
     }
   }
-  const bool written = ReportOpenImage(run, path, DumpRequest{});
+  const bool written = ReportOpenImage(run, source.path, DumpRequest{});
   static_cast<void>(run.reader.Open(nullptr));
   return written ? PathResult::kReported : PathResult::kWriteFailed;
+}
+
+// Reports the file at `path`, read once: the survey, the digests and the archive reader then
+// read memory (the file itself only when it cannot be held there, such as a device).
+PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
+  if (!OpenOrSay(run.reader, path, "d88info", err)) {
+    return PathResult::kNotRead;
+  }
+  std::vector<unsigned char> bytes;
+  ArchiveSource source{path, nullptr, 0};
+  if (HoldInMemory(run.reader, bytes)) {
+    source.data = bytes.data();
+    source.size = bytes.size();
+  }
+  return ReportOpened(run, source, err);
 }
 
 }  // namespace
@@ -153,4 +164,22 @@ int RunD88InfoTo(D88Reader& reader, int argc, const char* const* argv, std::FILE
 
 int RunD88Info(D88Reader& reader, int argc, const char* const* argv) {
   return RunD88InfoTo(reader, argc, argv, stdout, stderr);
+}
+
+int ReportD88InfoOnBytes(D88Reader& reader, bool json, const std::string& name,
+                         const unsigned char* data, std::size_t size, std::FILE* out,
+                         std::FILE* err) {
+  ReportSink sink{out};
+  ReportRun run{reader, json ? ReportForm::kJson : ReportForm::kText, sink, nullptr, {}, 0};
+  int status = 0;
+  if (!reader.OpenMemory(data, size)) {
+    Say(err,
+        "d88info: cannot open " + EscapedText(name.c_str()) + ": " + std::strerror(EINVAL) + "\n");
+    status = 1;
+  } else {
+    const ArchiveSource source{name, data, size};
+    status = ReportOpened(run, source, err) == PathResult::kReported ? 0 : 1;
+  }
+  static_cast<void>(reader.Open(nullptr));
+  return FinishOrSay(sink, "d88info", err) ? status : 1;
 }

@@ -1,7 +1,9 @@
 #ifndef INFO_D88INFO_COMMAND_H_
 #define INFO_D88INFO_COMMAND_H_
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "d88/d88_reader.h"
 
@@ -15,5 +17,13 @@ int RunD88Info(D88Reader& reader, int argc, const char* const* argv);
 // RunD88Info with the report going to `out` and the messages to `err`.
 int RunD88InfoTo(D88Reader& reader, int argc, const char* const* argv, std::FILE* out,
                  std::FILE* err);
+
+// d88info's report, as text or with `json` as JSON, on the `size` bytes at `data`: an image
+// or an archive already in memory, named `name` in the report. What `d88info [--json] NAME`
+// gives for a file named so that holds those bytes, and the same exit status; reads and
+// writes no file. Null `data` with a `size` above 0 cannot be opened: said, status 1.
+int ReportD88InfoOnBytes(D88Reader& reader, bool json, const std::string& name,
+                         const unsigned char* data, std::size_t size, std::FILE* out,
+                         std::FILE* err);
 
 #endif  // INFO_D88INFO_COMMAND_H_

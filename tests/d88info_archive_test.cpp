@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "d88/d88_reader.h"
 #include "dumps/archive_members.h"
+#include "info/d88info_command.h"
 #include "tests/d88info_test_fixture.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
@@ -335,6 +339,55 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);
+  }
+}
+
+// What a stream written by the command holds, read back from its start.
+std::string StreamBytes(std::FILE* stream) {
+  std::string bytes;
+  std::rewind(stream);
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+    bytes += static_cast<char>(c);
+  }
+  static_cast<void>(std::fclose(stream));
+  return bytes;
+}
+
+// The report on bytes held in memory is the report on a file of those bytes: the same status,
+// output and messages, for plain images, archives, damaged archives and what is neither.
+TEST(D88InfoArchiveTest, ReportOnBytesInMemoryIsTheReportOnAFileOfThem) {
+  const std::vector<std::pair<std::string, Bytes>> files = {
+      {"plain.d88", Image()},
+      {"two.zip", Pack({{"a.d88", Image()}, {"notes.txt", Noise(300)}}, Packing::kZip)},
+      {"none.zip", Pack({{"notes.txt", Noise(300)}}, Packing::kZip)},
+      {"disk.d88.gz", Pack({{"disk.d88", Image()}}, Packing::kGzip)},
+      {"bad.d88.gz", FlipFromEnd(Pack({{"disk.d88", Image()}}, Packing::kGzip), 8)},
+      {"cut.zip",
+       CutInto(Pack({{"a.d88", Image()}, {"b.d88", Noise(5000)}}, Packing::kZip), "b.d88")},
+      {"zeros.d88", ZeroBlockThenImage()},
+      {"noise.bin", Noise(1000)},
+  };
+  for (const auto& file : files) {
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(file.first + (json ? " --json" : ""));
+      const TempDir dir;
+      WriteFile(dir.File(file.first), file.second);
+      std::vector<std::string> args = {file.first};
+      if (json) {
+        args.insert(args.begin(), "--json");
+      }
+      const ProcessResult onFile = RunIn(dir, args);
+      std::FILE* out = std::tmpfile();
+      std::FILE* err = std::tmpfile();
+      ASSERT_NE(out, nullptr);
+      ASSERT_NE(err, nullptr);
+      D88Reader reader;
+      const int status = ReportD88InfoOnBytes(reader, json, file.first, file.second.data(),
+                                              file.second.size(), out, err);
+      EXPECT_EQ(status, onFile.exitStatus);
+      EXPECT_EQ(StreamBytes(out), onFile.out);
+      EXPECT_EQ(StreamBytes(err), onFile.err);
+    }
   }
 }
 
