@@ -583,6 +583,9 @@ TEST(D88DiffCommandTest, TheSummaryCountsEveryKindOfLineItLists) {
   }
 }
 
+// Windows keeps file names in UTF-16, and its command line in the code page: a name of bytes
+// that are not UTF-8 cannot be made or given there, as for d88info's exact paths.
+#if !defined(_WIN32)
 TEST(D88DiffCommandTest, GivesThePathsExactlyInJson) {
   const Bytes image = LongTrack(0xE5);
   TempDir dir;
@@ -595,6 +598,7 @@ TEST(D88DiffCommandTest, GivesThePathsExactlyInJson) {
             "{\"image_a\":\"\\u30C7\\u30A3\\u30B9\\u30AF.d88\",\"image_a_hex\":null,"
             "\"image_b\":\"caf\\uFFFD.d88\",\"image_b_hex\":\"636166E92E643838\"");
 }
+#endif
 
 TEST(D88DiffCommandTest, ReadsItsOptionsAndRefusesAWrongCommandLine) {
   const std::string same =
