@@ -14,7 +14,7 @@
 #include "tests/data_framing.h"
 #include "tests/image_builder.h"
 
-namespace survey_test {
+namespace tasvek_test::survey_test {
 
 // The survey in a line that a table row can state: the format, the disks, each listed track
 // as T:RECORDS (with "s" when its counts are stored byte-swapped), the notes with their facts
@@ -187,4 +187,4 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
   }
 }
 
-}  // namespace survey_test
+}  // namespace tasvek_test::survey_test
