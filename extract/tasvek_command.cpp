@@ -47,8 +47,8 @@ int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
   return CutEveryFile(reader, stdout, stderr);
 }
 
-int RunTasvekOnBytes(D88Reader& reader, const unsigned char* data, std::size_t size,
-                     std::FILE* out, std::FILE* err) {
+int RunTasvekOnBytes(D88Reader& reader, const unsigned char* data, std::size_t size, std::FILE* out,
+                     std::FILE* err) {
   int status = 1;
   if (!reader.OpenMemory(data, size)) {
     static_cast<void>(std::fputs(kOpenFailedMessage, err));

@@ -17,7 +17,7 @@ int RunTasvek(D88Reader& reader, int argc, const char* const* argv);
 // the messages on `err`, the files in the working directory), reading no file. No file holds
 // the image, so no output name leads to it. Null `data` with a `size` above 0 cannot be
 // opened: said, status 1. The reader holds no image afterwards.
-int RunTasvekOnBytes(D88Reader& reader, const unsigned char* data, std::size_t size,
-                     std::FILE* out, std::FILE* err);
+int RunTasvekOnBytes(D88Reader& reader, const unsigned char* data, std::size_t size, std::FILE* out,
+                     std::FILE* err);
 
 #endif  // EXTRACT_TASVEK_COMMAND_H_

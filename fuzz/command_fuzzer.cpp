@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_reader.h"
 #include "cut/cut_table.h"
+#include "d88/d88_reader.h"
 #include "extract/tasvek_command.h"
 #include "fuzz/capped_stream.h"
 #include "fuzz/fuzz_check.h"

@@ -101,7 +101,10 @@ TEST(TasvekOnBytesTest, CutsWhatTheProcessCutsFromAFileOfTheBytes) {
        },
        nullptr},
       {"several disks: only the first is read",
-       [] { return Concat({StandardWithout(35), Standard()}); }, nullptr},
+       [] {
+         return Concat({StandardWithout(35), Standard()});
+       },
+       nullptr},
       {"an empty image", [] { return Bytes{}; }, nullptr},
       {"shorter than one disk header", [] { return Bytes(687, 0); }, nullptr},
       {"a file that cannot be created: said, the others still cut", Standard, "OP"},
