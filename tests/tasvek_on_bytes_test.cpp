@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,34 +42,53 @@ class WorkingDirectory {
   fs::path before;
 };
 
-// What was written to `stream`, read back from its start; the stream is closed.
-std::string StreamBytes(std::FILE* stream) {
-  std::string bytes;
-  std::rewind(stream);
-  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-    bytes += static_cast<char>(c);
+// The command's two streams, in files of a directory of their own.
+class CommandStreams {
+ public:
+  CommandStreams()
+      : out(std::fopen(dir.File("out").c_str(), "w+b")),
+        err(std::fopen(dir.File("err").c_str(), "w+b")) {}
+  ~CommandStreams() {
+    for (std::FILE* stream : {out, err}) {
+      if (stream != nullptr) {
+        static_cast<void>(std::fclose(stream));
+      }
+    }
   }
-  static_cast<void>(std::fclose(stream));
-  return bytes;
-}
+  CommandStreams(const CommandStreams&) = delete;
+  CommandStreams& operator=(const CommandStreams&) = delete;
 
-// RunTasvekOnBytes in `workDir`, its streams kept in files of a directory of their own.
-ProcessResult RunOnBytes(const Bytes& image, const fs::path& workDir) {
-  const TempDir streams;
-  std::FILE* out = std::fopen(streams.File("out").c_str(), "w+b");
-  std::FILE* err = std::fopen(streams.File("err").c_str(), "w+b");
+  bool IsOpen() const { return out != nullptr && err != nullptr; }
+  // What was written to `stream`, read back from its start.
+  static std::string Text(std::FILE* stream) {
+    std::string bytes;
+    std::rewind(stream);
+    for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+      bytes += static_cast<char>(c);
+    }
+    return bytes;
+  }
+
+  const TempDir dir;
+  std::FILE* const out;
+  std::FILE* const err;
+};
+
+// RunTasvekOnBytes on `data` in `workDir`.
+ProcessResult RunOnBytes(const unsigned char* data, std::size_t size, const fs::path& workDir) {
+  const CommandStreams streams;
   ProcessResult result;
-  if (out == nullptr || err == nullptr) {
+  if (!streams.IsOpen()) {
     ADD_FAILURE() << "the streams can be opened";
     return result;
   }
   {
     const WorkingDirectory inWorkDir(workDir);
     D88Reader reader;
-    result.exitStatus = RunTasvekOnBytes(reader, image.data(), image.size(), out, err);
+    result.exitStatus = RunTasvekOnBytes(reader, data, size, streams.out, streams.err);
   }
-  result.out = StreamBytes(out);
-  result.err = StreamBytes(err);
+  result.out = CommandStreams::Text(streams.out);
+  result.err = CommandStreams::Text(streams.err);
   return result;
 }
 
@@ -120,7 +140,7 @@ TEST(TasvekOnBytesTest, CutsWhatTheProcessCutsFromAFileOfTheBytes) {
     }
     WriteFile(onFile.Path() / kImageName, image);
     const ProcessResult process = RunProcess(TASVEK_PATH, {kImageName}, onFile.Path());
-    const ProcessResult memory = RunOnBytes(image, inMemory.Path());
+    const ProcessResult memory = RunOnBytes(image.data(), image.size(), inMemory.Path());
     EXPECT_EQ(memory.exitStatus, process.exitStatus);
     // The process's streams keep the platform's line ends; the command's own bytes are these.
     EXPECT_EQ(memory.out, PlainText(process.out));
@@ -133,20 +153,10 @@ TEST(TasvekOnBytesTest, CutsWhatTheProcessCutsFromAFileOfTheBytes) {
 
 TEST(TasvekOnBytesTest, BytesThatAreNotThereCannotBeOpened) {
   const TempDir dir;
-  const TempDir streams;
-  std::FILE* out = std::fopen(streams.File("out").c_str(), "w+b");
-  std::FILE* err = std::fopen(streams.File("err").c_str(), "w+b");
-  ASSERT_NE(out, nullptr);
-  ASSERT_NE(err, nullptr);
-  int status = 0;
-  {
-    const WorkingDirectory inDir(dir.Path());
-    D88Reader reader;
-    status = RunTasvekOnBytes(reader, nullptr, 16, out, err);
-  }
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(StreamBytes(out), "");
-  EXPECT_EQ(StreamBytes(err),
+  const ProcessResult result = RunOnBytes(nullptr, 16, dir.Path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
             "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
             "\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A");
   EXPECT_TRUE(FilesIn(dir.Path()).empty());
