@@ -48,8 +48,9 @@ std::string RefusalOfPaths(D88Reader& image, const std::string& imagePath,
   const FileFormat format = IdentifyFileFormat(image);
   if (format.kind != FileKind::kD88) {
     const std::string packed = ArchiveRefusalText(format, Quoted(imagePath));
-    return !packed.empty() ? packed
-                           : Quoted(imagePath) + " is not a D88 image (" + FormatReasonText(format) + ")";
+    return !packed.empty()
+               ? packed
+               : Quoted(imagePath) + " is not a D88 image (" + FormatReasonText(format) + ")";
   }
   // The copy must never replace the image it is made from, by whatever path OUTPUT leads there.
   if (image.IsOpenImage(outputPath.c_str())) {

@@ -180,8 +180,9 @@ std::string JsonHead(const std::string& path, const FileFormat& format, int disk
   return "{\"image\":" + image +
          ",\"image_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
          ',' + Field("format", std::string(format.kind == FileKind::kD88 ? "d88" : "not_d88")) +
-         ',' + NullableText("container", ContainerName(format.kind)) + ',' + RawGeometryJson(format.raw) + ',' +
-         Field("disk_count", diskCount) + appended + ",\"disks\":[";
+         ',' + NullableText("container", ContainerName(format.kind)) + ',' +
+         RawGeometryJson(format.raw) + ',' + Field("disk_count", diskCount) + appended +
+         ",\"disks\":[";
 }
 
 bool WriteJsonDisk(ReportSink& sink, const DiskFacts& d) {
@@ -243,8 +244,8 @@ std::string JsonNotes(const std::vector<Note>& notes) {
   std::string json = ",\"notes\":[";
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const Note& n = notes[i];
-    json += std::string(i == 0 ? "" : ",") + "{" + Field("kind", std::string(NoteName(n.kind))) + ',' +
-            Field("disk", n.disk, n.disk >= 0);
+    json += std::string(i == 0 ? "" : ",") + "{" + Field("kind", std::string(NoteName(n.kind))) +
+            ',' + Field("disk", n.disk, n.disk >= 0);
     for (const auto& [key, value] : NoteNumbers(n)) {
       json += ',' + Field(key, value);
     }
@@ -261,8 +262,9 @@ std::string JsonTail(const std::vector<Problem>& problems) {
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
     json += std::string(i == 0 ? "" : ",") + "{" + Field("disk", p.disk) + ',' +
-            Field("track", p.track, p.track >= 0) + ',' + Field("kind", std::string(ProblemName(p.kind))) +
-            ',' + Field("detail", ProblemText(p)) + '}';
+            Field("track", p.track, p.track >= 0) + ',' +
+            Field("kind", std::string(ProblemName(p.kind))) + ',' +
+            Field("detail", ProblemText(p)) + '}';
   }
   return json + "]}\n";
 }

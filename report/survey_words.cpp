@@ -49,7 +49,8 @@ std::string CountMismatchText(const std::vector<std::int64_t>& v) {
     }
     claims += (i == 2 ? "" : ", ") + Number(v[i]);
   }
-  return (v.size() == 3 ? "every record claims sector count " : "the records claim sector counts ") +
+  return (v.size() == 3 ? "every record claims sector count "
+                        : "the records claim sector counts ") +
          claims + "; the listing found " + Number(listed) + (At(v, 1) != 0 ? " or more" : "") +
          (listed == 1 ? " record" : " records");
 }
@@ -282,7 +283,8 @@ std::string NoteText(const Note& n) {
              Hex(d88::kDeletedDataStatus) + ", deleted data";
     case NoteKind::kLongName:
       return "the name runs on past its 16 bytes into the reserved bytes: \"" +
-             EscapedText(n.name.c_str()) + "\", " + Number(static_cast<std::int64_t>(n.name.size())) +
+             EscapedText(n.name.c_str()) + "\", " +
+             Number(static_cast<std::int64_t>(n.name.size())) +
              " bytes; the disk's name is its first 16";
     case NoteKind::kTrailingPadding:
     default:

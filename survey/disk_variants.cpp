@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-
 namespace {
 
 constexpr int kPaddingByte = 0x1A;

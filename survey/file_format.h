@@ -9,8 +9,8 @@
 enum class FileKind {
   kD88,
   kEmpty,
-  kZeroBytes,      // a first header of only zero bytes
-  kNoDiskHeader,   // first bytes that no disk header holds, such as random bytes
+  kZeroBytes,     // a first header of only zero bytes
+  kNoDiskHeader,  // first bytes that no disk header holds, such as random bytes
   kZip,
   kGzip,
   kBzip2,
@@ -23,7 +23,7 @@ enum class FileKind {
   kGif,
   kPdf,
   kText,
-  kRawSectors,     // a raw sector image, told by its size
+  kRawSectors,  // a raw sector image, told by its size
 };
 
 struct FileFormat {

@@ -44,10 +44,8 @@ ImageSurvey SurveyImage(D88Reader& reader, SurveyDigest digest) {
   }
   const TrailingPadding& padding = survey.padding;
   if (padding.bytes > 0) {
-    state.notes.push_back(Note{NoteKind::kTrailingPadding,
-                               -1,
-                               {padding.start, padding.bytes, padding.value},
-                               {}});
+    state.notes.push_back(
+        Note{NoteKind::kTrailingPadding, -1, {padding.start, padding.bytes, padding.value}, {}});
   }
   if (padding.disks == d88::kMaxDisks) {
     CheckDiskLimit(reader, state);

@@ -1,8 +1,8 @@
 // The survey as a value: images built from bytes, opened from memory, and what SurveyImage
-// finds in each, row by row of a table: the format's kind, the notes' and problems' kinds and
-// values (their words are report/'s, held by survey_words_test.cpp); the digest of the sector data against its documented
-// framing; and two surveys on two threads at once (run under ThreadSanitizer by
-// .ci/hardening).
+// finds in each, row by row of a table (the format's kind, the kinds and values of the notes
+// and problems, whose words survey_words_test.cpp holds); the digest of the sector data
+// against its documented framing; and two surveys on two threads at once (run under
+// ThreadSanitizer by .ci/hardening).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -33,8 +33,8 @@ void PrintTo(const Problem& p, std::ostream* out) {
 }
 
 void PrintTo(const Note& n, std::ostream* out) {
-  *out << "note " << ValuesText(static_cast<int>(n.kind), n.disk, n.values) << " name \""
-       << n.name << '"';
+  *out << "note " << ValuesText(static_cast<int>(n.kind), n.disk, n.values) << " name \"" << n.name
+       << '"';
 }
 
 namespace survey_test {
@@ -131,28 +131,66 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
   using N = NoteKind;
   const std::vector<SurveyCase> cases = {
       {"a sound disk", one, FileKind::kD88, "disks 1 | 0:4", {}, {}},
-      {"a track of one record storing its count 1 byte-swapped, alone", BuildDisk(swappedOne),
-       FileKind::kD88, "disks 1 | 0:1s", {{N::kSwappedSectorCounts, 0, {1}, ""}}, {}},
-      {"... and followed by another track", BuildDisk(swappedOneThenMore), FileKind::kD88,
-       "disks 1 | 0:1s 1:4", {{N::kSwappedSectorCounts, 0, {1}, ""}}, {}},
-      {"exactly one unused entry holding the disk size", WithTrackOffset(one, 5, oneSize),
-       FileKind::kD88, "disks 1 | 0:4", {{N::kUnusedEntriesAtDiskEnd, 0, {1, 1264}, ""}}, {}},
-      {"a disk size over 64 MiB with reserved bytes set", WithDiskSize(one, (64u << 20) + 1, true),
-       FileKind::kNoDiskHeader, "disks 0", {}, {}},
-      {"a disk size of 64 MiB with reserved bytes set", WithDiskSize(one, 64u << 20, true),
-       FileKind::kD88, "disks 1 | 0:4", {}, {{P::kDiskSizePastEnd, 0, -1, {0x4000000, 1264}}}},
+      {"a track of one record storing its count 1 byte-swapped, alone",
+       BuildDisk(swappedOne),
+       FileKind::kD88,
+       "disks 1 | 0:1s",
+       {{N::kSwappedSectorCounts, 0, {1}, ""}},
+       {}},
+      {"... and followed by another track",
+       BuildDisk(swappedOneThenMore),
+       FileKind::kD88,
+       "disks 1 | 0:1s 1:4",
+       {{N::kSwappedSectorCounts, 0, {1}, ""}},
+       {}},
+      {"exactly one unused entry holding the disk size",
+       WithTrackOffset(one, 5, oneSize),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {{N::kUnusedEntriesAtDiskEnd, 0, {1, 1264}, ""}},
+       {}},
+      {"a disk size over 64 MiB with reserved bytes set",
+       WithDiskSize(one, (64u << 20) + 1, true),
+       FileKind::kNoDiskHeader,
+       "disks 0",
+       {},
+       {}},
+      {"a disk size of 64 MiB with reserved bytes set",
+       WithDiskSize(one, 64u << 20, true),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
+       {{P::kDiskSizePastEnd, 0, -1, {0x4000000, 1264}}}},
       {"a disk size over 64 MiB with the reserved bytes zero",
-       WithDiskSize(one, (64u << 20) + 1, false), FileKind::kD88, "disks 1 | 0:4", {},
+       WithDiskSize(one, (64u << 20) + 1, false),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
        {{P::kDiskSizePastEnd, 0, -1, {0x4000001, 1264}}}},
-      {"one ID on three records: the first two and one more", BuildDisk(sameIds), FileKind::kD88,
-       "disks 1 | 0:4", {}, {{P::kDuplicateId, 0, 0, {0, 0, 1, 0, 0, 2, 1}}}},
+      {"one ID on three records: the first two and one more",
+       BuildDisk(sameIds),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
+       {{P::kDuplicateId, 0, 0, {0, 0, 1, 0, 0, 2, 1}}}},
       {"records claiming three sector counts: listed, not stopped, then the counts ascending",
-       BuildDisk(countsDiffer), FileKind::kD88, "disks 1 | 0:4", {},
+       BuildDisk(countsDiffer),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
        {{P::kCountMismatch, 0, 0, {4, 0, 4, 5, 9}}}},
-      {"a track offset past the disk", WithTrackOffset(one, 7, 0x100000), FileKind::kD88,
-       "disks 1 | 0:4", {}, {{P::kTrackOffsetPastDisk, 0, 7, {0x100000, 1264}}}},
-      {"300 bytes of 0x1A after the disk", Concat({one, Bytes(300, 0x1A)}), FileKind::kD88,
-       "disks 1 | 0:4", {{N::kTrailingPadding, -1, {1264, 300, 0x1A}, ""}}, {}},
+      {"a track offset past the disk",
+       WithTrackOffset(one, 7, 0x100000),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
+       {{P::kTrackOffsetPastDisk, 0, 7, {0x100000, 1264}}}},
+      {"300 bytes of 0x1A after the disk",
+       Concat({one, Bytes(300, 0x1A)}),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {{N::kTrailingPadding, -1, {1264, 300, 0x1A}, ""}},
+       {}},
       {"a ZIP archive's first bytes", zip, FileKind::kZip, "disks 0", {}, {}},
   };
   D88Reader reader;

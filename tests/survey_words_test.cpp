@@ -1,14 +1,14 @@
 // The words of what the survey finds: each kind of problem and note, and each file format,
 // with its values, against its name and its exact sentence, stated as literals. The reports
 // of d88info and d88diff print these; the survey itself holds only the kinds and values.
+#include "report/survey_words.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "report/survey_words.h"
 
 namespace survey_words_test {
 
