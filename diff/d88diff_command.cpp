@@ -105,9 +105,8 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
   return FinishOrSay(sink, "d88diff", err) ? status : kTrouble;
 }
 
-int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json,
-                            const ImageBytes& a, const ImageBytes& b, std::FILE* out,
-                            std::FILE* err) {
+int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json, const ImageBytes& a,
+                            const ImageBytes& b, std::FILE* out, std::FILE* err) {
   if (!OpenMemoryOrSay(readerA, a, err) || !OpenMemoryOrSay(readerB, b, err) ||
       !IsImageOrSay(readerA, a.name, err) || !IsImageOrSay(readerB, b.name, err)) {
     CloseBoth(readerA, readerB);

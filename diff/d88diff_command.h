@@ -30,8 +30,7 @@ struct ImageBytes {
 // `d88diff [--json] NAME_A NAME_B` gives for files so named that hold those bytes, and the
 // same exit status; reads and writes no file. Null data with a size above 0 cannot be opened:
 // said, status 2. The readers hold no image afterwards.
-int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json,
-                            const ImageBytes& a, const ImageBytes& b, std::FILE* out,
-                            std::FILE* err);
+int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json, const ImageBytes& a,
+                            const ImageBytes& b, std::FILE* out, std::FILE* err);
 
 #endif  // DIFF_D88DIFF_COMMAND_H_

@@ -71,7 +71,10 @@ TEST(D88DiffOnBytesTest, ComparesWhatTheProcessComparesInFilesOfTheBytes) {
          return BuildDisk(disk);
        }},
       {"a second disk in A only",
-       [] { return Concat({Standard(), BuildDisk(StandardDisk('B', 2))}); }, Standard},
+       [] {
+         return Concat({Standard(), BuildDisk(StandardDisk('B', 2))});
+       },
+       Standard},
       {"B cut short in a sector's data", Standard,
        [] {
          Bytes image = Standard();

@@ -40,8 +40,7 @@ EMSCRIPTEN_KEEPALIVE int WebCut(const unsigned char* image, std::size_t size) {
 }
 
 // d88info --json NAME, for a file NAME of the `size` bytes at `image`; returns its exit status.
-EMSCRIPTEN_KEEPALIVE int WebReport(const char* name, const unsigned char* image,
-                                   std::size_t size) {
+EMSCRIPTEN_KEEPALIVE int WebReport(const char* name, const unsigned char* image, std::size_t size) {
   return Finish(reportReader,
                 ReportD88InfoOnBytes(reportReader, true, name, image, size, stdout, stderr));
 }
