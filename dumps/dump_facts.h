@@ -47,7 +47,8 @@ struct DumpFacts {
 };
 
 // The digests of the reader's open image of `imageSize` bytes (-1 when unknown), or of
-// `request.bytes` when given, and the known dumps they match. The digest of the sector data alone is the survey's.
+// `request.bytes` when given, and the known dumps they match. The digest of the sector data alone
+// is the survey's.
 DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, const DumpRequest& request);
 
 // Adds `name` to the names, counting it, up to kMaxNamedMembers names.
