@@ -42,8 +42,9 @@ bool D88Reader::Open(const char* path) {
   if (file == nullptr) {
     return false;
   }
-  // The walk reads each header alone, at its place, past the stream: read through the stream,
-  // each header would fill its whole buffer, and the stream is still unread for the buffer.
+  // The walk reads each header alone, by a positioned read beside the stream: through the
+  // stream, each header would fill the stream's whole buffer. The stream stays unread, so it
+  // can still be given its buffer.
   source.file = file;
   if (!WalkDisks()) {
     const int error = errno;

@@ -77,7 +77,8 @@ std::int64_t ReadFileAt(std::FILE* file, std::int64_t position, void* dest, std:
 #if defined(_WIN32)
     const int got = _read(fd, bytes + done, static_cast<unsigned int>(want));
 #else
-    const ssize_t got = pread(fd, bytes + done, want, static_cast<off_t>(position + static_cast<std::int64_t>(done)));
+    const ssize_t got = pread(fd, bytes + done, want,
+                              static_cast<off_t>(position + static_cast<std::int64_t>(done)));
     if (got < 0 && errno == EINTR) {
       continue;
     }
