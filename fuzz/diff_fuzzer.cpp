@@ -25,6 +25,10 @@
 
 namespace {
 
+using tasvek_test::Bytes;
+using tasvek_test::TempDir;
+using tasvek_test::WriteFile;
+
 // d88diff lists at most 1024 differences and a line a track for those left out and for what
 // is left uncompared; none of its lines comes near 1 KiB.
 constexpr std::size_t kReportBound = std::size_t{4} << 20;

@@ -7,6 +7,7 @@
 #include "report/json_utf8.h"
 #include "report/report_sink.h"
 #include "report/sjis_name.h"
+#include "report/survey_words.h"
 #include "report/track_listing.h"
 
 namespace {
@@ -178,9 +179,10 @@ std::string JsonHead(const std::string& path, const FileFormat& format, int disk
   const std::string image = JsonUtf8String(path, valid);
   return "{\"image\":" + image +
          ",\"image_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
-         ',' + Field("format", std::string(format.d88 ? "d88" : "not_d88")) + ',' +
-         NullableText("container", format.container) + ',' + RawGeometryJson(format.raw) + ',' +
-         Field("disk_count", diskCount) + appended + ",\"disks\":[";
+         ',' + Field("format", std::string(format.kind == FileKind::kD88 ? "d88" : "not_d88")) +
+         ',' + NullableText("container", ContainerName(format.kind)) + ',' +
+         RawGeometryJson(format.raw) + ',' + Field("disk_count", diskCount) + appended +
+         ",\"disks\":[";
 }
 
 bool WriteJsonDisk(ReportSink& sink, const DiskFacts& d) {
@@ -242,15 +244,15 @@ std::string JsonNotes(const std::vector<Note>& notes) {
   std::string json = ",\"notes\":[";
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const Note& n = notes[i];
-    json += std::string(i == 0 ? "" : ",") + "{" + Field("kind", n.kind) + ',' +
-            Field("disk", n.disk, n.disk >= 0);
-    for (const auto& [key, value] : n.facts) {
-      json += ',' + Field(key.c_str(), value);
+    json += std::string(i == 0 ? "" : ",") + "{" + Field("kind", std::string(NoteName(n.kind))) +
+            ',' + Field("disk", n.disk, n.disk >= 0);
+    for (const auto& [key, value] : NoteNumbers(n)) {
+      json += ',' + Field(key, value);
     }
-    for (const auto& [key, text] : n.texts) {
-      json += ',' + Field(key.c_str(), text);
+    for (const auto& [key, text] : NoteTexts(n)) {
+      json += ',' + Field(key, text);
     }
-    json += ',' + Field("detail", n.detail) + '}';
+    json += ',' + Field("detail", NoteText(n)) + '}';
   }
   return json + ']';
 }
@@ -260,8 +262,9 @@ std::string JsonTail(const std::vector<Problem>& problems) {
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
     json += std::string(i == 0 ? "" : ",") + "{" + Field("disk", p.disk) + ',' +
-            Field("track", p.track, p.track >= 0) + ',' + Field("kind", p.kind) + ',' +
-            Field("detail", p.detail) + '}';
+            Field("track", p.track, p.track >= 0) + ',' +
+            Field("kind", std::string(ProblemName(p.kind))) + ',' +
+            Field("detail", ProblemText(p)) + '}';
   }
   return json + "]}\n";
 }

@@ -5,6 +5,7 @@
 #include "report/escaped_text.h"
 #include "report/field_names.h"
 #include "report/sjis_name.h"
+#include "report/survey_words.h"
 #include "report/track_listing.h"
 
 namespace {
@@ -66,8 +67,8 @@ std::string TextHead(const std::string& path, const FileFormat& format, int disk
   const std::string head = "image: " + EscapedText(path.c_str()) +
                            (member.empty() ? "" : ": " + EscapedText(member.c_str())) +
                            "\nformat: ";
-  if (!format.d88) {
-    return head + "not a D88 image (" + format.reason + ")\n" + lines;
+  if (format.kind != FileKind::kD88) {
+    return head + "not a D88 image (" + FormatReasonText(format) + ")\n" + lines;
   }
   return head + "D88\ndisks: " + Number(diskCount) + '\n' + lines;
 }
@@ -112,8 +113,8 @@ std::string TextNotes(const std::vector<Note>& notes) {
   }
   std::string text = "\nnotes\n";
   for (const Note& n : notes) {
-    text += std::string("  ") + (n.disk >= 0 ? "disk " + Number(n.disk) : "file") + ": " + n.kind +
-            ", " + n.detail + '\n';
+    text += std::string("  ") + (n.disk >= 0 ? "disk " + Number(n.disk) : "file") + ": " +
+            NoteName(n.kind) + ", " + NoteText(n) + '\n';
   }
   return text;
 }
@@ -125,7 +126,7 @@ std::string TextProblems(const std::vector<Problem>& problems) {
   std::string text = "\nproblems\n";
   for (const Problem& p : problems) {
     text += "  disk " + Number(p.disk) + (p.track >= 0 ? " track " + Number(p.track) : "") + ": " +
-            p.kind + ", " + p.detail + '\n';
+            ProblemName(p.kind) + ", " + ProblemText(p) + '\n';
   }
   return text;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "report/field_names.h"
+#include "report/survey_words.h"
 
 namespace {
 
