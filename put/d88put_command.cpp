@@ -62,7 +62,7 @@ std::string SameFileText(const std::string& outputPath) {
 // Refusals that come before any file is looked at; empty when IMAGE and OUTPUT may be used.
 std::string RefusalOfPaths(D88Reader& image, const std::string& imagePath,
                            const std::string& outputPath) {
-  const std::string format = RefusalOfFormat(image, imagePath);
+  std::string format = RefusalOfFormat(image, imagePath);
   if (!format.empty()) {
     return format;
   }
@@ -97,11 +97,11 @@ void SayOutcomes(const PutResult& result, std::FILE* out, std::FILE* err) {
     if (!outcome.present) {
       continue;
     }
-    std::fprintf(out, "putting ... %s\n", outcome.entry->name);
+    static_cast<void>(std::fprintf(out, "putting ... %s\n", outcome.entry->name));
     // The line must be out before a refusal on standard error, so that a log keeps the order.
     static_cast<void>(std::fflush(out));
     if (outcome.refusal == PutRefusal::kNone) {
-      std::fprintf(out, "%s\n", PutLineText(outcome).c_str());
+      static_cast<void>(std::fprintf(out, "%s\n", PutLineText(outcome).c_str()));
     } else {
       SayError(err, RefusalText(outcome));
     }

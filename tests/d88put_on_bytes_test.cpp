@@ -138,9 +138,9 @@ struct BytesCase {
   const char* what;
   std::function<Bytes()> image;
   Files files;
-  bool force;
   const char* output;  // OUTPUT's name; IMAGE is "image.d88"
   int status;          // what both give, that the table's rows cover both ends
+  bool force;
 };
 
 // A row for each way the command ends: every file put, a refusal of a file or of a run, a
@@ -152,43 +152,43 @@ TEST(D88PutOnBytesTest, PutsWhatTheProcessPutsFromFilesOfTheBytes) {
       {"all three, and a file of another name",
        Plain,
        {{"PROG", kNewProg}, {"OP", kNewOp}, {"CAST", kNewCast}, {"NOTES", Bytes(5, 'n')}},
-       false,
        "out.d88",
-       0},
+       0,
+       false},
       {"several disks, bytes after the last",
        [] {
          return Concat({Plain(), BuildDisk(StandardDisk('B', 40)), Bytes(300, 0xE5)});
        },
        {{"OP", kNewOp}},
-       false,
        "out.d88",
-       0},
+       0,
+       false},
       {"a file one byte long, and a sound one",
        Plain,
        {{"OP", kNewOp}, {"CAST", Bytes(1537, 'x')}},
-       false,
        "out.d88",
-       1},
-      {"an empty PROG", Plain, {{"PROG", {}}}, false, "out.d88", 1},
-      {"a flagged sector, without --force", Flagged, {{"PROG", kNewProg}}, false, "out.d88", 1},
-      {"a flagged sector, with --force", Flagged, {{"PROG", kNewProg}}, true, "out.d88", 0},
+       1,
+       false},
+      {"an empty PROG", Plain, {{"PROG", {}}}, "out.d88", 1, false},
+      {"a flagged sector, without --force", Flagged, {{"PROG", kNewProg}}, "out.d88", 1, false},
+      {"a flagged sector, with --force", Flagged, {{"PROG", kNewProg}}, "out.d88", 0, true},
       {"a run whose sectors lie over another's records",
        Hostile,
        {{"PROG", kNewProg}, {"OP", kNewOp}},
-       false,
        "out.d88",
-       1},
-      {"no PROG, OP or CAST", Plain, {{"NOTES", kNewProg}}, false, "out.d88", 1},
-      {"no D88 image", [] { return Bytes(3000, 0x41); }, all, false, "out.d88", 1},
+       1,
+       false},
+      {"no PROG, OP or CAST", Plain, {{"NOTES", kNewProg}}, "out.d88", 1, false},
+      {"no D88 image", [] { return Bytes(3000, 0x41); }, all, "out.d88", 1, false},
       {"a ZIP archive",
        [] {
          Bytes zip = {'P', 'K', 3, 4};
          zip.resize(200, 0);
          return zip;
        },
-       all, false, "out.d88", 1},
-      {"an empty image", [] { return Bytes(); }, all, false, "out.d88", 1},
-      {"OUTPUT the image itself", Plain, all, false, "image.d88", 1},
+       all, "out.d88", 1, false},
+      {"an empty image", [] { return Bytes(); }, all, "out.d88", 1, false},
+      {"OUTPUT the image itself", Plain, all, "image.d88", 1, false},
   };
   const std::string imageName = "image.d88";
   for (const BytesCase& c : cases) {
