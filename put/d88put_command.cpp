@@ -236,7 +236,7 @@ int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
     Say(err, "d88put: cannot open " + Quoted(image.name) + ": " + std::strerror(EINVAL) + "\n");
     return kFailed;
   }
-  // Files in one folder are the same file when their names are: the only way there to it.
+  // In one folder, the only path from OUTPUT to IMAGE is IMAGE's own name.
   std::string refusal = RefusalOfFormat(reader, image.name);
   if (refusal.empty() && outputName == image.name) {
     refusal = SameFileText(outputName);
