@@ -1,48 +1,57 @@
 #include "report/escaped_text.h"
 
-#include <cstdio>
+#include "report/append_text.h"
 
-std::string EscapedText(const char* text) {
-  std::string escaped;
+void AppendEscapedText(std::string& out, const char* text) {
   for (const char* p = text; *p != '\0'; ++p) {
     const unsigned char byte = static_cast<unsigned char>(*p);
     if (byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\') {
-      escaped += static_cast<char>(byte);
+      out += static_cast<char>(byte);
     } else {
-      char code[5];
-      static_cast<void>(std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte)));
-      escaped += code;
+      out += "\\x";
+      AppendHex(out, byte, 2);
     }
   }
+}
+
+std::string EscapedText(const char* text) {
+  std::string escaped;
+  AppendEscapedText(escaped, text);
   return escaped;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
+void AppendJsonString(std::string& out, const std::string& text) {
+  out += '"';
   for (const char ch : text) {
     const unsigned char byte = static_cast<unsigned char>(ch);
     if (ch == '"' || ch == '\\') {
-      json += '\\';
-      json += ch;
+      out += '\\';
+      out += ch;
     } else if (byte < 0x20 || byte > 0x7E) {
       // Not expected from EscapedText, but the document stays valid whatever it is given.
-      char code[8];
-      static_cast<void>(std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(byte)));
-      json += code;
+      out += "\\u";
+      AppendHex(out, byte, 4);
     } else {
-      json += ch;
+      out += ch;
     }
   }
-  return json + "\"";
+  out += '"';
+}
+
+std::string JsonString(const std::string& text) {
+  std::string json;
+  AppendJsonString(json, text);
+  return json;
+}
+
+void AppendHexText(std::string& out, const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    AppendHex(out, static_cast<unsigned char>(*p), 2);
+  }
 }
 
 std::string HexText(const char* text) {
   std::string hex;
-  for (const char* p = text; *p != '\0'; ++p) {
-    char code[3];
-    static_cast<void>(std::snprintf(code, sizeof code, "%02X",
-                                    static_cast<unsigned>(static_cast<unsigned char>(*p))));
-    hex += code;
-  }
+  AppendHexText(hex, text);
   return hex;
 }
