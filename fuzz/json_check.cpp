@@ -7,25 +7,29 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
+// The text not yet read: the fuzz target checks reports of megabytes, so the cursor is a pair
+// of pointers and each step one comparison.
 struct Cursor {
-  const std::string& text;
-  std::size_t at = 0;
+  const char* at;
+  const char* end;
 };
 
-bool AtEnd(const Cursor& c) { return c.at >= c.text.size(); }
+bool AtEnd(const Cursor& c) { return c.at >= c.end; }
 
-char Peek(const Cursor& c) { return AtEnd(c) ? '\0' : c.text[c.at]; }
+char Peek(const Cursor& c) { return AtEnd(c) ? '\0' : *c.at; }
 
 bool Take(Cursor& c, char ch) {
-  if (AtEnd(c) || c.text[c.at] != ch) {
+  if (AtEnd(c) || *c.at != ch) {
     return false;
   }
   ++c.at;
   return true;
 }
 
+bool IsSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
 void SkipSpace(Cursor& c) {
-  while (!AtEnd(c) && std::strchr(" \t\r\n", c.text[c.at]) != nullptr) {
+  while (!AtEnd(c) && IsSpace(*c.at)) {
     ++c.at;
   }
 }
@@ -38,7 +42,7 @@ bool IsHexDigit(char ch) {
 
 // One or more digits.
 bool Digits(Cursor& c) {
-  const std::size_t start = c.at;
+  const char* start = c.at;
   while (IsDigit(Peek(c))) {
     ++c.at;
   }
@@ -67,7 +71,7 @@ bool String(Cursor& c) {
     return false;
   }
   while (!AtEnd(c)) {
-    const unsigned char ch = static_cast<unsigned char>(c.text[c.at++]);
+    const unsigned char ch = static_cast<unsigned char>(*c.at++);
     if (ch == '"') {
       return true;
     }
@@ -94,12 +98,12 @@ bool String(Cursor& c) {
   return false;
 }
 
-bool Word(Cursor& c, const char* word) {
-  const std::size_t length = std::strlen(word);
-  if (c.text.compare(c.at, length, word) != 0) {
+bool Word(Cursor& c, std::string_view word) {
+  if (static_cast<std::size_t>(c.end - c.at) < word.size() ||
+      std::string_view(c.at, word.size()) != word) {
     return false;
   }
-  c.at += length;
+  c.at += word.size();
   return true;
 }
 
@@ -163,7 +167,7 @@ bool Value(Cursor& c, int depth) {
 
 }  // namespace
 
-bool IsJsonDocument(const std::string& text) {
-  Cursor c{text};
+bool IsJsonDocument(std::string_view text) {
+  Cursor c{text.data(), text.data() + text.size()};
   return Value(c, 0) && AtEnd(c);
 }

@@ -1,11 +1,28 @@
 #include "report/escaped_text.h"
 
+#include <array>
+
 #include "report/append_text.h"
+
+namespace {
+
+// For each byte, true when it is printable ASCII but the quote and the backslash: what both
+// EscapedText and a JSON string hold as it is.
+constexpr std::array<bool, 256> PlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte <= 0x7E; ++byte) {
+    plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
+  }
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = PlainBytes();
+
+}  // namespace
 
 void AppendEscapedText(std::string& out, const char* text) {
   for (const char* p = text; *p != '\0'; ++p) {
     const unsigned char byte = static_cast<unsigned char>(*p);
-    if (byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\') {
+    if (kPlain[byte]) {
       out += static_cast<char>(byte);
     } else {
       out += "\\x";
@@ -20,22 +37,35 @@ std::string EscapedText(const char* text) {
   return escaped;
 }
 
-void AppendJsonString(std::string& out, const std::string& text) {
+void AppendJsonString(std::string& out, const char* text, std::size_t size) {
   out += '"';
-  for (const char ch : text) {
-    const unsigned char byte = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
+  const char* end = text + size;
+  while (text < end) {
+    // The run of bytes that go as they are, in one piece.
+    const char* run = text;
+    while (run < end && kPlain[static_cast<unsigned char>(*run)]) {
+      ++run;
+    }
+    out.append(text, run);
+    if (run == end) {
+      break;
+    }
+    const unsigned char byte = static_cast<unsigned char>(*run);
+    if (byte == '"' || byte == '\\') {
       out += '\\';
-      out += ch;
-    } else if (byte < 0x20 || byte > 0x7E) {
+      out += static_cast<char>(byte);
+    } else {
       // Not expected from EscapedText, but the document stays valid whatever it is given.
       out += "\\u";
       AppendHex(out, byte, 4);
-    } else {
-      out += ch;
     }
+    text = run + 1;
   }
   out += '"';
+}
+
+void AppendJsonString(std::string& out, const std::string& text) {
+  AppendJsonString(out, text.data(), text.size());
 }
 
 std::string JsonString(const std::string& text) {

@@ -1,6 +1,7 @@
 #ifndef REPORT_ESCAPED_TEXT_H_
 #define REPORT_ESCAPED_TEXT_H_
 
+#include <cstddef>
 #include <string>
 
 // `text` with every byte that is not printable ASCII, and the quote and the backslash, written
@@ -14,6 +15,8 @@ void AppendEscapedText(std::string& out, const char* text);
 std::string JsonString(const std::string& text);
 // JsonString(text) appended to `out`.
 void AppendJsonString(std::string& out, const std::string& text);
+// JsonString of the `size` bytes at `text` appended to `out`.
+void AppendJsonString(std::string& out, const char* text, std::size_t size);
 
 // The bytes of `text` up to its terminating zero as upper-case hex digits, two a byte.
 std::string HexText(const char* text);

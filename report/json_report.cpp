@@ -66,25 +66,30 @@ void TextOrNull(std::string& json, const char* key, const std::string& text) {
   }
 }
 
-// The fields of a record, without the braces, so that a flagged sector adds its own.
+// The fields of a record, without the braces, so that a flagged sector adds its own; put
+// together in one piece, as an image lists thousands of records.
 void RecordMembers(std::string& json, const RecordFields& f) {
-  Field(json, "c", f.c);
-  json += ',';
-  Field(json, "h", f.h);
-  json += ',';
-  Field(json, "r", f.r);
-  json += ',';
-  Field(json, "n", f.n);
-  json += ',';
-  Field(json, "sector_count", f.sectorCount);
-  json += ',';
-  Field(json, "density", f.density);
-  json += ',';
-  Field(json, "deleted", f.deleted);
-  json += ',';
-  Field(json, "status", f.status);
-  json += ',';
-  Field(json, "data_size", f.dataSize);
+  // The keys take 80 characters, and each of the nine numbers at most kMaxNumberSize.
+  char piece[80 + 9 * kMaxNumberSize];
+  char* at = PutWords(piece, "\"c\":");
+  at = PutNumber(at, f.c);
+  at = PutWords(at, ",\"h\":");
+  at = PutNumber(at, f.h);
+  at = PutWords(at, ",\"r\":");
+  at = PutNumber(at, f.r);
+  at = PutWords(at, ",\"n\":");
+  at = PutNumber(at, f.n);
+  at = PutWords(at, ",\"sector_count\":");
+  at = PutNumber(at, f.sectorCount);
+  at = PutWords(at, ",\"density\":");
+  at = PutNumber(at, f.density);
+  at = PutWords(at, ",\"deleted\":");
+  at = PutNumber(at, f.deleted);
+  at = PutWords(at, ",\"status\":");
+  at = PutNumber(at, f.status);
+  at = PutWords(at, ",\"data_size\":");
+  at = PutNumber(at, f.dataSize);
+  json.append(piece, at);
 }
 
 const char* StopName(ListingStop stop) {
@@ -101,14 +106,12 @@ const char* StopName(ListingStop stop) {
 
 // The record notes, each ended by a line feed in `notes`, as a list of strings.
 void RecordNotes(std::string& json, const std::string& notes) {
-  Key(json, "record_notes");
-  json += '[';
+  json += "\"record_notes\":[";
   for (std::size_t at = 0; at < notes.size();) {
     const std::size_t end = notes.find('\n', at);
-    if (at > 0) {
-      json += ',';
-    }
-    AppendJsonString(json, notes.substr(at, end - at));
+    json += at == 0 ? "\"" : ",\"";
+    json.append(notes, at, end - at);
+    json += '"';
     at = end + 1;
   }
   json += ']';
@@ -131,15 +134,16 @@ void TrackJson(std::string& json, const TrackFacts& t, const TrackLines& lines, 
   json += ',';
   Field(json, "start", t.start);
   json += ',';
-  Field(json, "listing", lines.listing);
-  json += ',';
+  // The listing, its notes and the line's head are words and numbers with no quote or
+  // backslash (track_listing.h): held as they are.
+  json += "\"listing\":\"";
+  json += lines.listing;
+  json += "\",";
   RecordNotes(json, lines.recordNotes);
   json += ',';
   Field(json, "grouped_from", leader);
   json += ',';
-  // The head is printable ASCII with no quote or backslash: nothing in it needs an escape.
-  Key(json, "line_head");
-  json += '"';
+  json += "\"line_head\":\"";
   AppendLineHead(json, first, last);
   json += "\",";
   if (t.sameAsTrack >= 0) {

@@ -50,13 +50,15 @@ void AppendSectorNumbers(std::string& text, const TrackFacts& t) {
 
 // The sector ID as IdText writes it: "C/H/R/N".
 void AppendId(std::string& text, const RecordFields& f) {
-  AppendNumber(text, f.c);
-  text += '/';
-  AppendNumber(text, f.h);
-  text += '/';
-  AppendNumber(text, f.r);
-  text += '/';
-  AppendNumber(text, f.n);
+  char piece[4 * kMaxNumberSize + 3];
+  char* at = PutNumber(piece, f.c);
+  *at++ = '/';
+  at = PutNumber(at, f.h);
+  *at++ = '/';
+  at = PutNumber(at, f.r);
+  *at++ = '/';
+  at = PutNumber(at, f.n);
+  text.append(piece, at);
 }
 
 // Which fields every record of a track shares; a shared field is shown once, on the track's

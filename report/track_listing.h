@@ -14,7 +14,8 @@
 // shown, runs of three or more consecutive numbers as FIRST-LAST; otherwise every ID is shown
 // as C/H/R/N. The first record's density and sector count follow when they are not the usual
 // ones; a record note tells a record whose fields differ from the first record's or from the
-// normal.
+// normal. Both are printable ASCII with no quote or backslash, words and numbers only, so that
+// the JSON report holds them as they are.
 struct TrackLines {
   std::string listing;
   // The record notes one after another, each ended by a line feed; empty when there are none.
