@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,32 @@ void CheckStatus(const Report& report, bool archive) {
   }
 }
 
+// True when every byte of `line` is printable ASCII, 0x20 to 0x7E; eight bytes at a time, as a
+// report runs to megabytes.
+bool IsPrintableAscii(std::string_view line) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080;
+  std::size_t at = 0;
+  for (; at + 8 <= line.size(); at += 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, line.data() + at, 8);
+    // A byte below 0x20 borrows into its top bit; one above 0x7E has it set, or sets it when
+    // one is added. Only a byte that is itself outside the range borrows or carries into the
+    // next, so the test is exact.
+    const std::uint64_t below = (bytes - kEachByte * 0x20) & ~bytes;
+    const std::uint64_t above = (bytes + kEachByte) | bytes;
+    if (((below | above) & kTopBits) != 0) {
+      return false;
+    }
+  }
+  for (; at < line.size(); ++at) {
+    if (line[at] < 0x20 || line[at] > 0x7E) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // True when `text` is lines of printable ASCII. With `decodedNames`, the text report's lines
 // of decoded Shift_JIS names, the only lines that hold UTF-8, are let through, and must hold no
 // byte below 0x20 and no DEL.
@@ -96,12 +123,8 @@ bool IsPrintableLines(const std::string& text, bool decodedNames) {
         Require(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F,
                 "a decoded name holds no control character");
       }
-    } else {
-      for (const char ch : line) {
-        if (ch < 0x20 || ch > 0x7E) {
-          return false;
-        }
-      }
+    } else if (!IsPrintableAscii(line)) {
+      return false;
     }
     at = end + 1;
   }

@@ -83,17 +83,35 @@ Shared SharedFields(const TrackFacts& t) {
   return shared;
 }
 
-// Appends what is unusual about one record that its track's line does not say, each item led
-// by ", " but the first; appends nothing when nothing is.
-void AppendRecordNotes(std::string& notes, const RecordFields& f, const Shared& shared,
-                       int listed) {
+// What is unusual about one record that its track's line does not say.
+struct Oddities {
+  bool status = false;
+  bool mark = false;
+  bool density = false;
+  bool dataSize = false;
+  bool sectorCount = false;
+  bool Any() const { return status || mark || density || dataSize || sectorCount; }
+};
+
+Oddities OdditiesOf(const RecordFields& f, const Shared& shared, int listed) {
+  Oddities odd;
+  odd.status = f.status != 0;
+  odd.mark = f.deleted != 0;
+  odd.density = !shared.density && f.density != 0;
+  odd.dataSize = !shared.dataSize && f.dataSize != NominalSize(f.n);
+  odd.sectorCount = !shared.sectorCount && f.sectorCount != listed;
+  return odd;
+}
+
+// The oddities of a record in words, separated by ", ".
+void AppendRecordNotes(std::string& notes, const RecordFields& f, const Oddities& odd) {
   const std::size_t start = notes.size();
   const auto next = [&notes, start]() {
     if (notes.size() > start) {
       notes += ", ";
     }
   };
-  if (f.status != 0) {
+  if (odd.status) {
     const char* name = StatusName(f.status);
     notes += "status ";
     AppendHexByte(notes, static_cast<unsigned>(f.status));
@@ -103,21 +121,22 @@ void AppendRecordNotes(std::string& notes, const RecordFields& f, const Shared& 
       notes += ')';
     }
   }
-  if (f.deleted == d88::kDeletedDataMark) {
+  if (odd.mark) {
     next();
-    notes += "deleted data";
-  } else if (f.deleted != 0) {
-    next();
-    notes += "mark ";
-    AppendHexByte(notes, static_cast<unsigned>(f.deleted));
+    if (f.deleted == d88::kDeletedDataMark) {
+      notes += "deleted data";
+    } else {
+      notes += "mark ";
+      AppendHexByte(notes, static_cast<unsigned>(f.deleted));
+    }
   }
-  if (!shared.density && f.density != 0) {
+  if (odd.density) {
     next();
     AppendDensityText(notes, f.density);
   }
-  const std::int64_t nominal = NominalSize(f.n);
-  if (!shared.dataSize && f.dataSize != nominal) {
+  if (odd.dataSize) {
     next();
+    const std::int64_t nominal = NominalSize(f.n);
     notes += "data size ";
     AppendNumber(notes, f.dataSize);
     if (nominal >= 0) {
@@ -127,7 +146,7 @@ void AppendRecordNotes(std::string& notes, const RecordFields& f, const Shared& 
       notes += ", no nominal size";
     }
   }
-  if (!shared.sectorCount && f.sectorCount != listed) {
+  if (odd.sectorCount) {
     next();
     notes += "sector count ";
     AppendNumber(notes, f.sectorCount);
@@ -265,17 +284,14 @@ TrackLines TrackLinesOf(const TrackFacts& t) {
   std::string& notes = lines.recordNotes;
   for (std::size_t i = 0; i < t.records.size(); ++i) {
     const RecordFields f = FieldsAt(t, i);
-    const std::size_t start = notes.size();
-    notes += "record ";
-    AppendNumber(notes, static_cast<std::int64_t>(i));
-    notes += " (";
-    AppendId(notes, f);
-    notes += "): ";
-    const std::size_t head = notes.size();
-    AppendRecordNotes(notes, f, shared, listed);
-    if (notes.size() == head) {
-      notes.resize(start);
-    } else {
+    const Oddities odd = OdditiesOf(f, shared, listed);
+    if (odd.Any()) {
+      notes += "record ";
+      AppendNumber(notes, static_cast<std::int64_t>(i));
+      notes += " (";
+      AppendId(notes, f);
+      notes += "): ";
+      AppendRecordNotes(notes, f, odd);
       notes += '\n';
     }
   }
