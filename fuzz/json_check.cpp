@@ -1,11 +1,23 @@
 #include "fuzz/json_check.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
 namespace {
 
 constexpr int kMaxDepth = 32;
+
+// For each byte, true when a string holds it as it is: not a control character, the quote or
+// the backslash.
+constexpr std::array<bool, 256> PlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 256; ++byte) {
+    plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
+  }
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = PlainBytes();
 
 // The text not yet read: the fuzz target checks reports of megabytes, so the cursor is a pair
 // of pointers and each step one comparison.
@@ -71,6 +83,13 @@ bool String(Cursor& c) {
     return false;
   }
   while (!AtEnd(c)) {
+    // The run of bytes that stand for themselves first, one test a byte.
+    while (c.at < c.end && kPlain[static_cast<unsigned char>(*c.at)]) {
+      ++c.at;
+    }
+    if (AtEnd(c)) {
+      break;
+    }
     const unsigned char ch = static_cast<unsigned char>(*c.at++);
     if (ch == '"') {
       return true;
