@@ -8,6 +8,7 @@
 #include "report/command_line.h"
 #include "report/escaped_text.h"
 #include "report/report_sink.h"
+#include "report/survey_words.h"
 #include "survey/image_in_memory.h"
 #include "survey/survey_image.h"
 
@@ -29,11 +30,12 @@ constexpr int kTrouble = 2;
 // wrecked disk's garbage tracks as differences.
 bool IsImageOrSay(D88Reader& reader, const std::string& path, std::FILE* err) {
   const FileFormat format = IdentifyFileFormat(reader);
-  if (!format.d88) {
-    Say(err,
-        "d88diff: " + EscapedText(path.c_str()) + " is not a D88 image (" + format.reason + ")\n");
+  const bool d88 = format.kind == FileKind::kD88;
+  if (!d88) {
+    Say(err, "d88diff: " + EscapedText(path.c_str()) + " is not a D88 image (" +
+                 FormatReasonText(format) + ")\n");
   }
-  return format.d88;
+  return d88;
 }
 
 }  // namespace

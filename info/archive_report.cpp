@@ -31,7 +31,7 @@ ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const A
       return true;
     }
     static_cast<void>(run.reader.OpenMemory(member.bytes->data(), member.bytes->size()));
-    if (!IdentifyFileFormat(run.reader).d88) {
+    if (IdentifyFileFormat(run.reader).kind != FileKind::kD88) {
       NameMember(listing.notD88, listing.notD88Count, member.name);
       return true;
     }

@@ -13,6 +13,7 @@
 #include "putback/put_back.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
+#include "report/survey_words.h"
 #include "survey/file_format.h"
 
 namespace {
@@ -45,10 +46,11 @@ std::string Quoted(const std::string& path) { return EscapedText(path.c_str()); 
 std::string RefusalOfPaths(D88Reader& image, const std::string& imagePath,
                            const std::string& outputPath) {
   const FileFormat format = IdentifyFileFormat(image);
-  if (!format.d88) {
+  if (format.kind != FileKind::kD88) {
     const std::string packed = ArchiveRefusalText(format, Quoted(imagePath));
-    return !packed.empty() ? packed
-                           : Quoted(imagePath) + " is not a D88 image (" + format.reason + ")";
+    return !packed.empty()
+               ? packed
+               : Quoted(imagePath) + " is not a D88 image (" + FormatReasonText(format) + ")";
   }
   // The copy must never replace the image it is made from, by whatever path OUTPUT leads there.
   if (image.IsOpenImage(outputPath.c_str())) {

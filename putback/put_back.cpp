@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include "cut/cut_run.h"
 #include "d88/d88_layout.h"
 #include "d88/sector_writer.h"
 #include "report/cut_words.h"
+#include "report/survey_words.h"
 #include "survey/image_survey.h"
 
 namespace {
@@ -292,11 +292,8 @@ std::string NoFilesText(const std::string& dir) {
 }
 
 std::string ArchiveRefusalText(const FileFormat& format, const std::string& imageName) {
-  static const char* const kPacked[] = {"zip", "gzip", "bzip2", "xz", "7z", "lzh", "rar"};
-  if (format.container == nullptr ||
-      std::none_of(std::begin(kPacked), std::end(kPacked),
-                   [&](const char* c) { return std::strcmp(c, format.container) == 0; })) {
+  if (!IsPacked(format.kind)) {
     return "";
   }
-  return imageName + " is " + format.reason + "; unpack the image first";
+  return imageName + " is " + FormatReasonText(format) + "; unpack the image first";
 }

@@ -8,7 +8,7 @@
 
 ReportOutcome OutcomeOf(const ImageSurvey& survey, const DumpFacts& dump) {
   ReportOutcome outcome;
-  outcome.notD88 = !survey.format.d88;
+  outcome.notD88 = survey.format.kind != FileKind::kD88;
   outcome.known = !dump.known.empty();
   if (outcome.notD88) {
     return outcome;
@@ -36,7 +36,7 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
   // megabytes on a hostile image.
   std::string text;
   text.reserve(kFirstPiece);
-  if (!survey.format.d88) {
+  if (survey.format.kind != FileKind::kD88) {
     // Nothing of another format is shown as disks, tracks or problems; its digests and the
     // lists that know it are.
     if (json) {

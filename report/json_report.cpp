@@ -7,6 +7,7 @@
 #include "report/field_names.h"
 #include "report/json_utf8.h"
 #include "report/sjis_name.h"
+#include "report/survey_words.h"
 #include "report/track_listing.h"
 
 // Each field is appended in place, without a temporary string: a track lists up to 256
@@ -289,9 +290,9 @@ void AppendJsonHead(std::string& json, const std::string& path, const FileFormat
     json += '"';
   }
   json += ',';
-  Field(json, "format", format.d88 ? "d88" : "not_d88");
+  Field(json, "format", format.kind == FileKind::kD88 ? "d88" : "not_d88");
   json += ',';
-  NullableText(json, "container", format.container);
+  NullableText(json, "container", ContainerName(format.kind));
   json += ',';
   RawGeometryJson(json, format.raw);
   json += ',';
@@ -381,19 +382,19 @@ void AppendJsonNotes(std::string& json, const std::vector<Note>& notes) {
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const Note& n = notes[i];
     json += i == 0 ? "{" : ",{";
-    Field(json, "kind", n.kind);
+    Field(json, "kind", std::string(NoteName(n.kind)));
     json += ',';
     Field(json, "disk", n.disk, n.disk >= 0);
-    for (const auto& [key, value] : n.facts) {
+    for (const auto& [key, value] : NoteNumbers(n)) {
       json += ',';
-      Field(json, key.c_str(), value);
+      Field(json, key, value);
     }
-    for (const auto& [key, text] : n.texts) {
+    for (const auto& [key, text] : NoteTexts(n)) {
       json += ',';
-      Field(json, key.c_str(), text);
+      Field(json, key, text);
     }
     json += ',';
-    Field(json, "detail", n.detail);
+    Field(json, "detail", NoteText(n));
     json += '}';
   }
   json += ']';
@@ -408,9 +409,9 @@ void AppendJsonTail(std::string& json, const std::vector<Problem>& problems) {
     json += ',';
     Field(json, "track", p.track, p.track >= 0);
     json += ',';
-    Field(json, "kind", p.kind);
+    Field(json, "kind", std::string(ProblemName(p.kind)));
     json += ',';
-    Field(json, "detail", p.detail);
+    Field(json, "detail", ProblemText(p));
     json += '}';
   }
   json += "]}\n";

@@ -6,6 +6,7 @@
 #include "report/escaped_text.h"
 #include "report/field_names.h"
 #include "report/sjis_name.h"
+#include "report/survey_words.h"
 #include "report/track_listing.h"
 
 namespace {
@@ -77,9 +78,9 @@ void AppendTextHead(std::string& text, const std::string& path, const FileFormat
     AppendEscapedText(text, member.c_str());
   }
   text += "\nformat: ";
-  if (!format.d88) {
+  if (format.kind != FileKind::kD88) {
     text += "not a D88 image (";
-    text += format.reason;
+    text += FormatReasonText(format);
     text += ")\n";
   } else {
     text += "D88\ndisks: ";
@@ -168,9 +169,9 @@ void AppendTextNotes(std::string& text, const std::vector<Note>& notes) {
       text += "file";
     }
     text += ": ";
-    text += n.kind;
+    text += NoteName(n.kind);
     text += ", ";
-    text += n.detail;
+    text += NoteText(n);
     text += '\n';
   }
 }
@@ -188,9 +189,9 @@ void AppendTextProblems(std::string& text, const std::vector<Problem>& problems)
       AppendNumber(text, p.track);
     }
     text += ": ";
-    text += p.kind;
+    text += ProblemName(p.kind);
     text += ", ";
-    text += p.detail;
+    text += ProblemText(p);
     text += '\n';
   }
 }

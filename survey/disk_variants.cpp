@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "report/escaped_text.h"
-#include "report/field_names.h"
-
 namespace {
 
 constexpr int kPaddingByte = 0x1A;
@@ -17,18 +14,9 @@ int TracksOfMedia(int mediaType) {
   return mediaType == d88::kMedia2D || mediaType == d88::kMedia1D ? 84 : d88::kTrackCount;
 }
 
-// What a track holds at 250 kbit/s and 300 rpm, the rate of 2D and 2DD media: its records'
-// data alone can never be more.
-constexpr int kLowRateTrackBytes = 6250;
-
-void AddNote(std::vector<Note>& notes, int disk, const char* kind,
-             std::vector<std::pair<std::string, std::int64_t>> facts, std::string detail,
-             std::vector<std::pair<std::string, std::string>> texts = {}) {
-  notes.push_back(Note{disk, kind, std::move(facts), std::move(detail), std::move(texts)});
-}
-
-std::string Count(int n, const char* one, const char* many) {
-  return std::to_string(n) + ' ' + (n == 1 ? one : many);
+void AddNote(std::vector<Note>& notes, int disk, NoteKind kind,
+             std::vector<std::int64_t> values = {}) {
+  notes.push_back(Note{kind, disk, std::move(values), {}});
 }
 
 // True when every record of every listed track carries head 0 and the track's index as its
@@ -76,34 +64,15 @@ bool IsPadding(D88Reader& reader, std::int64_t from, std::int64_t fileEnd,
   return true;
 }
 
-// The track numbers as runs, "80-83" or "80, 82".
-std::string TrackRuns(const std::vector<int>& tracks) {
-  std::string text;
-  for (std::size_t i = 0; i < tracks.size();) {
-    std::size_t end = i + 1;
-    while (end < tracks.size() && tracks[end] == tracks[end - 1] + 1) {
-      ++end;
-    }
-    text += (i == 0 ? "" : ", ") + std::to_string(tracks[i]) +
-            (end - i > 1 ? '-' + std::to_string(tracks[end - 1]) : std::string());
-    i = end;
-  }
-  return text;
-}
-
 void NoteUnformattedTracks(const DiskFacts& d, std::vector<Note>& notes) {
-  std::vector<int> tracks;
+  std::vector<std::int64_t> tracks;
   for (const TrackFacts& t : d.tracks) {
     if (t.unformatted) {
       tracks.push_back(t.track);
     }
   }
   if (!tracks.empty()) {
-    const int count = static_cast<int>(tracks.size());
-    AddNote(notes, d.index, "unformatted_tracks", {{"tracks", count}},
-            Count(count, "track holds", "tracks hold") +
-                " only zero bytes, a slot its writer never formatted: " +
-                (count == 1 ? "track " : "tracks ") + TrackRuns(tracks));
+    AddNote(notes, d.index, NoteKind::kUnformattedTracks, std::move(tracks));
   }
 }
 
@@ -127,15 +96,7 @@ void NoteMediaMismatch(const DiskFacts& d, std::vector<Note>& notes) {
   if (tracks == 0) {
     return;
   }
-  const char* media = MediaName(d.mediaType);
-  AddNote(notes, d.index, "media_type_mismatch",
-          {{"media_type", d.mediaType}, {"tracks", tracks}, {"most_track_data", most}},
-          "the media type " + HexByte(static_cast<unsigned>(d.mediaType)) + " (" + media +
-              ") names a track of at most " + std::to_string(kLowRateTrackBytes) + " bytes, but " +
-              Count(tracks, "track holds", "tracks hold") + " more data, up to " +
-              std::to_string(most) + " bytes: the geometry is 2HD's (" +
-              HexByte(static_cast<unsigned>(d88::kMedia2HD)) + ")",
-          {{"geometry_media", MediaName(d88::kMedia2HD)}});
+  AddNote(notes, d.index, NoteKind::kMediaTypeMismatch, {d.mediaType, tracks, most});
 }
 
 }  // namespace
@@ -149,11 +110,7 @@ void NoteLongName(D88Reader& reader, const DiskFacts& d, std::vector<Note>& note
   }
   // The bytes up to the first zero before the write-protect byte; the array's last byte ends
   // them where none is zero.
-  const std::size_t length = std::strlen(bytes);
-  AddNote(notes, d.index, "long_name", {{"bytes", static_cast<std::int64_t>(length)}},
-          "the name runs on past its 16 bytes into the reserved bytes: \"" + EscapedText(bytes) +
-              "\", " + std::to_string(length) + " bytes; the disk's name is its first 16",
-          {{"name", EscapedText(bytes)}});
+  notes.push_back(Note{NoteKind::kLongName, d.index, {}, bytes});
 }
 
 TableVariants RecogniseTable(const D88Reader& reader, const DiskFacts& d,
@@ -172,18 +129,13 @@ TableVariants RecogniseTable(const D88Reader& reader, const DiskFacts& d,
   if (first == kShortHeaderEnd && recordThere) {
     table.headerEnd = kShortHeaderEnd;
     table.entries = kShortTableEntries;
-    AddNote(notes, d.index, "short_track_table", {{"entries", kShortTableEntries}},
-            "the first track starts at " + SizeText(kShortHeaderEnd) +
-                ", so the track table holds 160 entries and entries 160 to 163 are the first "
-                "track's bytes");
+    AddNote(notes, d.index, NoteKind::kShortTrackTable, {kShortTableEntries});
   }
   for (int t = 0; t < table.entries; ++t) {
     table.unusedEntries += d.size != 0 && reader.GetTrackOffset(t) == d.size ? 1 : 0;
   }
   if (table.unusedEntries > 0) {
-    AddNote(notes, d.index, "unused_entries_at_disk_end", {{"entries", table.unusedEntries}},
-            Count(table.unusedEntries, "entry holds", "entries hold") + " the disk size " +
-                SizeText(d.size) + ", marking unused tracks");
+    AddNote(notes, d.index, NoteKind::kUnusedEntriesAtDiskEnd, {table.unusedEntries, d.size});
   }
   return table;
 }
@@ -207,11 +159,8 @@ bool NamesNoTrack(TableVariants& table, const DiskFacts& d, int track, std::uint
 
 void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note>& notes) {
   if (table.leftoverEntries > 0) {
-    AddNote(notes, d.index, "leftover_entries",
-            {{"entries", table.leftoverEntries}, {"media_tracks", TracksOfMedia(d.mediaType)}},
-            Count(table.leftoverEntries, "entry", "entries") + " past the " +
-                std::to_string(TracksOfMedia(d.mediaType)) +
-                " tracks of the media repeat or point into earlier tracks' data");
+    AddNote(notes, d.index, NoteKind::kLeftoverEntries,
+            {table.leftoverEntries, TracksOfMedia(d.mediaType)});
   }
   int swapped = 0;
   int deletedStatus = 0;
@@ -222,25 +171,19 @@ void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note
     }
   }
   if (swapped > 0) {
-    AddNote(notes, d.index, "swapped_sector_counts", {{"tracks", swapped}},
-            Count(swapped, "track stores its", "tracks store their") +
-                " sector count byte-swapped (0x1000 for 16); the records are listed by it");
+    AddNote(notes, d.index, NoteKind::kSwappedSectorCounts, {swapped});
   }
   if ((d.mediaType == d88::kMedia1D || d.mediaType == d88::kMedia1DD) && IndexedByCylinder(d)) {
     for (TrackFacts& t : d.tracks) {
       t.c = t.track;
       t.h = 0;
     }
-    AddNote(notes, d.index, "single_sided_by_cylinder", {},
-            "the single-sided disk's table is indexed by cylinder: each track holds head 0 of "
-            "the cylinder of its index");
+    AddNote(notes, d.index, NoteKind::kSingleSidedByCylinder);
   }
   NoteUnformattedTracks(d, notes);
   NoteMediaMismatch(d, notes);
   if (deletedStatus > 0) {
-    AddNote(notes, d.index, "deleted_data_status", {{"records", deletedStatus}},
-            Count(deletedStatus, "record carries", "records carry") + " status " +
-                HexByte(static_cast<unsigned>(d88::kDeletedDataStatus)) + ", deleted data");
+    AddNote(notes, d.index, NoteKind::kDeletedDataStatus, {deletedStatus});
   }
 }
 

@@ -7,8 +7,6 @@
 #define SURVEY_DISK_VARIANTS_H_
 
 #include <cstdint>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -19,6 +17,10 @@
 constexpr int kShortTableEntries = 160;
 constexpr std::uint32_t kShortHeaderEnd = d88::kTrackTableOffset + 4 * kShortTableEntries;
 static_assert(kShortHeaderEnd == 0x2A0, "a table of 160 entries ends at 0x2A0");
+
+// What a track holds at 250 kbit/s and 300 rpm, the rate of 2D and 2DD media: its records'
+// data alone can never be more.
+constexpr int kLowRateTrackBytes = 6250;
 
 // Where the current disk's track table ends and which of its entries name no track.
 struct TableVariants {

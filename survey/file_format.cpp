@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 
 #include "survey/disk_variants.h"
 
@@ -12,30 +11,29 @@ namespace {
 
 struct Magic {
   const char* bytes;
-  const char* container;
-  const char* words;
+  FileKind kind;
   int offset;
   int size;
 };
 
 // The magic bytes with which each of these formats begins its files.
 const Magic kMagics[] = {
-    {"PK\x03\x04", "zip", "a ZIP archive", 0, 4},
-    {"PK\x05\x06", "zip", "a ZIP archive", 0, 4},
-    {"\x1F\x8B", "gzip", "gzip-compressed data", 0, 2},
-    {"BZh", "bzip2", "bzip2-compressed data", 0, 3},
+    {"PK\x03\x04", FileKind::kZip, 0, 4},
+    {"PK\x05\x06", FileKind::kZip, 0, 4},
+    {"\x1F\x8B", FileKind::kGzip, 0, 2},
+    {"BZh", FileKind::kBzip2, 0, 3},
     {"\xFD"
      "7zXZ",
-     "xz", "xz-compressed data", 0, 6},
-    {"7z\xBC\xAF\x27\x1C", "7z", "a 7z archive", 0, 6},
-    {"-lh", "lzh", "an LZH archive", 2, 3},
-    {"-lz", "lzh", "an LZH archive", 2, 3},
-    {"Rar!\x1A\x07", "rar", "a RAR archive", 0, 6},
-    {"\x89PNG\r\n\x1A\n", "png", "a PNG image", 0, 8},
-    {"\xFF\xD8\xFF", "jpeg", "a JPEG image", 0, 3},
-    {"GIF87a", "gif", "a GIF image", 0, 6},
-    {"GIF89a", "gif", "a GIF image", 0, 6},
-    {"%PDF-", "pdf", "a PDF document", 0, 5},
+     FileKind::kXz, 0, 6},
+    {"7z\xBC\xAF\x27\x1C", FileKind::k7z, 0, 6},
+    {"-lh", FileKind::kLzh, 2, 3},
+    {"-lz", FileKind::kLzh, 2, 3},
+    {"Rar!\x1A\x07", FileKind::kRar, 0, 6},
+    {"\x89PNG\r\n\x1A\n", FileKind::kPng, 0, 8},
+    {"\xFF\xD8\xFF", FileKind::kJpeg, 0, 3},
+    {"GIF87a", FileKind::kGif, 0, 6},
+    {"GIF89a", FileKind::kGif, 0, 6},
+    {"%PDF-", FileKind::kPdf, 0, 5},
 };
 
 // The header bytes between the disk name's 17th byte and the write-protect byte, which no
@@ -82,16 +80,6 @@ const FileFormat::RawGeometry kRawGeometries[] = {
 
 std::int64_t RawSize(const FileFormat::RawGeometry& g) {
   return std::int64_t{g.cylinders} * g.heads * g.sectors * g.sectorSize;
-}
-
-std::string Plural(int n, const char* one, const char* many) {
-  return std::to_string(n) + ' ' + (n == 1 ? one : many);
-}
-
-std::string RawWords(const FileFormat::RawGeometry& g) {
-  return "a raw sector image: " + Plural(g.cylinders, "cylinder", "cylinders") + ", " +
-         Plural(g.heads, "head", "heads") + ", " + Plural(g.sectors, "sector", "sectors") + " of " +
-         std::to_string(g.sectorSize) + " bytes";
 }
 
 bool ReservedBytesZero(const unsigned char* bytes, int got) {
@@ -152,6 +140,21 @@ bool HeaderHoldsAsDisk(const unsigned char* header, int got) {
 
 }  // namespace
 
+bool IsPacked(FileKind kind) {
+  switch (kind) {
+    case FileKind::kZip:
+    case FileKind::kGzip:
+    case FileKind::kBzip2:
+    case FileKind::kXz:
+    case FileKind::k7z:
+    case FileKind::kLzh:
+    case FileKind::kRar:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool HoldsAsD88Disk(D88Reader& reader) {
   unsigned char header[d88::kHeaderSize];
   return HeaderHoldsAsDisk(header, reader.ReadImageBytes(0, header, sizeof header));
@@ -162,13 +165,11 @@ FileFormat IdentifyFileFormat(D88Reader& reader) {
   const int got = reader.ReadImageBytes(0, header, sizeof header);
   FileFormat format;
   if (got == 0) {
-    format.d88 = false;
-    format.reason = "empty file";
+    format.kind = FileKind::kEmpty;
     return format;
   }
   if (std::all_of(header, header + got, [](unsigned char b) { return b == 0; })) {
-    format.d88 = false;
-    format.reason = "zero bytes";
+    format.kind = FileKind::kZeroBytes;
     return format;
   }
   if (HeaderHoldsAsDisk(header, got)) {
@@ -176,31 +177,24 @@ FileFormat IdentifyFileFormat(D88Reader& reader) {
   }
   for (const Magic& m : kMagics) {
     if (MatchesMagic(m, header, got)) {
-      format.d88 = false;
-      format.container = m.container;
-      format.reason = m.words;
+      format.kind = m.kind;
       return format;
     }
   }
   if (IsText(header, got)) {
-    format.d88 = false;
-    format.container = "text";
-    format.reason = "a text file";
+    format.kind = FileKind::kText;
     return format;
   }
   const std::int64_t size = reader.GetImageSize();
   for (const FileFormat::RawGeometry& g : kRawGeometries) {
     if (size == RawSize(g)) {
-      format.d88 = false;
-      format.container = "raw";
+      format.kind = FileKind::kRawSectors;
       format.raw = g;
-      format.reason = RawWords(g);
       return format;
     }
   }
   if (!ReservedBytesZero(header, got) && !TableCanHoldADisk(header, got)) {
-    format.d88 = false;
-    format.reason = "its first bytes are no disk header";
+    format.kind = FileKind::kNoDiskHeader;
   }
   return format;
 }

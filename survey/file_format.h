@@ -3,16 +3,31 @@
 #ifndef SURVEY_FILE_FORMAT_H_
 #define SURVEY_FILE_FORMAT_H_
 
-#include <string>
-
 #include "d88/d88_reader.h"
 
+// What a file is, told from its first bytes (or, for a raw sector image, its size).
+enum class FileKind {
+  kD88,
+  kEmpty,
+  kZeroBytes,     // a first header of only zero bytes
+  kNoDiskHeader,  // first bytes that no disk header holds, such as random bytes
+  kZip,
+  kGzip,
+  kBzip2,
+  kXz,
+  k7z,
+  kLzh,
+  kRar,
+  kPng,
+  kJpeg,
+  kGif,
+  kPdf,
+  kText,
+  kRawSectors,  // a raw sector image, told by its size
+};
+
 struct FileFormat {
-  bool d88 = true;
-  // What the first bytes show the file to be, when that is known: "zip", "gzip", "bzip2",
-  // "xz", "7z", "lzh", "rar", "png", "jpeg", "gif", "pdf", "text", or "raw" for a raw sector
-  // image told by its size; null otherwise.
-  const char* container = nullptr;
+  FileKind kind = FileKind::kD88;
   // The geometry whose sectors a raw sector image holds back to back; all 0 for other files.
   struct RawGeometry {
     int cylinders = 0;
@@ -20,10 +35,10 @@ struct FileFormat {
     int sectors = 0;
     int sectorSize = 0;
   } raw;
-  // Why the file is no D88 image, in words: "a ZIP archive", "empty file", ...; empty for a
-  // D88 image.
-  std::string reason;
 };
+
+// True for the archives and compressed streams whose members or contents may be images.
+bool IsPacked(FileKind kind);
 
 // True when the first disk header of the reader's open image holds as a sound disk's, whatever
 // its first bytes spell: a disk size of 688 bytes to 64 MiB, every track offset 0 or within

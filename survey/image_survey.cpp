@@ -5,13 +5,13 @@
 #include <cstring>
 #include <set>
 
-#include "report/field_names.h"
 #include "survey/disk_variants.h"
 
 namespace {
 
-void Report(SurveyState& state, int disk, int track, const char* kind, std::string detail) {
-  state.problems.push_back(Problem{disk, track, kind, std::move(detail)});
+void Report(SurveyState& state, int disk, int track, ProblemKind kind,
+            std::vector<std::int64_t> values = {}) {
+  state.problems.push_back(Problem{kind, disk, track, std::move(values)});
 }
 
 void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
@@ -24,22 +24,9 @@ void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
   if (counts.size() == 1 && (t.stop != ListingStop::kNone || claimed == listed)) {
     return;
   }
-  std::string claims;
-  int shown = 0;
-  for (const int count : counts) {
-    if (++shown > 4) {
-      claims += ", ...";
-      break;
-    }
-    claims += (shown == 1 ? "" : ", ") + std::to_string(count);
-  }
-  const std::string found = "; the listing found " + std::to_string(listed) +
-                            (t.stop == ListingStop::kNone ? "" : " or more") +
-                            (listed == 1 ? " record" : " records");
-  Report(state, disk, t.track, "count_mismatch",
-         (counts.size() == 1 ? "every record claims sector count " + claims
-                             : "the records claim sector counts " + claims) +
-             found);
+  std::vector<std::int64_t> values = {listed, t.stop == ListingStop::kNone ? 0 : 1};
+  values.insert(values.end(), counts.begin(), counts.end());
+  Report(state, disk, t.track, ProblemKind::kCountMismatch, std::move(values));
 }
 
 void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {
@@ -54,31 +41,22 @@ void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {
     if (at.size() < 2) {
       continue;
     }
-    std::string detail = IdText(FieldsOf(t.records[static_cast<std::size_t>(at[0])])) +
-                         " at records " + std::to_string(at[0]) + " and " + std::to_string(at[1]);
-    if (at.size() > 2) {
-      detail += " and " + std::to_string(at.size() - 2) + " more";
-    }
-    Report(state, disk, t.track, "duplicate_id", detail + "; reads take the first");
+    const RecordFields f = FieldsOf(t.records[static_cast<std::size_t>(at[0])]);
+    Report(state, disk, t.track, ProblemKind::kDuplicateId,
+           {f.c, f.h, f.r, f.n, at[0], at[1], static_cast<std::int64_t>(at.size() - 2)});
   }
 }
 
 void CheckTrackEnd(const TrackFacts& t, const DiskFacts& d, SurveyState& state) {
   const std::int64_t diskEnd = d.start + std::int64_t{d.size};
   if (t.end > diskEnd) {
-    Report(state, d.index, t.track, "records_past_disk_end",
-           "the records run to offset " + SizeText(t.end) + ", past the disk's end at " +
-               SizeText(diskEnd));
+    Report(state, d.index, t.track, ProblemKind::kRecordsPastDiskEnd, {t.end, diskEnd});
   }
   if (state.imageSize >= 0 && t.end > state.imageSize) {
-    Report(state, d.index, t.track, "records_past_file_end",
-           "the data of the last record is cut short by the end of the file at " +
-               SizeText(state.imageSize));
+    Report(state, d.index, t.track, ProblemKind::kRecordsPastFileEnd, {state.imageSize});
   }
   if (t.stop == ListingStop::kLimit) {
-    Report(state, d.index, t.track, "listing_limit",
-           "the listing stops after " + std::to_string(kMaxListedRecords) + " records, at offset " +
-               SizeText(t.end) + "; the records go on");
+    Report(state, d.index, t.track, ProblemKind::kListingLimit, {t.end});
   }
 }
 
@@ -88,9 +66,7 @@ void ReportBudgetSpent(SurveyState& state, int disk, int track) {
     return;
   }
   state.budgetReported = true;
-  Report(state, disk, track, "report_budget_spent",
-         "the report lists at most " + std::to_string(state.recordBudget) +
-             " records of an image; the listings stop here");
+  Report(state, disk, track, ProblemKind::kReportBudgetSpent, {state.recordBudget});
 }
 
 // Lists the records of track `t`, within what is left of the image's budget.
@@ -181,13 +157,10 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
     return false;
   }
   if (t.offset < d.headerEnd) {
-    Report(state, d.index, track, "track_offset_in_header",
-           "the track offset " + SizeText(t.offset) + " lies inside the disk header");
+    Report(state, d.index, track, ProblemKind::kTrackOffsetInHeader, {t.offset});
   }
   if (t.offset > d.size) {
-    Report(state, d.index, track, "track_offset_past_disk",
-           "the track offset " + SizeText(t.offset) + " lies beyond the disk size " +
-               SizeText(d.size) + "; reads of this track fail");
+    Report(state, d.index, track, ProblemKind::kTrackOffsetPastDisk, {t.offset, d.size});
     return false;
   }
   t.start = d.start + std::int64_t{t.offset};
@@ -212,8 +185,7 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
   }
   ListTrack(reader, t, d, state);
   if (t.records.empty()) {
-    Report(state, d.index, track, "track_unreadable",
-           "no record header can be read at offset " + SizeText(t.start));
+    Report(state, d.index, track, ProblemKind::kTrackUnreadable, {t.start});
     return false;
   }
   state.trackStarts[t.start] = {d.index, track};
@@ -243,11 +215,6 @@ int RecordBudget(std::int64_t imageSize) {
   return static_cast<int>(std::clamp<std::int64_t>(imageSize / 128, kMinRecordBudget, 1 << 30));
 }
 
-std::string IdText(const RecordFields& f) {
-  return std::to_string(f.c) + '/' + std::to_string(f.h) + '/' + std::to_string(f.r) + '/' +
-         std::to_string(f.n);
-}
-
 RecordFields FieldsOf(const RecordHeader& header) {
   return RecordFields{header[d88::kRecordCylinderOffset],
                       header[d88::kRecordHeadOffset],
@@ -258,6 +225,14 @@ RecordFields FieldsOf(const RecordHeader& header) {
                       header[d88::kRecordDeletedOffset],
                       header[d88::kRecordStatusOffset],
                       d88::ReadLe16(header.data() + d88::kRecordDataSizeOffset)};
+}
+
+bool operator==(const Problem& a, const Problem& b) {
+  return a.kind == b.kind && a.disk == b.disk && a.track == b.track && a.values == b.values;
+}
+
+bool operator==(const Note& a, const Note& b) {
+  return a.kind == b.kind && a.disk == b.disk && a.values == b.values && a.name == b.name;
 }
 
 DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
@@ -273,7 +248,7 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
   // Open read this header in full; only a file cut short since then fails here.
   d.headerRead = reader.SelectDisk(index);
   if (!d.headerRead) {
-    Report(state, index, -1, "header_unreadable", "the disk header can no longer be read");
+    Report(state, index, -1, ProblemKind::kHeaderUnreadable);
     return d;
   }
   static_cast<void>(
@@ -286,9 +261,7 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
     return d;
   }
   if (state.imageSize >= 0 && d.start + std::int64_t{d.size} > state.imageSize) {
-    Report(state, index, -1, "disk_size_past_end",
-           "the disk size " + SizeText(d.size) + " reaches past the end of the file at " +
-               SizeText(state.imageSize));
+    Report(state, index, -1, ProblemKind::kDiskSizePastEnd, {d.size, state.imageSize});
   }
   NoteLongName(reader, d, state.notes);
   TableVariants table = RecogniseTable(reader, d, state.notes);

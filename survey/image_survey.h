@@ -35,8 +35,6 @@ struct RecordFields {
   int dataSize;
 };
 RecordFields FieldsOf(const RecordHeader& header);
-// The sector ID as "C/H/R/N", in decimal.
-std::string IdText(const RecordFields& f);
 
 // Why a track's listing ended before its records did.
 enum class ListingStop {
@@ -84,24 +82,58 @@ struct DiskFacts {
   std::vector<TrackFacts> tracks;
 };
 
-struct Problem {
-  int disk;
-  int track;  // -1 when it concerns the whole disk
-  std::string kind;
-  std::string detail;
+// What is wrong with a disk or one of its tracks. Each kind carries these values, in order:
+enum class ProblemKind {
+  kHeaderUnreadable,     // none: the disk header can no longer be read
+  kDiskSizePastEnd,      // the disk size, the file's size
+  kTrackOffsetInHeader,  // the track offset
+  kTrackOffsetPastDisk,  // the track offset, the disk size
+  kTrackUnreadable,      // the track's start in the file
+  // The records listed, 1 when the listing stopped before the records did (else 0), then
+  // every sector count that the records claim, ascending.
+  kCountMismatch,
+  // The C, H, R and N that the records share, the first two records that carry them (their
+  // indices in the listing), and how many more do.
+  kDuplicateId,
+  kRecordsPastDiskEnd,  // the file offset where the records end, the disk's end
+  kRecordsPastFileEnd,  // the file's size
+  kListingLimit,        // the file offset where the listing stops, after kMaxListedRecords
+  kReportBudgetSpent,   // the image's record budget
+  kDiskLimit,           // the file offset of a disk header past d88::kMaxDisks disks
 };
 
-// A variant of the layout that the report reads as its writer meant it: its kind, the disk
-// (-1 for the whole file), its facts as JSON members and as words.
-struct Note {
+struct Problem {
+  ProblemKind kind;
   int disk;
-  std::string kind;
-  std::vector<std::pair<std::string, std::int64_t>> facts;
-  std::string detail;
-  // Facts that are texts, as JSON members after the numbers: printable ASCII, escaped as a
-  // disk's name is.
-  std::vector<std::pair<std::string, std::string>> texts;
+  int track;  // -1 when it concerns the whole disk
+  std::vector<std::int64_t> values;
 };
+
+// A variant of the layout that the report reads as its writer meant it. Each kind carries
+// these values, in order:
+enum class NoteKind {
+  kShortTrackTable,         // the entries the table holds, 160
+  kUnusedEntriesAtDiskEnd,  // the entries that hold the disk size, the disk size
+  kLeftoverEntries,         // the entries past the media's tracks, the tracks the media holds
+  kSwappedSectorCounts,     // the tracks that store their count byte-swapped
+  kSingleSidedByCylinder,   // none
+  kUnformattedTracks,       // the unformatted tracks, by index, ascending
+  kMediaTypeMismatch,       // the media type byte, the tracks over, the most data on a track
+  kDeletedDataStatus,       // the records with status 0x10
+  kLongName,                // none; `name` holds the name's bytes
+  kTrailingPadding,         // the padding's file offset, its length, its byte value
+};
+
+struct Note {
+  NoteKind kind;
+  int disk;  // -1 for the whole file
+  std::vector<std::int64_t> values;
+  // A long name's bytes, up to the first zero before the write-protect byte; else empty.
+  std::string name;
+};
+
+bool operator==(const Problem& a, const Problem& b);
+bool operator==(const Note& a, const Note& b);
 
 // What one image's survey carries from disk to disk.
 struct SurveyState {

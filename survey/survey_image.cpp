@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "d88/d88_layout.h"
-#include "report/field_names.h"
 
 namespace {
 
@@ -19,11 +18,7 @@ void CheckDiskLimit(D88Reader& reader, SurveyState& state) {
   // A disk size of 0 counts one disk again and again; the walk does not go on past it.
   const std::int64_t stop = start + d88::ReadLe32(header + d88::kDiskSizeOffset);
   if (stop > start && reader.ReadImageBytes(stop, header, sizeof header) == sizeof header) {
-    state.problems.push_back(Problem{last, -1, "disk_limit",
-                                     "the walk over the disks stops after " +
-                                         std::to_string(d88::kMaxDisks) + " disks at offset " +
-                                         SizeText(stop) +
-                                         "; a further disk header lies there and is not shown"});
+    state.problems.push_back(Problem{ProblemKind::kDiskLimit, last, -1, {stop}});
   }
 }
 
@@ -36,7 +31,7 @@ ImageSurvey SurveyImage(D88Reader& reader, SurveyDigest digest) {
   const bool sizeKnown = StartSurvey(reader, state);
   survey.imageSize = state.imageSize;
   survey.recordBudget = state.recordBudget;
-  if (!survey.format.d88) {
+  if (survey.format.kind != FileKind::kD88) {
     // Nothing of another format is shown as disks, tracks or problems.
     survey.data.gap = DigestGap::kNotD88;
     return survey;
@@ -50,13 +45,7 @@ ImageSurvey SurveyImage(D88Reader& reader, SurveyDigest digest) {
   const TrailingPadding& padding = survey.padding;
   if (padding.bytes > 0) {
     state.notes.push_back(
-        Note{-1,
-             "trailing_padding",
-             {{"offset", padding.start}, {"bytes", padding.bytes}, {"value", padding.value}},
-             SizeText(padding.bytes) + " bytes of " +
-                 HexByte(static_cast<unsigned>(padding.value)) + " from offset " +
-                 SizeText(padding.start) + " to the end of the file are padding, no disk",
-             {}});
+        Note{NoteKind::kTrailingPadding, -1, {padding.start, padding.bytes, padding.value}, {}});
   }
   if (padding.disks == d88::kMaxDisks) {
     CheckDiskLimit(reader, state);

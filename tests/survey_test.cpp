@@ -1,9 +1,12 @@
 // The survey as a value: images built from bytes, opened from memory, and what SurveyImage
-// finds in each, row by row of a table; the digest of the sector data against its documented
-// framing; and two surveys on two threads at once (run under ThreadSanitizer by
-// .ci/hardening).
+// finds in each, row by row of a table (the format's kind, the kinds and values of the notes
+// and problems, whose words survey_words_test.cpp holds); the digest of the sector data
+// against its documented framing; and two surveys on two threads at once (run under
+// ThreadSanitizer by .ci/hardening).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,14 +17,32 @@
 #include "tests/data_framing.h"
 #include "tests/image_builder.h"
 
+// A problem or a note as its kind's number and its values, for a failure's message and for
+// comparing two surveys whole.
+std::string ValuesText(int kind, int disk, const std::vector<std::int64_t>& values) {
+  std::string text = std::to_string(kind) + '@' + std::to_string(disk) + '{';
+  for (const std::int64_t v : values) {
+    text += std::to_string(v) + ',';
+  }
+  return text + '}';
+}
+
+void PrintTo(const Problem& p, std::ostream* out) {
+  *out << "problem " << ValuesText(static_cast<int>(p.kind), p.disk, p.values) << " track "
+       << p.track;
+}
+
+void PrintTo(const Note& n, std::ostream* out) {
+  *out << "note " << ValuesText(static_cast<int>(n.kind), n.disk, n.values) << " name \"" << n.name
+       << '"';
+}
+
 namespace survey_test {
 
-// The survey in a line that a table row can state: the format, the disks, each listed track
-// as T:RECORDS (with "s" when its counts are stored byte-swapped), the notes with their facts
-// and the problems' kinds.
+// The disks of the survey in a line that a table row can state: each listed track as
+// T:RECORDS (with "s" when its counts are stored byte-swapped).
 std::string Summary(const ImageSurvey& s) {
-  std::string text = s.format.d88 ? "d88" : "not_d88";
-  text += " disks " + std::to_string(s.disks.size());
+  std::string text = "disks " + std::to_string(s.disks.size());
   for (const DiskFacts& d : s.disks) {
     text += " |";
     for (const TrackFacts& t : d.tracks) {
@@ -29,14 +50,18 @@ std::string Summary(const ImageSurvey& s) {
               (t.countsSwapped ? "s" : "");
     }
   }
+  return text;
+}
+
+// The whole survey but its cut, as Summary and the values of its notes and problems.
+std::string Whole(const ImageSurvey& s) {
+  std::string text = std::to_string(static_cast<int>(s.format.kind)) + ' ' + Summary(s);
   for (const Note& n : s.notes) {
-    text += " note " + n.kind;
-    for (const auto& [key, value] : n.facts) {
-      text += ' ' + key + '=' + std::to_string(value);
-    }
+    text += " note " + ValuesText(static_cast<int>(n.kind), n.disk, n.values) + n.name;
   }
   for (const Problem& p : s.problems) {
-    text += " problem " + p.kind;
+    text += " problem " + ValuesText(static_cast<int>(p.kind), p.disk, p.values) + '/' +
+            std::to_string(p.track);
   }
   return text;
 }
@@ -81,7 +106,10 @@ Bytes WithDiskSize(Bytes image, std::uint32_t size, bool reservedNonZero) {
 struct SurveyCase {
   const char* what;
   Bytes image;
+  FileKind format;
   const char* summary;
+  std::vector<Note> notes;
+  std::vector<Problem> problems;
 };
 
 TEST(SurveyTest, FindsWhatEachImageHolds) {
@@ -89,26 +117,89 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
   swappedOne.tracks.push_back(TrackOfRecords(0, 1, 0x0100));
   DiskData swappedOneThenMore = swappedOne;
   swappedOneThenMore.tracks.push_back(TrackOfRecords(1, 4, 4));
+  DiskData sameIds = OneTrackDisk();
+  sameIds.tracks[0].records[2].r = 1;
+  sameIds.tracks[0].records[3].r = 1;
+  DiskData countsDiffer = OneTrackDisk();
+  countsDiffer.tracks[0].records[1].sectorCount = 9;
+  countsDiffer.tracks[0].records[2].sectorCount = 5;
   const Bytes one = BuildDisk(OneTrackDisk());
   const std::uint32_t oneSize = static_cast<std::uint32_t>(one.size());
+  ASSERT_EQ(oneSize, 0x2B0u + 4 * (16 + 128));
+  const Bytes zip = {'P', 'K', 3, 4, 20, 0, 0, 0};
+  using P = ProblemKind;
+  using N = NoteKind;
   const std::vector<SurveyCase> cases = {
-      {"a sound disk", one, "d88 disks 1 | 0:4"},
-      {"a track of one record storing its count 1 byte-swapped, alone", BuildDisk(swappedOne),
-       "d88 disks 1 | 0:1s note swapped_sector_counts tracks=1"},
-      {"... and followed by another track", BuildDisk(swappedOneThenMore),
-       "d88 disks 1 | 0:1s 1:4 note swapped_sector_counts tracks=1"},
-      {"exactly one unused entry holding the disk size", WithTrackOffset(one, 5, oneSize),
-       "d88 disks 1 | 0:4 note unused_entries_at_disk_end entries=1"},
-      {"a disk size over 64 MiB with reserved bytes set", WithDiskSize(one, (64u << 20) + 1, true),
-       "not_d88 disks 0"},
-      {"a disk size of 64 MiB with reserved bytes set", WithDiskSize(one, 64u << 20, true),
-       "d88 disks 1 | 0:4 problem disk_size_past_end"},
+      {"a sound disk", one, FileKind::kD88, "disks 1 | 0:4", {}, {}},
+      {"a track of one record storing its count 1 byte-swapped, alone",
+       BuildDisk(swappedOne),
+       FileKind::kD88,
+       "disks 1 | 0:1s",
+       {{N::kSwappedSectorCounts, 0, {1}, ""}},
+       {}},
+      {"... and followed by another track",
+       BuildDisk(swappedOneThenMore),
+       FileKind::kD88,
+       "disks 1 | 0:1s 1:4",
+       {{N::kSwappedSectorCounts, 0, {1}, ""}},
+       {}},
+      {"exactly one unused entry holding the disk size",
+       WithTrackOffset(one, 5, oneSize),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {{N::kUnusedEntriesAtDiskEnd, 0, {1, 1264}, ""}},
+       {}},
+      {"a disk size over 64 MiB with reserved bytes set",
+       WithDiskSize(one, (64u << 20) + 1, true),
+       FileKind::kNoDiskHeader,
+       "disks 0",
+       {},
+       {}},
+      {"a disk size of 64 MiB with reserved bytes set",
+       WithDiskSize(one, 64u << 20, true),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
+       {{P::kDiskSizePastEnd, 0, -1, {0x4000000, 1264}}}},
       {"a disk size over 64 MiB with the reserved bytes zero",
-       WithDiskSize(one, (64u << 20) + 1, false), "d88 disks 1 | 0:4 problem disk_size_past_end"},
+       WithDiskSize(one, (64u << 20) + 1, false),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
+       {{P::kDiskSizePastEnd, 0, -1, {0x4000001, 1264}}}},
+      {"one ID on three records: the first two and one more",
+       BuildDisk(sameIds),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
+       {{P::kDuplicateId, 0, 0, {0, 0, 1, 0, 0, 2, 1}}}},
+      {"records claiming three sector counts: listed, not stopped, then the counts ascending",
+       BuildDisk(countsDiffer),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
+       {{P::kCountMismatch, 0, 0, {4, 0, 4, 5, 9}}}},
+      {"a track offset past the disk",
+       WithTrackOffset(one, 7, 0x100000),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {},
+       {{P::kTrackOffsetPastDisk, 0, 7, {0x100000, 1264}}}},
+      {"300 bytes of 0x1A after the disk",
+       Concat({one, Bytes(300, 0x1A)}),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {{N::kTrailingPadding, -1, {1264, 300, 0x1A}, ""}},
+       {}},
+      {"a ZIP archive's first bytes", zip, FileKind::kZip, "disks 0", {}, {}},
   };
   D88Reader reader;
   for (const SurveyCase& c : cases) {
-    EXPECT_EQ(Summary(SurveyOf(c.image, reader)), c.summary) << c.what;
+    const ImageSurvey s = SurveyOf(c.image, reader);
+    EXPECT_EQ(s.format.kind, c.format) << c.what;
+    EXPECT_EQ(Summary(s), c.summary) << c.what;
+    EXPECT_EQ(s.notes, c.notes) << c.what;
+    EXPECT_EQ(s.problems, c.problems) << c.what;
   }
 }
 
@@ -159,7 +250,7 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
   for (const Bytes& image : images) {
     D88Reader reader;
     const ImageSurvey s = SurveyOf(image, reader);
-    alone.push_back(Summary(s));
+    alone.push_back(Whole(s));
     cutAlone.push_back(cutText(s));
   }
   ASSERT_NE(cutAlone[0], cutAlone[1]);
@@ -172,7 +263,7 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
       const auto reader = std::make_unique<D88Reader>();
       for (int round = 0; round < 20; ++round) {
         const ImageSurvey s = SurveyOf(images[static_cast<std::size_t>(k)], *reader);
-        together[k].push_back(Summary(s) + '#' + cutText(s));
+        together[k].push_back(Whole(s) + '#' + cutText(s));
       }
     });
   }
