@@ -6,8 +6,12 @@
 ci_install() {
   [ $# -gt 0 ] || return 0
   echo "installing $*"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+  # One install at a time: .ci/run runs two scripts at once, and apt takes one lock.
+  (
+    flock 9
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"
+  ) 9>/tmp/tasvek-ci-install.lock
 }
 
 # ci_step TEXT: a heading in the log, with the seconds since the script began.

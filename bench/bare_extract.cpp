@@ -2,9 +2,12 @@
 // with nothing around the work. It walks the disk headers as the reader's Open must, one pread
 // of 688 bytes each, and passes once over the records of each needed track of disk 0, in
 // ascending file order, through one large window filled by pread; each wanted sector goes
-// straight from the window into the file it belongs to. Each file is written with one write,
-// the progress lines with one write at the end. Plain POSIX calls, no stdio and no allocation.
+// straight from the window into the file it belongs to. What tasvek owes its users it does
+// too, at the least cost: it opens the image without waiting on a FIFO and refuses one, writes
+// each progress line before its file is created, and creates no file whose name leads to the
+// image. Each file is written with one write. Plain POSIX calls, no stdio and no allocation.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -33,7 +36,7 @@ unsigned char runData[kEntryCount][kCutBufferSize];
 // The bytes of each piece of each run that the image holds; -1 while its sector is not found.
 int pieceLength[kEntryCount][kMaxPieces];
 bool trackNeeded[d88::kTrackCount];
-char progress[kEntryCount * 300];
+char progress[300];
 
 int SectorsOf(const CutEntry& entry) {
   return (entry.offset + entry.length + kSectorSize - 1) / kSectorSize;
@@ -210,8 +213,15 @@ int main(int argc, char** argv) {
     WriteAll(2, kUsage, sizeof kUsage - 1);
     return 1;
   }
-  imageFd = open(argv[1], O_RDONLY);
-  if (imageFd < 0) {
+  // As the reader's Open: a FIFO without a writer must not hold the open, and is no image.
+  imageFd = open(argv[1], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat image {};
+  if (imageFd < 0 || fstat(imageFd, &image) != 0 || S_ISFIFO(image.st_mode) ||
+      S_ISSOCK(image.st_mode)) {
+    return 1;
+  }
+  const int flags = fcntl(imageFd, F_GETFL);
+  if (flags < 0 || fcntl(imageFd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return 1;
   }
   for (int e = 0; e < kEntryCount; ++e) {
@@ -219,9 +229,7 @@ int main(int argc, char** argv) {
                 sizeof(int) * static_cast<std::size_t>(SectorsOf(kCutTable[e])));
   }
   LocateNeededTracks();
-  close(imageFd);
 
-  std::size_t progressLength = 0;
   int status = 0;
   for (int e = 0; e < kEntryCount && kCutTable[e].track != 0; ++e) {
     const CutEntry& entry = kCutTable[e];
@@ -231,9 +239,22 @@ int main(int argc, char** argv) {
       continue;
     }
     std::memset(runData[e] + total, 0, static_cast<std::size_t>(need - total));
+    // The line goes out before the file exists, as tasvek's does.
+    std::size_t progressLength = 0;
     Append(progress, progressLength, "cutting ... ");
     Append(progress, progressLength, entry.name);
     Append(progress, progressLength, "\n");
+    if (!WriteAll(1, progress, progressLength)) {
+      status = 1;
+    }
+    // As tasvek, it checks each name against the image before it creates the file; the
+    // image's identity is the one its open found.
+    struct stat named {};
+    if (stat(entry.name, &named) == 0 && image.st_dev == named.st_dev &&
+        image.st_ino == named.st_ino) {
+      status = 1;
+      continue;
+    }
     const int out = open(entry.name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 ||
         !WriteAll(out, runData[e] + entry.offset, static_cast<std::size_t>(entry.length)) ||
@@ -241,8 +262,6 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
-  if (progressLength > 0 && !WriteAll(1, progress, progressLength)) {
-    status = 1;
-  }
+  close(imageFd);
   return status;
 }

@@ -20,6 +20,15 @@
 
 namespace {
 
+using tasvek_test::BuildDisk;
+using tasvek_test::Bytes;
+using tasvek_test::Concat;
+using tasvek_test::DiskData;
+using tasvek_test::PutLe32;
+using tasvek_test::SectorRecord;
+using tasvek_test::StandardDisk;
+using tasvek_test::TrackData;
+
 constexpr int kStandardTracks = 80;
 constexpr int kSectorsPerTrack = kCutLastSector - kCutFirstSector + 1;
 constexpr int kSectorSize = 128 << kCutSizeCode;

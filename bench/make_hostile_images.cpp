@@ -19,6 +19,16 @@
 
 namespace {
 
+using tasvek_test::BuildDisk;
+using tasvek_test::Bytes;
+using tasvek_test::DiskData;
+using tasvek_test::PutLe32;
+using tasvek_test::RecordBytes;
+using tasvek_test::SectorRecord;
+using tasvek_test::SectorText;
+using tasvek_test::StandardDisk;
+using tasvek_test::TrackData;
+
 constexpr std::size_t kImageSize = 1 << 20;
 
 bool WriteImage(const std::string& path, const Bytes& image) {

@@ -12,6 +12,13 @@
 
 namespace {
 
+using tasvek_test::BuildDisk;
+using tasvek_test::Bytes;
+using tasvek_test::Concat;
+using tasvek_test::StandardDisk;
+using tasvek_test::TempDir;
+using tasvek_test::WriteFile;
+
 constexpr int kStandardTracks = 80;
 
 void BM_ReadSectorsProg(benchmark::State& state) {

@@ -17,14 +17,21 @@ function(tasvek_link_static target)
   endif()
 endfunction()
 
-# The same for a command that also links system libraries of which only shared ones are found
-# (zlib, nettle, expat; libarchive when d88info meets an archive): libstdc++ and libgcc, the
-# largest part of the dynamic loader's work at start-up, linked in, the rest as usual. Under
-# the same conditions.
+# The same for a command that also links system libraries (zlib, nettle, expat; libarchive
+# when d88info meets an archive): libstdc++ and libgcc, the largest part of the dynamic loader's
+# work at start-up, linked in, and those system libraries whose static archives are found
+# (cmake/d88info_libraries.cmake); the C library stays shared, for libarchive's sake. Under the
+# same conditions, and not for Windows, whose libraries are left as they are.
+if(TASVEK_STATIC_LINK AND TASVEK_CAN_LINK_STATIC AND NOT TASVEK_SANITIZE AND NOT TASVEK_FUZZ
+   AND NOT BUILD_SHARED_LIBS AND NOT TASVEK_DEBIAN_PACKAGE
+   AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  set(TASVEK_LINK_RUNTIME_STATIC ON)
+else()
+  set(TASVEK_LINK_RUNTIME_STATIC OFF)
+endif()
+
 function(tasvek_link_runtime_static target)
-  if(TASVEK_STATIC_LINK AND TASVEK_CAN_LINK_STATIC AND NOT TASVEK_SANITIZE AND NOT TASVEK_FUZZ
-     AND NOT BUILD_SHARED_LIBS AND NOT TASVEK_DEBIAN_PACKAGE
-     AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  if(TASVEK_LINK_RUNTIME_STATIC)
     target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
   endif()
 endfunction()

@@ -12,34 +12,34 @@ namespace {
 // The one working buffer, reused by every entry.
 unsigned char cutBuffer[kCutBufferSize];
 
-void ReportWriteFailure(const char* name, const char* reason) {
+void ReportWriteFailure(std::FILE* err, const char* name, const char* reason) {
   // Standard error is the last place to report to, so its own failure goes unreported.
-  static_cast<void>(std::fprintf(stderr, "tasvek: cannot write %s: %s\n", name, reason));
+  static_cast<void>(std::fprintf(err, "tasvek: cannot write %s: %s\n", name, reason));
 }
 
 }  // namespace
 
 CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, int r, int n,
-                  int offset, int length) {
+                  int offset, int length, std::FILE* log, std::FILE* err) {
   if (ReadRunAsWritten(reader, d88::RunPosition{track, c, h, r}, n, offset, length, cutBuffer) ==
       0) {
     return CutResult::kNothingRead;
   }
 
-  std::printf("cutting ... %s\n", name);
+  static_cast<void>(std::fprintf(log, "cutting ... %s\n", name));
   // Into a file or a pipe, standard output is fully buffered: the line must be out before the
   // file exists, so that a log shows each message after its own line.
-  static_cast<void>(std::fflush(stdout));
+  static_cast<void>(std::fflush(log));
   // Opening the image itself for writing, under its own name or through a link, would
   // truncate it before the later entries are read from it.
   if (reader.IsOpenImage(name)) {
-    ReportWriteFailure(name, "it is the image being read");
+    ReportWriteFailure(err, name, "it is the image being read");
     return CutResult::kWriteFailed;
   }
   errno = 0;
   std::FILE* out = std::fopen(name, "wb");
   if (out == nullptr) {
-    ReportWriteFailure(name, std::strerror(errno));
+    ReportWriteFailure(err, name, std::strerror(errno));
     return CutResult::kWriteFailed;
   }
   // Unbuffered, so that the file is written with one write from cutBuffer: a stream buffer
@@ -51,7 +51,7 @@ CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, 
   const int writeError = errno;
   const bool closed = std::fclose(out) == 0;
   if (!wrote || !closed) {
-    ReportWriteFailure(name, std::strerror(wrote ? errno : writeError));
+    ReportWriteFailure(err, name, std::strerror(wrote ? errno : writeError));
     return CutResult::kWriteFailed;
   }
   return CutResult::kWritten;

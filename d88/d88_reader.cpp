@@ -42,28 +42,18 @@ bool D88Reader::Open(const char* path) {
   if (file == nullptr) {
     return false;
   }
-  // The walk reads one header at each disk's start. Through the reader's stream each of those
-  // reads would fill its whole buffer, so the walk goes through an unbuffered twin of the
-  // stream, made before the reader's stream is first read, or through the stream itself when
-  // no twin can be made.
-  std::FILE* twin = d88::detail::OpenUnbufferedTwin(file);
-  source.file = twin != nullptr ? twin : file;
-  const bool walked = WalkDisks();
-  const int error = errno;
-  if (twin != nullptr) {
-    static_cast<void>(std::fclose(twin));
-  }
+  // The walk reads each header alone, by a positioned read beside the stream: through the
+  // stream, each header would fill the stream's whole buffer. The stream stays unread, so it
+  // can still be given its buffer.
   source.file = file;
-  if (!walked) {
+  if (!WalkDisks()) {
+    const int error = errno;
     CloseImage();
     errno = error;
     return false;
   }
-  // Without the larger buffer the stream still reads correctly, only in smaller pieces. Only
-  // a stream that the walk did not read may get one.
-  if (twin != nullptr) {
-    static_cast<void>(std::setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer));
-  }
+  // Without the larger buffer the stream still reads correctly, only in smaller pieces.
+  static_cast<void>(std::setvbuf(file, streamBuffer, _IOFBF, sizeof streamBuffer));
   return true;
 }
 
@@ -83,12 +73,12 @@ bool D88Reader::WalkDisks() {
   while (count < d88::kMaxDisks) {
     diskStartTable[count] = position;
     unsigned char header[d88::kHeaderSize];
-    const bool sought = d88::detail::Seek(source, position);
-    if (!sought || d88::detail::Read(source, header, sizeof header) != sizeof header) {
-      // A file that cannot be positioned or read at its very start (a pipe, a directory) is
-      // no image, not an empty one; past the first disk an error ends the walk as the end of
-      // the file does.
-      if (count == 0 && (!sought || d88::detail::HadReadError(source))) {
+    const std::int64_t got = d88::detail::ReadAt(source, position, header, sizeof header);
+    if (got != static_cast<std::int64_t>(sizeof header)) {
+      // A file that cannot be positioned or read at its very start (a directory, a device
+      // without positions) is no image, not an empty one; past the first disk an error ends
+      // the walk as the end of the file does.
+      if (count == 0 && got < 0) {
         return false;
       }
       break;
@@ -98,9 +88,6 @@ bool D88Reader::WalkDisks() {
     position += d88::ReadLe32(header + d88::kDiskSizeOffset);
     ++count;
   }
-  // The error flag of a read that ended the walk must not stay on the stream for the reads
-  // of the disks found before it.
-  d88::detail::ClearReadError(source);
   diskCount = count;
   return true;
 }

@@ -3,6 +3,7 @@
 #ifndef D88_FILE_POSITION_H_
 #define D88_FILE_POSITION_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -27,6 +28,14 @@ constexpr std::uint32_t kSkipByReading = 4096;
 // The size of the file in bytes, found by a seek to its end; -1 when that fails. Leaves the
 // position at the end.
 std::int64_t FileSize(std::FILE* file);
+
+// Reads up to `size` bytes at `position` from the file under `file`, without moving the
+// stream's position or filling its buffer: a positioned read of the descriptor (on Windows a
+// seek and read of it), one system call for a header. Use it before the stream itself has
+// been read or positioned, whose idea of the file's position it would otherwise upset on
+// Windows. Returns the bytes read, fewer than `size` where the file ends, or -1 when a read
+// fails with an error (errno says which), also after some bytes.
+std::int64_t ReadFileAt(std::FILE* file, std::int64_t position, void* dest, std::size_t size);
 
 // std::fread without taking the stream's lock where the host allows: a stream that only one
 // thread uses, such as the reader's own, needs none, and a scan reads thousands of headers.

@@ -67,14 +67,11 @@ std::int64_t Size(ImageSource& source) {
   return source.inMemory ? static_cast<std::int64_t>(source.size) : FileSize(source.file);
 }
 
-bool HadReadError(const ImageSource& source) {
-  return !source.inMemory && source.file != nullptr && std::ferror(source.file) != 0;
-}
-
-void ClearReadError(ImageSource& source) {
-  if (!source.inMemory && source.file != nullptr) {
-    std::clearerr(source.file);
+std::int64_t ReadAt(ImageSource& source, std::int64_t position, void* dest, std::size_t size) {
+  if (!source.inMemory) {
+    return ReadFileAt(source.file, position, dest, size);
   }
+  return Seek(source, position) ? static_cast<std::int64_t>(ReadMemory(source, dest, size)) : -1;
 }
 
 }  // namespace detail

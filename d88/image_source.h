@@ -41,10 +41,10 @@ inline std::size_t Read(ImageSource& source, void* dest, std::size_t size) {
 // position of a file.
 std::int64_t Size(ImageSource& source);
 
-// True when a read of a file failed with an error rather than at its end; never for memory.
-bool HadReadError(const ImageSource& source);
-// Forgets a read error, so that later reads are not taken for failed ones.
-void ClearReadError(ImageSource& source);
+// Reads up to `size` bytes at `position`: in memory as Seek and Read do; from a file without
+// the stream (ReadFileAt), so only before the stream is first read. Returns the bytes read,
+// or -1 when a file's read fails with an error.
+std::int64_t ReadAt(ImageSource& source, std::int64_t position, void* dest, std::size_t size);
 
 }  // namespace detail
 }  // namespace d88

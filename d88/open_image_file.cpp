@@ -2,9 +2,7 @@
 
 #include <cerrno>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,19 +15,6 @@ namespace detail {
 
 // Windows names no FIFO by a path that fopen takes; its named pipes open at once or fail.
 std::FILE* OpenImageFile(const char* path) { return std::fopen(path, "rb"); }
-
-std::FILE* OpenUnbufferedTwin(std::FILE* image) {
-  const int fd = _dup(_fileno(image));
-  std::FILE* twin = fd >= 0 ? _fdopen(fd, "rb") : nullptr;
-  if (twin == nullptr) {
-    if (fd >= 0) {
-      _close(fd);
-    }
-    return nullptr;
-  }
-  static_cast<void>(std::setvbuf(twin, nullptr, _IONBF, 0));
-  return twin;
-}
 
 #else
 
@@ -57,20 +42,6 @@ std::FILE* OpenImageFile(const char* path) {
     errno = error;
   }
   return file;
-}
-
-std::FILE* OpenUnbufferedTwin(std::FILE* image) {
-  const int fd = fcntl(fileno(image), F_DUPFD_CLOEXEC, 0);
-  std::FILE* twin = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-  if (twin == nullptr) {
-    if (fd >= 0) {
-      close(fd);
-    }
-    return nullptr;
-  }
-  // Unbuffered, a read of 688 bytes is one read of 688 bytes from the file.
-  static_cast<void>(std::setvbuf(twin, nullptr, _IONBF, 0));
-  return twin;
 }
 
 #endif

@@ -1,5 +1,7 @@
 #include "diff/d88diff_command.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,32 @@ bool IsImageOrSay(D88Reader& reader, const std::string& path, std::FILE* err) {
   return d88;
 }
 
+void CloseBoth(D88Reader& readerA, D88Reader& readerB) {
+  static_cast<void>(readerA.Open(nullptr));
+  static_cast<void>(readerB.Open(nullptr));
+}
+
+// The comparison of the D88 images that the readers have open, named `nameA` and `nameB`,
+// emitted into `sink`; then both readers are closed. Returns its status.
+int CompareOpenImages(D88Reader& readerA, const std::string& nameA, D88Reader& readerB,
+                      const std::string& nameB, bool json, ReportSink& sink) {
+  const ImageSurvey a = SurveyImage(readerA, SurveyDigest::kWithout);
+  const ImageSurvey b = SurveyImage(readerB, SurveyDigest::kWithout);
+  const Comparison comparison = CompareImages(readerA, a, readerB, b);
+  Emit(sink, json ? DiffJson(comparison, nameA, nameB) : DiffText(comparison));
+  CloseBoth(readerA, readerB);
+  return ComparisonStatus(comparison);
+}
+
+bool OpenMemoryOrSay(D88Reader& reader, const ImageBytes& image, std::FILE* err) {
+  if (reader.OpenMemory(image.data, image.size)) {
+    return true;
+  }
+  Say(err, "d88diff: cannot open " + EscapedText(image.name.c_str()) + ": " +
+               std::strerror(EINVAL) + "\n");
+  return false;
+}
+
 }  // namespace
 
 int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv,
@@ -62,25 +90,30 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
     std::vector<unsigned char> bytesA;
     // cppcheck-suppress variableScope
     std::vector<unsigned char> bytesB;
-    const bool opened =
-        OpenOrSay(readerA, pathA, "d88diff", err) && OpenOrSay(readerB, pathB, "d88diff", err);
-    if (opened) {
-      static_cast<void>(HoldInMemory(readerA, bytesA));
-      static_cast<void>(HoldInMemory(readerB, bytesB));
-    }
-    if (!opened || !IsImageOrSay(readerA, pathA, err) || !IsImageOrSay(readerB, pathB, err)) {
-      static_cast<void>(readerA.Open(nullptr));
-      static_cast<void>(readerB.Open(nullptr));
+    if (!OpenOrSay(readerA, pathA, "d88diff", err) || !OpenOrSay(readerB, pathB, "d88diff", err)) {
+      CloseBoth(readerA, readerB);
       return kTrouble;
     }
-    const ImageSurvey a = SurveyImage(readerA, SurveyDigest::kWithout);
-    const ImageSurvey b = SurveyImage(readerB, SurveyDigest::kWithout);
-    const Comparison comparison = CompareImages(readerA, a, readerB, b);
-    status = ComparisonStatus(comparison);
-    Emit(sink, line.json ? DiffJson(comparison, pathA, pathB) : DiffText(comparison));
-    static_cast<void>(readerA.Open(nullptr));
-    static_cast<void>(readerB.Open(nullptr));
+    static_cast<void>(HoldInMemory(readerA, bytesA));
+    static_cast<void>(HoldInMemory(readerB, bytesB));
+    if (!IsImageOrSay(readerA, pathA, err) || !IsImageOrSay(readerB, pathB, err)) {
+      CloseBoth(readerA, readerB);
+      return kTrouble;
+    }
+    status = CompareOpenImages(readerA, pathA, readerB, pathB, line.json, sink);
   }
+  return FinishOrSay(sink, "d88diff", err) ? status : kTrouble;
+}
+
+int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json, const ImageBytes& a,
+                            const ImageBytes& b, std::FILE* out, std::FILE* err) {
+  if (!OpenMemoryOrSay(readerA, a, err) || !OpenMemoryOrSay(readerB, b, err) ||
+      !IsImageOrSay(readerA, a.name, err) || !IsImageOrSay(readerB, b.name, err)) {
+    CloseBoth(readerA, readerB);
+    return kTrouble;
+  }
+  ReportSink sink{out};
+  const int status = CompareOpenImages(readerA, a.name, readerB, b.name, json, sink);
   return FinishOrSay(sink, "d88diff", err) ? status : kTrouble;
 }
 

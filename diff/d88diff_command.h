@@ -1,7 +1,9 @@
 #ifndef DIFF_D88DIFF_COMMAND_H_
 #define DIFF_D88DIFF_COMMAND_H_
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "d88/d88_reader.h"
 
@@ -16,5 +18,19 @@ int RunD88Diff(D88Reader& readerA, D88Reader& readerB, int argc, const char* con
 // RunD88Diff with the report going to `out` and the messages to `err`.
 int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv,
                  std::FILE* out, std::FILE* err);
+
+// An image already in memory: the `size` bytes at `data`, named `name` in what is said of it.
+struct ImageBytes {
+  std::string name;
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+};
+
+// d88diff's comparison of `a` with `b`, as text or with `json` as JSON: what
+// `d88diff [--json] NAME_A NAME_B` gives for files so named that hold those bytes, and the
+// same exit status; reads and writes no file. Null data with a size above 0 cannot be opened:
+// said, status 2. The readers hold no image afterwards.
+int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json, const ImageBytes& a,
+                            const ImageBytes& b, std::FILE* out, std::FILE* err);
 
 #endif  // DIFF_D88DIFF_COMMAND_H_

@@ -1,8 +1,7 @@
 #include "dumps/digests.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <vector>
+#include <memory>
 
 #if defined(TASVEK_HAVE_ZLIB)
 #include <zlib.h>
@@ -22,11 +21,11 @@ struct Sha1State {};
 namespace {
 
 std::string Hex(const unsigned char* bytes, std::size_t count) {
-  std::string hex;
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex(2 * count, '0');
   for (std::size_t i = 0; i < count; ++i) {
-    char digits[3];
-    static_cast<void>(std::snprintf(digits, sizeof digits, "%02x", unsigned{bytes[i]}));
-    hex += digits;
+    hex[2 * i] = kDigits[bytes[i] >> 4];
+    hex[2 * i + 1] = kDigits[bytes[i] & 0xF];
   }
   return hex;
 }
@@ -49,13 +48,41 @@ bool HaveSha1() {
 #endif
 }
 
-DigestStream::DigestStream() : sha1(new Sha1State) {
+Sha1Stream::Sha1Stream() : state(new Sha1State) {
 #if defined(TASVEK_HAVE_NETTLE)
-  sha1_init(&sha1->context);
+  sha1_init(&state->context);
 #endif
 }
 
-DigestStream::~DigestStream() = default;
+Sha1Stream::~Sha1Stream() = default;
+
+void AddBytes(Sha1Stream& stream, const unsigned char* bytes, std::size_t count) {
+#if defined(TASVEK_HAVE_NETTLE)
+  sha1_update(&stream.state->context, count, bytes);
+#endif
+  static_cast<void>(stream);
+  static_cast<void>(bytes);
+  static_cast<void>(count);
+}
+
+std::string Sha1Hex(Sha1Stream& stream) {
+#if defined(TASVEK_HAVE_NETTLE)
+  unsigned char digest[SHA1_DIGEST_SIZE];
+  sha1_digest(&stream.state->context, sizeof digest, digest);
+  return Hex(digest, sizeof digest);
+#else
+  static_cast<void>(stream);
+  return "";
+#endif
+}
+
+namespace {
+
+// Both digests of bytes given piece by piece.
+struct DigestStream {
+  std::uint32_t crc = 0;
+  Sha1Stream sha1;
+};
 
 void AddBytes(DigestStream& stream, const unsigned char* bytes, std::size_t count) {
 #if defined(TASVEK_HAVE_ZLIB)
@@ -67,23 +94,7 @@ void AddBytes(DigestStream& stream, const unsigned char* bytes, std::size_t coun
     done += piece;
   }
 #endif
-#if defined(TASVEK_HAVE_NETTLE)
-  sha1_update(&stream.sha1->context, count, bytes);
-#endif
-  static_cast<void>(stream);
-  static_cast<void>(bytes);
-  static_cast<void>(count);
-}
-
-std::string Sha1Hex(DigestStream& stream) {
-#if defined(TASVEK_HAVE_NETTLE)
-  unsigned char digest[SHA1_DIGEST_SIZE];
-  sha1_digest(&stream.sha1->context, sizeof digest, digest);
-  return Hex(digest, sizeof digest);
-#else
-  static_cast<void>(stream);
-  return "";
-#endif
+  AddBytes(stream.sha1, bytes, count);
 }
 
 Digests FinishDigests(DigestStream& stream) {
@@ -94,23 +105,28 @@ Digests FinishDigests(DigestStream& stream) {
         static_cast<unsigned char>(stream.crc >> 8), static_cast<unsigned char>(stream.crc)};
     digests.crc32 = Hex(crc, sizeof crc);
   }
-  digests.sha1 = Sha1Hex(stream);
+  digests.sha1 = Sha1Hex(stream.sha1);
   return digests;
 }
+
+// Bytes are hashed in pieces that the cache still holds for the second digest.
+constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+}  // namespace
 
 Digests DigestImageFile(D88Reader& reader, std::int64_t size) {
   if (size < 0) {
     return Digests{};
   }
   DigestStream stream;
-  std::vector<unsigned char> piece(1 << 16);
+  std::unique_ptr<unsigned char[]> piece(new unsigned char[kPiece]);
   for (std::int64_t done = 0; done < size;) {
-    const int want = static_cast<int>(std::min<std::int64_t>(size - done, 1 << 16));
-    const int got = reader.ReadImageBytes(done, piece.data(), want);
+    const int want = static_cast<int>(std::min<std::int64_t>(size - done, kPiece));
+    const int got = reader.ReadImageBytes(done, piece.get(), want);
     if (got <= 0) {
       return Digests{};
     }
-    AddBytes(stream, piece.data(), static_cast<std::size_t>(got));
+    AddBytes(stream, piece.get(), static_cast<std::size_t>(got));
     done += got;
   }
   return FinishDigests(stream);
@@ -118,6 +134,10 @@ Digests DigestImageFile(D88Reader& reader, std::int64_t size) {
 
 Digests DigestBytes(const unsigned char* bytes, std::size_t count) {
   DigestStream stream;
-  AddBytes(stream, bytes, count);
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t piece = std::min(count - done, kPiece);
+    AddBytes(stream, bytes + done, piece);
+    done += piece;
+  }
   return FinishDigests(stream);
 }

@@ -23,23 +23,21 @@ bool HaveSha1();
 
 struct Sha1State;  // the library's, kept out of this header
 
-// Digests of bytes given piece by piece.
-struct DigestStream {
-  DigestStream();
-  ~DigestStream();
-  DigestStream(const DigestStream&) = delete;
-  DigestStream& operator=(const DigestStream&) = delete;
+// The SHA-1 alone of bytes given piece by piece: the data digest wants no CRC32, which on
+// many short pieces costs as much as the SHA-1.
+struct Sha1Stream {
+  Sha1Stream();
+  ~Sha1Stream();
+  Sha1Stream(const Sha1Stream&) = delete;
+  Sha1Stream& operator=(const Sha1Stream&) = delete;
 
-  std::uint32_t crc = 0;
-  std::unique_ptr<Sha1State> sha1;
+  std::unique_ptr<Sha1State> state;
 };
 
-void AddBytes(DigestStream& stream, const unsigned char* bytes, std::size_t count);
-// The digests of everything added; the stream must not be used afterwards.
-Digests FinishDigests(DigestStream& stream);
-
-// Only the SHA-1 of bytes given piece by piece, empty without the library.
-std::string Sha1Hex(DigestStream& stream);
+void AddBytes(Sha1Stream& stream, const unsigned char* bytes, std::size_t count);
+// Lowercase hex of everything added, empty without the library; the stream must not be used
+// afterwards.
+std::string Sha1Hex(Sha1Stream& stream);
 
 // The digests of the first `size` bytes of the reader's open image file, read in pieces;
 // empty texts when `size` is negative (a file whose size is unknown) or the file holds fewer.

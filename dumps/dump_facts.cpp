@@ -3,7 +3,9 @@
 DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, const DumpRequest& request) {
   DumpFacts dump;
   dump.request = &request;
-  dump.file = DigestImageFile(reader, imageSize);
+  dump.file = request.bytes == nullptr || imageSize < 0
+                  ? DigestImageFile(reader, imageSize)
+                  : DigestBytes(request.bytes, static_cast<std::size_t>(imageSize));
   if (request.lists != nullptr) {
     dump.known = FindKnown(*request.lists, dump.file, imageSize);
   }

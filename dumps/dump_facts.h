@@ -34,6 +34,9 @@ struct DumpRequest {
   std::string member;  // the archive member's name; empty for a file of its own
   ArchiveListing archive;
   const KnownDumps* lists = nullptr;  // null when no list was given
+  // The image's bytes when they are held in memory (the reader reads them), so that its
+  // digests hash them where they lie; null when the reader reads the file.
+  const unsigned char* bytes = nullptr;
 };
 
 struct DumpFacts {
@@ -43,8 +46,9 @@ struct DumpFacts {
   std::int64_t imageSize = -1;
 };
 
-// The digests of the reader's open image of `imageSize` bytes (-1 when unknown) and the known
-// dumps they match. The digest of the sector data alone is the survey's.
+// The digests of the reader's open image of `imageSize` bytes (-1 when unknown), or of
+// `request.bytes` when given, and the known dumps they match. The digest of the sector data alone
+// is the survey's.
 DumpFacts CheckDump(D88Reader& reader, std::int64_t imageSize, const DumpRequest& request);
 
 // Adds `name` to the names, counting it, up to kMaxNamedMembers names.

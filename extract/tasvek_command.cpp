@@ -17,6 +17,22 @@ constexpr char kOpenFailedMessage[] =
     "\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
 static_assert(sizeof kOpenFailedMessage == 30 + 1, "30 Shift_JIS bytes");
 
+// Cuts every file of the cut table out of the image `reader` has open.
+int CutEveryFile(D88Reader& reader, std::FILE* out, std::FILE* err) {
+  PrepareCut(reader);
+  int status = 0;
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    const CutEntry& entry = kCutTable[i];
+    const d88::RunPosition first = FirstSectorOf(entry);
+    const CutResult result = CutFile(reader, entry.name, first.track, first.c, first.h, first.r,
+                                     kCutSizeCode, entry.offset, entry.length, out, err);
+    if (result == CutResult::kWriteFailed) {
+      status = 1;
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
@@ -28,16 +44,18 @@ int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
     static_cast<void>(std::fputs(kOpenFailedMessage, stderr));
     return 1;
   }
-  PrepareCut(reader);
-  int status = 0;
-  for (int i = 0; i < kCutEntryCount; ++i) {
-    const CutEntry& entry = kCutTable[i];
-    const d88::RunPosition first = FirstSectorOf(entry);
-    const CutResult result = CutFile(reader, entry.name, first.track, first.c, first.h, first.r,
-                                     kCutSizeCode, entry.offset, entry.length);
-    if (result == CutResult::kWriteFailed) {
-      status = 1;
-    }
+  return CutEveryFile(reader, stdout, stderr);
+}
+
+int RunTasvekOnBytes(D88Reader& reader, const unsigned char* data, std::size_t size, std::FILE* out,
+                     std::FILE* err) {
+  int status = 1;
+  if (!reader.OpenMemory(data, size)) {
+    static_cast<void>(std::fputs(kOpenFailedMessage, err));
+  } else {
+    status = CutEveryFile(reader, out, err);
   }
+  // The caller's bytes may go once the command is done.
+  static_cast<void>(reader.Open(nullptr));
   return status;
 }

@@ -1,11 +1,8 @@
-// Fuzz target for the tasvek command: the input is an image file, and RunTasvek cuts it in a
-// working directory of its own. Checked: the exit status, that the progress lines and the
-// files match what ReaderModel reads for each entry of the cut table (at most PROG, OP and
-// CAST, each at its full length, zeros past a broken run), that nothing else appears in the
-// directory, and that the image is left as it was.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Fuzz target for the tasvek command: the input is an image's bytes, and the command cuts them
+// in memory, reading no file, into a working directory of its own. Checked: the exit status,
+// that nothing is said on standard error, that the progress lines and the files match what
+// ReaderModel reads for each entry of the cut table (at most PROG, OP and CAST, each at its
+// full length, zeros past a broken run), and that nothing else appears in the directory.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,43 +12,26 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_reader.h"
 #include "cut/cut_table.h"
+#include "d88/d88_reader.h"
 #include "extract/tasvek_command.h"
+#include "fuzz/capped_stream.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reader_model.h"
 #include "tests/temp_dir.h"
 
 namespace {
 
+using tasvek_test::Bytes;
+using tasvek_test::FilesIn;
+using tasvek_test::TempDir;
+
 namespace fs = std::filesystem;
 
 using FileMap = std::map<std::string, Bytes>;
 
-// The command's standard output goes to a file, so that the checks can read it back and the
-// fuzzer's own output stays readable.
-class CapturedStdout {
- public:
-  explicit CapturedStdout(const std::string& path) {
-    static_cast<void>(std::fflush(stdout));
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-    Require(fd >= 0 && dup2(fd, STDOUT_FILENO) >= 0, "standard output can be captured");
-  }
-  void Clear() const {
-    Require(std::fflush(stdout) == 0 && ftruncate(fd, 0) == 0 && lseek(fd, 0, SEEK_SET) == 0,
-            "captured output can be cleared");
-  }
-  std::string Text() const {
-    Require(std::fflush(stdout) == 0, "captured output can be flushed");
-    std::string text(static_cast<std::size_t>(lseek(fd, 0, SEEK_END)), '\0');
-    Require(pread(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()),
-            "captured output can be read back");
-    return text;
-  }
-
- private:
-  int fd = -1;
-};
+// Three progress lines, or a message for each file that cannot be written, are far below it.
+constexpr std::size_t kStreamLimit = 4096;
 
 // What the command must print and leave behind for `image`, from the model's reads.
 void Expect(const Bytes& image, std::string& out, FileMap& files) {
@@ -79,38 +59,34 @@ void Expect(const Bytes& image, std::string& out, FileMap& files) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const TempDir dir;
-  static const fs::path workDir = [] {
-    fs::create_directory(dir.Path() / "work");
-    return dir.Path() / "work";
-  }();
   // libFuzzer reads the corpus by relative paths too, so the command's working directory is
   // taken only while it runs.
   static const fs::path startDir = fs::current_path();
-  static CapturedStdout captured(dir.File("stdout"));
 
-  const Bytes image(data, data + size);
-  const std::string imagePath = dir.File("image.d88");
-  WriteFile(imagePath, image);
-  for (const fs::directory_entry& entry : fs::directory_iterator(workDir)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir.Path())) {
     fs::remove(entry.path());
   }
-  captured.Clear();
-
+  CappedText out{{}, kStreamLimit};
+  CappedText err{{}, kStreamLimit};
+  std::FILE* outFile = OpenCapped(out);
+  std::FILE* errFile = OpenCapped(err);
   int status = 0;
   {
-    fs::current_path(workDir);
+    fs::current_path(dir.Path());
     D88Reader reader;
-    const char* const argv[] = {"tasvek", imagePath.c_str(), nullptr};
-    status = RunTasvek(reader, 2, argv);
+    status = RunTasvekOnBytes(reader, data, size, outFile, errFile);
     fs::current_path(startDir);
   }
+  static_cast<void>(std::fclose(outFile));
+  static_cast<void>(std::fclose(errFile));
 
   std::string expectedOut;
   FileMap expectedFiles;
-  Expect(image, expectedOut, expectedFiles);
-  Require(status == 0, "the command ends with status 0 for any image it can open");
-  Require(captured.Text() == expectedOut, "one progress line for each file written");
-  const FileMap files = FilesIn(workDir);
+  Expect(Bytes(data, data + size), expectedOut, expectedFiles);
+  Require(status == 0, "the command ends with status 0 for any image in memory");
+  Require(err.text.empty(), "nothing is said on standard error");
+  Require(out.text == expectedOut, "one progress line for each file written");
+  const FileMap files = FilesIn(dir.Path());
   Require(files.size() <= 3, "at most PROG, OP and CAST are written");
   for (const CutEntry& entry : kCutTable) {
     const auto file = files.find(entry.name);
@@ -118,6 +94,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "every file has its full length");
   }
   Require(files == expectedFiles, "the files hold what the model reads");
-  Require(ReadFile(imagePath) == image, "the image is left as it was");
   return 0;
 }

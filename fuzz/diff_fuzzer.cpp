@@ -1,9 +1,10 @@
 // Fuzz target for d88diff: the input is an image and a few changes to make to a copy of it,
-// and the command compares the two as text and as JSON into streams that keep what is
-// written. Checked: the status is 0, 1 or 2 and no message is given; each report stays within
-// its bound; the JSON is one JSON document; an image compared with its very copy never
-// differs; "same sector data" means that every sector the reader finds in A reads the same
-// bytes in B; and the summary never says "0 differences" with status 1.
+// and the command's comparison runs on the two in memory (no file is written), as text and as
+// JSON, into streams that keep what is written. Checked: the status is 0, 1 or 2 and no
+// message is given; each report stays within its bound; the JSON is one JSON document; an
+// image compared with its very copy never differs; "same sector data" means that every sector
+// the reader finds in A reads the same bytes in B; and the summary never says "0 differences"
+// with status 1.
 //
 // Input: one byte, the number of changes (its low two bits), then for each change four bytes
 // of offset (little-endian, taken modulo the image's size) and one byte to XOR there; the
@@ -21,9 +22,14 @@
 #include "fuzz/capped_stream.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/json_check.h"
-#include "tests/temp_dir.h"
 
 namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// The names that the reports give the two images.
+const char kNameA[] = "a.d88";
+const char kNameB[] = "b.d88";
 
 // d88diff lists at most 1024 differences and a line a track for those left out and for what
 // is left uncompared; none of its lines comes near 1 KiB.
@@ -41,18 +47,16 @@ struct Run {
   std::string err;
 };
 
-Run RunDiff(const std::string& a, const std::string& b, bool json) {
+Run RunDiff(const Bytes& a, const Bytes& b, bool json) {
   CappedText out{{}, kReportBound};
   CappedText err{{}, kMessageLimit};
   std::FILE* outFile = OpenCapped(out);
   std::FILE* errFile = OpenCapped(err);
   D88Reader readerA;
   D88Reader readerB;
-  const char* const textArgv[] = {"d88diff", a.c_str(), b.c_str(), nullptr};
-  const char* const jsonArgv[] = {"d88diff", "--json", a.c_str(), b.c_str(), nullptr};
   Run run;
-  run.status = json ? RunD88DiffTo(readerA, readerB, 4, jsonArgv, outFile, errFile)
-                    : RunD88DiffTo(readerA, readerB, 3, textArgv, outFile, errFile);
+  run.status = CompareD88ImagesOnBytes(readerA, readerB, json, {kNameA, a.data(), a.size()},
+                                       {kNameB, b.data(), b.size()}, outFile, errFile);
   static_cast<void>(std::fclose(outFile));
   static_cast<void>(std::fclose(errFile));
   run.out = std::move(out.text);
@@ -134,15 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  (static_cast<std::uint32_t>(change[3]) << 24);
     b[offset % b.size()] ^= change[4];
   }
-  static const TempDir dir;
-  static const std::string pathA = dir.File("a.d88");
-  static const std::string pathB = dir.File("b.d88");
-  WriteFile(pathA, a);
-  WriteFile(pathB, b);
-
-  const Run text = RunDiff(pathA, pathB, false);
+  const Run text = RunDiff(a, b, false);
   CheckRun(text);
-  const Run json = RunDiff(pathA, pathB, true);
+  const Run json = RunDiff(a, b, true);
   CheckRun(json);
   Require(text.status == json.status, "the text and the JSON agree on the status");
   if (!text.err.empty()) {

@@ -22,6 +22,18 @@
 
 namespace {
 
+using tasvek_test::BuildDisk;
+using tasvek_test::Bytes;
+using tasvek_test::Concat;
+using tasvek_test::CutTracksOnly;
+using tasvek_test::DiskData;
+using tasvek_test::PutLe32;
+using tasvek_test::RecordBytes;
+using tasvek_test::SectorRecord;
+using tasvek_test::StandardDisk;
+using tasvek_test::TrackData;
+using tasvek_test::WriteFile;
+
 namespace fs = std::filesystem;
 
 SectorRecord Record(int c, int h, int r, int n, int sectorCount, std::size_t dataSize) {

@@ -19,6 +19,9 @@
 
 namespace {
 
+using tasvek_test::TempDir;
+using tasvek_test::WriteFile;
+
 // The data size field has 16 bits, so one sector never gives more than this.
 constexpr int kMaxRecordData = 65535;
 // Runs and listings get at most this much room, more than any input can fill.

@@ -36,6 +36,7 @@ ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const A
       return true;
     }
     request.member = member.name;
+    request.bytes = member.bytes->data();
     ++reported;
     written = ReportOpenImage(run, path, request);
     return written;
@@ -57,6 +58,7 @@ ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const A
       return ArchiveResult::kNotRead;
     }
     request.member.clear();
+    request.bytes = source.data;
     written = ReportOpenImage(run, path, request);
     static_cast<void>(run.reader.Open(nullptr));
   } else if (reported > 0 && run.form == ReportForm::kJson) {

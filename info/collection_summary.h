@@ -7,8 +7,8 @@
 
 #include "d88/d88_reader.h"
 #include "dumps/dump_facts.h"
-#include "report/image_report.h"
 #include "dumps/known_dumps.h"
+#include "report/image_report.h"
 #include "report/report_sink.h"
 
 struct CollectionSummary {

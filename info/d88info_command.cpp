@@ -94,7 +94,9 @@ PathResult ReportOpened(ReportRun& run, const ArchiveSource& source, std::FILE* 
         return PathResult::kNotRead;
     }
   }
-  const bool written = ReportOpenImage(run, source.path, DumpRequest{});
+  DumpRequest request;
+  request.bytes = source.data;
+  const bool written = ReportOpenImage(run, source.path, request);
   static_cast<void>(run.reader.Open(nullptr));
   return written ? PathResult::kReported : PathResult::kWriteFailed;
 }

@@ -9,9 +9,9 @@ int main(int argc, char** argv) {
     static_cast<void>(std::fputs("Usage: make_sample_image OUTPUT\n", stderr));
     return 1;
   }
-  DiskData disk = StandardDisk('A', 80);
+  tasvek_test::DiskData disk = tasvek_test::StandardDisk('A', 80);
   disk.name = "TASVEK SAMPLE";
-  const Bytes image = BuildDisk(disk);
+  const tasvek_test::Bytes image = tasvek_test::BuildDisk(disk);
   std::FILE* out = std::fopen(argv[1], "wb");
   if (out == nullptr) {
     std::perror(argv[1]);

@@ -23,7 +23,7 @@ struct Walk {
   std::int64_t imageSize;
   int recordsLeft;
   std::int64_t bytesLeft;
-  DigestStream stream;
+  Sha1Stream stream;
   // The bytes of each track hashed: start -> end in the file.
   std::map<std::int64_t, std::int64_t> hashed;
   bool overBudget = false;

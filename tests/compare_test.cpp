@@ -12,7 +12,7 @@
 #include "survey/survey_image.h"
 #include "tests/image_builder.h"
 
-namespace compare_test {
+namespace tasvek_test::compare_test {
 
 // A track of `count` 128-byte records R 1..count, each claiming `count` as the track's count.
 TrackData Track(int track, int count) {
@@ -90,4 +90,4 @@ TEST(CompareTest, FindsEachDifferenceOnItsDiskAndTrack) {
   }
 }
 
-}  // namespace compare_test
+}  // namespace tasvek_test::compare_test

@@ -13,6 +13,8 @@
 #include "tests/image_builder.h"
 #include "tests/reader_test_fixture.h"
 
+namespace tasvek_test {
+
 namespace {
 
 using LiteralLayoutTest = ReaderTest;
@@ -170,3 +172,5 @@ TEST_F(LiteralLayoutTest, ANewReaderRunsFromSector16ToSector1OfTheNextTrack) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

@@ -14,6 +14,8 @@
 #include "tests/reader_test_fixture.h"
 #include "tests/reader_transcript.h"
 
+namespace tasvek_test {
+
 namespace {
 
 using ReaderMemoryTest = ReaderTest;
@@ -135,3 +137,5 @@ TEST_F(ReaderMemoryTest, OpenMemoryOfNullBytes) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

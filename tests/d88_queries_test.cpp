@@ -10,6 +10,8 @@
 #include "tests/image_builder.h"
 #include "tests/reader_test_fixture.h"
 
+namespace tasvek_test {
+
 namespace {
 
 DiskData NamedDisk(const std::string& name, int mediaType) {
@@ -355,3 +357,5 @@ TEST_F(ReaderQueriesTest, ListRecordHeadersGivesWholeHeadersInFileOrder) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

@@ -10,6 +10,8 @@
 #include "tests/image_builder.h"
 #include "tests/reader_test_fixture.h"
 
+namespace tasvek_test {
+
 namespace {
 
 using ReadStopTest = ReaderTest;
@@ -137,3 +139,5 @@ TEST_F(ReadStopTest, TheStateOfTheReaderAndTheRunsEnd) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

@@ -14,6 +14,8 @@
 #include "tests/reader_test_fixture.h"
 #include "tests/temp_dir.h"
 
+namespace tasvek_test {
+
 namespace {
 
 Bytes HeaderOnlyDisk(std::uint32_t diskSize) {
@@ -553,3 +555,5 @@ TEST_F(ReaderTest, SizeCodeZeroReadsRunsOf128ByteSectors) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

@@ -17,6 +17,8 @@
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
 
+namespace tasvek_test {
+
 namespace {
 
 const char kImageA[] = "a.d88";
@@ -672,3 +674,5 @@ TEST(D88DiffCommandTest, AReportThatCannotBeWrittenIsTrouble) {
 #endif
 
 }  // namespace
+
+}  // namespace tasvek_test

@@ -24,6 +24,8 @@
 #include <archive_entry.h>
 #endif
 
+namespace tasvek_test {
+
 #if defined(TASVEK_TEST_HAVE_LIBARCHIVE)
 namespace {
 
@@ -393,3 +395,5 @@ TEST(D88InfoArchiveTest, ReportOnBytesInMemoryIsTheReportOnAFileOfThem) {
 
 }  // namespace
 #endif
+
+}  // namespace tasvek_test

@@ -13,6 +13,8 @@
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 
+namespace tasvek_test {
+
 namespace {
 
 // For each track of the JSON report's first disk from track `from` on: its track,
@@ -251,3 +253,5 @@ TEST(D88InfoBoundsTest, DoesNotReadTheRunsOfAnImageWhoseSizeCannotBeFound) {
       << json.out;
 }
 #endif
+
+}  // namespace tasvek_test

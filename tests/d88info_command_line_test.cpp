@@ -20,6 +20,8 @@
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
 
+namespace tasvek_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,3 +270,5 @@ TEST(D88InfoCommandLineTest, StopsAtTheFirstWriteThatFailsEvenWhenTheLastFlushWo
   }
 }
 #endif
+
+}  // namespace tasvek_test

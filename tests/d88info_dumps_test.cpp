@@ -32,6 +32,8 @@
 #include <archive_entry.h>
 #endif
 
+namespace tasvek_test {
+
 namespace {
 
 // tasvek cuts PROG whole from it, OP broken off (track 36 is missing) and passes CAST over
@@ -689,3 +691,5 @@ TEST(D88InfoDumpsTest, EndsWithTheTotalsOfTheCollection) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

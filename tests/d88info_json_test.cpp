@@ -10,6 +10,8 @@
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 
+namespace tasvek_test {
+
 TEST(D88InfoJsonTest, ShowsEveryFieldOfTheHeadersInTextAndJson) {
   const Bytes image = FieldsImage();
   const ProcessResult result = RunInfo(image);
@@ -135,3 +137,5 @@ TEST(D88InfoJsonTest, CarriesTheWordsOfTheTextReportForThePage) {
   EXPECT_EQ(JsonValues(json, "unchecked_text"), std::vector<std::string>(3, "null"));
   EXPECT_EQ(JsonValues(json, "cut_note"), std::vector<std::string>{"null"});
 }
+
+}  // namespace tasvek_test

@@ -17,6 +17,8 @@
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
 
+namespace tasvek_test {
+
 namespace {
 
 const char kImageName[] = "image.d88";
@@ -729,3 +731,5 @@ TEST(D88InfoRealImagesTest, TellsWhereTheWalkStoppedAfter64Disks) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

@@ -11,6 +11,8 @@
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
 
+namespace tasvek_test {
+
 namespace {
 
 bool IsPlainAscii(const std::string& text) {
@@ -188,3 +190,5 @@ TrackData TrackOf(int track, const std::vector<std::array<int, 4>>& ids) {
   }
   return t;
 }
+
+}  // namespace tasvek_test

@@ -12,6 +12,8 @@
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 
+namespace tasvek_test {
+
 inline constexpr char kImageName[] = "image.d88";
 
 // The verdict of an entry whose first sector tasvek finds.
@@ -63,5 +65,7 @@ Bytes FieldsImage();
 // A track of records with these IDs (C, H, R, N), each of the nominal size and claiming the
 // number of IDs as the track's count.
 TrackData TrackOf(int track, const std::vector<std::array<int, 4>>& ids);
+
+}  // namespace tasvek_test
 
 #endif  // TESTS_D88INFO_TEST_FIXTURE_H_

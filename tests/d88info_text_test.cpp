@@ -15,6 +15,8 @@
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 
+namespace tasvek_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -556,3 +558,5 @@ TEST(D88InfoTextTest, ShowsAlikeConsecutiveTracksOnOneLine) {
     EXPECT_EQ(JsonValues(disks, "track").size(), c.tracks.size());
   }
 }
+
+}  // namespace tasvek_test

@@ -17,6 +17,8 @@
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
 
+namespace tasvek_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -596,3 +598,5 @@ TEST(D88PutCommandTest, TheSameImagePutTwiceGivesTheSameBytes) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

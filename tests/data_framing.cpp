@@ -2,6 +2,8 @@
 
 #include "dumps/digests.h"
 
+namespace tasvek_test {
+
 std::string FramedDataSha1(const std::vector<DiskData>& disks) {
   Bytes framed;
   for (std::size_t disk = 0; disk < disks.size(); ++disk) {
@@ -24,3 +26,5 @@ std::string FramedDataSha1(const std::vector<DiskData>& disks) {
   }
   return DigestBytes(framed.data(), framed.size()).sha1;
 }
+
+}  // namespace tasvek_test

@@ -5,6 +5,8 @@
 
 #include "d88/d88_layout.h"
 
+namespace tasvek_test {
+
 void PutLe16(Bytes& bytes, std::size_t at, std::uint32_t value) {
   if (bytes.size() < at + 2) {
     bytes.resize(at + 2);
@@ -122,3 +124,5 @@ Bytes Concat(const std::vector<Bytes>& disks) {
   }
   return bytes;
 }
+
+}  // namespace tasvek_test

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tasvek_test {
+
 using Bytes = std::vector<unsigned char>;
 
 // Writes a little-endian field at `at`, growing `bytes` when it is too short.
@@ -65,5 +67,7 @@ void RemoveTrack(DiskData& disk, int track);
 
 // Concatenates disks into one image, or any pieces of one into a whole.
 Bytes Concat(const std::vector<Bytes>& disks);
+
+}  // namespace tasvek_test
 
 #endif  // TESTS_IMAGE_BUILDER_H_

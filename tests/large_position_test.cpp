@@ -20,6 +20,8 @@
 #include "tests/sparse_file.h"
 #include "tests/temp_dir.h"
 
+namespace tasvek_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -240,5 +242,7 @@ TEST(LargePositionTest, ReaderReadsDisksAndTracksPast4GiB) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test
 
 #endif  // defined(__linux__)

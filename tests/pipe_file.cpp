@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace tasvek_test {
+
 PipeFile::PipeFile(const Bytes& bytes) {
   int ends[2] = {-1, -1};
   if (pipe(ends) != 0) {
@@ -25,5 +27,7 @@ PipeFile::~PipeFile() {
     close(readEnd);
   }
 }
+
+}  // namespace tasvek_test
 
 #endif

@@ -10,6 +10,8 @@
 
 #include "tests/image_builder.h"
 
+namespace tasvek_test {
+
 class PipeFile {
  public:
   // `bytes` should fit the pipe's buffer (a few kilobytes are safe): they are written before
@@ -26,6 +28,8 @@ class PipeFile {
   int readEnd = -1;
   std::string path;
 };
+
+}  // namespace tasvek_test
 
 #endif
 

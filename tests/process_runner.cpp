@@ -13,6 +13,8 @@
 #include <iterator>
 #include <sstream>
 
+namespace tasvek_test {
+
 namespace {
 
 std::string Slurp(const std::filesystem::path& path) {
@@ -151,3 +153,5 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
   std::filesystem::remove(errPath, ignored);
   return result;
 }
+
+}  // namespace tasvek_test

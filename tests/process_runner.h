@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace tasvek_test {
+
 struct ProcessResult {
   int exitStatus = -1;  // -1 when the process did not exit normally
   std::string out;
@@ -18,5 +20,7 @@ struct ProcessResult {
 // example "qemu-s390x -L /usr/s390x-linux-gnu" or "valgrind --error-exitcode=99".
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::filesystem::path& workDir);
+
+}  // namespace tasvek_test
 
 #endif  // TESTS_PROCESS_RUNNER_H_

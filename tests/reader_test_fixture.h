@@ -10,6 +10,8 @@
 #include "tests/image_builder.h"
 #include "tests/temp_dir.h"
 
+namespace tasvek_test {
+
 constexpr unsigned char kUntouched = 0xEE;
 
 class ReaderTest : public ::testing::Test {
@@ -34,5 +36,7 @@ class ReaderTest : public ::testing::Test {
   D88Reader reader;
   int imageCount = 0;
 };
+
+}  // namespace tasvek_test
 
 #endif  // TESTS_READER_TEST_FIXTURE_H_

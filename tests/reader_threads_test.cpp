@@ -13,6 +13,8 @@
 #include "tests/reader_transcript.h"
 #include "tests/temp_dir.h"
 
+namespace tasvek_test {
+
 namespace {
 
 using Transcript = std::vector<std::string>;
@@ -68,3 +70,5 @@ TEST(ReaderThreadsTest, TwoReadersAtOnceGiveWhatEachGivesAlone) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

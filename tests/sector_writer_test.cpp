@@ -12,6 +12,8 @@
 #include "tests/image_builder.h"
 #include "tests/reader_test_fixture.h"
 
+namespace tasvek_test {
+
 namespace {
 
 using d88::SectorSearch;
@@ -133,3 +135,5 @@ TEST_F(SectorWriterTest, TheWriterFindsEachSectorWhereTheReaderReadsIt) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

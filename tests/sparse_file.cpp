@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+namespace tasvek_test {
+
 // Built with _FILE_OFFSET_BITS=64, so that a 32-bit host writes past 2 GiB as well.
 static_assert(sizeof(off_t) == 8, "the sparse images need 64-bit file offsets");
 
@@ -122,5 +124,7 @@ SparseFileResult WriteSparseFile(const std::string& path, const std::vector<File
   result.written = true;
   return result;
 }
+
+}  // namespace tasvek_test
 
 #endif  // defined(__linux__)

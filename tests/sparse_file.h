@@ -10,6 +10,8 @@
 
 #include "tests/image_builder.h"
 
+namespace tasvek_test {
+
 struct FilePiece {
   std::int64_t offset = 0;
   Bytes bytes;
@@ -28,5 +30,7 @@ struct SparseFileResult {
 // system without them is never made to write gigabytes of zeros. A file left half written is
 // removed.
 SparseFileResult WriteSparseFile(const std::string& path, const std::vector<FilePiece>& pieces);
+
+}  // namespace tasvek_test
 
 #endif  // TESTS_SPARSE_FILE_H_

@@ -12,6 +12,8 @@
 #include "survey/cut_survey.h"
 #include "tests/image_builder.h"
 
+namespace tasvek_test {
+
 namespace {
 
 // The survey's name for the reader's cause; the survey says kNoTrack with noDisk where the
@@ -129,3 +131,5 @@ TEST(SurveyReadStopTest, TheReadersCauseIsTheSurveys) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test

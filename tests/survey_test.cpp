@@ -37,7 +37,7 @@ void PrintTo(const Note& n, std::ostream* out) {
        << '"';
 }
 
-namespace survey_test {
+namespace tasvek_test::survey_test {
 
 // The disks of the survey in a line that a table row can state: each listed track as
 // T:RECORDS (with "s" when its counts are stored byte-swapped).
@@ -278,4 +278,4 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
   }
 }
 
-}  // namespace survey_test
+}  // namespace tasvek_test::survey_test

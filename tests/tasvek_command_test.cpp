@@ -16,6 +16,8 @@
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
 
+namespace tasvek_test {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -285,3 +287,5 @@ TEST(TasvekCommandTest, AFullDiskIsReported) {
 #endif
 
 }  // namespace
+
+}  // namespace tasvek_test

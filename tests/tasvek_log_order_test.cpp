@@ -19,6 +19,8 @@
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 
+namespace tasvek_test {
+
 namespace {
 
 // Closes a descriptor on every way out of a test, a failed assertion's too.
@@ -112,5 +114,7 @@ TEST(TasvekLogOrderTest, AFifoWithoutAWriterIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace tasvek_test
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "tests/image_builder.h"
 
+namespace tasvek_test {
+
 class TempDir {
  public:
   TempDir();
@@ -31,5 +33,7 @@ Bytes ReadFile(const std::filesystem::path& path);
 // Everything in the directory by name, with the contents of each regular file (empty for a
 // directory or anything else).
 std::map<std::string, Bytes> FilesIn(const std::filesystem::path& dir);
+
+}  // namespace tasvek_test
 
 #endif  // TESTS_TEMP_DIR_H_

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace tasvek_test {
+
 #if defined(_WIN32)
 inline const std::string kLineEnd = "\r\n";
 #else
@@ -37,5 +39,7 @@ inline std::string PlainText(const std::string& bytes) {
   }
   return text;
 }
+
+}  // namespace tasvek_test
 
 #endif  // TESTS_TEXT_STREAM_H_

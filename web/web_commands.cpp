@@ -1,9 +1,11 @@
-// The entry points of the browser page's worker: tasvek, d88info and d88put run as they do
-// from a command line, on an image that the worker has put into the in-memory file system.
-// tasvek cuts into, and d88put takes its files from, the working directory that the worker has
-// chosen; what they print goes to the worker's standard output and error.
+// The entry points of the browser page's worker: tasvek, d88info and d88put give what they give
+// from a command line. tasvek and d88info read the image from the bytes that the worker has put
+// into the module's memory; d88put, which takes only paths, reads it from the in-memory file
+// system. tasvek cuts into, and d88put takes its files from, the working directory that the
+// worker has chosen; what they print goes to the worker's standard output and error.
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
 #include <cstdio>
 
 #include "d88/d88_reader.h"
@@ -19,7 +21,7 @@ D88Reader reportReader;
 D88Reader putReader;
 
 // The commands leave their output in the stream buffers when they return; the worker reads it
-// at once. Closing the image lets the worker delete it.
+// at once. Closing the image lets the worker delete or free it.
 int Finish(D88Reader& reader, int status) {
   static_cast<void>(reader.Open(nullptr));
   static_cast<void>(std::fflush(stdout));
@@ -31,16 +33,16 @@ int Finish(D88Reader& reader, int status) {
 
 extern "C" {
 
-// tasvek IMAGE in the current working directory; returns its exit status.
-EMSCRIPTEN_KEEPALIVE int WebCut(const char* imagePath) {
-  const char* const argv[] = {"tasvek", imagePath, nullptr};
-  return Finish(cutReader, RunTasvek(cutReader, 2, argv));
+// tasvek IMAGE in the current working directory, for a file IMAGE of the `size` bytes at
+// `image`; returns its exit status.
+EMSCRIPTEN_KEEPALIVE int WebCut(const unsigned char* image, std::size_t size) {
+  return Finish(cutReader, RunTasvekOnBytes(cutReader, image, size, stdout, stderr));
 }
 
-// d88info --json IMAGE; returns its exit status.
-EMSCRIPTEN_KEEPALIVE int WebReport(const char* imagePath) {
-  const char* const argv[] = {"d88info", "--json", imagePath, nullptr};
-  return Finish(reportReader, RunD88Info(reportReader, 3, argv));
+// d88info --json NAME, for a file NAME of the `size` bytes at `image`; returns its exit status.
+EMSCRIPTEN_KEEPALIVE int WebReport(const char* name, const unsigned char* image, std::size_t size) {
+  return Finish(reportReader,
+                ReportD88InfoOnBytes(reportReader, true, name, image, size, stdout, stderr));
 }
 
 // d88put IMAGE OUTPUT, or d88put --force IMAGE OUTPUT when `force` is not 0, in the current

@@ -5,13 +5,15 @@
 // headers, a gzip file with the browser's own DecompressionStream, which checks the CRC32 and
 // length of its trailer. A member that fails a check is damaged: named, never reported. The
 // limits are d88info's: a member of up to 16 MiB, and a budget of bytes unpacked and members
-// looked at for the whole archive. An image is written into the module's in-memory file
-// system, tasvek cuts into an empty directory of it, and the files it leaves there (and a ZIP
-// of them) go back to the page. The worker serves the page for the whole visit; each job
-// removes what it wrote, so nothing of an earlier image is left in the module's files.
+// looked at for the whole archive. An image is copied into the module's memory, where d88info
+// and tasvek read it; tasvek cuts into an empty directory of the module's in-memory file
+// system, and the files it leaves there (and a ZIP of them) go back to the page. The worker
+// serves the page for the whole visit; each job frees the image and removes what tasvek wrote,
+// so nothing of an earlier image is left in the module.
 'use strict';
 
-const kImagePath = '/image.d88';
+// The name that d88info's report gives the image (a file of that name once held it).
+const kImageName = '/image.d88';
 const kCutDirectory = '/cut';
 const kPutDirectory = '/put';
 // The largest file the page reads: far above any floppy image or archive of them, and below
@@ -107,12 +109,30 @@ function runCommand(module, entry, ...args) {
           log: standardLog.text()};
 }
 
-// tasvek in an empty directory; returns the files it left, in the order of its table.
-function cutFiles(module) {
+// The bytes copied into the module's memory, where d88info and tasvek read them: their address
+// and size, for freeImage. An empty file takes no room.
+function placeImage(module, bytes) {
+  const address = bytes.length === 0 ? 0 : module._malloc(bytes.length);
+  if (bytes.length > 0 && address === 0) {
+    throw new Error(`${bytes.length.toLocaleString('en-US')} bytes do not fit in the ` +
+                    'memory of the page\'s program');
+  }
+  // The module's view of its memory is taken anew: the allocation may have grown it.
+  module.HEAPU8.set(bytes, address);
+  return {address, size: bytes.length};
+}
+
+function freeImage(module, image) {
+  module._free(image.address);
+}
+
+// tasvek on the image placed in the module's memory, in an empty directory; returns the files
+// it left, in the order of its table.
+function cutFiles(module, image) {
   const fs = module.FS;
   fs.mkdir(kCutDirectory);
   fs.chdir(kCutDirectory);
-  const run = runCommand(module, 'WebCut', kImagePath);
+  const run = runCommand(module, 'WebCut', image.address, image.size);
   fs.chdir('/');
   const files = [];
   for (const name of ['PROG', 'OP', 'CAST']) {
@@ -133,13 +153,10 @@ function progress(job, step, name) {
                     total: job.total});
 }
 
-// d88info's JSON report on the bytes, which stay in the module's file system for the cut:
-// its status, what it said on standard error, and the document, or null when it gave none
-// that parses.
-function reportOn(module, bytes) {
-  // The module's file system takes the bytes as they are, without a copy.
-  module.FS.writeFile(kImagePath, bytes, {canOwn: true});
-  const run = runCommand(module, 'WebReport', kImagePath);
+// d88info's JSON report on the image placed in the module's memory: its status, what it said on
+// standard error, and the document, or null when it gave none that parses.
+function reportOn(module, image) {
+  const run = runCommand(module, 'WebReport', kImageName, image.address, image.size);
   let document = null;
   try {
     document = run.status === 0 ? JSON.parse(run.output) : null;
@@ -166,13 +183,22 @@ function ownBuffer(bytes, transfers) {
   return buffer;
 }
 
-// The files tasvek cuts from the image whose report `report` is (the image still in the
-// module's file system), with Save all's ZIP of them.
-async function examineImage(module, job, name, bytes, report) {
+// Runs `use` on the bytes placed in the module's memory, and frees them once it is done.
+async function withPlacedImage(module, bytes, use) {
+  const image = placeImage(module, bytes);
+  try {
+    return await use(image);
+  } finally {
+    freeImage(module, image);
+  }
+}
+
+// The files tasvek cuts from the bytes, placed in the module's memory as `image`, whose report
+// `report` is, with Save all's ZIP of them.
+async function examineImage(module, job, name, bytes, image, report) {
   const sha1 = await sha1Of(bytes);
   progress(job, 'cutting', name);
-  const cut = cutFiles(module);
-  module.FS.unlink(kImagePath);
+  const cut = cutFiles(module, image);
   let zip = null;
   if (cut.files.length > 0) {
     zip = self.fflate.zipSync(Object.fromEntries(cut.files.map((file) => [file.name,
@@ -325,6 +351,13 @@ const kOpenedArchives = {
   gzip: walkGzip,
 };
 
+// The walk of the archive whose report `document` is; undefined for an image, or an archive
+// that the page does not open.
+function archiveWalk(document) {
+  return document !== null && document.format === 'not_d88' ? kOpenedArchives[document.container]
+                                                            : undefined;
+}
+
 // ---- The files as given ---------------------------------------------------------------------
 
 // One file as the user gave it: refused when too large or unreadable, else its images.
@@ -346,16 +379,20 @@ async function examineSource(module, job, file) {
     return source;
   }
   progress(job, 'reporting', file.name);
-  const report = reportOn(module, bytes);
-  const document = report.document;
-  const walk = document !== null && document.format === 'not_d88'
-                   ? kOpenedArchives[document.container]
-                   : undefined;
-  if (walk === undefined) {
-    source.images.push(await examineImage(module, job, file.name, bytes, report));
+  // An image is examined while its bytes are in the module's memory; an archive's are freed
+  // before its members are placed there one by one.
+  const document = await withPlacedImage(module, bytes, async (image) => {
+    const report = reportOn(module, image);
+    if (archiveWalk(report.document) === undefined) {
+      source.images.push(await examineImage(module, job, file.name, bytes, image, report));
+      return null;
+    }
+    return report.document;
+  });
+  if (document === null) {
     return source;
   }
-  module.FS.unlink(kImagePath);
+  const walk = archiveWalk(document);
   source.container = document.container;
   source.limits = archiveLimits(module);
   const listing = newArchiveListing();
@@ -372,7 +409,9 @@ async function examineSource(module, job, file) {
       },
       take: async (name, data) => {
         progress(job, 'reporting', name);
-        source.images.push(await examineImage(module, job, name, data, reportOn(module, data)));
+        source.images.push(await withPlacedImage(
+            module, data,
+            async (image) => examineImage(module, job, name, data, image, reportOn(module, image))));
       },
     });
   } catch (error) {
