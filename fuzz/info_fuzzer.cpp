@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -35,100 +37,142 @@ std::size_t ReportBound(std::size_t imageSize) {
   return kReportBytesPerImageByte * (imageSize > kSmallImageSize ? imageSize : kSmallImageSize);
 }
 
+// What one run of the command left. Kept from one input to the next, so that the reports of
+// megabytes that hostile inputs give are not allocated and paged in afresh for each.
 struct Report {
   int status = 0;
-  std::string out;
-  std::string err;
+  CappedText out;
+  CappedText err;
 };
 
 // The name the report gives the image, as a file's.
 const char kImageName[] = "image.d88";
 
-Report RunReport(const std::uint8_t* data, std::size_t size, bool json, std::size_t bound) {
-  CappedText out{{}, bound};
-  CappedText err{{}, kMessageLimit};
-  std::FILE* outFile = OpenCapped(out);
-  std::FILE* errFile = OpenCapped(err);
+void RunReport(const std::uint8_t* data, std::size_t size, bool json, std::size_t bound,
+               Report& report) {
+  report.out.text.clear();
+  report.out.limit = bound;
+  report.err.text.clear();
+  report.err.limit = kMessageLimit;
+  std::FILE* outFile = OpenCapped(report.out);
+  std::FILE* errFile = OpenCapped(report.err);
   D88Reader reader;
-  Report report;
   report.status = ReportD88InfoOnBytes(reader, json, kImageName, data, size, outFile, errFile);
   static_cast<void>(std::fclose(outFile));
   static_cast<void>(std::fclose(errFile));
-  report.out = std::move(out.text);
-  report.err = std::move(err.text);
-  return report;
 }
 
 // A file is an archive only when its format's own header holds; a damaged archive, or one with
 // a damaged member, is an error, and every message names the command.
 void CheckStatus(const Report& report, bool archive) {
-  Require(report.err.find("cannot write the report") == std::string::npos,
+  const std::string& err = report.err.text;
+  Require(err.find("cannot write the report") == std::string::npos,
           "the report stays within 16 bytes for each byte of the image, and 16 MiB");
   if (!archive) {
-    Require(report.status == 0 && report.err.empty(),
+    Require(report.status == 0 && err.empty(),
             "status 0 and no message for any file that is no archive");
     return;
   }
-  Require(report.status == (report.err.empty() ? 0 : 1),
+  Require(report.status == (err.empty() ? 0 : 1),
           "an archive's status is 1 exactly when a message says why");
-  for (std::size_t at = 0; at < report.err.size(); at = report.err.find('\n', at) + 1) {
-    Require(report.err.compare(at, 9, "d88info: ") == 0, "each message names the command");
+  for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) {
+    Require(err.compare(at, 9, "d88info: ") == 0, "each message names the command");
   }
 }
 
-bool IsPrintableLines(const std::string& text) {
-  for (const char ch : text) {
-    if ((ch < 0x20 || ch > 0x7E) && ch != '\n') {
+// True when every byte of `line` is printable ASCII, 0x20 to 0x7E; eight bytes at a time, as a
+// report runs to megabytes.
+bool IsPrintableAscii(std::string_view line) {
+  constexpr std::uint64_t kEachByte = 0x0101010101010101;
+  constexpr std::uint64_t kTopBits = 0x8080808080808080;
+  std::size_t at = 0;
+  for (; at + 8 <= line.size(); at += 8) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, line.data() + at, 8);
+    // A byte below 0x20 borrows into its top bit; one above 0x7E has it set, or sets it when
+    // one is added. Only a byte that is itself outside the range borrows or carries into the
+    // next, so the test is exact.
+    const std::uint64_t below = (bytes - kEachByte * 0x20) & ~bytes;
+    const std::uint64_t above = (bytes + kEachByte) | bytes;
+    if (((below | above) & kTopBits) != 0) {
       return false;
     }
   }
-  return !text.empty() && text.back() == '\n';
+  for (; at < line.size(); ++at) {
+    if (line[at] < 0x20 || line[at] > 0x7E) {
+      return false;
+    }
+  }
+  return true;
 }
 
-// The text report without its decoded Shift_JIS names, the only lines that hold UTF-8; those
-// lines hold no byte below 0x20 and no DEL.
-std::string WithoutDecodedNames(const std::string& text) {
-  const std::string lineStart = "\n  name (Shift_JIS): ";
-  std::string rest = text;
-  for (std::size_t at = rest.find(lineStart); at != std::string::npos; at = rest.find(lineStart)) {
-    const std::size_t end = rest.find('\n', at + 1);
-    for (std::size_t i = at + 1; i < end; ++i) {
-      Require(static_cast<unsigned char>(rest[i]) >= 0x20 && rest[i] != 0x7F,
-              "a decoded name holds no control character");
+// True when `text` is lines of printable ASCII. With `decodedNames`, the text report's lines
+// of decoded Shift_JIS names, the only lines that hold UTF-8, are let through, and must hold no
+// byte below 0x20 and no DEL.
+bool IsPrintableLines(const std::string& text, bool decodedNames) {
+  constexpr std::string_view kNameLine = "  name (Shift_JIS): ";
+  const std::string_view all = text;
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\n', at);
+    if (end == std::string_view::npos) {
+      return false;
     }
-    rest.erase(at, end - at);
+    const std::string_view line = all.substr(at, end - at);
+    if (decodedNames && at > 0 && line.substr(0, kNameLine.size()) == kNameLine) {
+      for (const char ch : line) {
+        Require(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F,
+                "a decoded name holds no control character");
+      }
+    } else if (!IsPrintableAscii(line)) {
+      return false;
+    }
+    at = end + 1;
   }
-  return rest;
+  return !text.empty();
 }
 
 // The kinds of the text report's problem lines ("  disk D track T: KIND, DETAIL"), in order.
-std::vector<std::string> TextProblemKinds(const std::string& text) {
-  std::vector<std::string> kinds;
+std::vector<std::string_view> TextProblemKinds(const std::string& text) {
+  std::vector<std::string_view> kinds;
   const std::size_t section = text.find("\nproblems\n");
   if (section == std::string::npos) {
     return kinds;
   }
-  const std::string lineStart = "\n  disk ";
-  for (std::size_t at = text.find(lineStart, section); at != std::string::npos;
-       at = text.find(lineStart, at + 1)) {
-    const std::size_t kind = text.find(": ", at) + 2;
-    kinds.push_back(text.substr(kind, text.find(", ", kind) - kind));
+  const std::string_view all = text;
+  const std::string_view lineStart = "\n  disk ";
+  for (std::size_t at = all.find(lineStart, section); at != std::string_view::npos;
+       at = all.find(lineStart, at + 1)) {
+    const std::size_t kind = all.find(": ", at) + 2;
+    kinds.push_back(all.substr(kind, all.find(", ", kind) - kind));
   }
   return kinds;
 }
 
+// Where `key` last begins in `text`, or npos: a search from the end that compares the key only
+// where its first byte is, as a report runs to megabytes.
+std::size_t LastPlace(std::string_view text, std::string_view key) {
+  for (std::size_t at = text.size() < key.size() ? 0 : text.size() - key.size() + 1; at > 0;) {
+    --at;
+    if (text[at] == key[0] && text.substr(at, key.size()) == key) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // The values of the "kind" keys of the JSON report's problems, which end the document, in order.
-std::vector<std::string> JsonProblemKinds(const std::string& json) {
-  std::vector<std::string> kinds;
-  const std::string key = "\"kind\":\"";
-  const std::size_t section = json.rfind(",\"problems\":[");
-  if (section == std::string::npos) {
+std::vector<std::string_view> JsonProblemKinds(const std::string& json) {
+  std::vector<std::string_view> kinds;
+  const std::string_view all = json;
+  const std::string_view key = "\"kind\":\"";
+  const std::size_t section = LastPlace(all, ",\"problems\":[");
+  if (section == std::string_view::npos) {
     return kinds;
   }
-  for (std::size_t at = json.find(key, section); at != std::string::npos;
-       at = json.find(key, at + 1)) {
+  for (std::size_t at = all.find(key, section); at != std::string_view::npos;
+       at = all.find(key, at + 1)) {
     const std::size_t kind = at + key.size();
-    kinds.push_back(json.substr(kind, json.find('"', kind) - kind));
+    kinds.push_back(all.substr(kind, all.find('"', kind) - kind));
   }
   return kinds;
 }
@@ -141,29 +185,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t bound =
       ReportBound(archive ? static_cast<std::size_t>(kMaxArchiveBytes) : size);
 
-  const Report text = RunReport(data, size, false, bound);
+  static Report text;
+  static Report json;
+  RunReport(data, size, false, bound, text);
   CheckStatus(text, archive);
-  const Report json = RunReport(data, size, true, bound);
+  RunReport(data, size, true, bound, json);
   CheckStatus(json, archive);
+  const std::string& textOut = text.out.text;
+  const std::string& jsonOut = json.out.text;
   Require(text.status == json.status, "the text and the JSON agree on the status");
   // An archive that cannot be read may leave no report at all.
-  if (archive && text.status != 0 && text.out.empty()) {
-    Require(json.out.empty(), "the JSON leaves no report when the text leaves none");
+  if (archive && text.status != 0 && textOut.empty()) {
+    Require(jsonOut.empty(), "the JSON leaves no report when the text leaves none");
     return 0;
   }
-  Require(IsPrintableLines(WithoutDecodedNames(text.out)),
+  Require(IsPrintableLines(textOut, true),
           "the text report is lines of printable ASCII but for the decoded names");
-  Require(IsPrintableLines(json.out), "the JSON report is lines of printable ASCII");
+  Require(IsPrintableLines(jsonOut, false), "the JSON report is lines of printable ASCII");
   // One document a line: an archive's gives one for each D88 member and one for itself.
-  for (std::size_t at = 0; at < json.out.size();) {
-    const std::size_t end = json.out.find('\n', at) + 1;
-    Require(IsJsonDocument(json.out.substr(at, end - at)), "each JSON line is one JSON document");
+  const std::string_view lines = jsonOut;
+  for (std::size_t at = 0; at < lines.size();) {
+    const std::size_t end = lines.find('\n', at) + 1;
+    Require(IsJsonDocument(lines.substr(at, end - at)), "each JSON line is one JSON document");
     at = end;
   }
-  Require(archive || json.out.find('\n') == json.out.size() - 1,
+  Require(archive || jsonOut.find('\n') == jsonOut.size() - 1,
           "the JSON report on a file that is no archive is one line");
   if (!archive) {
-    Require(TextProblemKinds(text.out) == JsonProblemKinds(json.out),
+    Require(TextProblemKinds(textOut) == JsonProblemKinds(jsonOut),
             "the text and the JSON name the same problems in the same order");
   }
   return 0;

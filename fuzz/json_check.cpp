@@ -1,5 +1,6 @@
 #include "fuzz/json_check.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -7,25 +8,40 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
+// For each byte, true when a string holds it as it is: not a control character, the quote or
+// the backslash.
+constexpr std::array<bool, 256> PlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte < 256; ++byte) {
+    plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
+  }
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = PlainBytes();
+
+// The text not yet read: the fuzz target checks reports of megabytes, so the cursor is a pair
+// of pointers and each step one comparison.
 struct Cursor {
-  const std::string& text;
-  std::size_t at = 0;
+  const char* at;
+  const char* end;
 };
 
-bool AtEnd(const Cursor& c) { return c.at >= c.text.size(); }
+bool AtEnd(const Cursor& c) { return c.at >= c.end; }
 
-char Peek(const Cursor& c) { return AtEnd(c) ? '\0' : c.text[c.at]; }
+char Peek(const Cursor& c) { return AtEnd(c) ? '\0' : *c.at; }
 
 bool Take(Cursor& c, char ch) {
-  if (AtEnd(c) || c.text[c.at] != ch) {
+  if (AtEnd(c) || *c.at != ch) {
     return false;
   }
   ++c.at;
   return true;
 }
 
+bool IsSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
 void SkipSpace(Cursor& c) {
-  while (!AtEnd(c) && std::strchr(" \t\r\n", c.text[c.at]) != nullptr) {
+  while (!AtEnd(c) && IsSpace(*c.at)) {
     ++c.at;
   }
 }
@@ -38,7 +54,7 @@ bool IsHexDigit(char ch) {
 
 // One or more digits.
 bool Digits(Cursor& c) {
-  const std::size_t start = c.at;
+  const char* start = c.at;
   while (IsDigit(Peek(c))) {
     ++c.at;
   }
@@ -67,7 +83,14 @@ bool String(Cursor& c) {
     return false;
   }
   while (!AtEnd(c)) {
-    const unsigned char ch = static_cast<unsigned char>(c.text[c.at++]);
+    // The run of bytes that stand for themselves first, one test a byte.
+    while (c.at < c.end && kPlain[static_cast<unsigned char>(*c.at)]) {
+      ++c.at;
+    }
+    if (AtEnd(c)) {
+      break;
+    }
+    const unsigned char ch = static_cast<unsigned char>(*c.at++);
     if (ch == '"') {
       return true;
     }
@@ -94,12 +117,12 @@ bool String(Cursor& c) {
   return false;
 }
 
-bool Word(Cursor& c, const char* word) {
-  const std::size_t length = std::strlen(word);
-  if (c.text.compare(c.at, length, word) != 0) {
+bool Word(Cursor& c, std::string_view word) {
+  if (static_cast<std::size_t>(c.end - c.at) < word.size() ||
+      std::string_view(c.at, word.size()) != word) {
     return false;
   }
-  c.at += length;
+  c.at += word.size();
   return true;
 }
 
@@ -163,7 +186,7 @@ bool Value(Cursor& c, int depth) {
 
 }  // namespace
 
-bool IsJsonDocument(const std::string& text) {
-  Cursor c{text};
+bool IsJsonDocument(std::string_view text) {
+  Cursor c{text.data(), text.data() + text.size()};
   return Value(c, 0) && AtEnd(c);
 }

@@ -1,48 +1,87 @@
 #include "report/escaped_text.h"
 
-#include <cstdio>
+#include <array>
+
+#include "report/append_text.h"
+
+namespace {
+
+// For each byte, true when it is printable ASCII but the quote and the backslash: what both
+// EscapedText and a JSON string hold as it is.
+constexpr std::array<bool, 256> PlainBytes() {
+  std::array<bool, 256> plain{};
+  for (int byte = 0x20; byte <= 0x7E; ++byte) {
+    plain[static_cast<std::size_t>(byte)] = byte != '"' && byte != '\\';
+  }
+  return plain;
+}
+constexpr std::array<bool, 256> kPlain = PlainBytes();
+
+}  // namespace
+
+void AppendEscapedText(std::string& out, const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    const unsigned char byte = static_cast<unsigned char>(*p);
+    if (kPlain[byte]) {
+      out += static_cast<char>(byte);
+    } else {
+      out += "\\x";
+      AppendHex(out, byte, 2);
+    }
+  }
+}
 
 std::string EscapedText(const char* text) {
   std::string escaped;
-  for (const char* p = text; *p != '\0'; ++p) {
-    const unsigned char byte = static_cast<unsigned char>(*p);
-    if (byte >= 0x20 && byte <= 0x7E && byte != '"' && byte != '\\') {
-      escaped += static_cast<char>(byte);
-    } else {
-      char code[5];
-      static_cast<void>(std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(byte)));
-      escaped += code;
-    }
-  }
+  AppendEscapedText(escaped, text);
   return escaped;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string json = "\"";
-  for (const char ch : text) {
-    const unsigned char byte = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      json += '\\';
-      json += ch;
-    } else if (byte < 0x20 || byte > 0x7E) {
-      // Not expected from EscapedText, but the document stays valid whatever it is given.
-      char code[8];
-      static_cast<void>(std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(byte)));
-      json += code;
-    } else {
-      json += ch;
+void AppendJsonString(std::string& out, const char* text, std::size_t size) {
+  out += '"';
+  const char* end = text + size;
+  while (text < end) {
+    // The run of bytes that go as they are, in one piece.
+    const char* run = text;
+    while (run < end && kPlain[static_cast<unsigned char>(*run)]) {
+      ++run;
     }
+    out.append(text, run);
+    if (run == end) {
+      break;
+    }
+    const unsigned char byte = static_cast<unsigned char>(*run);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += static_cast<char>(byte);
+    } else {
+      // Not expected from EscapedText, but the document stays valid whatever it is given.
+      out += "\\u";
+      AppendHex(out, byte, 4);
+    }
+    text = run + 1;
   }
-  return json + "\"";
+  out += '"';
+}
+
+void AppendJsonString(std::string& out, const std::string& text) {
+  AppendJsonString(out, text.data(), text.size());
+}
+
+std::string JsonString(const std::string& text) {
+  std::string json;
+  AppendJsonString(json, text);
+  return json;
+}
+
+void AppendHexText(std::string& out, const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    AppendHex(out, static_cast<unsigned char>(*p), 2);
+  }
 }
 
 std::string HexText(const char* text) {
   std::string hex;
-  for (const char* p = text; *p != '\0'; ++p) {
-    char code[3];
-    static_cast<void>(std::snprintf(code, sizeof code, "%02X",
-                                    static_cast<unsigned>(static_cast<unsigned char>(*p))));
-    hex += code;
-  }
+  AppendHexText(hex, text);
   return hex;
 }

@@ -1,20 +1,29 @@
 #include "report/field_names.h"
 
-#include <cinttypes>
-#include <cstdio>
-
 #include "d88/d88_layout.h"
+#include "report/append_text.h"
+
+void AppendHexByte(std::string& text, unsigned value) {
+  text += "0x";
+  AppendHex(text, value, 2);
+}
 
 std::string HexByte(unsigned value) {
-  char text[16];
-  static_cast<void>(std::snprintf(text, sizeof text, "0x%02X", value));
+  std::string text;
+  AppendHexByte(text, value);
   return text;
 }
 
+void AppendSizeText(std::string& text, std::int64_t value) {
+  AppendNumber(text, value);
+  text += " (0x";
+  AppendHex(text, static_cast<std::uint64_t>(value), 1);
+  text += ')';
+}
+
 std::string SizeText(std::int64_t value) {
-  char text[48];
-  static_cast<void>(std::snprintf(text, sizeof text, "%" PRId64 " (0x%" PRIX64 ")", value,
-                                  static_cast<std::uint64_t>(value)));
+  std::string text;
+  AppendSizeText(text, value);
   return text;
 }
 
@@ -52,15 +61,25 @@ const char* StatusName(int status) {
   }
 }
 
-std::string DensityText(int density) {
+void AppendDensityText(std::string& text, int density) {
   switch (density) {
     case 0x00:
-      return "double density (MFM)";
+      text += "double density (MFM)";
+      break;
     case 0x40:
-      return "single density (FM)";
+      text += "single density (FM)";
+      break;
     default:
-      return "density " + HexByte(static_cast<unsigned>(density));
+      text += "density ";
+      AppendHexByte(text, static_cast<unsigned>(density));
+      break;
   }
+}
+
+std::string DensityText(int density) {
+  std::string text;
+  AppendDensityText(text, density);
+  return text;
 }
 
 std::int64_t NominalSize(int n) {

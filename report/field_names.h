@@ -7,8 +7,10 @@
 
 // `value` as 0xNN, two upper-case hex digits at least.
 std::string HexByte(unsigned value);
-// `value` as "DECIMAL (0xHEX)".
+void AppendHexByte(std::string& text, unsigned value);
+// `value` as "DECIMAL (0xHEX)", the hex of its 64 bits.
 std::string SizeText(std::int64_t value);
+void AppendSizeText(std::string& text, std::int64_t value);
 
 // The usual name of a media type byte: "2D", "2DD", "2HD", "1D", "1DD"; null for others.
 const char* MediaName(int mediaType);
@@ -18,6 +20,7 @@ const char* StatusName(int status);
 // A record's density byte in words: "double density (MFM)" for 0x00, "single density (FM)"
 // for 0x40, else "density 0xNN".
 std::string DensityText(int density);
+void AppendDensityText(std::string& text, int density);
 // The nominal data size 128 << n of size code `n`, or -1 when it exceeds any data size field.
 std::int64_t NominalSize(int n);
 

@@ -21,35 +21,71 @@ ReportOutcome OutcomeOf(const ImageSurvey& survey, const DumpFacts& dump) {
   return outcome;
 }
 
+namespace {
+
+// More than the head and a track's piece of most reports take, so that one allocation does.
+constexpr std::size_t kFirstPiece = 4096;
+
+}  // namespace
+
 bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const std::string& path,
                       ReportForm form, ReportSink& sink) {
   const bool json = form == ReportForm::kJson;
   const std::string& member = dump.request->member;
+  // The report is built here and handed to the sink in pieces: a disk's text may run to
+  // megabytes on a hostile image.
+  std::string text;
+  text.reserve(kFirstPiece);
   if (survey.format.kind != FileKind::kD88) {
     // Nothing of another format is shown as disks, tracks or problems; its digests and the
     // lists that know it are.
-    return Emit(sink,
-                json ? JsonHead(path, survey.format, 0, JsonDumpFields(dump, survey.data)) +
-                           JsonCut({}, false, false) + JsonNotes({}) + JsonTail({})
-                     : TextHead(path, survey.format, 0, member, TextDumpLines(dump, survey.data)));
+    if (json) {
+      AppendJsonHead(text, path, survey.format, 0, JsonDumpFields(dump, survey.data));
+      AppendJsonCut(text, {}, false, false);
+      AppendJsonNotes(text, {});
+      AppendJsonTail(text, {});
+    } else {
+      AppendTextHead(text, path, survey.format, 0, member, TextDumpLines(dump, survey.data));
+    }
+    return Emit(sink, text);
   }
   const int diskCount = static_cast<int>(survey.disks.size());
-  if (!Emit(sink, json ? JsonHead(path, survey.format, diskCount, JsonDumpFields(dump, survey.data))
-                       : TextHead(path, survey.format, diskCount, member,
-                                  TextDumpLines(dump, survey.data)))) {
+  if (json) {
+    AppendJsonHead(text, path, survey.format, diskCount, JsonDumpFields(dump, survey.data));
+  } else {
+    AppendTextHead(text, path, survey.format, diskCount, member, TextDumpLines(dump, survey.data));
+  }
+  if (!EmitPiece(sink, text)) {
     return false;
   }
   for (const DiskFacts& disk : survey.disks) {
-    // A disk's text may run to megabytes on a hostile image: written in pieces.
-    if ((json && disk.index > 0 && !Emit(sink, ",")) ||
-        !(json ? WriteJsonDisk(sink, disk) : WriteTextDisk(sink, disk))) {
+    if (json && disk.index > 0) {
+      text += ',';
+    }
+    if (!(json ? WriteJsonDisk(sink, text, disk) : WriteTextDisk(sink, text, disk))) {
       return false;
     }
   }
   if (json) {
-    return Emit(sink, JsonCut(survey.cut, survey.cutRead)) && Emit(sink, JsonNotes(survey.notes)) &&
-           Emit(sink, JsonTail(survey.problems));
+    AppendJsonCut(text, survey.cut, survey.cutRead, true);
+    if (!EmitPiece(sink, text)) {
+      return false;
+    }
+    AppendJsonNotes(text, survey.notes);
+    if (!EmitPiece(sink, text)) {
+      return false;
+    }
+    AppendJsonTail(text, survey.problems);
+    return EmitPiece(sink, text);
   }
-  return Emit(sink, TextCut(survey.cut, survey.cutRead)) && Emit(sink, TextNotes(survey.notes)) &&
-         Emit(sink, TextProblems(survey.problems));
+  AppendTextCut(text, survey.cut, survey.cutRead);
+  if (!EmitPiece(sink, text)) {
+    return false;
+  }
+  AppendTextNotes(text, survey.notes);
+  if (!EmitPiece(sink, text)) {
+    return false;
+  }
+  AppendTextProblems(text, survey.problems);
+  return EmitPiece(sink, text);
 }

@@ -1,82 +1,96 @@
 #include "report/json_report.h"
 
 #include "dumps/digests.h"
+#include "report/append_text.h"
 #include "report/cut_words.h"
 #include "report/escaped_text.h"
 #include "report/field_names.h"
 #include "report/json_utf8.h"
-#include "report/report_sink.h"
 #include "report/sjis_name.h"
 #include "report/survey_words.h"
 #include "report/track_listing.h"
 
+// Each field is appended in place, without a temporary string: a track lists up to 256
+// records, an image up to its record budget.
 namespace {
 
-std::string Number(std::int64_t value) { return std::to_string(value); }
-
-// "key":value for a number, or null when `known` is false.
-std::string Field(const char* key, std::int64_t value, bool known = true) {
-  return std::string("\"") + key + "\":" + (known ? Number(value) : "null");
-}
-
-std::string Field(const char* key, const std::string& text) {
-  return std::string("\"") + key + "\":" + JsonString(text);
-}
-
-std::string NullableText(const char* key, const char* text) {
-  return text == nullptr ? std::string("\"") + key + "\":null" : Field(key, std::string(text));
-}
-
-std::string BoolField(const char* key, bool value) {
-  return std::string("\"") + key + "\":" + (value ? "true" : "false");
-}
-
-std::string TextOrNull(const char* key, const std::string& text) {
-  return text.empty() ? std::string("\"") + key + "\":null" : Field(key, text);
-}
-
-std::string StringList(const char* key, const std::vector<std::string>& texts) {
-  std::string json = std::string("\"") + key + "\":[";
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    json += (i == 0 ? "" : ",") + JsonString(texts[i]);
-  }
-  return json + ']';
-}
-
-// "key":value appended to `json`, without the temporaries of Field: a track lists up to 256
-// records, an image up to its record budget.
-void AppendField(std::string& json, const char* key, int value) {
+// "key":
+void Key(std::string& json, const char* key) {
   json += '"';
   json += key;
   json += "\":";
-  json += std::to_string(value);
 }
 
-// The fields of a record, without the braces, so that a flagged sector adds its own.
-void AppendRecordMembers(std::string& json, const RecordFields& f) {
-  AppendField(json, "c", f.c);
-  json += ',';
-  AppendField(json, "h", f.h);
-  json += ',';
-  AppendField(json, "r", f.r);
-  json += ',';
-  AppendField(json, "n", f.n);
-  json += ',';
-  AppendField(json, "sector_count", f.sectorCount);
-  json += ',';
-  AppendField(json, "density", f.density);
-  json += ',';
-  AppendField(json, "deleted", f.deleted);
-  json += ',';
-  AppendField(json, "status", f.status);
-  json += ',';
-  AppendField(json, "data_size", f.dataSize);
+// "key":value for a number, or null when `known` is false.
+void Field(std::string& json, const char* key, std::int64_t value, bool known = true) {
+  Key(json, key);
+  if (known) {
+    AppendNumber(json, value);
+  } else {
+    json += "null";
+  }
 }
 
-std::string RecordMembers(const RecordFields& f) {
-  std::string json;
-  AppendRecordMembers(json, f);
-  return json;
+// "key":"text", for printable ASCII text.
+void Field(std::string& json, const char* key, const std::string& text) {
+  Key(json, key);
+  AppendJsonString(json, text);
+}
+
+void Field(std::string& json, const char* key, const char* text) {
+  Key(json, key);
+  json += '"';
+  json += text;
+  json += '"';
+}
+
+void NullableText(std::string& json, const char* key, const char* text) {
+  if (text == nullptr) {
+    Key(json, key);
+    json += "null";
+  } else {
+    Field(json, key, std::string(text));
+  }
+}
+
+void BoolField(std::string& json, const char* key, bool value) {
+  Key(json, key);
+  json += value ? "true" : "false";
+}
+
+void TextOrNull(std::string& json, const char* key, const std::string& text) {
+  if (text.empty()) {
+    Key(json, key);
+    json += "null";
+  } else {
+    Field(json, key, text);
+  }
+}
+
+// The fields of a record, without the braces, so that a flagged sector adds its own; put
+// together in one piece, as an image lists thousands of records.
+void RecordMembers(std::string& json, const RecordFields& f) {
+  // The keys take 80 characters, and each of the nine numbers at most kMaxNumberSize.
+  char piece[80 + 9 * kMaxNumberSize];
+  char* at = PutWords(piece, "\"c\":");
+  at = PutNumber(at, f.c);
+  at = PutWords(at, ",\"h\":");
+  at = PutNumber(at, f.h);
+  at = PutWords(at, ",\"r\":");
+  at = PutNumber(at, f.r);
+  at = PutWords(at, ",\"n\":");
+  at = PutNumber(at, f.n);
+  at = PutWords(at, ",\"sector_count\":");
+  at = PutNumber(at, f.sectorCount);
+  at = PutWords(at, ",\"density\":");
+  at = PutNumber(at, f.density);
+  at = PutWords(at, ",\"deleted\":");
+  at = PutNumber(at, f.deleted);
+  at = PutWords(at, ",\"status\":");
+  at = PutNumber(at, f.status);
+  at = PutWords(at, ",\"data_size\":");
+  at = PutNumber(at, f.dataSize);
+  json.append(piece, at);
 }
 
 const char* StopName(ListingStop stop) {
@@ -91,30 +105,71 @@ const char* StopName(ListingStop stop) {
   }
 }
 
-// `leader`: the first track of the text report's line that shows this track; `head`: that
-// line's head.
-std::string TrackJson(const TrackFacts& t, const TrackLines& lines, int leader,
-                      const std::string& head) {
-  std::string json = "{" + Field("track", t.track) + ',' + Field("c", t.c) + ',' + Field("h", t.h) +
-                     ',' + BoolField("unformatted", t.unformatted) + ',' +
-                     Field("offset", t.offset) + ',' + Field("start", t.start) + ',' +
-                     Field("listing", lines.listing) + ',' +
-                     StringList("record_notes", lines.recordNotes) + ',' +
-                     Field("grouped_from", leader) + ',' + Field("line_head", head) + ',';
-  if (t.sameAsTrack >= 0) {
-    return json + "\"same_as\":{" + Field("disk", t.sameAsDisk) + ',' +
-           Field("track", t.sameAsTrack) + "}," + BoolField("listing_complete", false) +
-           ",\"listing_stop\":\"same_as\",\"records\":[]}";
+// The record notes, each ended by a line feed in `notes`, as a list of strings.
+void RecordNotes(std::string& json, const std::string& notes) {
+  json += "\"record_notes\":[";
+  for (std::size_t at = 0; at < notes.size();) {
+    const std::size_t end = notes.find('\n', at);
+    json += at == 0 ? "\"" : ",\"";
+    json.append(notes, at, end - at);
+    json += '"';
+    at = end + 1;
   }
-  json += "\"same_as\":null," + BoolField("listing_complete", t.stop == ListingStop::kNone) + ',' +
-          NullableText("listing_stop", StopName(t.stop)) + ',' + Field("end", t.end) +
-          ",\"records\":[";
+  json += ']';
+}
+
+// `leader`: the first track of the text report's line that shows this track; `first` and
+// `last`: that line's first and last tracks, which its head names.
+void TrackJson(std::string& json, const TrackFacts& t, const TrackLines& lines, int leader,
+               const TrackFacts& first, const TrackFacts& last) {
+  json += '{';
+  Field(json, "track", t.track);
+  json += ',';
+  Field(json, "c", t.c);
+  json += ',';
+  Field(json, "h", t.h);
+  json += ',';
+  BoolField(json, "unformatted", t.unformatted);
+  json += ',';
+  Field(json, "offset", t.offset);
+  json += ',';
+  Field(json, "start", t.start);
+  json += ',';
+  // The listing, its notes and the line's head are words and numbers with no quote or
+  // backslash (track_listing.h): held as they are.
+  json += "\"listing\":\"";
+  json += lines.listing;
+  json += "\",";
+  RecordNotes(json, lines.recordNotes);
+  json += ',';
+  Field(json, "grouped_from", leader);
+  json += ',';
+  json += "\"line_head\":\"";
+  AppendLineHead(json, first, last);
+  json += "\",";
+  if (t.sameAsTrack >= 0) {
+    json += "\"same_as\":{";
+    Field(json, "disk", t.sameAsDisk);
+    json += ',';
+    Field(json, "track", t.sameAsTrack);
+    json += "},";
+    BoolField(json, "listing_complete", false);
+    json += ",\"listing_stop\":\"same_as\",\"records\":[]}";
+    return;
+  }
+  json += "\"same_as\":null,";
+  BoolField(json, "listing_complete", t.stop == ListingStop::kNone);
+  json += ',';
+  NullableText(json, "listing_stop", StopName(t.stop));
+  json += ',';
+  Field(json, "end", t.end);
+  json += ",\"records\":[";
   for (std::size_t i = 0; i < t.records.size(); ++i) {
     json += i == 0 ? "{" : ",{";
-    AppendRecordMembers(json, FieldsOf(t.records[i]));
+    RecordMembers(json, FieldsOf(t.records[i]));
     json += '}';
   }
-  return json + "]}";
+  json += "]}";
 }
 
 const char* ResultName(RunResult result) {
@@ -129,85 +184,160 @@ const char* ResultName(RunResult result) {
   }
 }
 
-std::string CutEntryJson(const CutFacts& c) {
+void Digest(std::string& json, const char* key, const std::string& hex) {
+  Key(json, key);
+  if (hex.empty()) {
+    json += "null";
+  } else {
+    AppendJsonString(json, hex);
+  }
+}
+
+void CutEntryJson(std::string& json, const CutFacts& c) {
   const CutEntry& e = *c.entry;
-  std::string json =
-      "{" + Field("name", std::string(e.name)) + ',' + Field("track", e.track) + ',' +
-      Field("sector", e.sector) + ',' + Field("length", e.length) + ',' +
-      Field("bytes_read", c.bytesRead) + ',' + Field("result", std::string(ResultName(c.result))) +
-      ',' + Field("verdict", VerdictText(c)) + ',' + NullableText("cause", CauseName(c.cause)) +
-      ',' + Field("cause_record", c.causeRecord, c.causeRecord >= 0) + ",\"stops_at\":";
+  json += '{';
+  Field(json, "name", std::string(e.name));
+  json += ',';
+  Field(json, "track", e.track);
+  json += ',';
+  Field(json, "sector", e.sector);
+  json += ',';
+  Field(json, "length", e.length);
+  json += ',';
+  Field(json, "bytes_read", c.bytesRead);
+  json += ',';
+  Field(json, "result", ResultName(c.result));
+  json += ',';
+  Field(json, "verdict", VerdictText(c));
+  json += ',';
+  NullableText(json, "cause", CauseName(c.cause));
+  json += ',';
+  Field(json, "cause_record", c.causeRecord, c.causeRecord >= 0);
+  json += ",\"stops_at\":";
   if (c.result == RunResult::kWhole) {
     json += "null";
   } else {
-    json += "{" + Field("track", c.stopsAt.track) + ',' + Field("c", c.stopsAt.c) + ',' +
-            Field("h", c.stopsAt.h) + ',' + Field("r", c.stopsAt.r) + ',' +
-            Field("n", kCutSizeCode) + '}';
+    json += '{';
+    Field(json, "track", c.stopsAt.track);
+    json += ',';
+    Field(json, "c", c.stopsAt.c);
+    json += ',';
+    Field(json, "h", c.stopsAt.h);
+    json += ',';
+    Field(json, "r", c.stopsAt.r);
+    json += ',';
+    Field(json, "n", kCutSizeCode);
+    json += '}';
   }
-  json += ',' + Field("unchecked", c.unchecked) + ',' +
-          TextOrNull("unchecked_text", UncheckedText(c)) + ',' +
-          TextOrNull("flagged_text", FlaggedCountText(c)) + ",\"flagged\":[";
+  json += ',';
+  Field(json, "unchecked", c.unchecked);
+  json += ',';
+  TextOrNull(json, "unchecked_text", UncheckedText(c));
+  json += ',';
+  TextOrNull(json, "flagged_text", FlaggedCountText(c));
+  json += ",\"flagged\":[";
   for (std::size_t i = 0; i < c.flagged.size(); ++i) {
     const FlaggedSector& s = c.flagged[i];
-    json += std::string(i == 0 ? "" : ",") + "{" + Field("track", s.track) + ',' +
-            RecordMembers(s.fields) + ',' + Field("reason", FlagText(s.fields)) + ',' +
-            Field("text", FlaggedSectorText(s)) + '}';
+    json += i == 0 ? "{" : ",{";
+    Field(json, "track", s.track);
+    json += ',';
+    RecordMembers(json, s.fields);
+    json += ',';
+    Field(json, "reason", FlagText(s.fields));
+    json += ',';
+    Field(json, "text", FlaggedSectorText(s));
+    json += '}';
   }
-  const auto digest = [](const std::string& hex) {
-    return hex.empty() ? std::string("null") : JsonString(hex);
-  };
   // The digests of the file tasvek writes, when it writes one.
   const Digests written =
       c.result == RunResult::kPassedOver ? Digests{} : DigestBytes(c.file.data(), c.file.size());
-  return json + "],\"crc32\":" + digest(written.crc32) + ",\"sha1\":" + digest(written.sha1) + '}';
+  json += "],";
+  Digest(json, "crc32", written.crc32);
+  json += ',';
+  Digest(json, "sha1", written.sha1);
+  json += '}';
 }
 
-std::string RawGeometryJson(const FileFormat::RawGeometry& g) {
+void RawGeometryJson(std::string& json, const FileFormat::RawGeometry& g) {
   if (g.sectorSize == 0) {
-    return "\"raw_geometry\":null";
+    json += "\"raw_geometry\":null";
+    return;
   }
-  return "\"raw_geometry\":{" + Field("cylinders", g.cylinders) + ',' + Field("heads", g.heads) +
-         ',' + Field("sectors", g.sectors) + ',' + Field("sector_size", g.sectorSize) + '}';
+  json += "\"raw_geometry\":{";
+  Field(json, "cylinders", g.cylinders);
+  json += ',';
+  Field(json, "heads", g.heads);
+  json += ',';
+  Field(json, "sectors", g.sectors);
+  json += ',';
+  Field(json, "sector_size", g.sectorSize);
+  json += '}';
 }
 
 }  // namespace
 
-std::string JsonHead(const std::string& path, const FileFormat& format, int diskCount,
-                     const std::string& appended) {
+void AppendJsonHead(std::string& json, const std::string& path, const FileFormat& format,
+                    int diskCount, const std::string& appended) {
   // The path as given where it is UTF-8; its bytes beside it where it is not.
-  bool valid = true;
-  const std::string image = JsonUtf8String(path, valid);
-  return "{\"image\":" + image +
-         ",\"image_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
-         ',' + Field("format", std::string(format.kind == FileKind::kD88 ? "d88" : "not_d88")) +
-         ',' + NullableText("container", ContainerName(format.kind)) + ',' +
-         RawGeometryJson(format.raw) + ',' + Field("disk_count", diskCount) + appended +
-         ",\"disks\":[";
+  json += "{\"image\":";
+  const bool valid = AppendJsonUtf8String(json, path);
+  json += ",\"image_hex\":";
+  if (valid) {
+    json += "null";
+  } else {
+    json += '"';
+    AppendHexText(json, path.c_str());
+    json += '"';
+  }
+  json += ',';
+  Field(json, "format", format.kind == FileKind::kD88 ? "d88" : "not_d88");
+  json += ',';
+  NullableText(json, "container", ContainerName(format.kind));
+  json += ',';
+  RawGeometryJson(json, format.raw);
+  json += ',';
+  Field(json, "disk_count", diskCount);
+  json += appended;
+  json += ",\"disks\":[";
 }
 
-bool WriteJsonDisk(ReportSink& sink, const DiskFacts& d) {
+bool WriteJsonDisk(ReportSink& sink, std::string& json, const DiskFacts& d) {
   const bool known = d.headerRead;
-  std::string json = "{" + Field("index", d.index) + ',' + Field("start", d.start) + ',' +
-                     Field("same_as_disk", d.sameAsDisk, d.sameAsDisk >= 0) + ',' +
-                     BoolField("header_read", known) + ',' + Field("size", d.size, known) + ',';
+  json += '{';
+  Field(json, "index", d.index);
+  json += ',';
+  Field(json, "start", d.start);
+  json += ',';
+  Field(json, "same_as_disk", d.sameAsDisk, d.sameAsDisk >= 0);
+  json += ',';
+  BoolField(json, "header_read", known);
+  json += ',';
+  Field(json, "size", d.size, known);
+  json += ',';
   if (known) {
+    Field(json, "name", EscapedText(d.name.c_str()));
+    json += ",\"name_hex\":\"";
+    AppendHexText(json, d.name.c_str());
+    json += "\",\"name_sjis\":";
     std::string decoded;
-    bool valid = true;
-    json += Field("name", EscapedText(d.name.c_str())) + ',' +
-            Field("name_hex", HexText(d.name.c_str())) + ",\"name_sjis\":" +
-            (DecodeShiftJisName(d.name, decoded) ? JsonUtf8String(decoded, valid) : "null") + ',';
+    if (DecodeShiftJisName(d.name, decoded)) {
+      static_cast<void>(AppendJsonUtf8String(json, decoded));
+    } else {
+      json += "null";
+    }
+    json += ',';
   } else {
     json += "\"name\":null,\"name_hex\":null,\"name_sjis\":null,";
   }
-  json += Field("media_type", d.mediaType, known) + ',' +
-          NullableText("media", known ? MediaName(d.mediaType) : nullptr) + ',' +
-          Field("write_protect", d.writeProtect, known) + ',' +
-          BoolField("write_protected", d.writeProtect == d88::kWriteProtected) + ",\"tracks\":[";
-  std::vector<TrackLines> lines;
-  lines.reserve(d.tracks.size());
-  for (const TrackFacts& t : d.tracks) {
-    lines.push_back(TrackLinesOf(t));
-  }
+  Field(json, "media_type", d.mediaType, known);
+  json += ',';
+  NullableText(json, "media", known ? MediaName(d.mediaType) : nullptr);
+  json += ',';
+  Field(json, "write_protect", d.writeProtect, known);
+  json += ',';
+  BoolField(json, "write_protected", d.writeProtect == d88::kWriteProtected);
+  json += ",\"tracks\":[";
+  const std::vector<TrackLines> lines = TrackLinesOfAll(d.tracks);
   const std::vector<int> leaders = LineLeaders(d.tracks, lines);
   std::size_t first = 0;
   for (std::size_t i = 0; i < d.tracks.size(); ++i) {
@@ -220,51 +350,69 @@ bool WriteJsonDisk(ReportSink& sink, const DiskFacts& d) {
       ++last;
     }
     // Track by track, as a hostile disk's tracks may run to megabytes together.
-    json += i == 0 ? "" : ",";
-    json +=
-        TrackJson(d.tracks[i], lines[i], leaders[i], LineHeadOf(d.tracks[first], d.tracks[last]));
-    if (!Emit(sink, json)) {
+    if (i > 0) {
+      json += ',';
+    }
+    TrackJson(json, d.tracks[i], lines[i], leaders[i], d.tracks[first], d.tracks[last]);
+    if (!EmitPiece(sink, json)) {
       return false;
     }
-    json.clear();
   }
-  return Emit(sink, json + "]}");
+  json += "]}";
+  return EmitPiece(sink, json);
 }
 
-std::string JsonCut(const std::vector<CutFacts>& cut, bool read, bool image) {
-  std::string json = "]," + BoolField("cut_read", read) + ',' +
-                     TextOrNull("cut_note", read || !image ? "" : CutNotReadText()) + ",\"cut\":[";
+void AppendJsonCut(std::string& json, const std::vector<CutFacts>& cut, bool read, bool image) {
+  json += "],";
+  BoolField(json, "cut_read", read);
+  json += ',';
+  TextOrNull(json, "cut_note", read || !image ? "" : CutNotReadText());
+  json += ",\"cut\":[";
   for (std::size_t i = 0; i < cut.size(); ++i) {
-    json += (i == 0 ? "" : ",") + CutEntryJson(cut[i]);
+    if (i > 0) {
+      json += ',';
+    }
+    CutEntryJson(json, cut[i]);
   }
-  return json + ']';
+  json += ']';
 }
 
-std::string JsonNotes(const std::vector<Note>& notes) {
-  std::string json = ",\"notes\":[";
+void AppendJsonNotes(std::string& json, const std::vector<Note>& notes) {
+  json += ",\"notes\":[";
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const Note& n = notes[i];
-    json += std::string(i == 0 ? "" : ",") + "{" + Field("kind", std::string(NoteName(n.kind))) +
-            ',' + Field("disk", n.disk, n.disk >= 0);
+    json += i == 0 ? "{" : ",{";
+    Field(json, "kind", std::string(NoteName(n.kind)));
+    json += ',';
+    Field(json, "disk", n.disk, n.disk >= 0);
     for (const auto& [key, value] : NoteNumbers(n)) {
-      json += ',' + Field(key, value);
+      json += ',';
+      Field(json, key, value);
     }
     for (const auto& [key, text] : NoteTexts(n)) {
-      json += ',' + Field(key, text);
+      json += ',';
+      Field(json, key, text);
     }
-    json += ',' + Field("detail", NoteText(n)) + '}';
+    json += ',';
+    Field(json, "detail", NoteText(n));
+    json += '}';
   }
-  return json + ']';
+  json += ']';
 }
 
-std::string JsonTail(const std::vector<Problem>& problems) {
-  std::string json = ",\"problems\":[";
+void AppendJsonTail(std::string& json, const std::vector<Problem>& problems) {
+  json += ",\"problems\":[";
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
-    json += std::string(i == 0 ? "" : ",") + "{" + Field("disk", p.disk) + ',' +
-            Field("track", p.track, p.track >= 0) + ',' +
-            Field("kind", std::string(ProblemName(p.kind))) + ',' +
-            Field("detail", ProblemText(p)) + '}';
+    json += i == 0 ? "{" : ",{";
+    Field(json, "disk", p.disk);
+    json += ',';
+    Field(json, "track", p.track, p.track >= 0);
+    json += ',';
+    Field(json, "kind", std::string(ProblemName(p.kind)));
+    json += ',';
+    Field(json, "detail", ProblemText(p));
+    json += '}';
   }
-  return json + "]}\n";
+  json += "]}\n";
 }

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
+#include "report/append_text.h"
 #include "report/utf8_decode.h"
 
 namespace {
@@ -11,16 +11,15 @@ namespace {
 constexpr std::uint32_t kReplacement = 0xFFFD;
 
 void AppendEscape(std::string& json, std::uint32_t unit) {
-  char code[16];
-  static_cast<void>(std::snprintf(code, sizeof code, "\\u%04X", static_cast<unsigned>(unit)));
-  json += code;
+  json += "\\u";
+  AppendHex(json, unit, 4);
 }
 
 }  // namespace
 
-std::string JsonUtf8String(const std::string& bytes, bool& valid) {
-  valid = true;
-  std::string json = "\"";
+bool AppendJsonUtf8String(std::string& json, const std::string& bytes) {
+  bool valid = true;
+  json += '"';
   for (std::size_t at = 0; at < bytes.size();) {
     std::uint32_t point = 0;
     std::size_t size = 1;
@@ -42,5 +41,12 @@ std::string JsonUtf8String(const std::string& bytes, bool& valid) {
       AppendEscape(json, point);
     }
   }
-  return json + "\"";
+  json += '"';
+  return valid;
+}
+
+std::string JsonUtf8String(const std::string& bytes, bool& valid) {
+  std::string json;
+  valid = AppendJsonUtf8String(json, bytes);
+  return json;
 }

@@ -9,5 +9,7 @@
 // backslash as \" and \\. Each byte that does not belong to a valid UTF-8 sequence becomes
 // U+FFFD, and `valid` is set false; otherwise it is set true.
 std::string JsonUtf8String(const std::string& bytes, bool& valid);
+// JsonUtf8String(bytes, valid) appended to `json`; returns `valid`.
+bool AppendJsonUtf8String(std::string& json, const std::string& bytes);
 
 #endif  // REPORT_JSON_UTF8_H_

@@ -24,6 +24,12 @@ bool Emit(ReportSink& sink, const std::string& text) {
   return !sink.failed;
 }
 
+bool EmitPiece(ReportSink& sink, std::string& text) {
+  const bool written = Emit(sink, text);
+  text.clear();
+  return written;
+}
+
 bool Finish(ReportSink& sink) {
   if (sink.failed) {
     return false;

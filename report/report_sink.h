@@ -15,6 +15,11 @@ struct ReportSink {
 // Writes `text` unless an earlier write failed; false when this or an earlier write failed.
 bool Emit(ReportSink& sink, const std::string& text);
 
+// Writes `text` and empties it, keeping its storage for the next piece: a report is built piece
+// by piece in one string, so that a hostile image's report of megabytes is never held whole
+// and no piece needs an allocation of its own. False when this or an earlier write failed.
+bool EmitPiece(ReportSink& sink, std::string& text);
+
 // Flushes the stream; false when this or an earlier write failed.
 bool Finish(ReportSink& sink);
 

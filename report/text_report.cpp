@@ -1,6 +1,7 @@
 #include "report/text_report.h"
 
 #include "dumps/digests.h"
+#include "report/append_text.h"
 #include "report/cut_words.h"
 #include "report/escaped_text.h"
 #include "report/field_names.h"
@@ -10,123 +11,187 @@
 
 namespace {
 
-std::string Number(int value) { return std::to_string(value); }
-
-std::string MediaTypeText(int mediaType) {
+void AppendMediaType(std::string& text, int mediaType) {
+  AppendHexByte(text, static_cast<unsigned>(mediaType));
   const char* name = MediaName(mediaType);
-  return HexByte(static_cast<unsigned>(mediaType)) +
-         (name != nullptr ? std::string(" (") + name + ")" : std::string());
-}
-
-std::string WriteProtectText(int writeProtect) {
-  std::string hex = HexByte(static_cast<unsigned>(writeProtect));
-  switch (writeProtect) {
-    case 0x00:
-      return hex + " (not protected)";
-    case d88::kWriteProtected:
-      return hex + " (protected)";
-    default:
-      return hex;
+  if (name != nullptr) {
+    text += " (";
+    text += name;
+    text += ')';
   }
 }
 
-std::string FlagsText(const CutFacts& c) {
-  std::string text;
+void AppendWriteProtect(std::string& text, int writeProtect) {
+  AppendHexByte(text, static_cast<unsigned>(writeProtect));
+  switch (writeProtect) {
+    case 0x00:
+      text += " (not protected)";
+      break;
+    case d88::kWriteProtected:
+      text += " (protected)";
+      break;
+    default:
+      break;
+  }
+}
+
+void AppendFlags(std::string& text, const CutFacts& c) {
   if (!c.flagged.empty()) {
-    text += "; " + FlaggedCountText(c) + ':';
+    text += "; ";
+    text += FlaggedCountText(c);
+    text += ':';
     for (std::size_t i = 0; i < c.flagged.size(); ++i) {
-      text += std::string(i == 0 ? " " : ", ") + FlaggedSectorText(c.flagged[i]);
+      text += i == 0 ? " " : ", ";
+      text += FlaggedSectorText(c.flagged[i]);
     }
   }
   if (c.unchecked > 0) {
-    text += "; " + UncheckedText(c);
+    text += "; ";
+    text += UncheckedText(c);
   }
-  return text;
 }
 
 // The digests of the file tasvek writes, when it writes one and the build has them.
-std::string WrittenDigestsText(const CutFacts& c) {
+void AppendWrittenDigests(std::string& text, const CutFacts& c) {
   if (c.result == RunResult::kPassedOver) {
-    return "";
+    return;
   }
   const Digests written = DigestBytes(c.file.data(), c.file.size());
-  std::string text;
   if (!written.crc32.empty()) {
-    text += "; crc32 " + written.crc32;
+    text += "; crc32 ";
+    text += written.crc32;
   }
   if (!written.sha1.empty()) {
-    text += (text.empty() ? "; sha1 " : ", sha1 ") + written.sha1;
+    text += written.crc32.empty() ? "; sha1 " : ", sha1 ";
+    text += written.sha1;
   }
-  return text;
 }
 
 }  // namespace
 
-std::string TextHead(const std::string& path, const FileFormat& format, int diskCount,
-                     const std::string& member, const std::string& lines) {
-  const std::string head = "image: " + EscapedText(path.c_str()) +
-                           (member.empty() ? "" : ": " + EscapedText(member.c_str())) +
-                           "\nformat: ";
-  if (format.kind != FileKind::kD88) {
-    return head + "not a D88 image (" + FormatReasonText(format) + ")\n" + lines;
+void AppendTextHead(std::string& text, const std::string& path, const FileFormat& format,
+                    int diskCount, const std::string& member, const std::string& lines) {
+  text += "image: ";
+  AppendEscapedText(text, path.c_str());
+  if (!member.empty()) {
+    text += ": ";
+    AppendEscapedText(text, member.c_str());
   }
-  return head + "D88\ndisks: " + Number(diskCount) + '\n' + lines;
+  text += "\nformat: ";
+  if (format.kind != FileKind::kD88) {
+    text += "not a D88 image (";
+    text += FormatReasonText(format);
+    text += ")\n";
+  } else {
+    text += "D88\ndisks: ";
+    AppendNumber(text, diskCount);
+    text += '\n';
+  }
+  text += lines;
 }
 
-bool WriteTextDisk(ReportSink& sink, const DiskFacts& d) {
-  std::string text = "\ndisk " + Number(d.index) + "\n  start: " + SizeText(d.start);
+bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d) {
+  text += "\ndisk ";
+  AppendNumber(text, d.index);
+  text += "\n  start: ";
+  AppendSizeText(text, d.start);
   if (!d.headerRead) {
-    return Emit(sink, text + "\n  header: cannot be read\n");
+    text += "\n  header: cannot be read\n";
+    return EmitPiece(sink, text);
   }
   if (d.sameAsDisk >= 0) {
-    return Emit(sink, text + ", the same as disk " + Number(d.sameAsDisk) + "'s: shown there\n");
+    text += ", the same as disk ";
+    AppendNumber(text, d.sameAsDisk);
+    text += "'s: shown there\n";
+    return EmitPiece(sink, text);
   }
+  text += "\n  size: ";
+  AppendSizeText(text, d.size);
+  text += "\n  name: \"";
+  AppendEscapedText(text, d.name.c_str());
+  text += '"';
   std::string decoded;
-  const std::string sjis =
-      DecodeShiftJisName(d.name, decoded) ? "\n  name (Shift_JIS): " + decoded : std::string();
-  text += "\n  size: " + SizeText(d.size) + "\n  name: \"" + EscapedText(d.name.c_str()) + '"' +
-          sjis + "\n  media type: " + MediaTypeText(d.mediaType) +
-          "\n  write protect: " + WriteProtectText(d.writeProtect) + '\n';
-  if (!Emit(sink, text) || !WriteTracksText(sink, d.tracks)) {
+  if (DecodeShiftJisName(d.name, decoded)) {
+    text += "\n  name (Shift_JIS): ";
+    text += decoded;
+  }
+  text += "\n  media type: ";
+  AppendMediaType(text, d.mediaType);
+  text += "\n  write protect: ";
+  AppendWriteProtect(text, d.writeProtect);
+  text += '\n';
+  if (!EmitPiece(sink, text) || !WriteTracksText(sink, text, d.tracks)) {
     return false;
   }
-  return !d.tracks.empty() || Emit(sink, "  tracks: none\n");
+  if (d.tracks.empty()) {
+    text += "  tracks: none\n";
+  }
+  return EmitPiece(sink, text);
 }
 
-std::string TextCut(const std::vector<CutFacts>& cut, bool read) {
-  std::string text = "\ncut by tasvek from disk 0\n";
+void AppendTextCut(std::string& text, const std::vector<CutFacts>& cut, bool read) {
+  text += "\ncut by tasvek from disk 0\n";
   if (!read) {
-    return text + "  " + CutNotReadText() + '\n';
+    text += "  ";
+    text += CutNotReadText();
+    text += '\n';
+    return;
   }
   for (const CutFacts& c : cut) {
     const CutEntry& e = *c.entry;
-    text += "  " + std::string(e.name) + ": track " + Number(e.track) + " sector " +
-            Number(e.sector) + ", " + Number(e.length) + " bytes: " + VerdictText(c) +
-            FlagsText(c) + WrittenDigestsText(c) + '\n';
+    text += "  ";
+    text += e.name;
+    text += ": track ";
+    AppendNumber(text, e.track);
+    text += " sector ";
+    AppendNumber(text, e.sector);
+    text += ", ";
+    AppendNumber(text, e.length);
+    text += " bytes: ";
+    text += VerdictText(c);
+    AppendFlags(text, c);
+    AppendWrittenDigests(text, c);
+    text += '\n';
   }
-  return text;
 }
 
-std::string TextNotes(const std::vector<Note>& notes) {
+void AppendTextNotes(std::string& text, const std::vector<Note>& notes) {
   if (notes.empty()) {
-    return "";
+    return;
   }
-  std::string text = "\nnotes\n";
+  text += "\nnotes\n";
   for (const Note& n : notes) {
-    text += std::string("  ") + (n.disk >= 0 ? "disk " + Number(n.disk) : "file") + ": " +
-            NoteName(n.kind) + ", " + NoteText(n) + '\n';
+    text += "  ";
+    if (n.disk >= 0) {
+      text += "disk ";
+      AppendNumber(text, n.disk);
+    } else {
+      text += "file";
+    }
+    text += ": ";
+    text += NoteName(n.kind);
+    text += ", ";
+    text += NoteText(n);
+    text += '\n';
   }
-  return text;
 }
 
-std::string TextProblems(const std::vector<Problem>& problems) {
+void AppendTextProblems(std::string& text, const std::vector<Problem>& problems) {
   if (problems.empty()) {
-    return "";
+    return;
   }
-  std::string text = "\nproblems\n";
+  text += "\nproblems\n";
   for (const Problem& p : problems) {
-    text += "  disk " + Number(p.disk) + (p.track >= 0 ? " track " + Number(p.track) : "") + ": " +
-            ProblemName(p.kind) + ", " + ProblemText(p) + '\n';
+    text += "  disk ";
+    AppendNumber(text, p.disk);
+    if (p.track >= 0) {
+      text += " track ";
+      AppendNumber(text, p.track);
+    }
+    text += ": ";
+    text += ProblemName(p.kind);
+    text += ", ";
+    text += ProblemText(p);
+    text += '\n';
   }
-  return text;
 }

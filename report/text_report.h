@@ -1,4 +1,5 @@
-// The report as text: the form a person reads, compact when everything is normal.
+// The report as text: the form a person reads, compact when everything is normal. Each part is
+// appended to the text being written.
 #ifndef REPORT_TEXT_REPORT_H_
 #define REPORT_TEXT_REPORT_H_
 
@@ -12,15 +13,16 @@
 
 // `member`: the name of the archive member read from `path`, or empty; `lines`: further lines
 // of the head. For a file that is no D88 image, only its path, what it is and those lines.
-std::string TextHead(const std::string& path, const FileFormat& format, int diskCount,
-                     const std::string& member = "", const std::string& lines = "");
-// Writes one disk's section to `sink`, line by line of its tracks; false when a write failed.
-bool WriteTextDisk(ReportSink& sink, const DiskFacts& d);
+void AppendTextHead(std::string& text, const std::string& path, const FileFormat& format,
+                    int diskCount, const std::string& member, const std::string& lines);
+// Appends one disk's section to `text`, handing it to `sink` in pieces, line by line of its
+// tracks; false when a write failed.
+bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
-std::string TextCut(const std::vector<CutFacts>& cut, bool read);
-// Empty when there are no notes.
-std::string TextNotes(const std::vector<Note>& notes);
-// Empty when there are no problems.
-std::string TextProblems(const std::vector<Problem>& problems);
+void AppendTextCut(std::string& text, const std::vector<CutFacts>& cut, bool read);
+// Nothing when there are no notes.
+void AppendTextNotes(std::string& text, const std::vector<Note>& notes);
+// Nothing when there are no problems.
+void AppendTextProblems(std::string& text, const std::vector<Problem>& problems);
 
 #endif  // REPORT_TEXT_REPORT_H_

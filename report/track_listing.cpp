@@ -1,64 +1,64 @@
 #include "report/track_listing.h"
 
-#include <algorithm>
-#include <vector>
-
+#include "report/append_text.h"
 #include "report/field_names.h"
-#include "report/survey_words.h"
 
 namespace {
 
-std::string Number(int value) { return std::to_string(value); }
-
-std::vector<RecordFields> FieldsOfAll(const TrackFacts& t) {
-  std::vector<RecordFields> fields;
-  fields.reserve(t.records.size());
-  for (const RecordHeader& header : t.records) {
-    fields.push_back(FieldsOf(header));
-  }
-  return fields;
-}
+// A record's fields, read from its header where they are needed: a track lists up to 256.
+RecordFields FieldsAt(const TrackFacts& t, std::size_t i) { return FieldsOf(t.records[i]); }
 
 // True when every record carries the track's own C and H and the size code of the first.
-bool IdsFitTheTrack(const TrackFacts& t, const std::vector<RecordFields>& f) {
-  return std::all_of(f.begin(), f.end(), [&t, &f](const RecordFields& record) {
-    return record.c == t.c && record.h == t.h && record.n == f[0].n;
-  });
+bool IdsFitTheTrack(const TrackFacts& t) {
+  const int n = FieldsAt(t, 0).n;
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    const RecordFields record = FieldsAt(t, i);
+    if (record.c != t.c || record.h != t.h || record.n != n) {
+      return false;
+    }
+  }
+  return true;
 }
 
-std::string SectorNumbers(const std::vector<RecordFields>& f) {
-  std::string text;
+// " R R FIRST-LAST ...": runs of three or more consecutive numbers as FIRST-LAST.
+void AppendSectorNumbers(std::string& text, const TrackFacts& t) {
+  const std::size_t count = t.records.size();
   std::size_t i = 0;
-  while (i < f.size()) {
+  while (i < count) {
+    const int first = FieldsAt(t, i).r;
     std::size_t end = i + 1;
-    while (end < f.size() && f[end].r == f[end - 1].r + 1) {
+    int previous = first;
+    while (end < count) {
+      const int r = FieldsAt(t, end).r;
+      if (r != previous + 1) {
+        break;
+      }
+      previous = r;
       ++end;
     }
-    text += ' ' + Number(f[i].r);
+    text += ' ';
+    AppendNumber(text, first);
     if (end - i >= 3) {
-      text += '-' + Number(f[end - 1].r);
+      text += '-';
+      AppendNumber(text, previous);
       i = end;
     } else {
       ++i;
     }
   }
-  return text;
 }
 
-// " C/H/R/N" for each record, as IdText writes each, appended in place: a track lists up to 256.
-std::string FullIds(const std::vector<RecordFields>& f) {
-  std::string text;
-  for (const RecordFields& record : f) {
-    text += ' ';
-    text += std::to_string(record.c);
-    text += '/';
-    text += std::to_string(record.h);
-    text += '/';
-    text += std::to_string(record.r);
-    text += '/';
-    text += std::to_string(record.n);
-  }
-  return text;
+// The sector ID as IdText writes it: "C/H/R/N".
+void AppendId(std::string& text, const RecordFields& f) {
+  char piece[4 * kMaxNumberSize + 3];
+  char* at = PutNumber(piece, f.c);
+  *at++ = '/';
+  at = PutNumber(at, f.h);
+  *at++ = '/';
+  at = PutNumber(at, f.r);
+  *at++ = '/';
+  at = PutNumber(at, f.n);
+  text.append(piece, at);
 }
 
 // Which fields every record of a track shares; a shared field is shown once, on the track's
@@ -70,64 +70,104 @@ struct Shared {
   bool nominalSizes = true;  // every record holds the nominal data size of its size code
 };
 
-Shared SharedFields(const std::vector<RecordFields>& f) {
+Shared SharedFields(const TrackFacts& t) {
   Shared shared;
-  for (const RecordFields& record : f) {
-    shared.density = shared.density && record.density == f[0].density;
-    shared.dataSize = shared.dataSize && record.dataSize == f[0].dataSize;
-    shared.sectorCount = shared.sectorCount && record.sectorCount == f[0].sectorCount;
+  const RecordFields first = FieldsAt(t, 0);
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    const RecordFields record = FieldsAt(t, i);
+    shared.density = shared.density && record.density == first.density;
+    shared.dataSize = shared.dataSize && record.dataSize == first.dataSize;
+    shared.sectorCount = shared.sectorCount && record.sectorCount == first.sectorCount;
     shared.nominalSizes = shared.nominalSizes && record.dataSize == NominalSize(record.n);
   }
   return shared;
 }
 
-std::string DataSizeText(const RecordFields& f) {
-  const std::int64_t nominal = NominalSize(f.n);
-  return "data size " + Number(f.dataSize) +
-         (nominal >= 0 ? ", nominal " + std::to_string(nominal) : ", no nominal size");
+// What is unusual about one record that its track's line does not say.
+struct Oddities {
+  bool status = false;
+  bool mark = false;
+  bool density = false;
+  bool dataSize = false;
+  bool sectorCount = false;
+  bool Any() const { return status || mark || density || dataSize || sectorCount; }
+};
+
+Oddities OdditiesOf(const RecordFields& f, const Shared& shared, int listed) {
+  Oddities odd;
+  odd.status = f.status != 0;
+  odd.mark = f.deleted != 0;
+  odd.density = !shared.density && f.density != 0;
+  odd.dataSize = !shared.dataSize && f.dataSize != NominalSize(f.n);
+  odd.sectorCount = !shared.sectorCount && f.sectorCount != listed;
+  return odd;
 }
 
-// What is unusual about one record that its track's line does not say; empty when nothing is.
-std::string RecordNotes(const RecordFields& f, const Shared& shared, int listed) {
-  std::string notes;
-  const auto add = [&notes](const std::string& note) {
-    notes += (notes.empty() ? "" : ", ") + note;
+// The oddities of a record in words, separated by ", ".
+void AppendRecordNotes(std::string& notes, const RecordFields& f, const Oddities& odd) {
+  const std::size_t start = notes.size();
+  const auto next = [&notes, start]() {
+    if (notes.size() > start) {
+      notes += ", ";
+    }
   };
-  if (f.status != 0) {
+  if (odd.status) {
     const char* name = StatusName(f.status);
-    add("status " + HexByte(static_cast<unsigned>(f.status)) +
-        (name != nullptr ? std::string(" (") + name + ")" : std::string()));
+    notes += "status ";
+    AppendHexByte(notes, static_cast<unsigned>(f.status));
+    if (name != nullptr) {
+      notes += " (";
+      notes += name;
+      notes += ')';
+    }
   }
-  if (f.deleted == d88::kDeletedDataMark) {
-    add("deleted data");
-  } else if (f.deleted != 0) {
-    add("mark " + HexByte(static_cast<unsigned>(f.deleted)));
+  if (odd.mark) {
+    next();
+    if (f.deleted == d88::kDeletedDataMark) {
+      notes += "deleted data";
+    } else {
+      notes += "mark ";
+      AppendHexByte(notes, static_cast<unsigned>(f.deleted));
+    }
   }
-  if (!shared.density && f.density != 0) {
-    add(DensityText(f.density));
+  if (odd.density) {
+    next();
+    AppendDensityText(notes, f.density);
   }
-  if (!shared.dataSize && f.dataSize != NominalSize(f.n)) {
-    add(DataSizeText(f));
+  if (odd.dataSize) {
+    next();
+    const std::int64_t nominal = NominalSize(f.n);
+    notes += "data size ";
+    AppendNumber(notes, f.dataSize);
+    if (nominal >= 0) {
+      notes += ", nominal ";
+      AppendNumber(notes, nominal);
+    } else {
+      notes += ", no nominal size";
+    }
   }
-  if (!shared.sectorCount && f.sectorCount != listed) {
-    add("sector count " + Number(f.sectorCount));
+  if (odd.sectorCount) {
+    next();
+    notes += "sector count ";
+    AppendNumber(notes, f.sectorCount);
   }
-  return notes;
 }
 
 // The fields that every record shares, when they are not the usual ones.
-std::string SharedText(const std::vector<RecordFields>& f, const Shared& shared) {
-  std::string text;
-  if (shared.density && f[0].density != 0) {
-    text += ", " + DensityText(f[0].density);
+void AppendSharedText(std::string& text, const TrackFacts& t, const Shared& shared) {
+  const RecordFields first = FieldsAt(t, 0);
+  if (shared.density && first.density != 0) {
+    text += ", ";
+    AppendDensityText(text, first.density);
   }
   if (shared.dataSize && !shared.nominalSizes) {
-    text += ", data size " + Number(f[0].dataSize);
+    text += ", data size ";
+    AppendNumber(text, first.dataSize);
   }
-  if (shared.sectorCount && f[0].sectorCount != static_cast<int>(f.size())) {
-    text += ", sector count " + Number(f[0].sectorCount);
+  if (shared.sectorCount && first.sectorCount != static_cast<int>(t.records.size())) {
+    text += ", sector count ";
+    AppendNumber(text, first.sectorCount);
   }
-  return text;
 }
 
 // True when the track is labelled as its index says, with both sides of a cylinder; false on a
@@ -136,72 +176,133 @@ bool LabelledByIndex(const TrackFacts& t) {
   return t.c == d88::CylinderOfTrack(t.track) && t.h == d88::HeadOfTrack(t.track);
 }
 
-std::string LinesText(const TrackFacts& first, const TrackFacts& last, const TrackLines& lines) {
-  std::string text = "  " + LineHeadOf(first, last) + ": " + lines.listing + '\n';
-  for (const std::string& note : lines.recordNotes) {
-    text += "    " + note + '\n';
-  }
-  return text;
-}
-
-std::string CountText(const TrackFacts& t) {
-  const int count = static_cast<int>(t.records.size());
-  std::string text = Number(count) + (count == 1 ? " record" : " records");
+void AppendCountText(std::string& text, const TrackFacts& t) {
+  const std::size_t count = t.records.size();
+  AppendNumber(text, static_cast<std::int64_t>(count));
+  text += count == 1 ? " record" : " records";
   if (t.stop == ListingStop::kLimit) {
-    text += " or more, the listing stops there (next record at offset " + SizeText(t.end) + ")";
+    text += " or more, the listing stops there (next record at offset ";
+    AppendSizeText(text, t.end);
+    text += ')';
   } else if (t.stop == ListingStop::kBudget) {
     text += " or more, the listing stops there (the report's record budget is spent)";
   }
-  return text;
 }
+
+// The line of the tracks `first` to `last`, which read as `lines`, and its record notes.
+void AppendLines(std::string& text, const TrackFacts& first, const TrackFacts& last,
+                 const TrackLines& lines) {
+  text += "  ";
+  AppendLineHead(text, first, last);
+  text += ": ";
+  text += lines.listing;
+  text += '\n';
+  const std::string& notes = lines.recordNotes;
+  for (std::size_t at = 0; at < notes.size();) {
+    const std::size_t end = notes.find('\n', at) + 1;
+    text += "    ";
+    text.append(notes, at, end - at);
+    at = end;
+  }
+}
+
+// A number of words and digits more than most listings hold, so that one allocation does.
+constexpr std::size_t kListingReserve = 64;
 
 }  // namespace
 
-std::string LineHeadOf(const TrackFacts& first, const TrackFacts& last) {
+void AppendLineHead(std::string& text, const TrackFacts& first, const TrackFacts& last) {
+  const auto range = [&text](int from, int to) {
+    AppendNumber(text, from);
+    text += '-';
+    AppendNumber(text, to);
+  };
   if (first.track == last.track) {
-    return "track " + Number(first.track) + " (C " + Number(first.c) + " H " + Number(first.h) +
-           ")";
+    text += "track ";
+    AppendNumber(text, first.track);
+    text += " (C ";
+    AppendNumber(text, first.c);
+    text += " H ";
+    AppendNumber(text, first.h);
+    text += ')';
+    return;
   }
-  const std::string tracks = "tracks " + Number(first.track) + '-' + Number(last.track);
+  text += "tracks ";
+  range(first.track, last.track);
+  text += " (C ";
   if (!LabelledByIndex(last)) {
-    return tracks + " (C " + Number(first.c) + '-' + Number(last.c) + " H " + Number(first.h) + ")";
+    range(first.c, last.c);
+    text += " H ";
+    AppendNumber(text, first.h);
+  } else if (first.c == last.c) {
+    AppendNumber(text, first.c);
+    text += " H 0-1";
+  } else {
+    range(first.c, last.c);
   }
-  return tracks + (first.c == last.c ? " (C " + Number(first.c) + " H 0-1)"
-                                     : " (C " + Number(first.c) + '-' + Number(last.c) + ")");
+  text += ')';
 }
 
 TrackLines TrackLinesOf(const TrackFacts& t) {
   TrackLines lines;
+  std::string& listing = lines.listing;
   if (t.sameAsTrack >= 0) {
-    lines.listing = "starts where track " + Number(t.sameAsTrack) + " of disk " +
-                    Number(t.sameAsDisk) + " starts, at offset " + SizeText(t.start) +
-                    ": the same records";
+    listing = "starts where track ";
+    AppendNumber(listing, t.sameAsTrack);
+    listing += " of disk ";
+    AppendNumber(listing, t.sameAsDisk);
+    listing += " starts, at offset ";
+    AppendSizeText(listing, t.start);
+    listing += ": the same records";
     return lines;
   }
   if (t.unformatted) {
-    lines.listing = "unformatted";
+    listing = "unformatted";
     return lines;
   }
   if (t.records.empty()) {
-    lines.listing = "not listed, the report's record budget is spent";
+    listing = "not listed, the report's record budget is spent";
     return lines;
   }
-  const std::vector<RecordFields> f = FieldsOfAll(t);
-  lines.listing = CountText(t);
-  if (IdsFitTheTrack(t, f)) {
-    lines.listing += ", N " + Number(f[0].n) + ", R" + SectorNumbers(f);
+  listing.reserve(kListingReserve);
+  AppendCountText(listing, t);
+  if (IdsFitTheTrack(t)) {
+    listing += ", N ";
+    AppendNumber(listing, FieldsAt(t, 0).n);
+    listing += ", R";
+    AppendSectorNumbers(listing, t);
   } else {
-    lines.listing += ", C/H/R/N" + FullIds(f);
-  }
-  const Shared shared = SharedFields(f);
-  lines.listing += SharedText(f, shared);
-  const int listed = static_cast<int>(f.size());
-  for (std::size_t i = 0; i < f.size(); ++i) {
-    const std::string notes = RecordNotes(f[i], shared, listed);
-    if (!notes.empty()) {
-      lines.recordNotes.push_back("record " + std::to_string(i) + " (" + IdText(f[i]) +
-                                  "): " + notes);
+    listing += ", C/H/R/N";
+    for (std::size_t i = 0; i < t.records.size(); ++i) {
+      listing += ' ';
+      AppendId(listing, FieldsAt(t, i));
     }
+  }
+  const Shared shared = SharedFields(t);
+  AppendSharedText(listing, t, shared);
+  const int listed = static_cast<int>(t.records.size());
+  std::string& notes = lines.recordNotes;
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    const RecordFields f = FieldsAt(t, i);
+    const Oddities odd = OdditiesOf(f, shared, listed);
+    if (odd.Any()) {
+      notes += "record ";
+      AppendNumber(notes, static_cast<std::int64_t>(i));
+      notes += " (";
+      AppendId(notes, f);
+      notes += "): ";
+      AppendRecordNotes(notes, f, odd);
+      notes += '\n';
+    }
+  }
+  return lines;
+}
+
+std::vector<TrackLines> TrackLinesOfAll(const std::vector<TrackFacts>& tracks) {
+  std::vector<TrackLines> lines;
+  lines.reserve(tracks.size());
+  for (const TrackFacts& t : tracks) {
+    lines.push_back(TrackLinesOf(t));
   }
   return lines;
 }
@@ -225,12 +326,8 @@ std::vector<int> LineLeaders(const std::vector<TrackFacts>& tracks,
   return leaders;
 }
 
-bool WriteTracksText(ReportSink& sink, const std::vector<TrackFacts>& tracks) {
-  std::vector<TrackLines> lines;
-  lines.reserve(tracks.size());
-  for (const TrackFacts& t : tracks) {
-    lines.push_back(TrackLinesOf(t));
-  }
+bool WriteTracksText(ReportSink& sink, std::string& text, const std::vector<TrackFacts>& tracks) {
+  const std::vector<TrackLines> lines = TrackLinesOfAll(tracks);
   std::size_t i = 0;
   while (i < tracks.size()) {
     std::size_t last = i;
@@ -238,7 +335,8 @@ bool WriteTracksText(ReportSink& sink, const std::vector<TrackFacts>& tracks) {
            SharesLine(tracks[last], lines[last], tracks[last + 1], lines[last + 1])) {
       ++last;
     }
-    if (!Emit(sink, LinesText(tracks[i], tracks[last], lines[i]))) {
+    AppendLines(text, tracks[i], tracks[last], lines[i]);
+    if (!EmitPiece(sink, text)) {
       return false;
     }
     i = last + 1;

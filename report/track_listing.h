@@ -14,17 +14,22 @@
 // shown, runs of three or more consecutive numbers as FIRST-LAST; otherwise every ID is shown
 // as C/H/R/N. The first record's density and sector count follow when they are not the usual
 // ones; a record note tells a record whose fields differ from the first record's or from the
-// normal.
+// normal. Both are printable ASCII with no quote or backslash, words and numbers only, so that
+// the JSON report holds them as they are.
 struct TrackLines {
   std::string listing;
-  std::vector<std::string> recordNotes;
+  // The record notes one after another, each ended by a line feed; empty when there are none.
+  std::string recordNotes;
 };
 TrackLines TrackLinesOf(const TrackFacts& t);
+// TrackLinesOf for each of `tracks`.
+std::vector<TrackLines> TrackLinesOfAll(const std::vector<TrackFacts>& tracks);
 
-// The head of the text report's line for the tracks `first` to `last`, labelled with the
-// cylinder and head that each holds: "track 3 (C 1 H 1)", "tracks 0-79 (C 0-39)", "tracks 2-3
-// (C 1 H 0-1)", or one head of each cylinder, "tracks 0-3 (C 0-3 H 0)".
-std::string LineHeadOf(const TrackFacts& first, const TrackFacts& last);
+// Appends the head of the text report's line for the tracks `first` to `last`, labelled with
+// the cylinder and head that each holds: "track 3 (C 1 H 1)", "tracks 0-79 (C 0-39)", "tracks
+// 2-3 (C 1 H 0-1)", or one head of each cylinder, "tracks 0-3 (C 0-3 H 0)". Printable ASCII
+// without quote or backslash.
+void AppendLineHead(std::string& text, const TrackFacts& first, const TrackFacts& last);
 
 // True when track `b` goes on the line of track `a` in the text report: `b` follows `a`
 // directly, the two read alike and neither has record notes.
@@ -38,7 +43,7 @@ std::vector<int> LineLeaders(const std::vector<TrackFacts>& tracks,
 
 // The text report's lines for the tracks of one disk: a run of alike consecutive tracks on one
 // line, "tracks 0-79 (C 0-39): ...", and every other track on its own, with its record notes.
-// Writes them to `sink` line by line; false when a write failed.
-bool WriteTracksText(ReportSink& sink, const std::vector<TrackFacts>& tracks);
+// Appends them to `text`, handing it to `sink` in pieces; false when a write failed.
+bool WriteTracksText(ReportSink& sink, std::string& text, const std::vector<TrackFacts>& tracks);
 
 #endif  // REPORT_TRACK_LISTING_H_
