@@ -38,23 +38,37 @@ struct Options {
   std::string dir = ".";
 };
 
-void SayError(const std::string& text) { Say(stderr, "d88put: " + text + "\n"); }
+void SayError(std::FILE* err, const std::string& text) { Say(err, "d88put: " + text + "\n"); }
 
 std::string Quoted(const std::string& path) { return EscapedText(path.c_str()); }
+
+// Why the image that `image` has open is refused before any file is looked at: it is no D88
+// image; empty when it is one.
+std::string RefusalOfFormat(D88Reader& image, const std::string& imagePath) {
+  const FileFormat format = IdentifyFileFormat(image);
+  if (format.kind == FileKind::kD88) {
+    return "";
+  }
+  const std::string packed = ArchiveRefusalText(format, Quoted(imagePath));
+  return !packed.empty()
+             ? packed
+             : Quoted(imagePath) + " is not a D88 image (" + FormatReasonText(format) + ")";
+}
+
+std::string SameFileText(const std::string& outputPath) {
+  return Quoted(outputPath) + " is the image itself; the image is never written";
+}
 
 // Refusals that come before any file is looked at; empty when IMAGE and OUTPUT may be used.
 std::string RefusalOfPaths(D88Reader& image, const std::string& imagePath,
                            const std::string& outputPath) {
-  const FileFormat format = IdentifyFileFormat(image);
-  if (format.kind != FileKind::kD88) {
-    const std::string packed = ArchiveRefusalText(format, Quoted(imagePath));
-    return !packed.empty()
-               ? packed
-               : Quoted(imagePath) + " is not a D88 image (" + FormatReasonText(format) + ")";
+  std::string format = RefusalOfFormat(image, imagePath);
+  if (!format.empty()) {
+    return format;
   }
   // The copy must never replace the image it is made from, by whatever path OUTPUT leads there.
   if (image.IsOpenImage(outputPath.c_str())) {
-    return Quoted(outputPath) + " is the image itself; the image is never written";
+    return SameFileText(outputPath);
   }
   if (KindOfOutput(outputPath) == OutputKind::kOther) {
     return Quoted(outputPath) + " exists and is not a regular file; it is left as it is";
@@ -78,21 +92,57 @@ std::string ImageReadText(ImageRead read, const std::string& imagePath) {
 }
 
 // Prints what became of each file found.
-void SayOutcomes(const PutResult& result) {
+void SayOutcomes(const PutResult& result, std::FILE* out, std::FILE* err) {
   for (const PutOutcome& outcome : result.files) {
     if (!outcome.present) {
       continue;
     }
-    std::printf("putting ... %s\n", outcome.entry->name);
+    static_cast<void>(std::fprintf(out, "putting ... %s\n", outcome.entry->name));
     // The line must be out before a refusal on standard error, so that a log keeps the order.
-    static_cast<void>(std::fflush(stdout));
+    static_cast<void>(std::fflush(out));
     if (outcome.refusal == PutRefusal::kNone) {
-      std::printf("%s\n", PutLineText(outcome).c_str());
+      static_cast<void>(std::fprintf(out, "%s\n", PutLineText(outcome).c_str()));
     } else {
-      SayError(RefusalText(outcome));
+      SayError(err, RefusalText(outcome));
     }
   }
-  static_cast<void>(std::fflush(stdout));
+  static_cast<void>(std::fflush(out));
+}
+
+// The step that the command on files and on bytes share, once the image's bytes and the files
+// are had: puts the files into the bytes and says what became of each. False, said, when the
+// copy is not to be written; else `result.image` is the copy.
+bool PutAndSay(std::vector<unsigned char> bytes, const FolderFiles& files, bool force,
+               const std::string& dir, const std::string& outputPath, PutResult& result,
+               std::FILE* out, std::FILE* err) {
+  if (!files.trouble.empty()) {
+    SayError(err, files.trouble);
+    return false;
+  }
+  result = PutBack(std::move(bytes), files.inputs, force);
+  if (!result.anyPresent) {
+    SayError(err, NoFilesText(Quoted(dir)));
+    return false;
+  }
+  SayOutcomes(result, out, err);
+  if (!result.put) {
+    SayError(err, Quoted(outputPath) + " not written");
+    return false;
+  }
+  return true;
+}
+
+// True when the copy that `proof` has just opened (`opened`) reads back as every file put, as
+// tasvek reads it; closes it.
+bool CopyReadsBack(D88Reader& proof, bool opened, const PutInput* inputs) {
+  const bool readsBack = opened && RunsReadBack(proof, inputs);
+  static_cast<void>(proof.Open(nullptr));
+  return readsBack;
+}
+
+void SayNotReadBack(const std::string& outputPath, std::FILE* err) {
+  SayError(err,
+           "the copy does not read back as the files put; " + Quoted(outputPath) + " not written");
 }
 
 // Writes the copy beside OUTPUT, proves that it reads back as every file put, and renames it
@@ -101,19 +151,16 @@ bool WriteAndProve(D88Reader& proof, const PutResult& result, const PutInput* in
                    const std::string& outputPath) {
   std::string tempPath;
   if (!WriteTempBeside(outputPath, result.image.data(), result.image.size(), tempPath)) {
-    SayError("cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
+    SayError(stderr, "cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
     return false;
   }
-  const bool readsBack = proof.Open(tempPath.c_str()) && RunsReadBack(proof, inputs);
-  static_cast<void>(proof.Open(nullptr));
-  if (!readsBack) {
+  if (!CopyReadsBack(proof, proof.Open(tempPath.c_str()), inputs)) {
     DiscardOutput(tempPath);
-    SayError("the copy does not read back as the files put; " + Quoted(outputPath) +
-             " not written");
+    SayNotReadBack(outputPath, stderr);
     return false;
   }
   if (!CommitOutput(tempPath, outputPath)) {
-    SayError("cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
+    SayError(stderr, "cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
     return false;
   }
   return true;
@@ -167,25 +214,55 @@ int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
   // The image is read whole: it is closed before anything is written.
   static_cast<void>(reader.Open(nullptr));
   if (!refusal.empty()) {
-    SayError(refusal);
+    SayError(stderr, refusal);
     return kFailed;
   }
 
   FolderFiles files;
   ReadFolderFiles(options.dir, files);
-  if (!files.trouble.empty()) {
-    SayError(files.trouble);
-    return kFailed;
-  }
-  const PutResult result = PutBack(std::move(bytes), files.inputs, options.force);
-  if (!result.anyPresent) {
-    SayError(NoFilesText(Quoted(options.dir)));
-    return kFailed;
-  }
-  SayOutcomes(result);
-  if (!result.put) {
-    SayError(Quoted(outputPath) + " not written");
+  PutResult result;
+  if (!PutAndSay(std::move(bytes), files, options.force, options.dir, outputPath, result, stdout,
+                 stderr)) {
     return kFailed;
   }
   return WriteAndProve(reader, result, files.inputs, outputPath) ? 0 : kFailed;
+}
+
+int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
+                  const std::vector<NamedBytes>& given, const std::string& outputName,
+                  std::vector<unsigned char>& copy, std::FILE* out, std::FILE* err) {
+  copy.clear();
+  if (!reader.OpenMemory(image.data, image.size)) {
+    Say(err, "d88put: cannot open " + Quoted(image.name) + ": " + std::strerror(EINVAL) + "\n");
+    return kFailed;
+  }
+  // In one folder, the only path from OUTPUT to IMAGE is IMAGE's own name.
+  std::string refusal = RefusalOfFormat(reader, image.name);
+  if (refusal.empty() && outputName == image.name) {
+    refusal = SameFileText(outputName);
+  }
+  if (refusal.empty() && reader.GetImageSize() > kMaxImageSize) {
+    refusal = ImageReadText(ImageRead::kTooLarge, image.name);
+  }
+  static_cast<void>(reader.Open(nullptr));
+  if (!refusal.empty()) {
+    SayError(err, refusal);
+    return kFailed;
+  }
+
+  FolderFiles files;
+  TakeGivenFiles(given, files);
+  PutResult result;
+  if (!PutAndSay(std::vector<unsigned char>(image.data, image.data + image.size), files, force, ".",
+                 outputName, result, out, err)) {
+    return kFailed;
+  }
+  // The same proof as of the file written: the copy read back by the reader, from memory.
+  if (!CopyReadsBack(reader, reader.OpenMemory(result.image.data(), result.image.size()),
+                     files.inputs)) {
+    SayNotReadBack(outputName, err);
+    return kFailed;
+  }
+  copy = std::move(result.image);
+  return 0;
 }

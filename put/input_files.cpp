@@ -113,3 +113,26 @@ void ReadFolderFiles(const std::string& dir, FolderFiles& files) {
     input.bytes = files.bytes[i].data();
   }
 }
+
+void TakeGivenFiles(const std::vector<NamedBytes>& given, FolderFiles& files) {
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    const CutEntry& entry = kCutTable[i];
+    const NamedBytes* file = nullptr;
+    for (const NamedBytes& candidate : given) {
+      if (candidate.name == entry.name) {
+        file = &candidate;
+      }
+    }
+    if (file == nullptr) {
+      continue;
+    }
+    if (file->data == nullptr && file->size > 0) {
+      files.trouble = CannotRead(InFolder(".", entry.name), EINVAL);
+      return;
+    }
+    PutInput& input = files.inputs[i];
+    input.present = true;
+    input.size = static_cast<std::int64_t>(file->size);
+    input.bytes = file->data;
+  }
+}

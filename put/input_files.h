@@ -1,8 +1,9 @@
 // What d88put reads: the image, whole, through the reader that has it open, and PROG, OP and
-// CAST from the folder they are taken from.
+// CAST from the folder they are taken from, or from memory, where the page holds them.
 #ifndef PUT_INPUT_FILES_H_
 #define PUT_INPUT_FILES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,13 @@ constexpr std::int64_t kMaxImageSize = std::int64_t{256} << 20;
 
 // Why the image could not be read whole.
 enum class ImageRead { kRead, kSizeUnknown, kTooLarge, kShort };
+
+// A file already in memory: the `size` bytes at `data`, named `name`.
+struct NamedBytes {
+  std::string name;
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+};
 
 // Reads every byte of the reader's open image into `bytes`.
 ImageRead ReadWholeImage(D88Reader& reader, std::vector<unsigned char>& bytes);
@@ -33,5 +41,11 @@ struct FolderFiles {
 // is not read: its size is enough to refuse it. `trouble` is set, and the rest not looked
 // at, for a file that is there but is no regular file or cannot be read.
 void ReadFolderFiles(const std::string& dir, FolderFiles& files);
+
+// The files in memory as ReadFolderFiles takes them from a folder "." that holds `given` under
+// their names, into a fresh `files`, whose inputs point into the bytes given: those must live
+// as long as `files` is used. A name that is none of the cut table's is not looked at; of a
+// name given twice, the last counts. Null data with a size above 0 cannot be read: `trouble`.
+void TakeGivenFiles(const std::vector<NamedBytes>& given, FolderFiles& files);
 
 #endif  // PUT_INPUT_FILES_H_

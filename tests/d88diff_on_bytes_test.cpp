@@ -13,6 +13,7 @@
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
+#include "tests/text_stream.h"
 
 namespace tasvek_test {
 
@@ -102,8 +103,9 @@ TEST(D88DiffOnBytesTest, ComparesWhatTheProcessComparesInFilesOfTheBytes) {
       const ProcessResult onBytes =
           CompareOnBytes(json, {nameA, a.data(), a.size()}, {nameB, b.data(), b.size()});
       EXPECT_EQ(onBytes.exitStatus, onFiles.exitStatus);
-      EXPECT_EQ(onBytes.out, onFiles.out);
-      EXPECT_EQ(onBytes.err, onFiles.err);
+      // The process's streams keep the platform's line ends; the entry's are binary.
+      EXPECT_EQ(onBytes.out, PlainText(onFiles.out));
+      EXPECT_EQ(onBytes.err, PlainText(onFiles.err));
     }
   }
 }

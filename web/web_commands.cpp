@@ -1,12 +1,13 @@
 // The entry points of the browser page's worker: tasvek, d88info and d88put give what they give
-// from a command line. tasvek and d88info read the image from the bytes that the worker has put
-// into the module's memory; d88put, which takes only paths, reads it from the in-memory file
-// system. tasvek cuts into, and d88put takes its files from, the working directory that the
-// worker has chosen; what they print goes to the worker's standard output and error.
+// from a command line. Each reads the image from the bytes that the worker has put into the
+// module's memory, and d88put its files too; it leaves its copy there for the worker to take.
+// tasvek cuts into the working directory that the worker has chosen; what they print goes to
+// the worker's standard output and error.
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "d88/d88_reader.h"
 #include "dumps/archive_members.h"
@@ -19,6 +20,9 @@ namespace {
 D88Reader cutReader;
 D88Reader reportReader;
 D88Reader putReader;
+// The files given for the next WebPut, and the copy of the last.
+std::vector<NamedBytes> putFiles;
+std::vector<unsigned char> putCopy;
 
 // The commands leave their output in the stream buffers when they return; the worker reads it
 // at once. Closing the image lets the worker delete or free it.
@@ -45,15 +49,29 @@ EMSCRIPTEN_KEEPALIVE int WebReport(const char* name, const unsigned char* image,
                 ReportD88InfoOnBytes(reportReader, true, name, image, size, stdout, stderr));
 }
 
-// d88put IMAGE OUTPUT, or d88put --force IMAGE OUTPUT when `force` is not 0, in the current
-// working directory, which holds the files to put back; returns its exit status.
-EMSCRIPTEN_KEEPALIVE int WebPut(const char* imagePath, const char* outputPath, int force) {
-  if (force != 0) {
-    const char* const argv[] = {"d88put", "--force", imagePath, outputPath, nullptr};
-    return Finish(putReader, RunD88Put(putReader, 4, argv));
-  }
-  const char* const argv[] = {"d88put", imagePath, outputPath, nullptr};
-  return Finish(putReader, RunD88Put(putReader, 3, argv));
+// Gives the file `name` (PROG, OP or CAST) of the `size` bytes at `data` to the next WebPut; the
+// bytes stay the worker's, alive until WebDropPut.
+EMSCRIPTEN_KEEPALIVE void WebGivePutFile(const char* name, const unsigned char* data,
+                                         std::size_t size) {
+  putFiles.push_back({name, data, size});
+}
+
+// d88put IMAGE OUTPUT, or d88put --force IMAGE OUTPUT when `force` is not 0, for a file IMAGE
+// of the `size` bytes at `image` and the files given, in a folder that holds them; returns its
+// exit status. The copy it would write to OUTPUT is then at WebPutCopy, WebPutCopySize bytes
+// (none when the status is not 0).
+EMSCRIPTEN_KEEPALIVE int WebPut(const char* imageName, const unsigned char* image, std::size_t size,
+                                const char* outputName, int force) {
+  return Finish(putReader, PutD88OnBytes(putReader, force != 0, {imageName, image, size}, putFiles,
+                                         outputName, putCopy, stdout, stderr));
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* WebPutCopy() { return putCopy.data(); }
+EMSCRIPTEN_KEEPALIVE double WebPutCopySize() { return static_cast<double>(putCopy.size()); }
+
+// Forgets the files given and frees the copy, so that nothing of a put is left in the module.
+EMSCRIPTEN_KEEPALIVE void WebDropPut() {
+  putFiles.clear();
+  std::vector<unsigned char>().swap(putCopy);
 }
 
 // d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of

@@ -1,5 +1,6 @@
 // The page's worker: runs d88info's JSON report and tasvek's cut on each image of the files it
-// is given, in the WebAssembly build of the two commands, off the page's main thread. A file
+// is given, and d88put on the files put back, in the WebAssembly build of the commands, off
+// the page's main thread. A file
 // that d88info's report calls a ZIP or gzip file is opened, and each of its members is an
 // image of its own: a ZIP with zip.js, which checks each member's CRC32 and sizes against its
 // headers, a gzip file with the browser's own DecompressionStream, which checks the CRC32 and
@@ -15,7 +16,6 @@
 // The name that d88info's report gives the image (a file of that name once held it).
 const kImageName = '/image.d88';
 const kCutDirectory = '/cut';
-const kPutDirectory = '/put';
 // The largest file the page reads: far above any floppy image or archive of them, and below
 // what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
@@ -478,29 +478,41 @@ async function examine(jobId, files) {
 
 // d88put on the image kept as `putId`, with `files` ({name, file}: PROG, OP or CAST) beside
 // it, as one would run it in the folder where tasvek cut them: IMAGE.d88 and the copy
-// IMAGE-put.d88 named after the image's folder. Returns d88put's status and what it printed,
-// and the copy's bytes when it wrote one.
+// IMAGE-put.d88 named after the image's folder. The image and the files are copied into the
+// module's memory, where d88put reads them and leaves the copy. Returns d88put's status and
+// what it printed, and the copy's bytes when it made one.
 async function putBack(module, {putId, folder, files, force}) {
-  const fs = module.FS;
   const image = keptImages.get(putId);
   const imageName = `${folder}.d88`;
   const outputName = `${folder}-put.d88`;
-  fs.mkdir(kPutDirectory);
-  fs.chdir(kPutDirectory);
+  const given = [];
+  for (const {name, file} of files) {
+    given.push({name, bytes: new Uint8Array(await file.arrayBuffer())});
+  }
+  const placed = [];
   let run;
   try {
-    fs.writeFile(imageName, image);
-    for (const {name, file} of files) {
-      fs.writeFile(name, new Uint8Array(await file.arrayBuffer()), {canOwn: true});
+    const placedImage = placeImage(module, image);
+    placed.push(placedImage);
+    for (const {name, bytes} of given) {
+      const file = placeImage(module, bytes);
+      placed.push(file);
+      module.ccall('WebGivePutFile', null, ['string', 'number', 'number'],
+                   [name, file.address, file.size]);
     }
-    run = runCommand(module, 'WebPut', imageName, outputName, force ? 1 : 0);
-    run.bytes = fs.analyzePath(outputName).exists ? fs.readFile(outputName).buffer : null;
+    run = runCommand(module, 'WebPut', imageName, placedImage.address, placedImage.size,
+                     outputName, force ? 1 : 0);
+    run.bytes = null;
+    if (run.status === 0) {
+      const address = module.ccall('WebPutCopy', 'number');
+      run.bytes = module.HEAPU8.slice(address, address + module.ccall('WebPutCopySize', 'number'))
+          .buffer;
+    }
   } finally {
-    for (const name of fs.readdir('.').filter((entry) => entry !== '.' && entry !== '..')) {
-      fs.unlink(name);
+    module.ccall('WebDropPut', null, [], []);
+    for (const bytes of placed) {
+      freeImage(module, bytes);
     }
-    fs.chdir('/');
-    fs.rmdir(kPutDirectory);
   }
   return {...run, name: outputName};
 }
