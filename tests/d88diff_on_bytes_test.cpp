@@ -19,17 +19,6 @@ namespace tasvek_test {
 
 namespace {
 
-// What a stream written by the comparison holds, read back from its start; closes it.
-std::string StreamBytes(std::FILE* stream) {
-  std::string bytes;
-  std::rewind(stream);
-  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-    bytes += static_cast<char>(c);
-  }
-  static_cast<void>(std::fclose(stream));
-  return bytes;
-}
-
 ProcessResult CompareOnBytes(bool json, const ImageBytes& a, const ImageBytes& b) {
   ProcessResult result;
   std::FILE* out = std::tmpfile();

@@ -344,17 +344,6 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
   }
 }
 
-// What a stream written by the command holds, read back from its start.
-std::string StreamBytes(std::FILE* stream) {
-  std::string bytes;
-  std::rewind(stream);
-  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-    bytes += static_cast<char>(c);
-  }
-  static_cast<void>(std::fclose(stream));
-  return bytes;
-}
-
 // The report on bytes held in memory is the report on a file of those bytes: the same status,
 // output and messages, for plain images, archives, damaged archives and what is neither.
 TEST(D88InfoArchiveTest, ReportOnBytesInMemoryIsTheReportOnAFileOfThem) {

@@ -27,17 +27,6 @@ namespace fs = std::filesystem;
 
 using Files = std::map<std::string, Bytes>;
 
-// What a stream written by the entry holds, read back from its start; closes it.
-std::string StreamBytes(std::FILE* stream) {
-  std::string bytes;
-  std::rewind(stream);
-  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
-    bytes += static_cast<char>(c);
-  }
-  static_cast<void>(std::fclose(stream));
-  return bytes;
-}
-
 struct PutRun {
   int status = -1;
   std::string out;

@@ -3,6 +3,7 @@
 #ifndef TESTS_TEXT_STREAM_H_
 #define TESTS_TEXT_STREAM_H_
 
+#include <cstdio>
 #include <string>
 
 namespace tasvek_test {
@@ -38,6 +39,17 @@ inline std::string PlainText(const std::string& bytes) {
     }
   }
   return text;
+}
+
+// What a stream written by the code under test holds, read back from its start; closes it.
+inline std::string StreamBytes(std::FILE* stream) {
+  std::string bytes;
+  std::rewind(stream);
+  for (int c = std::fgetc(stream); c != EOF; c = std::fgetc(stream)) {
+    bytes += static_cast<char>(c);
+  }
+  static_cast<void>(std::fclose(stream));
+  return bytes;
 }
 
 }  // namespace tasvek_test
