@@ -14,6 +14,7 @@
 
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
+#include "tests/put_files.h"
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
 
@@ -28,19 +29,6 @@ const char kOutputName[] = "out.d88";
 const Bytes kOldOutput = {'o', 'l', 'd'};
 
 using Files = std::map<std::string, Bytes>;
-
-// A file of `length` bytes that differs from every sector of a standard disk.
-Bytes Changed(char tag, std::size_t length) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<unsigned char>(tag + i % 7);
-  }
-  return bytes;
-}
-
-const Bytes kNewProg = Changed('p', 47104);
-const Bytes kNewOp = Changed('o', 1280);
-const Bytes kNewCast = Changed('c', 1536);
 
 // The record of sector `r` of `track` in a disk whose tracks hold sectors 1..16 in order.
 SectorRecord& Record(DiskData& disk, int track, int r) {

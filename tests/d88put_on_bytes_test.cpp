@@ -16,6 +16,7 @@
 #include "put/d88put_command.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
+#include "tests/put_files.h"
 #include "tests/temp_dir.h"
 #include "tests/text_stream.h"
 
@@ -80,19 +81,6 @@ PutRun PutAsProcess(bool force, const std::string& imageName, const Bytes& image
   }
   return run;
 }
-
-// A file of `length` bytes that differs from every sector of a standard disk.
-Bytes Changed(char tag, std::size_t length) {
-  Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    bytes[i] = static_cast<unsigned char>(tag + i % 7);
-  }
-  return bytes;
-}
-
-const Bytes kNewProg = Changed('p', 47104);
-const Bytes kNewOp = Changed('o', 1280);
-const Bytes kNewCast = Changed('c', 1536);
 
 Bytes Plain() { return BuildDisk(CutTracksOnly('A')); }
 
