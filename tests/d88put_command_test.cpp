@@ -497,21 +497,10 @@ TEST(D88PutCommandTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
 
-// A hostile image: the first record header of track 35 lies in the last 16 bytes of PROG's
-// first sector, with a data size that leads the scan on to the real track 35's second record.
-// Putting a PROG that changes those bytes would lose OP's sectors.
+// The hostile image of tests/put_files.h: putting a PROG that changes the planted header would
+// lose OP's sectors.
 TEST(D88PutCommandTest, RefusesRunsThatWouldNotReadBack) {
-  DiskData disk = Disk();
-  Bytes image = BuildDisk(disk);
-  const std::size_t progData = 688 + 16;
-  const std::size_t fakeHeader = progData + 240;
-  const std::size_t track35 = 688 + std::size_t{13} * 16 * 272;  // tracks 2..13 and 34 before it
-  Bytes header = {17, 1, 1, 1, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const std::size_t dataSize = track35 + 272 - (fakeHeader + 16);
-  header.push_back(static_cast<unsigned char>(dataSize & 0xFF));
-  header.push_back(static_cast<unsigned char>(dataSize >> 8));
-  std::copy(header.begin(), header.end(), image.begin() + static_cast<std::ptrdiff_t>(fakeHeader));
-  PutLe32(image, 0x20 + 4 * 35, static_cast<std::uint32_t>(fakeHeader));
+  const Bytes image = WithRunsThatWouldNotReadBack(BuildDisk(Disk()));
 
   TempDir dir;
   WriteFile(dir.Path() / kImageName, image);

@@ -95,21 +95,8 @@ Bytes Flagged() {
   return BuildDisk(disk);
 }
 
-// The first record header of track 35 lies in the last 16 bytes of PROG's first sector, with a
-// data size that leads the scan on to the real track 35's second record: a PROG that changes
-// those bytes would lose OP's sectors.
-Bytes Hostile() {
-  Bytes image = Plain();
-  const std::size_t fakeHeader = 688 + 16 + 240;
-  const std::size_t track35 = 688 + std::size_t{13} * 16 * 272;
-  Bytes header = {17, 1, 1, 1, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const std::size_t dataSize = track35 + 272 - (fakeHeader + 16);
-  header.push_back(static_cast<unsigned char>(dataSize & 0xFF));
-  header.push_back(static_cast<unsigned char>(dataSize >> 8));
-  std::copy(header.begin(), header.end(), image.begin() + static_cast<std::ptrdiff_t>(fakeHeader));
-  PutLe32(image, 0x20 + 4 * 35, static_cast<std::uint32_t>(fakeHeader));
-  return image;
-}
+// The hostile image of tests/put_files.h.
+Bytes Hostile() { return WithRunsThatWouldNotReadBack(Plain()); }
 
 struct BytesCase {
   const char* what;
