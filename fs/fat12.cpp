@@ -1,0 +1,5 @@
+#include "fs/kinds.h"
+
+bool MountFat12(const DiskSectors& /*disk*/, bool /*forced*/, FsVolume& /*volume*/) {
+  return false;
+}

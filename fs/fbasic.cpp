@@ -1,0 +1,5 @@
+#include "fs/kinds.h"
+
+bool MountFbasic(const DiskSectors& /*disk*/, bool /*forced*/, FsVolume& /*volume*/) {
+  return false;
+}

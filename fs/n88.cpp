@@ -1,0 +1,3 @@
+#include "fs/kinds.h"
+
+bool MountN88(const DiskSectors& /*disk*/, bool /*forced*/, FsVolume& /*volume*/) { return false; }
