@@ -1,7 +1,9 @@
 #include "tests/image_builder.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <utility>
 
 #include "d88/d88_layout.h"
 
@@ -123,6 +125,37 @@ Bytes Concat(const std::vector<Bytes>& disks) {
     bytes.insert(bytes.end(), disk.begin(), disk.end());
   }
   return bytes;
+}
+
+DiskData DiskOfRawImage(const Bytes& raw, const RawGeometry& geometry) {
+  DiskData disk;
+  disk.mediaType = geometry.mediaType;
+  const std::size_t sectorSize = std::size_t{128} << geometry.n;
+  std::size_t at = 0;
+  for (int c = 0; c < geometry.cylinders; ++c) {
+    for (int h = 0; h < geometry.heads; ++h) {
+      TrackData track;
+      track.track = c * geometry.heads + h;
+      for (int s = 0; s < geometry.sectorsPerTrack; ++s) {
+        SectorRecord record;
+        record.c = c;
+        record.h = h;
+        record.r = geometry.firstR + s;
+        record.n = geometry.n;
+        record.sectorCount = geometry.sectorsPerTrack;
+        record.data.assign(sectorSize, 0);
+        if (at < raw.size()) {
+          const std::size_t take = std::min(sectorSize, raw.size() - at);
+          std::copy(raw.begin() + static_cast<std::ptrdiff_t>(at),
+                    raw.begin() + static_cast<std::ptrdiff_t>(at + take), record.data.begin());
+        }
+        at += sectorSize;
+        track.records.push_back(std::move(record));
+      }
+      disk.tracks.push_back(std::move(track));
+    }
+  }
+  return disk;
 }
 
 }  // namespace tasvek_test

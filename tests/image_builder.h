@@ -65,6 +65,19 @@ DiskData CutTracksOnly(char diskTag);
 // Drops track `track` from the disk, so that its offset becomes 0.
 void RemoveTrack(DiskData& disk, int track);
 
+// A raw sector image (as mformat or mkfs.cpm write one: every sector in order, track by
+// track, head by head) as one D88 disk: track index c * heads + h, sectors R = firstR on,
+// IDs C = c, H = h, size code n, each record claiming `sectorsPerTrack`.
+struct RawGeometry {
+  int cylinders = 0;
+  int heads = 2;
+  int sectorsPerTrack = 0;
+  int n = 1;  // 128 << n bytes a sector
+  int firstR = 1;
+  int mediaType = 0;
+};
+DiskData DiskOfRawImage(const Bytes& raw, const RawGeometry& geometry);
+
 // Concatenates disks into one image, or any pieces of one into a whole.
 Bytes Concat(const std::vector<Bytes>& disks);
 
