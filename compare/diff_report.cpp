@@ -46,6 +46,9 @@ std::string AspectText(const Aspect& x) {
   if (x.what == "data_size") {
     return "data size " + Number(x.a) + " in A, " + Number(x.b) + " in B";
   }
+  if (x.what == "read") {
+    return std::string("a read of its ID finds it in ") + (x.a != 0 ? "A" : "B") + " only";
+  }
   if (x.what == "status" || x.what == "density") {
     return FlagByteText(x.what.c_str(), x.a, x.b);
   }
@@ -189,7 +192,7 @@ std::string AspectValues(const Aspect& x) {
   if (x.what == "disk" || x.what == "record") {
     a = Presence(x.a);
     b = Presence(x.b);
-  } else if (x.what == "header_read" || x.what == "listing_stops") {
+  } else if (x.what == "header_read" || x.what == "listing_stops" || x.what == "read") {
     a = x.a != 0 ? "true" : "false";
     b = x.b != 0 ? "true" : "false";
   } else if (x.what == "track") {

@@ -8,6 +8,7 @@
 
 #include "cut/cut_run.h"
 #include "cut/cut_table.h"
+#include "d88/record_match.h"
 #include "d88/sector_run.h"
 #include "report/escaped_text.h"
 
@@ -19,6 +20,9 @@ using IdKey = std::tuple<int, int, int, int>;
 struct RecordView {
   RecordFields f;
   std::int64_t dataStart = 0;  // file offset of the record's data
+  // A read of its ID finds it: it is the first record of its ID, and the scan of the track
+  // reaches it (no record before ends the scan, nor does its own sector count of 0).
+  bool read = false;
 };
 
 IdKey KeyOf(const RecordView& r) { return IdKey{r.f.c, r.f.h, r.f.r, r.f.n}; }
@@ -39,9 +43,20 @@ TrackView ViewTrack(const ImageSurvey& survey, const TrackFacts& listed) {
   view.listedInFull = t.sameAsTrack < 0 && t.stop == ListingStop::kNone;
   view.records.reserve(t.records.size());
   std::int64_t at = t.start;
-  for (const RecordHeader& header : t.records) {
-    const RecordFields f = FieldsOf(header);
-    view.records.push_back(RecordView{f, at + d88::kSectorHeaderSize});
+  std::set<IdKey> ids;
+  bool reached = true;
+  const d88::WantedId none{false, {}};
+  for (std::size_t i = 0; i < t.records.size(); ++i) {
+    const unsigned char* header = t.records[i].data();
+    const RecordFields f = FieldsOf(t.records[i]);
+    RecordView r{f, at + d88::kSectorHeaderSize};
+    const bool first = ids.insert(KeyOf(r)).second;
+    const auto index = static_cast<std::int64_t>(i);
+    r.read = reached && first &&
+             d88::MatchRecord(header, index, d88::MakeWantedId(f.c, f.h, f.r, f.n)) ==
+                 d88::RecordMatch::kFound;
+    reached = reached && d88::MatchRecord(header, index, none) == d88::RecordMatch::kGoOn;
+    view.records.push_back(r);
     at += d88::kSectorHeaderSize + std::int64_t{f.dataSize};
   }
   return view;
@@ -217,6 +232,9 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
       const RecordView& rb = b.records[found->second[copy]];
       CompareData(cmp, ra, rb, d);
       CompareField("data_size", ra.f.dataSize, rb.f.dataSize, d);
+      // Sector counts decide where a read's scan of the track ends: a pair alike in every
+      // field may still be found by a read of its ID in one image only.
+      CompareField("read", ra.read ? 1 : 0, rb.read ? 1 : 0, d);
       CompareField("status", ra.f.status, rb.f.status, d);
       CompareField("deleted", ra.f.deleted, rb.f.deleted, d);
       CompareField("density", ra.f.density, rb.f.density, d);

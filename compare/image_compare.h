@@ -24,8 +24,9 @@ constexpr int kMaxListedCutSectors = 8;
 // One way in which a pair differs. For "disk", "track" and "record" one side is absent
 // (-1) and the other holds 1 (a disk, a record) or the number of records (a track).
 struct Aspect {
-  std::string what;  // "disk", "header_read", "track", "record", "data_size", "status",
-                     // "deleted", "density", "data", "data_length"; and two that say what is
+  std::string what;  // "disk", "header_read", "track", "record", "data_size", "read" (a, b:
+                     // 1 where a read of its ID finds the record), "status", "deleted",
+                     // "density", "data", "data_length"; and two that say what is
                      // left uncompared: "listing_stops" (a, b: 1 for the side whose listing
                      // stops early) and "data_budget" (a: the budget in bytes)
   std::int64_t a = 0;

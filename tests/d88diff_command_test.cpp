@@ -219,6 +219,12 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 34, 9).deleted = 0x10; })); }, 1,
        "disk 0 track 34 R 9: mark 0x10 in B\n" + allSame +
            "sector data differ: 1 difference, 0 header differences\n"},
+      {"a sector count of 0, which ends a read's scan before the ID is compared", base,
+       [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 34, 15).sectorCount = 0; })); },
+       1,
+       "disk 0 track 34 R 15: a read of its ID finds it in A only\n"
+       "disk 0 track 34 R 16: a read of its ID finds it in A only\n" +
+           allSame + "sector data differ: 2 differences, 0 header differences\n"},
       {"a density, in A",
        [] { return BuildDisk(Changed([](DiskData& d) { RecordOf(d, 2, 1).density = 0x40; })); },
        base, 1,
