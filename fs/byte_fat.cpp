@@ -114,3 +114,32 @@ void CheckClusterOwners(const std::vector<ClusterEntry>& fat, const std::vector<
     }
   }
 }
+
+bool PrintableName(const unsigned char* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    const unsigned char b = bytes[i];
+    if (!((b >= 0x20 && b < 0x7F) || (b >= 0xA1 && b <= 0xDF))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string TrimmedName(const unsigned char* bytes, int count) {
+  while (count > 0 && bytes[count - 1] == ' ') {
+    --count;
+  }
+  return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+}
+
+void AddMisfit(FsVolume& volume, FsMisfit misfit) {
+  for (const FsFault& fault : volume.faults) {
+    if (fault.kind == FsFaultKind::kMisfit && fault.misfit == misfit) {
+      return;
+    }
+  }
+  FsFault fault;
+  fault.kind = FsFaultKind::kMisfit;
+  fault.misfit = misfit;
+  volume.faults.push_back(fault);
+}

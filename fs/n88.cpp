@@ -70,41 +70,11 @@ ClusterEntry DecodeEntry(unsigned char code, const N88Layout& layout) {
   return entry;
 }
 
-// A name's bytes as N88-BASIC writes them: ASCII and JIS X 0201 katakana.
-bool PrintableName(const unsigned char* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
-    const unsigned char b = bytes[i];
-    if (!((b >= 0x20 && b < 0x7F) || (b >= 0xA1 && b <= 0xDF))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string Trimmed(const unsigned char* bytes, int count) {
-  while (count > 0 && bytes[count - 1] == ' ') {
-    --count;
-  }
-  return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-}
-
 FsFileType TypeOf(int attributes) {
   if ((attributes & kAttributeBinary) != 0) {
     return FsFileType::kBinary;
   }
   return (attributes & kAttributeTokenized) != 0 ? FsFileType::kBasic : FsFileType::kAscii;
-}
-
-void AddMisfit(FsVolume& volume, FsMisfit misfit) {
-  for (const FsFault& fault : volume.faults) {
-    if (fault.kind == FsFaultKind::kMisfit && fault.misfit == misfit) {
-      return;
-    }
-  }
-  FsFault fault;
-  fault.kind = FsFaultKind::kMisfit;
-  fault.misfit = misfit;
-  volume.faults.push_back(fault);
 }
 
 // The system track holds all its sectors, each of 256 bytes.
@@ -185,8 +155,8 @@ void ReadDirectory(const DiskSectors& disk, const N88Layout& layout,
       const int fileIndex = static_cast<int>(volume.files.size());
       FsFile file;
       file.directoryIndex = index;
-      const std::string name = Trimmed(entry, kNameBytes);
-      const std::string ext = Trimmed(entry + kNameBytes, kExtBytes);
+      const std::string name = TrimmedName(entry, kNameBytes);
+      const std::string ext = TrimmedName(entry + kNameBytes, kExtBytes);
       file.name = ext.empty() ? name : name + "." + ext;
       file.attributes = entry[kAttributeAt];
       file.type = TypeOf(file.attributes);
