@@ -45,6 +45,10 @@ struct HuDisk {
     if (hd) {
       SetFat(2, 0x8F, true);
     }
+    // Past the last cluster the FAT reads 0x8F, as on a real 2D disk.
+    for (int c = hd ? 250 : 80; c < (hd ? 256 : 128); ++c) {
+      SetFat(c, 0x8F, true);
+    }
   }
   int FatTrack() const { return hd ? 1 : 0; }
   int FatR() const { return hd ? 3 : 15; }
