@@ -1,6 +1,8 @@
 #include "fs/byte_fat.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 void ClusterSector(const ClusterGeometry& geometry, std::int64_t cluster, int index, int& track,
                    int& r) {
@@ -142,4 +144,17 @@ void AddMisfit(FsVolume& volume, FsMisfit misfit) {
   fault.kind = FsFaultKind::kMisfit;
   fault.misfit = misfit;
   volume.faults.push_back(fault);
+}
+
+std::string JoinedName(std::string name, const std::string& ext) {
+  if (!ext.empty()) {
+    name += '.';
+    name += ext;
+  }
+  return name;
+}
+
+bool HasMisfit(const FsVolume& volume) {
+  return std::any_of(volume.faults.begin(), volume.faults.end(),
+                     [](const FsFault& fault) { return fault.kind == FsFaultKind::kMisfit; });
 }

@@ -53,7 +53,13 @@ bool PrintableName(const unsigned char* bytes, int count);
 // The `count` bytes with their trailing space padding cut.
 std::string TrimmedName(const unsigned char* bytes, int count);
 
+// "NAME.EXT", or "NAME" when the extension is blank.
+std::string JoinedName(std::string name, const std::string& ext);
+
 // Records the misfit once.
 void AddMisfit(FsVolume& volume, FsMisfit misfit);
+
+// Whether a check of the kind failed.
+bool HasMisfit(const FsVolume& volume);
 
 #endif  // FS_BYTE_FAT_H_

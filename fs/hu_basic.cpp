@@ -180,15 +180,14 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
   FsFile file;
   file.parent = parent;
   file.directoryIndex = index;
-  const std::string name = TrimmedName(entry + kNameAt, kNameBytes);
-  const std::string ext = TrimmedName(entry + kNameAt + kNameBytes, kExtBytes);
-  file.name = ext.empty() ? name : name + "." + ext;
+  file.name = JoinedName(TrimmedName(entry + kNameAt, kNameBytes),
+                         TrimmedName(entry + kNameAt + kNameBytes, kExtBytes));
   file.attributes = entry[0];
   file.type = TypeOf(entry[0]);
   file.loadAddress = Le16(entry + kLoadAt);
   file.execAddress = Le16(entry + kExecAt);
   file.date = DateOf(entry + kDateAt);
-  if (!PrintableName(entry + kNameAt, kNameBytes + kExtBytes) || name.empty() ||
+  if (!PrintableName(entry + kNameAt, kNameBytes + kExtBytes) || entry[kNameAt] == ' ' ||
       (entry[0] & kModeTypes) == 0) {
     AddMisfit(volume, FsMisfit::kDirectory);
   }
@@ -316,6 +315,7 @@ bool MountLayout(const DiskSectors& disk, const HuLayout& layout, FsVolume& volu
   }
   volume.freeBytes = volume.freeUnits * volume.unitBytes;
   std::vector<std::pair<int, int>> root;
+  root.reserve(kDirectorySectors);
   for (int s = 0; s < kDirectorySectors; ++s) {
     root.emplace_back(layout.directoryTrack, layout.directoryFirstR + s);
   }
@@ -327,12 +327,7 @@ bool MountLayout(const DiskSectors& disk, const HuLayout& layout, FsVolume& volu
   DirectoryRead read{disk, layout, fat, volume, std::vector<bool>(fat.size(), false)};
   ReadEntries(read, root, -1, 0);
   CheckClusterOwners(fat, system, volume);
-  for (const FsFault& fault : volume.faults) {
-    if (fault.kind == FsFaultKind::kMisfit) {
-      return false;
-    }
-  }
-  return true;
+  return !HasMisfit(volume);
 }
 
 // The layout a forced read takes: 2HD where the directory's track has 26 sectors.

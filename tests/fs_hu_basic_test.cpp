@@ -375,5 +375,31 @@ TEST(HuBasicTest, EachKindOnTheOthersDisk) {
   }
 }
 
+// Disks of arbitrary bytes, 2D and 2HD, each kind forced on them: every chain walk ends, every
+// piece lies in a sector the disk holds.
+TEST(HuBasicTest, ForcedOnArbitraryBytes) {
+  std::uint32_t state = 12345;
+  for (int round = 0; round < 8; ++round) {
+    const bool hd = round % 2 == 1;
+    RawDisk raw(hd ? 154 : 80, hd ? 26 : 16, 256, 0);
+    for (unsigned char& b : raw.bytes) {
+      state = state * 1103515245u + 12345u;
+      // Mostly small values, so that many entries read as chains into the disk.
+      b = static_cast<unsigned char>((state >> 16) % (round < 4 ? 256 : 96));
+    }
+    const Bytes image = BuildDisk(raw.AsDisk(hd ? 0x20 : 0x00));
+    for (const FsKind kind : {FsKind::kHu, FsKind::kN88}) {
+      const MountedImage mounted(image, kind);
+      EXPECT_EQ(mounted.volume.kind, kind);
+      for (const FsFile& file : mounted.volume.files) {
+        for (const FsPiece& piece : file.pieces) {
+          EXPECT_NE(FindSector(mounted.sectors, piece.track, piece.r, piece.n), nullptr);
+        }
+        EXPECT_LE(file.units.size(), 250u);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tasvek_test
