@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ struct HuDisk {
     const int logical = c * 16 + s;
     return raw.Sector(logical / raw.sectorsPerTrack, logical % raw.sectorsPerTrack + 1);
   }
-  void WriteEntry(unsigned char* entry, const HuFile& file) {
+  static void WriteEntry(unsigned char* entry, const HuFile& file) {
     std::fill(entry, entry + 32, 0);
     entry[0] = static_cast<unsigned char>(file.mode);
     const std::string name = (file.name + std::string(13, ' ')).substr(0, 13) +
@@ -106,7 +107,7 @@ struct HuDisk {
     }
   }
   void Add(const HuFile& file) {
-    WriteEntry(Directory(entries / 8) + (entries % 8) * 32, file);
+    WriteEntry(Directory(entries / 8) + static_cast<std::ptrdiff_t>(entries % 8) * 32, file);
     ++entries;
     WriteChain(file);
   }
@@ -154,7 +155,7 @@ TEST(HuBasicTest, FilesListAsBuilt) {
        {0x04, "LOG", "", 0, {6, 9}, 3},
        "LOG",
        FsFileType::kAscii,
-       (16 + 3) * 256},
+       4864},  // (16 + 3) sectors
       {"a chain not contiguous",
        false,
        {0x01, "SPLIT", "", 9000, {30, 4, 70}, 4},
@@ -263,7 +264,7 @@ TEST(HuBasicTest, ASubdirectory) {
     std::fill(disk.ClusterSector(20, s), disk.ClusterSector(20, s) + 256, 0xFF);
   }
   const HuFile inner{0x02, "INNER", "", 600, {22}, 3};
-  disk.WriteEntry(sub, inner);
+  HuDisk::WriteEntry(sub, inner);
   disk.WriteChain(inner);
   const MountedImage mounted(disk.Image());
   ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
@@ -332,6 +333,64 @@ TEST(HuBasicTest, FaultsOfTheTableAndChains) {
     EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
     EXPECT_EQ(FaultList(forced.volume), row.faults);
   }
+}
+
+// The FAT's first bytes and the three entries of a public 2D disk (x1ndp_sample_2d.d88 of
+// github.com/X1turboAgency/x1ndp) as it holds them, so that its byte order stays a witness.
+TEST(HuBasicTest, TheSystemSectorsOfAPublicDisk) {
+  HuDisk disk;
+  const Bytes fat = {0x01, 0x8F, 0x83, 0x04, 0x8A, 0x81};
+  std::copy(fat.begin(), fat.end(), disk.raw.Sector(0, 15));
+  const char* const entries[] = {
+      "0278316e647073616d706c652020626173207403000000008660010751000200",
+      "0178316e6470202020202020202062696e20071a000000002562030020000300",
+      "016b6972616b69726120202020206e6470203f01000000002560011600000500",
+  };
+  for (int e = 0; e < 3; ++e) {
+    const std::string hex = entries[e];
+    for (std::size_t i = 0; i < 32; ++i) {
+      disk.Directory(0)[e * 32 + static_cast<int>(i)] =
+          static_cast<unsigned char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+    }
+  }
+  const MountedImage mounted(disk.Image());
+  ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
+  EXPECT_EQ(FaultList(mounted.volume), "");
+  EXPECT_EQ(mounted.volume.freeUnits, 74);
+  struct Expect {
+    const char* name;
+    FsFileType type;
+    long long size;
+    std::vector<std::int64_t> units;
+    int year, month, day, hour, minute;
+  };
+  const std::vector<Expect> expected = {
+      {"x1ndpsample.bas", FsFileType::kBasic, 884, {2}, 1986, 6, 1, 7, 51},
+      {"x1ndp.bin", FsFileType::kBinary, 6663, {3, 4}, 2025, 6, 3, 0, 20},
+      {"kirakira.ndp", FsFileType::kBinary, 319, {5}, 2025, 6, 1, 16, 0},
+  };
+  ASSERT_EQ(mounted.volume.files.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const FsFile& file = mounted.volume.files[i];
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(file.name, expected[i].name);
+    EXPECT_EQ(file.type, expected[i].type);
+    EXPECT_EQ(file.size, expected[i].size);
+    EXPECT_EQ(file.units, expected[i].units);
+    EXPECT_EQ(file.loadAddress, 0);
+    EXPECT_EQ(file.execAddress, 0);
+    EXPECT_EQ(file.date.year, expected[i].year);
+    EXPECT_EQ(file.date.month, expected[i].month);
+    EXPECT_EQ(file.date.day, expected[i].day);
+    EXPECT_EQ(file.date.hour, expected[i].hour);
+    EXPECT_EQ(file.date.minute, expected[i].minute);
+  }
+  // 0x8A: the second cluster's sectors 1-11 hold the rest of x1ndp.bin's 6,663 bytes.
+  const FsFile& bin = mounted.volume.files[1];
+  ASSERT_EQ(bin.pieces.size(), 27u);
+  EXPECT_EQ(bin.pieces[26].track, 4);
+  EXPECT_EQ(bin.pieces[26].r, 11);
+  EXPECT_EQ(bin.pieces[26].length, 6663 - 26 * 256);
 }
 
 // N88-BASIC's system track as a fixture of its own: directory ended, FAT copies marking
