@@ -228,6 +228,17 @@ TEST(HuBasicTest, VolumeFiguresAndDate) {
   }
 }
 
+TEST(HuBasicTest, FreshlyFormattedDisksHaveNoFiles) {
+  for (const bool hd : {false, true}) {
+    const MountedImage mounted(HuDisk(hd).Image());
+    ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
+    EXPECT_EQ(mounted.volume.tracks, hd ? 154 : 80);
+    EXPECT_TRUE(mounted.volume.files.empty());
+    EXPECT_EQ(mounted.volume.freeUnits, hd ? 247 : 78);
+    EXPECT_EQ(FaultList(mounted.volume), "");
+  }
+}
+
 TEST(HuBasicTest, DeletedEntriesEndMarkerAndAFullDirectory) {
   HuDisk disk;
   disk.Add({0x01, "GONE", "", 10, {10}, 1});

@@ -150,6 +150,14 @@ TEST(N88Test, VolumeFiguresOfA2dDisk) {
   EXPECT_EQ(file.pieces[8].length, 256);
 }
 
+TEST(N88Test, AFreshlyFormattedDiskHasNoFiles) {
+  const MountedImage mounted(N88Disk().Image());
+  ASSERT_EQ(mounted.volume.kind, FsKind::kN88);
+  EXPECT_TRUE(mounted.volume.files.empty());
+  EXPECT_EQ(mounted.volume.freeUnits, 158);
+  EXPECT_EQ(FaultList(mounted.volume), "");
+}
+
 TEST(N88Test, DeletedEntriesAndTheEndMarker) {
   N88Disk disk;
   disk.Add({"GONE", "", 0x80, {30}, 1});
