@@ -101,6 +101,10 @@ std::string HeaderText(const HeaderDifference& h) {
   if (h.what == "disk_size") {
     return "disk size " + SizeText(h.a) + " in A, " + SizeText(h.b) + " in B";
   }
+  if (h.what == "unformatted_tracks") {
+    return "unformatted tracks, only zero bytes and no sector data: " + Number(h.a) + " in A, " +
+           Number(h.b) + " in B, first track " + Number(h.at);
+  }
   if (h.what == "track_offsets") {
     return "track offsets differ for " + Plural(h.count, "track", "tracks") + ", first track " +
            Number(h.at) + ": " + SizeText(h.a) + " in A, " + SizeText(h.b) + " in B";
@@ -248,7 +252,7 @@ std::string HeaderJson(const HeaderDifference& h) {
   } else {
     json += Key("a") + Number(h.a) + ',' + Key("b") + Number(h.b);
   }
-  if (h.what == "track_offsets") {
+  if (h.what == "track_offsets" || h.what == "unformatted_tracks") {
     json += ',' + Key("count") + Number(h.count) + ',' + Key("track") + Number(h.at);
   } else if (h.what == "padding") {
     json += ',' + Key("count") + Number(h.count) + ',' + Key("offset") + Number(h.at);

@@ -262,6 +262,11 @@ const TrackFacts* FindTrack(const DiskFacts& disk, int track) {
   return nullptr;
 }
 
+// A zero-filled slot (its own or that of the earlier track at its start) holds no sector.
+bool IsUnformatted(const ImageSurvey& image, const TrackFacts* t) {
+  return t != nullptr && RecordsOf(image, *t).unformatted;
+}
+
 void AddHeaderField(Comparison& c, int disk, const char* what, std::int64_t a, std::int64_t b) {
   if (a != b) {
     HeaderDifference h;
@@ -342,9 +347,23 @@ void CompareDisks(Comparer& cmp, const ImageSurvey& imageA, const DiskFacts& a,
   CompareHeaders(cmp.result, a, b);
   const DiskFacts& tracksA = TracksOf(imageA, a);
   const DiskFacts& tracksB = TracksOf(imageB, b);
+  // Unformatted tracks are compared as no track, and those of one image only are listed with
+  // the header's fields: a dump with spare slots and one without them hold the same sectors.
+  HeaderDifference unformatted;
+  unformatted.disk = a.index;
+  unformatted.what = "unformatted_tracks";
   for (int track = 0; track < d88::kTrackCount; ++track) {
     const TrackFacts* ta = FindTrack(tracksA, track);
     const TrackFacts* tb = FindTrack(tracksB, track);
+    const bool blankA = IsUnformatted(imageA, ta);
+    const bool blankB = IsUnformatted(imageB, tb);
+    if (blankA != blankB && unformatted.count++ == 0) {
+      unformatted.at = track;
+    }
+    unformatted.a += blankA && !blankB ? 1 : 0;
+    unformatted.b += blankB && !blankA ? 1 : 0;
+    ta = blankA ? nullptr : ta;
+    tb = blankB ? nullptr : tb;
     if (ta != nullptr && tb != nullptr) {
       CompareTracks(cmp, a.index, ViewTrack(imageA, *ta), ViewTrack(imageB, *tb));
     } else if (ta != nullptr || tb != nullptr) {
@@ -358,6 +377,9 @@ void CompareDisks(Comparer& cmp, const ImageSurvey& imageA, const DiskFacts& a,
       cmp.Add(d);
     }
     cmp.EndTrack(a.index, track);
+  }
+  if (unformatted.count > 0) {
+    cmp.result.headerDifferences.push_back(unformatted);
   }
 }
 

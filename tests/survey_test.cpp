@@ -229,6 +229,28 @@ TEST(SurveyTest, DigestsTheSectorDataOfEveryDiskAsItsFramingSays) {
   EXPECT_NE(FramedDataSha1({first, second}), FramedDataSha1({first, changedLast}));
 }
 
+// Zero-filled slots hold no sector: a dump that keeps one for each track it never formatted
+// (one of them also named by a second entry) digests as one that stores no such track, on
+// the first disk and on a second one alike.
+TEST(SurveyTest, LeavesUnformattedTracksOutOfTheDigest) {
+  if (!HaveSha1()) {
+    GTEST_SKIP() << "built without a SHA-1 library";
+  }
+  const DiskData first = OneTrackDisk();
+  const Bytes compact = BuildDisk(first);
+  const Bytes slotted = WithZeroSlots(compact, 80, 83, 0x1600);
+  const Bytes shared = WithTrackOffset(slotted, 81, static_cast<std::uint32_t>(compact.size()));
+  const std::string digest = FramedDataSha1({first});
+  const std::string twoDisks = FramedDataSha1({first, first});
+  D88Reader reader;
+  const ImageSurvey s = SurveyOf(slotted, reader);
+  EXPECT_EQ(Summary(s), "disks 1 | 0:4 80:0 81:0 82:0 83:0");
+  EXPECT_EQ(s.data.sha1, digest);
+  EXPECT_EQ(SurveyOf(shared, reader).data.sha1, digest);
+  EXPECT_EQ(SurveyOf(Concat({compact, slotted}), reader).data.sha1, twoDisks);
+  EXPECT_EQ(SurveyOf(Concat({slotted, shared}), reader).data.sha1, twoDisks);
+}
+
 // Two readers on two threads, each surveying its own image again and again, find what each
 // finds alone: the survey keeps nothing of its own between calls.
 TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
