@@ -57,8 +57,8 @@ std::string AspectText(const Aspect& x) {
                         : Number(x.count) + " data bytes differ from offset " + Hex(x.offset);
   }
   if (x.what == "data_length") {
-    return "data cut short by the end of the file: " + Number(x.a) + " bytes in A, " + Number(x.b) +
-           " in B";
+    return "data cut short by the end of the file: " + Plural(x.a, "byte", "bytes") + " in A, " +
+           Number(x.b) + " in B";
   }
   if (x.what == "data_budget") {
     return "data not compared from here on: the comparison reads at most " + Number(x.a) +

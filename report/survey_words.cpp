@@ -288,8 +288,9 @@ std::string NoteText(const Note& n) {
              " bytes; the disk's name is its first 16";
     case NoteKind::kTrailingPadding:
     default:
-      return SizeText(At(v, 1)) + " bytes of " + Hex(At(v, 2)) + " from offset " +
-             SizeText(At(v, 0)) + " to the end of the file are padding, no disk";
+      return ByteCountText(At(v, 1)) + " of " + Hex(At(v, 2)) + " from offset " +
+             SizeText(At(v, 0)) + " to the end of the file " + (At(v, 1) == 1 ? "is" : "are") +
+             " padding, no disk";
   }
 }
 

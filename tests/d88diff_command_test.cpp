@@ -357,6 +357,15 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        1,
        "disk 0 track 36 R 16: data cut short by the end of the file: 256 bytes in A, 156 in B\n" +
            allSame + "sector data differ: 1 difference, 0 header differences\n"},
+      {"one byte of data left by the end of A's file",
+       [] {
+         Bytes image = BuildDisk(Base());
+         image.resize(image.size() - 255);
+         return image;
+       },
+       base, 1,
+       "disk 0 track 36 R 16: data cut short by the end of the file: 1 byte in A, 256 in B\n" +
+           allSame + "sector data differ: 1 difference, 0 header differences\n"},
       // Named, as a header of only zero bytes is no disk at all.
       {"no disk in either: two headers cut short",
        [] {

@@ -177,6 +177,11 @@ TEST(SurveyWordsTest, NamesAndWordsEachNoteWithItsJsonMembers) {
        "no disk",
        {{"offset", 1264}, {"bytes", 300}, {"value", 26}},
        {}},
+      {{N::kTrailingPadding, -1, {1264, 1, 0x1A}, ""},
+       "trailing_padding",
+       "1 byte of 0x1A from offset 1264 (0x4F0) to the end of the file is padding, no disk",
+       {{"offset", 1264}, {"bytes", 1}, {"value", 26}},
+       {}},
   };
   for (const NoteCase& c : cases) {
     EXPECT_STREQ(NoteName(c.note.kind), c.name);
