@@ -175,7 +175,7 @@ TEST(D88InfoTextTest, ReportsSeveralDisksAndTheirTracks) {
       "  name: \"SECOND\"\n"
       "  media type: 0x20 (2HD)\n"
       "  write protect: 0x00 (not protected)\n"
-      "  tracks: none\n"
+      "  tracks: none, an unformatted disk: the track table names no track\n"
       "\n"
       "disk 2\n"
       "  start: 1616 (0x650)\n"
@@ -188,8 +188,15 @@ TEST(D88InfoTextTest, ReportsSeveralDisksAndTheirTracks) {
   expected += kCutTrackLines;
   expected += "\ndisk 3\n  start: " + SizeText(1616 + thirdBytes.size()) +
               "\n  size: 688 (0x2B0)\n  name: \"FOURTH\"\n  media type: 0x41\n"
-              "  write protect: 0x5A\n  tracks: none\n";
+              "  write protect: 0x5A\n"
+              "  tracks: none, an unformatted disk: the track table names no track\n";
   expected += std::string("\ncut by tasvek from disk 0\n") + kPassedOverLines;
+  expected +=
+      "\nnotes\n"
+      "  disk 1: unformatted_disk, the track table names no track: a disk never formatted, which "
+      "holds no sector\n"
+      "  disk 3: unformatted_disk, the track table names no track: a disk never formatted, which "
+      "holds no sector\n";
   EXPECT_EQ(result.out, expected);
 }
 
@@ -255,7 +262,7 @@ TEST(D88InfoTextTest, TellsWhatTasvekCutsFromADamagedImage) {
        R"([34, 17, 0, 10, 1, 0, 1, 0, 256]]]])"},
       {"one flagged sector", [](DiskData& d) { d.tracks[35].records[14].status = 0xB0; }, kWhole,
        "whole run present; 1 sector flagged: track 35 R 15 data CRC error", kWhole},
-      {"no tracks at all", [](DiskData& d) { d.tracks.clear(); },
+      {"none of the runs' tracks: tracks 0 and 1 alone", [](DiskData& d) { d.tracks.resize(2); },
        "passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read, no file: the disk has no "
        "track 2",
        "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file: the disk has "
