@@ -83,8 +83,8 @@ std::string DensityMismatchText(const std::vector<std::int64_t>& v) {
          DensityText(static_cast<int>(At(v, 1))) + " hold up to " + Number(At(v, 3)) +
          " bytes of data a track, more than the " + Number(At(v, 4)) + " bytes " +
          (fm ? "an FM" : "an MFM") + " track holds at " + Number(rate.bitsPerSecond / 1000) +
-         " kbit/s and " + Number(rate.rpm) + " rpm, the rate of the media type " +
-         Hex(mediaType) + " (" + (media != nullptr ? media : "?") +
+         " kbit/s and " + Number(rate.rpm) + " rpm, the rate of the media type " + Hex(mediaType) +
+         " (" + (media != nullptr ? media : "?") +
          "): the density byte is not the one the track was written in";
 }
 
@@ -281,7 +281,8 @@ std::string NoteText(const Note& n) {
              SizeText(At(v, 1)) + ", marking unused tracks";
     case NoteKind::kLeftoverEntries:
       return Count(At(v, 0), "entry", "entries") + " past the " + Number(At(v, 1)) +
-             " tracks of the media repeat or point into earlier tracks' data";
+             " tracks of the media " + (At(v, 0) == 1 ? "repeats or points" : "repeat or point") +
+             " into earlier tracks' data";
     case NoteKind::kSwappedSectorCounts:
       return Count(At(v, 0), "track stores its", "tracks store their") +
              " sector count byte-swapped (0x1000 for 16); the records are listed by it";
@@ -334,8 +335,10 @@ std::vector<std::pair<const char*, std::int64_t>> NoteNumbers(const Note& n) {
     case NoteKind::kMediaTypeMismatch:
       return {{"media_type", At(v, 0)}, {"tracks", At(v, 1)}, {"most_track_data", At(v, 2)}};
     case NoteKind::kDensityMismatch:
-      return {{"media_type", At(v, 0)},      {"density", At(v, 1)},
-              {"tracks", At(v, 2)},          {"most_track_data", At(v, 3)},
+      return {{"media_type", At(v, 0)},
+              {"density", At(v, 1)},
+              {"tracks", At(v, 2)},
+              {"most_track_data", At(v, 3)},
               {"track_capacity", At(v, 4)}};
     case NoteKind::kDeletedDataStatus:
       return {{"records", At(v, 0)}};
