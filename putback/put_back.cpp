@@ -257,8 +257,7 @@ std::string RefusalText(const PutOutcome& o) {
   switch (o.refusal) {
     case PutRefusal::kSize:
       return name + " is " + std::to_string(o.size) + (o.size == 1 ? " byte" : " bytes") +
-             "; its run holds " +
-             std::to_string(o.entry->length);
+             "; its run holds " + std::to_string(o.entry->length);
     case PutRefusal::kFirstSector:
       return name + ": the first sector of its run, " + SectorText(o.at) +
              ", cannot be read: " + CauseName(o.cause);

@@ -120,7 +120,8 @@ std::string UncheckedText(const CutFacts& c) {
 }
 
 std::string FillByteText(const CutFacts& c) {
-  return c.fillByte < 0 ? std::string() : "every byte " + HexByte(static_cast<unsigned>(c.fillByte));
+  return c.fillByte < 0 ? std::string()
+                        : "every byte " + HexByte(static_cast<unsigned>(c.fillByte));
 }
 
 std::string CutNotReadText() {

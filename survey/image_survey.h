@@ -123,13 +123,13 @@ enum class NoteKind {
   kUnformattedTracks,       // the unformatted tracks, by index, ascending
   kUnformattedDisk,         // none: the track table names no track
   kMediaTypeMismatch,       // the media type byte, the tracks over, the most data on a track
+  kDeletedDataStatus,       // the records with status 0x10
+  kLongName,                // none; `name` holds the name's bytes
+  kTrailingPadding,         // the padding's file offset, its length, its byte value
   // The media type byte, the density byte (0x40 FM, 0x00 MFM), the tracks whose records of
   // that density hold more data than such a track at the media's rate, the most of them on a
   // track, what such a track holds.
   kDensityMismatch,
-  kDeletedDataStatus,       // the records with status 0x10
-  kLongName,                // none; `name` holds the name's bytes
-  kTrailingPadding,         // the padding's file offset, its length, its byte value
 };
 
 struct Note {

@@ -134,10 +134,10 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
                 kDigestDataSha1 + "\",");
   for (const char* entry :
        {"\"crc32\":\"d3ea98d1\",\"sha1\":\"bbf8ca7c3bb7181caf7adfedc5516fdca9d50243\","
-       "\"fill_byte\":null}",
-       "\"crc32\":\"3f23b481\",\"sha1\":\"89870a51e6a4ed4d8e1d7ea0f23f3cdbe7152dfa\","
-       "\"fill_byte\":null}",
-       "\"flagged\":[],\"crc32\":null,\"sha1\":null,\"fill_byte\":null}]"}) {
+        "\"fill_byte\":null}",
+        "\"crc32\":\"3f23b481\",\"sha1\":\"89870a51e6a4ed4d8e1d7ea0f23f3cdbe7152dfa\","
+        "\"fill_byte\":null}",
+        "\"flagged\":[],\"crc32\":null,\"sha1\":null,\"fill_byte\":null}]"}) {
     EXPECT_NE(json.out.find(entry), std::string::npos) << entry;
   }
 }
