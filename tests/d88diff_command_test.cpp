@@ -328,7 +328,7 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
          return BuildDisk(
              Changed([](DiskData& d) { d.tracks.push_back(StandardDisk('A', 81).tracks[80]); }));
        },
-       [] { return WithZeroSlots(BuildDisk(Base()), 80, 80, 16 * 272); }, 1,
+       [] { return WithZeroSlots(BuildDisk(Base()), 80, 80, 4352); }, 1,  // 16 records of 272
        "header disk 0: unformatted tracks, only zero bytes and no sector data: 0 in A, 1 in B, "
        "first track 80\n"
        "disk 0 track 80: only in A, 16 records\n" +
