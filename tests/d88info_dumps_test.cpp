@@ -196,6 +196,9 @@ TEST(D88InfoDumpsTest, TheDataDigestIgnoresTheHeaderAndPaddingButNoRecordByte) {
          }
        },
        true},
+      // A writer of fixed slots leaves a zero-filled slot for each track it never formatted.
+      {"zero-filled slots for tracks 80-83", [](Bytes& b) { b = WithZeroSlots(b, 80, 83, 0x1600); },
+       true},
       {"one data byte", [](Bytes& b) { b[688 + 16 + 5] ^= 1; }, false},
       {"a status byte", [](Bytes& b) { b[688 + 8] = 0xA0; }, false},
       {"a deleted mark", [](Bytes& b) { b[688 + 7] = 0x10; }, false},
