@@ -60,8 +60,8 @@ std::string AspectText(const Aspect& x) {
                         : Number(x.count) + " data bytes differ from offset " + Hex(x.offset);
   }
   if (x.what == "data_length") {
-    return "data cut short by the end of the file: " + Number(x.a) + " bytes in A, " + Number(x.b) +
-           " in B";
+    return "data cut short by the end of the file: " + Plural(x.a, "byte", "bytes") + " in A, " +
+           Number(x.b) + " in B";
   }
   if (x.what == "data_budget") {
     return "data not compared from here on: the comparison reads at most " + Number(x.a) +
@@ -103,6 +103,10 @@ std::string HeaderText(const HeaderDifference& h) {
   }
   if (h.what == "disk_size") {
     return "disk size " + SizeText(h.a) + " in A, " + SizeText(h.b) + " in B";
+  }
+  if (h.what == "unformatted_tracks") {
+    return "unformatted tracks, only zero bytes and no sector data: " + Number(h.a) + " in A, " +
+           Number(h.b) + " in B, first track " + Number(h.at);
   }
   if (h.what == "track_offsets") {
     return "track offsets differ for " + Plural(h.count, "track", "tracks") + ", first track " +
@@ -251,7 +255,7 @@ std::string HeaderJson(const HeaderDifference& h) {
   } else {
     json += Key("a") + Number(h.a) + ',' + Key("b") + Number(h.b);
   }
-  if (h.what == "track_offsets") {
+  if (h.what == "track_offsets" || h.what == "unformatted_tracks") {
     json += ',' + Key("count") + Number(h.count) + ',' + Key("track") + Number(h.at);
   } else if (h.what == "padding") {
     json += ',' + Key("count") + Number(h.count) + ',' + Key("offset") + Number(h.at);

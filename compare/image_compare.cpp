@@ -348,6 +348,39 @@ void CompareHeaders(Comparison& c, const DiskFacts& a, const DiskFacts& b) {
   }
 }
 
+// True when track `track` of disk `d` is a zero-filled slot (its own or that of the earlier
+// track at its start), which holds no sector.
+bool IsUnformatted(const ImageSurvey& image, const DiskFacts& d, int track) {
+  const TrackFacts* t = FindTrack(d, track);
+  return t != nullptr && RecordsOf(image, *t).unformatted;
+}
+
+// Track `track` of disk `d` as compared: none where it is unformatted.
+const TrackFacts* FormattedTrack(const ImageSurvey& image, const DiskFacts& d, int track) {
+  return IsUnformatted(image, d, track) ? nullptr : FindTrack(d, track);
+}
+
+// The unformatted tracks of one image whose track in the other is not, listed with the
+// header's fields: a dump with spare slots and one without them hold the same sectors.
+void CompareUnformatted(Comparison& c, int disk, const ImageSurvey& imageA, const DiskFacts& a,
+                        const ImageSurvey& imageB, const DiskFacts& b) {
+  HeaderDifference unformatted;
+  unformatted.disk = disk;
+  unformatted.what = "unformatted_tracks";
+  for (int track = 0; track < d88::kTrackCount; ++track) {
+    const bool blankA = IsUnformatted(imageA, a, track);
+    const bool blankB = IsUnformatted(imageB, b, track);
+    if (blankA != blankB && unformatted.count++ == 0) {
+      unformatted.at = track;
+    }
+    unformatted.a += blankA && !blankB ? 1 : 0;
+    unformatted.b += blankB && !blankA ? 1 : 0;
+  }
+  if (unformatted.count > 0) {
+    c.headerDifferences.push_back(unformatted);
+  }
+}
+
 void CompareDisks(Comparer& cmp, const ImageSurvey& imageA, const DiskFacts& a,
                   const ImageSurvey& imageB, const DiskFacts& b) {
   if (a.headerRead != b.headerRead) {
@@ -360,9 +393,10 @@ void CompareDisks(Comparer& cmp, const ImageSurvey& imageA, const DiskFacts& a,
   CompareHeaders(cmp.result, a, b);
   const DiskFacts& tracksA = TracksOf(imageA, a);
   const DiskFacts& tracksB = TracksOf(imageB, b);
+  CompareUnformatted(cmp.result, a.index, imageA, tracksA, imageB, tracksB);
   for (int track = 0; track < d88::kTrackCount; ++track) {
-    const TrackFacts* ta = FindTrack(tracksA, track);
-    const TrackFacts* tb = FindTrack(tracksB, track);
+    const TrackFacts* ta = FormattedTrack(imageA, tracksA, track);
+    const TrackFacts* tb = FormattedTrack(imageB, tracksB, track);
     if (ta != nullptr && tb != nullptr) {
       CompareTracks(cmp, a.index, ViewTrack(imageA, *ta), ViewTrack(imageB, *tb));
     } else if (ta != nullptr || tb != nullptr) {

@@ -56,12 +56,14 @@ struct Difference {
 struct HeaderDifference {
   int disk = 0;
   std::string what;   // "name", "write_protect", "media_type", "disk_size", "track_offsets",
-                      // "padding"
+                      // "padding", "unformatted_tracks"
   std::string textA;  // "name": the names, escaped
   std::string textB;
-  std::int64_t a = 0;  // the values; for "track_offsets" and "padding" the first pair
+  // The values; for "track_offsets" and "padding" the first pair; for "unformatted_tracks" the
+  // tracks unformatted in this image whose track in the other is not.
+  std::int64_t a = 0;
   std::int64_t b = 0;
-  int count = 0;  // "track_offsets", "padding": entries or bytes that differ
+  int count = 0;  // "track_offsets", "padding", "unformatted_tracks": entries, bytes or tracks
   int at = 0;     // ... the first track, or the first header offset
 };
 

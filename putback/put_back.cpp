@@ -256,8 +256,8 @@ std::string RefusalText(const PutOutcome& o) {
   const std::string name = o.entry->name;
   switch (o.refusal) {
     case PutRefusal::kSize:
-      return name + " is " + std::to_string(o.size) + " bytes; its run holds " +
-             std::to_string(o.entry->length);
+      return name + " is " + std::to_string(o.size) + (o.size == 1 ? " byte" : " bytes") +
+             "; its run holds " + std::to_string(o.entry->length);
     case PutRefusal::kFirstSector:
       return name + ": the first sector of its run, " + SectorText(o.at) +
              ", cannot be read: " + CauseName(o.cause);

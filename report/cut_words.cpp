@@ -119,6 +119,11 @@ std::string UncheckedText(const CutFacts& c) {
               : " sectors not checked for flags, their records lie too far into their tracks");
 }
 
+std::string FillByteText(const CutFacts& c) {
+  return c.fillByte < 0 ? std::string()
+                        : "every byte " + HexByte(static_cast<unsigned>(c.fillByte));
+}
+
 std::string CutNotReadText() {
   return "not read: the size of the image cannot be found (it is no regular file), so tasvek's "
          "reads of it have no bound";

@@ -21,6 +21,8 @@ std::string FlaggedSectorText(const FlaggedSector& s);
 // The sectors of the entry that could not be checked, in words: "1 sector not checked for
 // flags, its record lies too far into its track"; empty when there are none.
 std::string UncheckedText(const CutFacts& c);
+// A file of one byte value throughout, in words: "every byte 0xE5"; empty otherwise.
+std::string FillByteText(const CutFacts& c);
 // Why the runs were not read on an image whose size cannot be found.
 std::string CutNotReadText();
 

@@ -27,6 +27,10 @@ std::string SizeText(std::int64_t value) {
   return text;
 }
 
+std::string ByteCountText(std::int64_t count) {
+  return count == 1 ? std::string("1 byte") : SizeText(count) + " bytes";
+}
+
 const char* MediaName(int mediaType) {
   switch (mediaType) {
     case d88::kMedia2D:

@@ -11,6 +11,8 @@ void AppendHexByte(std::string& text, unsigned value);
 // `value` as "DECIMAL (0xHEX)", the hex of its 64 bits.
 std::string SizeText(std::int64_t value);
 void AppendSizeText(std::string& text, std::int64_t value);
+// A count of bytes: "1 byte", else "DECIMAL (0xHEX) bytes".
+std::string ByteCountText(std::int64_t count);
 
 // The usual name of a media type byte: "2D", "2DD", "2HD", "1D", "1DD"; null for others.
 const char* MediaName(int mediaType);

@@ -255,6 +255,8 @@ void CutEntryJson(std::string& json, const CutFacts& c) {
   Digest(json, "crc32", written.crc32);
   json += ',';
   Digest(json, "sha1", written.sha1);
+  json += ',';
+  Field(json, "fill_byte", c.fillByte, c.fillByte >= 0);
   json += '}';
 }
 

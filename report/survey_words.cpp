@@ -74,6 +74,20 @@ std::string MediaMismatchText(const std::vector<std::int64_t>& v) {
          " bytes: the geometry is 2HD's (" + Hex(d88::kMedia2HD) + ")";
 }
 
+std::string DensityMismatchText(const std::vector<std::int64_t>& v) {
+  const int mediaType = static_cast<int>(At(v, 0));
+  const char* media = MediaName(mediaType);
+  const MediaRate rate = RateOfMedia(mediaType);
+  const bool fm = At(v, 1) == kDensityFm;
+  return "the records of " + Count(At(v, 2), "track", "tracks") + " marked " +
+         DensityText(static_cast<int>(At(v, 1))) + " hold up to " + Number(At(v, 3)) +
+         " bytes of data a track, more than the " + Number(At(v, 4)) + " bytes " +
+         (fm ? "an FM" : "an MFM") + " track holds at " + Number(rate.bitsPerSecond / 1000) +
+         " kbit/s and " + Number(rate.rpm) + " rpm, the rate of the media type " + Hex(mediaType) +
+         " (" + (media != nullptr ? media : "?") +
+         "): the density byte is not the one the track was written in";
+}
+
 }  // namespace
 
 const char* ContainerName(FileKind kind) {
@@ -239,8 +253,12 @@ const char* NoteName(NoteKind kind) {
       return "single_sided_by_cylinder";
     case NoteKind::kUnformattedTracks:
       return "unformatted_tracks";
+    case NoteKind::kUnformattedDisk:
+      return "unformatted_disk";
     case NoteKind::kMediaTypeMismatch:
       return "media_type_mismatch";
+    case NoteKind::kDensityMismatch:
+      return "density_mismatch";
     case NoteKind::kDeletedDataStatus:
       return "deleted_data_status";
     case NoteKind::kLongName:
@@ -263,7 +281,8 @@ std::string NoteText(const Note& n) {
              SizeText(At(v, 1)) + ", marking unused tracks";
     case NoteKind::kLeftoverEntries:
       return Count(At(v, 0), "entry", "entries") + " past the " + Number(At(v, 1)) +
-             " tracks of the media repeat or point into earlier tracks' data";
+             " tracks of the media " + (At(v, 0) == 1 ? "repeats or points" : "repeat or point") +
+             " into earlier tracks' data";
     case NoteKind::kSwappedSectorCounts:
       return Count(At(v, 0), "track stores its", "tracks store their") +
              " sector count byte-swapped (0x1000 for 16); the records are listed by it";
@@ -276,8 +295,12 @@ std::string NoteText(const Note& n) {
              " only zero bytes, a slot its writer never formatted: " +
              (count == 1 ? "track " : "tracks ") + TrackRuns(v);
     }
+    case NoteKind::kUnformattedDisk:
+      return "the track table names no track: a disk never formatted, which holds no sector";
     case NoteKind::kMediaTypeMismatch:
       return MediaMismatchText(v);
+    case NoteKind::kDensityMismatch:
+      return DensityMismatchText(v);
     case NoteKind::kDeletedDataStatus:
       return Count(At(v, 0), "record carries", "records carry") + " status " +
              Hex(d88::kDeletedDataStatus) + ", deleted data";
@@ -288,8 +311,9 @@ std::string NoteText(const Note& n) {
              " bytes; the disk's name is its first 16";
     case NoteKind::kTrailingPadding:
     default:
-      return SizeText(At(v, 1)) + " bytes of " + Hex(At(v, 2)) + " from offset " +
-             SizeText(At(v, 0)) + " to the end of the file are padding, no disk";
+      return ByteCountText(At(v, 1)) + " of " + Hex(At(v, 2)) + " from offset " +
+             SizeText(At(v, 0)) + " to the end of the file " + (At(v, 1) == 1 ? "is" : "are") +
+             " padding, no disk";
   }
 }
 
@@ -304,11 +328,18 @@ std::vector<std::pair<const char*, std::int64_t>> NoteNumbers(const Note& n) {
     case NoteKind::kSwappedSectorCounts:
       return {{"tracks", At(v, 0)}};
     case NoteKind::kSingleSidedByCylinder:
+    case NoteKind::kUnformattedDisk:
       return {};
     case NoteKind::kUnformattedTracks:
       return {{"tracks", static_cast<std::int64_t>(v.size())}};
     case NoteKind::kMediaTypeMismatch:
       return {{"media_type", At(v, 0)}, {"tracks", At(v, 1)}, {"most_track_data", At(v, 2)}};
+    case NoteKind::kDensityMismatch:
+      return {{"media_type", At(v, 0)},
+              {"density", At(v, 1)},
+              {"tracks", At(v, 2)},
+              {"most_track_data", At(v, 3)},
+              {"track_capacity", At(v, 4)}};
     case NoteKind::kDeletedDataStatus:
       return {{"records", At(v, 0)}};
     case NoteKind::kLongName:

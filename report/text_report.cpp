@@ -123,7 +123,9 @@ bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d) {
   if (!EmitPiece(sink, text) || !WriteTracksText(sink, text, d.tracks)) {
     return false;
   }
-  if (d.tracks.empty()) {
+  if (d.unformatted) {
+    text += "  tracks: none, an unformatted disk: the track table names no track\n";
+  } else if (d.tracks.empty()) {
     text += "  tracks: none\n";
   }
   return EmitPiece(sink, text);
@@ -150,6 +152,10 @@ void AppendTextCut(std::string& text, const std::vector<CutFacts>& cut, bool rea
     text += " bytes: ";
     text += VerdictText(c);
     AppendFlags(text, c);
+    if (c.fillByte >= 0) {
+      text += "; ";
+      text += FillByteText(c);
+    }
     AppendWrittenDigests(text, c);
     text += '\n';
   }

@@ -119,6 +119,11 @@ CutFacts SurveyEntry(D88Reader& reader, const CutEntry& entry, unsigned char* ru
   facts.result = got == need ? RunResult::kWhole : RunResult::kBroken;
   facts.bytesRead = got > entry.offset ? got - entry.offset : 0;
   facts.file.assign(runBuffer + entry.offset, runBuffer + need);
+  if (!facts.file.empty() &&
+      std::all_of(facts.file.begin(), facts.file.end(),
+                  [&facts](unsigned char b) { return b == facts.file.front(); })) {
+    facts.fillByte = facts.file.front();
+  }
   // Only the last piece of a run is shorter than a sector, and a run that breaks off never
   // reaches it, so `got` counts whole sectors but for that last piece.
   d88::RunPosition at = first;

@@ -51,6 +51,9 @@ struct CutFacts {
   int unchecked = 0;
   // The bytes of the file that tasvek writes for the entry; empty when it writes none.
   std::vector<unsigned char> file;
+  // The value that every byte of `file` holds, as a freshly formatted disk's 0xE5 fills a
+  // run that was never written; -1 when the bytes differ or there is no file.
+  int fillByte = -1;
 };
 
 // Reads each entry of tasvek's cut table exactly as tasvek does, from disk 0 with its sector

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -26,6 +27,8 @@ struct Walk {
   Sha1Stream stream;
   // The bytes of each track hashed: start -> end in the file.
   std::map<std::int64_t, std::int64_t> hashed;
+  // The starts of the unformatted tracks, which a track at the same start shares.
+  std::set<std::int64_t> unformatted;
   bool overBudget = false;
   // One record's data, read before it is hashed; left uninitialised.
   std::unique_ptr<unsigned char[]> data{new unsigned char[0x10000]};
@@ -87,7 +90,8 @@ std::int64_t HashTrack(Walk& walk, int disk, int track, std::int64_t start, std:
 }
 
 // Hashes the tracks that the report lists for disk `d`, but those whose offset lies inside the
-// disk header, where a listed track's records would be the header's own bytes.
+// disk header, where a listed track's records would be the header's own bytes, and unformatted
+// ones: a zero-filled slot holds no sector, so a dump with the slot and one without it agree.
 void HashDisk(Walk& walk, const DiskFacts& d) {
   // The file offsets of the disk's listed tracks, which bound each other's records.
   std::vector<std::int64_t> sorted;
@@ -97,7 +101,12 @@ void HashDisk(Walk& walk, const DiskFacts& d) {
   std::sort(sorted.begin(), sorted.end());
   const std::int64_t diskEnd = std::min(d.start + std::int64_t{d.size}, walk.imageSize);
   for (const TrackFacts& t : d.tracks) {
-    if (t.offset < d.headerEnd || InsideHashed(walk, t.start)) {
+    if (t.unformatted) {
+      walk.unformatted.insert(t.start);
+    }
+    // A track at an unformatted track's start (that track or one sharing it) holds no sector.
+    if (t.offset < d.headerEnd || walk.unformatted.count(t.start) != 0 ||
+        InsideHashed(walk, t.start)) {
       continue;
     }
     const auto next = std::upper_bound(sorted.begin(), sorted.end(), t.start);

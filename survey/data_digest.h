@@ -6,8 +6,9 @@
 //     one starts (end-of-file padding holds no disk);
 //     for each track that the report lists for it, in index order (entries past a table of 160,
 //     equal to the disk size or left over past the media's tracks name none), but a track whose
-//     offset lies inside the disk header and one that starts inside the bytes of a track
-//     already hashed;
+//     offset lies inside the disk header, an unformatted track (TrackFacts::unformatted: only
+//     zero bytes, listed with no records) and one that starts where one does, and one that
+//     starts inside the bytes of a track already hashed;
 //       each record in file order while its 16-byte header ends no further than the disk's end,
 //       the file's end and the start of any other listed track of the disk or any track already
 //       hashed that lies beyond this track's start, up to the record whose index reaches its own

@@ -99,7 +99,55 @@ void NoteMediaMismatch(const DiskFacts& d, std::vector<Note>& notes) {
   AddNote(notes, d.index, NoteKind::kMediaTypeMismatch, {d.mediaType, tracks, most});
 }
 
+// Tracks whose records of one density (FM 0x40, MFM 0x00) hold more data than a track of
+// that density holds at the media's rate: a real track never does, so their density bytes
+// are not what the disk was written in (16 FM records of 256 bytes on a 2D disk are an MFM
+// track). A track that the media byte's mismatch names already is left to that note.
+void NoteDensityMismatch(const DiskFacts& d, std::vector<Note>& notes) {
+  const MediaRate rate = RateOfMedia(d.mediaType);
+  if (rate.rpm == 0) {
+    return;
+  }
+  const bool lowRate = rate.bitsPerSecond == RateOfMedia(d88::kMedia2D).bitsPerSecond;
+  for (const int density : {kDensityFm, kDensityMfm}) {
+    const int capacity = TrackBytesAtRate(rate, density == kDensityFm);
+    int tracks = 0;
+    std::int64_t most = 0;
+    for (const TrackFacts& t : d.tracks) {
+      std::int64_t all = 0;
+      std::int64_t data = 0;
+      for (const RecordHeader& header : t.records) {
+        const RecordFields f = FieldsOf(header);
+        all += f.dataSize;
+        data += f.density == density ? f.dataSize : 0;
+      }
+      if (data > capacity && !(lowRate && all > kLowRateTrackBytes)) {
+        ++tracks;
+        most = std::max(most, data);
+      }
+    }
+    if (tracks > 0) {
+      AddNote(notes, d.index, NoteKind::kDensityMismatch,
+              {d.mediaType, density, tracks, most, capacity});
+    }
+  }
+}
+
 }  // namespace
+
+MediaRate RateOfMedia(int mediaType) {
+  switch (mediaType) {
+    case d88::kMedia2D:
+    case d88::kMedia2DD:
+    case d88::kMedia1D:
+    case d88::kMedia1DD:
+      return MediaRate{250000, 300};
+    case d88::kMedia2HD:
+      return MediaRate{500000, 360};
+    default:
+      return MediaRate{};
+  }
+}
 
 void NoteLongName(D88Reader& reader, const DiskFacts& d, std::vector<Note>& notes) {
   char bytes[d88::kWriteProtectOffset + 1] = {};
@@ -158,6 +206,9 @@ bool NamesNoTrack(TableVariants& table, const DiskFacts& d, int track, std::uint
 }
 
 void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note>& notes) {
+  if (d.unformatted) {
+    AddNote(notes, d.index, NoteKind::kUnformattedDisk);
+  }
   if (table.leftoverEntries > 0) {
     AddNote(notes, d.index, NoteKind::kLeftoverEntries,
             {table.leftoverEntries, TracksOfMedia(d.mediaType)});
@@ -182,6 +233,7 @@ void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note
   }
   NoteUnformattedTracks(d, notes);
   NoteMediaMismatch(d, notes);
+  NoteDensityMismatch(d, notes);
   if (deletedStatus > 0) {
     AddNote(notes, d.index, NoteKind::kDeletedDataStatus, {deletedStatus});
   }

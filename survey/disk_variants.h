@@ -22,6 +22,26 @@ static_assert(kShortHeaderEnd == 0x2A0, "a table of 160 entries ends at 0x2A0");
 // data alone can never be more.
 constexpr int kLowRateTrackBytes = 6250;
 
+// A record's density byte: single density (FM) or double (MFM).
+constexpr int kDensityFm = 0x40;
+constexpr int kDensityMfm = 0x00;
+
+// The rate at which a media type's tracks pass the head: 250 kbit/s at 300 rpm for 2D, 2DD,
+// 1D and 1DD, 500 kbit/s at 360 rpm for 2HD; 0 and 0 for another byte.
+struct MediaRate {
+  int bitsPerSecond = 0;
+  int rpm = 0;
+};
+MediaRate RateOfMedia(int mediaType);
+
+// The raw bytes of one turn of a track at `rate`: 8 bits a byte in MFM, 16 in FM (a clock bit
+// before each data bit): 6,250 and 3,125 at the low rate, 10,416 and 5,208 at 2HD's.
+constexpr int TrackBytesAtRate(MediaRate rate, bool fm) {
+  return rate.rpm == 0 ? 0 : rate.bitsPerSecond * 60 / rate.rpm / (fm ? 16 : 8);
+}
+static_assert(TrackBytesAtRate(MediaRate{250000, 300}, false) == kLowRateTrackBytes,
+              "the low rate's MFM track");
+
 // Where the current disk's track table ends and which of its entries name no track.
 struct TableVariants {
   std::uint32_t headerEnd = d88::kHeaderSize;  // 0x2A0 when the table is cut short
@@ -38,10 +58,12 @@ TableVariants RecogniseTable(const D88Reader& reader, const DiskFacts& d, std::v
 // the tracks that the media holds and pointing into the tracks listed so far (`d.tracks`).
 bool NamesNoTrack(TableVariants& table, const DiskFacts& d, int track, std::uint32_t offset);
 
-// The notes that come from the tracks once they are listed: leftover entries, byte-swapped
+// The notes that come from the tracks once they are listed: a table that names no track,
+// leftover entries, byte-swapped
 // sector counts, a single-sided disk indexed by cylinder (whose tracks are labelled with their
 // cylinder here), unformatted tracks, a media byte whose tracks hold more data than its media
-// can, and status bytes 0x10.
+// can, records of one density that hold more data than a track of that density at the media's
+// rate, and status bytes 0x10.
 void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note>& notes);
 
 // A name that runs on past its 16 bytes: the 17th byte of the header not zero, and none of

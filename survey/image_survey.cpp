@@ -266,10 +266,15 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
   NoteLongName(reader, d, state.notes);
   TableVariants table = RecogniseTable(reader, d, state.notes);
   d.headerEnd = table.headerEnd;
+  d.unformatted = true;
   for (int track = 0; track < d88::kTrackCount; ++track) {
     TrackFacts t;
-    if (!NamesNoTrack(table, d, track, reader.GetTrackOffset(track)) &&
-        SurveyTrack(reader, track, d, state, t)) {
+    const std::uint32_t offset = reader.GetTrackOffset(track);
+    if (NamesNoTrack(table, d, track, offset)) {
+      continue;
+    }
+    d.unformatted = d.unformatted && offset == 0;
+    if (SurveyTrack(reader, track, d, state, t)) {
       d.tracks.push_back(std::move(t));
     }
   }

@@ -79,6 +79,9 @@ struct DiskFacts {
   std::uint32_t headerEnd = d88::kHeaderSize;
   // The disk header's bytes as the file holds them, when it was read.
   std::array<unsigned char, d88::kHeaderSize> header{};
+  // The track table names no track (every entry 0, or naming none by a variant of the layout):
+  // a disk never formatted, which holds no sector.
+  bool unformatted = false;
   std::vector<TrackFacts> tracks;
 };
 
@@ -118,10 +121,15 @@ enum class NoteKind {
   kSwappedSectorCounts,     // the tracks that store their count byte-swapped
   kSingleSidedByCylinder,   // none
   kUnformattedTracks,       // the unformatted tracks, by index, ascending
+  kUnformattedDisk,         // none: the track table names no track
   kMediaTypeMismatch,       // the media type byte, the tracks over, the most data on a track
   kDeletedDataStatus,       // the records with status 0x10
   kLongName,                // none; `name` holds the name's bytes
   kTrailingPadding,         // the padding's file offset, its length, its byte value
+  // The media type byte, the density byte (0x40 FM, 0x00 MFM), the tracks whose records of
+  // that density hold more data than such a track at the media's rate, the most of them on a
+  // track, what such a track holds.
+  kDensityMismatch,
 };
 
 struct Note {

@@ -318,6 +318,27 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        "header disk 0: track offsets differ for 1 track, first track 36: 61616 (0xF0B0) in A, "
        "57264 (0xDFB0) in B\n" +
            allSame + "same sector data, 1 header difference\n"},
+      {"zero-filled slots for tracks 80-83 in A only",
+       [] { return WithZeroSlots(BuildDisk(Base()), 80, 83, 0x1600); }, base, 0,
+       "header disk 0: disk size 88496 (0x159B0) in A, 65968 (0x101B0) in B\n"
+       "header disk 0: track offsets differ for 4 tracks, first track 80: 65968 (0x101B0) in A, "
+       "0 (0x0) in B\n"
+       "header disk 0: unformatted tracks, only zero bytes and no sector data: 4 in A, 0 in B, "
+       "first track 80\n" +
+           allSame + "same sector data, 3 header differences\n"},
+      {"zero-filled slots in both", [] { return WithZeroSlots(BuildDisk(Base()), 80, 83, 0x1600); },
+       [] { return WithZeroSlots(BuildDisk(Base()), 80, 83, 0x1600); }, 0,
+       allSame + "same sector data, 0 header differences\n"},
+      {"track 80 formatted in A, a zero-filled slot of its size in B",
+       [] {
+         return BuildDisk(
+             Changed([](DiskData& d) { d.tracks.push_back(StandardDisk('A', 81).tracks[80]); }));
+       },
+       [] { return WithZeroSlots(BuildDisk(Base()), 80, 80, 4352); }, 1,  // 16 records of 272
+       "header disk 0: unformatted tracks, only zero bytes and no sector data: 0 in A, 1 in B, "
+       "first track 80\n"
+       "disk 0 track 80: only in A, 16 records\n" +
+           allSame + "sector data differ: 1 difference, 1 header difference\n"},
       {"a second disk in B only", base,
        [] {
          return Concat({BuildDisk(Base()), BuildDisk(StandardDisk('B', 2))});
@@ -341,6 +362,15 @@ TEST(D88DiffCommandTest, NamesEachKindOfDifferenceAndWhatItMeansForTheCutFiles) 
        },
        1,
        "disk 0 track 36 R 16: data cut short by the end of the file: 256 bytes in A, 156 in B\n" +
+           allSame + "sector data differ: 1 difference, 0 header differences\n"},
+      {"one byte of data left by the end of A's file",
+       [] {
+         Bytes image = BuildDisk(Base());
+         image.resize(image.size() - 255);
+         return image;
+       },
+       base, 1,
+       "disk 0 track 36 R 16: data cut short by the end of the file: 1 byte in A, 256 in B\n" +
            allSame + "sector data differ: 1 difference, 0 header differences\n"},
       // Named, as a header of only zero bytes is no disk at all.
       {"no disk in either: two headers cut short",
@@ -538,6 +568,18 @@ TEST(D88DiffCommandTest, WritesOneJsonDocumentWithEveryValueOfAAndB) {
       "\"sectors_differing\":0,\"sectors\":[],\"a\":\"whole run present\","
       "\"b\":\"whole run present\"}]}\n");
   EXPECT_TRUE(IsJsonDocument(json.out));
+  // Zero-filled slots in A alone: the same sector data, the slots among the header's fields.
+  const ProcessResult slots = RunDiff(WithZeroSlots(a, 80, 83, 0x1600), a, {"--json"});
+  EXPECT_EQ(slots.exitStatus, 0);
+  EXPECT_NE(slots.out.find("\"same_sector_data\":true,\"compared_in_full\":true,"
+                           "\"difference_count\":0,"),
+            std::string::npos)
+      << slots.out;
+  EXPECT_NE(slots.out.find("{\"disk\":0,\"what\":\"unformatted_tracks\",\"a\":4,\"b\":0,"
+                           "\"count\":4,\"track\":80,\"text\":\"unformatted tracks, only zero "
+                           "bytes and no sector data: 4 in A, 0 in B, first track 80\"}],"),
+            std::string::npos)
+      << slots.out;
 }
 
 struct LineCase {

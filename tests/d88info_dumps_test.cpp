@@ -133,9 +133,11 @@ TEST(D88InfoDumpsTest, GivesTheDigestsOfTheImageAndOfTheFilesTasvekWrites) {
                 kDigestCrc32 + "\",\"sha1\":\"" + kDigestSha1 + "\",\"data_sha1\":\"" +
                 kDigestDataSha1 + "\",");
   for (const char* entry :
-       {"\"crc32\":\"d3ea98d1\",\"sha1\":\"bbf8ca7c3bb7181caf7adfedc5516fdca9d50243\"}",
-        "\"crc32\":\"3f23b481\",\"sha1\":\"89870a51e6a4ed4d8e1d7ea0f23f3cdbe7152dfa\"}",
-        "\"flagged\":[],\"crc32\":null,\"sha1\":null}]"}) {
+       {"\"crc32\":\"d3ea98d1\",\"sha1\":\"bbf8ca7c3bb7181caf7adfedc5516fdca9d50243\","
+        "\"fill_byte\":null}",
+        "\"crc32\":\"3f23b481\",\"sha1\":\"89870a51e6a4ed4d8e1d7ea0f23f3cdbe7152dfa\","
+        "\"fill_byte\":null}",
+        "\"flagged\":[],\"crc32\":null,\"sha1\":null,\"fill_byte\":null}]"}) {
     EXPECT_NE(json.out.find(entry), std::string::npos) << entry;
   }
 }
@@ -193,6 +195,9 @@ TEST(D88InfoDumpsTest, TheDataDigestIgnoresTheHeaderAndPaddingButNoRecordByte) {
            PutLe32(b, 0x20 + 4 * static_cast<std::size_t>(t), 688 + 16 + 256);
          }
        },
+       true},
+      // A writer of fixed slots leaves a zero-filled slot for each track it never formatted.
+      {"zero-filled slots for tracks 80-83", [](Bytes& b) { b = WithZeroSlots(b, 80, 83, 0x1600); },
        true},
       {"one data byte", [](Bytes& b) { b[688 + 16 + 5] ^= 1; }, false},
       {"a status byte", [](Bytes& b) { b[688 + 8] = 0xA0; }, false},

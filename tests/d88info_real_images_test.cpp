@@ -287,6 +287,18 @@ Bytes FixedSlots() {
   return image;
 }
 
+// The tracks of the runs with every record marked single density (FM), 16 of 256 bytes a
+// track, as some images of MFM disks mark them: 4,096 bytes, where an FM track holds 3,125.
+Bytes MarkedFm() {
+  DiskData disk = CutTracksOnly('A');
+  for (TrackData& t : disk.tracks) {
+    for (SectorRecord& r : t.records) {
+      r.density = 0x40;
+    }
+  }
+  return BuildDisk(disk);
+}
+
 // Tracks 0 to 3 of a 2HD disk, 8 sectors of 1,024 bytes, under media byte 0x00 (2D).
 Bytes TwoHdUnder2D() {
   DiskData disk;
@@ -376,6 +388,16 @@ TEST(D88InfoRealImagesTest, ReadsTheVariantsAsTheirWritersMeantThem) {
        "{\"kind\":\"media_type_mismatch\",\"disk\":0,\"media_type\":0,\"tracks\":4,"
        "\"most_track_data\":8192,\"geometry_media\":\"2HD\",",
        {}},
+      {"16 FM records of 256 bytes a track on a 2D disk", MarkedFm(),
+       "  tracks 2-13 (C 1-6): 16 records, N 1, R 1-16, single density (FM)\n"
+       "  tracks 34-36 (C 17-18): 16 records, N 1, R 1-16, single density (FM)\n",
+       "  disk 0: density_mismatch, the records of 15 tracks marked single density (FM) hold up "
+       "to 4096 bytes of data a track, more than the 3125 bytes an FM track holds at 250 kbit/s "
+       "and 300 rpm, the rate of the media type 0x00 (2D): the density byte is not the one the "
+       "track was written in\n",
+       "{\"kind\":\"density_mismatch\",\"disk\":0,\"media_type\":0,\"density\":64,\"tracks\":15,"
+       "\"most_track_data\":4096,\"track_capacity\":3125,",
+       WholeCut()},
       {"a name of 18 characters", LongName(), CutTrackLines(),
        "  disk 0: long_name, the name runs on past its 16 bytes into the reserved bytes: "
        "\"by_github_ORYZAPAO\", 18 bytes; the disk's name is its first 16\n",
@@ -545,11 +567,16 @@ TEST(D88InfoRealImagesTest, TellsARawSectorImageByItsSize) {
 // decide only for a file whose header does not hold as a disk's.
 TEST(D88InfoRealImagesTest, CallsASoundImageD88WhateverItsNameSpells) {
   const char* const names[] = {
-      "BZh91AY&SY",        "PK\x03\x04 DISK",   "%PDF-1.4",
-      "GIF89a DISK",       "\x1F\x8B\x08 DISK",
+      "BZh91AY&SY",
+      "PK\x03\x04 DISK",
+      "%PDF-1.4",
+      "GIF89a DISK",
+      "\x1F\x8B\x08 DISK",
       "\x1F\x8B\x08",  // the gzip header's flags byte 0, as the name's end leaves it
                        // "Rar!\x1A\x07",    "\xFF\xD8\xFF\xE0",   "\x2A\x51-lh5- DISK",
-      "\x89PNG\r\n\x1A\n", "\xFD\x37zXZ",       "7z\xBC\xAF\x27\x1C",
+      "\x89PNG\r\n\x1A\n",
+      "\xFD\x37zXZ",
+      "7z\xBC\xAF\x27\x1C",
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);

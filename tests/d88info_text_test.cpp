@@ -175,7 +175,7 @@ TEST(D88InfoTextTest, ReportsSeveralDisksAndTheirTracks) {
       "  name: \"SECOND\"\n"
       "  media type: 0x20 (2HD)\n"
       "  write protect: 0x00 (not protected)\n"
-      "  tracks: none\n"
+      "  tracks: none, an unformatted disk: the track table names no track\n"
       "\n"
       "disk 2\n"
       "  start: 1616 (0x650)\n"
@@ -188,8 +188,15 @@ TEST(D88InfoTextTest, ReportsSeveralDisksAndTheirTracks) {
   expected += kCutTrackLines;
   expected += "\ndisk 3\n  start: " + SizeText(1616 + thirdBytes.size()) +
               "\n  size: 688 (0x2B0)\n  name: \"FOURTH\"\n  media type: 0x41\n"
-              "  write protect: 0x5A\n  tracks: none\n";
+              "  write protect: 0x5A\n"
+              "  tracks: none, an unformatted disk: the track table names no track\n";
   expected += std::string("\ncut by tasvek from disk 0\n") + kPassedOverLines;
+  expected +=
+      "\nnotes\n"
+      "  disk 1: unformatted_disk, the track table names no track: a disk never formatted, which "
+      "holds no sector\n"
+      "  disk 3: unformatted_disk, the track table names no track: a disk never formatted, which "
+      "holds no sector\n";
   EXPECT_EQ(result.out, expected);
 }
 
@@ -255,7 +262,7 @@ TEST(D88InfoTextTest, TellsWhatTasvekCutsFromADamagedImage) {
        R"([34, 17, 0, 10, 1, 0, 1, 0, 256]]]])"},
       {"one flagged sector", [](DiskData& d) { d.tracks[35].records[14].status = 0xB0; }, kWhole,
        "whole run present; 1 sector flagged: track 35 R 15 data CRC error", kWhole},
-      {"no tracks at all", [](DiskData& d) { d.tracks.clear(); },
+      {"none of the runs' tracks: tracks 0 and 1 alone", [](DiskData& d) { d.tracks.resize(2); },
        "passed over, sector C 1 H 0 R 1 N 1 of track 2 cannot be read, no file: the disk has no "
        "track 2",
        "passed over, sector C 17 H 1 R 15 N 1 of track 35 cannot be read, no file: the disk has "
@@ -312,6 +319,97 @@ TEST(D88InfoTextTest, TellsWhatTasvekCutsFromADamagedImage) {
       }
     }
   }
+}
+
+struct FillCase {
+  const char* what;
+  std::function<void(DiskData&)> change;
+  std::string cut;                     // the cut section's lines after its heading
+  std::vector<std::string> fillBytes;  // the JSON's fill_byte of PROG, OP and CAST
+};
+
+// A run that is one byte value throughout, as a freshly formatted disk's 0xE5 is, is said to
+// be one: it is no program. The bytes are those of the file tasvek writes, zeros after a
+// break included.
+TEST(D88InfoTextTest, NamesACutFileOfOneByteValueThroughout) {
+  const auto fill = [](unsigned char value) {
+    return [value](DiskData& d) {
+      for (TrackData& t : d.tracks) {
+        for (SectorRecord& r : t.records) {
+          r.data.assign(r.data.size(), value);
+        }
+      }
+    };
+  };
+  const std::string prog = "  PROG: track 2 sector 1, 47104 bytes: whole run present";
+  const std::string op = "\n  OP: track 35 sector 15, 1280 bytes: ";
+  const std::string cast = "\n  CAST: track 34 sector 8, 1536 bytes: whole run present";
+  const FillCase cases[] = {
+      {"every sector 0xE5",
+       fill(0xE5),
+       prog + "; every byte 0xE5" + op + "whole run present; every byte 0xE5" + cast +
+           "; every byte 0xE5\n",
+       {"229", "229", "229"}},
+      {"every sector 0xE5 but one byte of PROG's last",
+       [&fill](DiskData& d) {
+         fill(0xE5)(d);
+         d.tracks[11].records[7].data[255] = 0xE6;  // track 13 R 8
+       },
+       prog + op + "whole run present; every byte 0xE5" + cast + "; every byte 0xE5\n",
+       {"null", "229", "229"}},
+      {"every sector zero, and OP broken off: zeros after the zeros read",
+       [&fill](DiskData& d) {
+         fill(0x00)(d);
+         RemoveTrack(d, 36);
+       },
+       prog + "; every byte 0x00" + op +
+           "breaks off at sector C 18 H 0 R 1 N 1 of track 36, 512 of 1280 bytes read, zeros "
+           "after: the disk has no track 36; every byte 0x00" +
+           cast + "; every byte 0x00\n",
+       {"0", "0", "0"}},
+      {"sectors of 0xE5 and OP broken off: zeros after",
+       [&fill](DiskData& d) {
+         fill(0xE5)(d);
+         RemoveTrack(d, 36);
+       },
+       prog + "; every byte 0xE5" + op +
+           "breaks off at sector C 18 H 0 R 1 N 1 of track 36, 512 of 1280 bytes read, zeros "
+           "after: the disk has no track 36" +
+           cast + "; every byte 0xE5\n",
+       {"229", "null", "229"}},
+  };
+  for (const FillCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DiskData disk = CutTracksOnly('A');
+    c.change(disk);
+    const Bytes image = BuildDisk(disk);
+    EXPECT_EQ(CutSection(RunInfo(image).out), "cut by tasvek from disk 0\n" + c.cut);
+    EXPECT_EQ(JsonValues(RunInfoJson(image).out, "fill_byte"), c.fillBytes);
+  }
+}
+
+// A disk of its header alone, whose track table names no track, reads as a disk never
+// formatted, in the disk's lines and in a note of the text and the JSON.
+TEST(D88InfoTextTest, ReadsADiskWhoseTableNamesNoTrackAsUnformatted) {
+  DiskData empty;
+  empty.name = "BLANK";
+  const Bytes image = Concat({BuildDisk(CutTracksOnly('A')), BuildDisk(empty)});
+  const ProcessResult text = RunInfo(image);
+  EXPECT_NE(text.out.find("  write protect: 0x00 (not protected)\n"
+                          "  tracks: none, an unformatted disk: the track table names no track\n"
+                          "\ncut by tasvek from disk 0\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(text.out.substr(text.out.find("\nnotes\n")),
+            "\nnotes\n  disk 1: unformatted_disk, the track table names no track: a disk never "
+            "formatted, which holds no sector\n");
+  const std::string json = RunInfoJson(image).out;
+  EXPECT_NE(json.find(",\"tracks\":[]}],\"cut_read\":true,"), std::string::npos) << json;
+  EXPECT_NE(json.find(",\"notes\":[{\"kind\":\"unformatted_disk\",\"disk\":1,\"detail\":"
+                      "\"the track table names no track: a disk never formatted, which holds no "
+                      "sector\"}],\"problems\":[]}\n"),
+            std::string::npos)
+      << json;
 }
 
 TEST(D88InfoTextTest, EscapesEveryByteOfANameThatATerminalCouldTakeAsControl) {

@@ -119,6 +119,15 @@ void RemoveTrack(DiskData& disk, int track) {
                     disk.tracks.end());
 }
 
+Bytes WithZeroSlots(Bytes disk, int first, int last, std::size_t slotSize) {
+  for (int t = first; t <= last; ++t) {
+    PutLe32(disk, 0x20 + 4 * static_cast<std::size_t>(t), static_cast<std::uint32_t>(disk.size()));
+    disk.resize(disk.size() + slotSize, 0);
+  }
+  PutLe32(disk, 0x1C, static_cast<std::uint32_t>(disk.size()));
+  return disk;
+}
+
 Bytes Concat(const std::vector<Bytes>& disks) {
   Bytes bytes;
   for (const Bytes& disk : disks) {

@@ -78,6 +78,11 @@ struct RawGeometry {
 };
 DiskData DiskOfRawImage(const Bytes& raw, const RawGeometry& geometry);
 
+// Appends to a one-disk image a slot of `slotSize` zero bytes for each of tracks `first` to
+// `last`, as a writer of fixed track slots leaves the tracks it never formatted, points those
+// tracks' offsets at them and grows the disk size.
+Bytes WithZeroSlots(Bytes disk, int first, int last, std::size_t slotSize);
+
 // Concatenates disks into one image, or any pieces of one into a whole.
 Bytes Concat(const std::vector<Bytes>& disks);
 

@@ -127,6 +127,12 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
   const std::uint32_t oneSize = static_cast<std::uint32_t>(one.size());
   ASSERT_EQ(oneSize, 0x2B0u + 4 * (16 + 128));
   const Bytes zip = {'P', 'K', 3, 4, 20, 0, 0, 0};
+  DiskData headerAlone;
+  headerAlone.name = "EMPTY";
+  const Bytes header = BuildDisk(headerAlone);
+  ASSERT_EQ(header.size(), 688u);
+  headerAlone.name = "PK\x03\x04";
+  const Bytes zipNamed = WithTrackOffset(BuildDisk(headerAlone), 0, 688);
   using P = ProblemKind;
   using N = NoteKind;
   const std::vector<SurveyCase> cases = {
@@ -192,6 +198,44 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
        {{N::kTrailingPadding, -1, {1264, 300, 0x1A}, ""}},
        {}},
       {"a ZIP archive's first bytes", zip, FileKind::kZip, "disks 0", {}, {}},
+      {"exactly one entry past a 2D disk's 84 tracks, pointing into track 0",
+       WithTrackOffset(one, 84, 0x2B0 + 16),
+       FileKind::kD88,
+       "disks 1 | 0:4",
+       {{N::kLeftoverEntries, 0, {1, 84}, ""}},
+       {}},
+      // A disk size of exactly the header's 688 bytes: a disk of no track, one a writer
+      // never formatted, whatever else tells the header.
+      {"a disk of its header alone",
+       header,
+       FileKind::kD88,
+       "disks 1 |",
+       {{N::kUnformattedDisk, 0, {}, ""}},
+       {}},
+      {"... with reserved bytes set",
+       WithDiskSize(header, 688, true),
+       FileKind::kD88,
+       "disks 1 |",
+       {{N::kUnformattedDisk, 0, {}, ""}},
+       {}},
+      {"... a byte shorter, with reserved bytes set",
+       WithDiskSize(header, 687, true),
+       FileKind::kNoDiskHeader,
+       "disks 0",
+       {},
+       {}},
+      {"... named like a ZIP archive, its one entry the disk size",
+       zipNamed,
+       FileKind::kD88,
+       "disks 1 |",
+       {{N::kUnusedEntriesAtDiskEnd, 0, {1, 688}, ""}, {N::kUnformattedDisk, 0, {}, ""}},
+       {}},
+      {"... and 300 bytes of 0x1A after it",
+       Concat({header, Bytes(300, 0x1A)}),
+       FileKind::kD88,
+       "disks 1 |",
+       {{N::kUnformattedDisk, 0, {}, ""}, {N::kTrailingPadding, -1, {688, 300, 0x1A}, ""}},
+       {}},
   };
   D88Reader reader;
   for (const SurveyCase& c : cases) {
@@ -200,6 +244,107 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
     EXPECT_EQ(Summary(s), c.summary) << c.what;
     EXPECT_EQ(s.notes, c.notes) << c.what;
     EXPECT_EQ(s.problems, c.problems) << c.what;
+  }
+}
+
+// A track of records of `sizes` bytes of data each, all of density `density`; the sector
+// count is the number of records.
+TrackData TrackOfData(int track, int density, const std::vector<int>& sizes) {
+  TrackData t{track, {}};
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    SectorRecord record{track >> 1,
+                        track & 1,
+                        static_cast<int>(i) + 1,
+                        1,
+                        static_cast<int>(sizes.size()),
+                        -1,
+                        Bytes(static_cast<std::size_t>(sizes[i]), 0xE5)};
+    record.density = density;
+    t.records.push_back(record);
+  }
+  return t;
+}
+
+// The records of `a` and then those of `b` as one track, `a`'s, each claiming the count of all.
+TrackData Joined(TrackData a, const TrackData& b) {
+  a.records.insert(a.records.end(), b.records.begin(), b.records.end());
+  for (std::size_t i = 0; i < a.records.size(); ++i) {
+    a.records[i].r = static_cast<int>(i) + 1;
+    a.records[i].sectorCount = static_cast<int>(a.records.size());
+  }
+  return a;
+}
+
+struct DensityCase {
+  const char* what;
+  int mediaType;
+  std::vector<TrackData> tracks;
+  std::vector<Note> notes;
+};
+
+// A track holds 6250 bytes in MFM and 3125 in FM at 250 kbit/s and 300 rpm (2D, 2DD, 1D,
+// 1DD), 10416 and 5208 at 500 kbit/s and 360 rpm (2HD); records of one density that hold more
+// data are noted, but for a low-rate track over 6250 bytes, which the media type's note names.
+TEST(SurveyTest, NotesRecordsOfADensityThatHoldMoreDataThanSuchATrackCan) {
+  using N = NoteKind;
+  const int fm = 0x40;
+  const int mfm = 0x00;
+  const std::vector<int> sixteenOf256(16, 256);
+  const DensityCase cases[] = {
+      {"16 FM records of 256 bytes on 2D",
+       0x00,
+       {TrackOfData(0, fm, sixteenOf256)},
+       {{N::kDensityMismatch, 0, {0x00, 0x40, 1, 4096, 3125}, ""}}},
+      {"3125 bytes of FM on 2D: a full track", 0x00, {TrackOfData(0, fm, {3125})}, {}},
+      {"3126 bytes of FM on 2DD",
+       0x10,
+       {TrackOfData(0, fm, {3126})},
+       {{N::kDensityMismatch, 0, {0x10, 0x40, 1, 3126, 3125}, ""}}},
+      {"16 FM records of 256 bytes on 1D",
+       0x30,
+       {TrackOfData(0, fm, sixteenOf256)},
+       {{N::kDensityMismatch, 0, {0x30, 0x40, 1, 4096, 3125}, ""}}},
+      {"two tracks over on 1DD: the most of them",
+       0x40,
+       {TrackOfData(0, fm, {3500}), TrackOfData(1, fm, sixteenOf256), TrackOfData(2, fm, {2048})},
+       {{N::kDensityMismatch, 0, {0x40, 0x40, 2, 4096, 3125}, ""}}},
+      {"26 FM records of 128 bytes on 2HD",
+       0x20,
+       {TrackOfData(0, fm, std::vector<int>(26, 128))},
+       {}},
+      {"5208 bytes of FM on 2HD", 0x20, {TrackOfData(0, fm, {5208})}, {}},
+      {"5209 bytes of FM on 2HD",
+       0x20,
+       {TrackOfData(0, fm, {5209})},
+       {{N::kDensityMismatch, 0, {0x20, 0x40, 1, 5209, 5208}, ""}}},
+      {"10416 bytes of MFM on 2HD", 0x20, {TrackOfData(0, mfm, {10416})}, {}},
+      {"10417 bytes of MFM on 2HD",
+       0x20,
+       {TrackOfData(0, mfm, {10417})},
+       {{N::kDensityMismatch, 0, {0x20, 0x00, 1, 10417, 10416}, ""}}},
+      {"6250 bytes of MFM on 2D", 0x00, {TrackOfData(0, mfm, {6250})}, {}},
+      {"7000 bytes of MFM on 2D: the media type's note alone",
+       0x00,
+       {TrackOfData(0, mfm, {7000})},
+       {{N::kMediaTypeMismatch, 0, {0x00, 1, 7000}, ""}}},
+      {"7000 bytes of FM on 2D: the media type's note alone",
+       0x00,
+       {TrackOfData(0, fm, {7000})},
+       {{N::kMediaTypeMismatch, 0, {0x00, 1, 7000}, ""}}},
+      {"3000 bytes of each density on one 2D track",
+       0x00,
+       {Joined(TrackOfData(0, fm, {3000}), TrackOfData(0, mfm, {3000}))},
+       {}},
+      {"FM over on a media type of no known rate", 0x41, {TrackOfData(0, fm, sixteenOf256)}, {}},
+  };
+  D88Reader reader;
+  for (const DensityCase& c : cases) {
+    DiskData disk;
+    disk.mediaType = c.mediaType;
+    disk.tracks = c.tracks;
+    const ImageSurvey s = SurveyOf(BuildDisk(disk), reader);
+    EXPECT_EQ(s.notes, c.notes) << c.what;
+    EXPECT_EQ(s.problems, std::vector<Problem>{}) << c.what;
   }
 }
 
@@ -227,6 +372,28 @@ TEST(SurveyTest, DigestsTheSectorDataOfEveryDiskAsItsFramingSays) {
   }
   // The last disk's data are hashed too: a bit flipped there changes the digest.
   EXPECT_NE(FramedDataSha1({first, second}), FramedDataSha1({first, changedLast}));
+}
+
+// Zero-filled slots hold no sector: a dump that keeps one for each track it never formatted
+// (one of them also named by a second entry) digests as one that stores no such track, on
+// the first disk and on a second one alike.
+TEST(SurveyTest, LeavesUnformattedTracksOutOfTheDigest) {
+  if (!HaveSha1()) {
+    GTEST_SKIP() << "built without a SHA-1 library";
+  }
+  const DiskData first = OneTrackDisk();
+  const Bytes compact = BuildDisk(first);
+  const Bytes slotted = WithZeroSlots(compact, 80, 83, 0x1600);
+  const Bytes shared = WithTrackOffset(slotted, 81, static_cast<std::uint32_t>(compact.size()));
+  const std::string digest = FramedDataSha1({first});
+  const std::string twoDisks = FramedDataSha1({first, first});
+  D88Reader reader;
+  const ImageSurvey s = SurveyOf(slotted, reader);
+  EXPECT_EQ(Summary(s), "disks 1 | 0:4 80:0 81:0 82:0 83:0");
+  EXPECT_EQ(s.data.sha1, digest);
+  EXPECT_EQ(SurveyOf(shared, reader).data.sha1, digest);
+  EXPECT_EQ(SurveyOf(Concat({compact, slotted}), reader).data.sha1, twoDisks);
+  EXPECT_EQ(SurveyOf(Concat({slotted, shared}), reader).data.sha1, twoDisks);
 }
 
 // Two readers on two threads, each surveying its own image again and again, find what each
