@@ -3,8 +3,9 @@
 // JSON, into streams that keep what is written. Checked: the status is 0, 1 or 2 and no
 // message is given; each report stays within its bound; the JSON is one JSON document; an
 // image compared with its very copy never differs; "same sector data" means that every sector
-// the reader finds in A reads the same bytes in B; and the summary never says "0 differences"
-// with status 1.
+// the reader finds in a track of A that d88diff compares reads the same bytes in B (an entry of
+// the track table that names no track, such as one past the media's tracks pointing into an
+// earlier track's data, is none); and the summary never says "0 differences" with status 1.
 //
 // Input: one byte, the number of changes (its low two bits), then for each change four bytes
 // of offset (little-endian, taken modulo the image's size) and one byte to XOR there; the
@@ -13,7 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -22,6 +25,7 @@
 #include "fuzz/capped_stream.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/json_check.h"
+#include "survey/survey_image.h"
 
 namespace {
 
@@ -77,13 +81,19 @@ int RecordsToCheck(D88Reader& reader, int track, int listed) {
   return (stored & 0xFF) == 0 && swapped > 0 && swapped < listed ? swapped : listed;
 }
 
-// Whether every sector that the reader finds in a track of a disk of A reads the same bytes,
-// as many of them, in B.
+// Whether every sector that the reader finds in a track of a disk of A that the survey lists
+// reads the same bytes, as many of them, in B.
 bool SectorsReadTheSame(const Bytes& a, const Bytes& b) {
   D88Reader readerA;
   D88Reader readerB;
   if (!readerA.OpenMemory(a.data(), a.size()) || !readerB.OpenMemory(b.data(), b.size())) {
     return false;
+  }
+  std::set<std::pair<int, int>> listed;
+  for (const DiskFacts& d : SurveyImage(readerA, SurveyDigest::kWithout).disks) {
+    for (const TrackFacts& t : d.tracks) {
+      listed.insert({d.index, t.track});
+    }
   }
   std::vector<unsigned char> ids(kMaxIdBytes);
   std::vector<unsigned char> dataA(kMaxSectorBytes);
@@ -93,6 +103,9 @@ bool SectorsReadTheSame(const Bytes& a, const Bytes& b) {
       continue;
     }
     for (int track = 0; track < d88::kTrackCount; ++track) {
+      if (listed.count({disk, track}) == 0) {
+        continue;
+      }
       const int got = readerA.ListSectorIds(track, ids.data(), kMaxIdBytes);
       const int records = RecordsToCheck(readerA, track, got / 4);
       for (int at = 0; at + 4 <= records * 4; at += 4) {
