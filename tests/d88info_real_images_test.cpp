@@ -136,7 +136,8 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
                                           "\"format\":\"not_d88\",\"container\":") +
                                   c.container +
                                   ",\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_"
-                                  "read\":false,\"cut_note\":null,\"cut\":[],"
+                                  "read\":false,\"cut_note\":null,\"cut_needs_"
+                                  "unpacking\":false,\"cut\":[],"
                                   "\"notes\":[],\"problems\":[]}\n");
   }
 }
@@ -545,11 +546,16 @@ TEST(D88InfoRealImagesTest, TellsARawSectorImageByItsSize) {
 // decide only for a file whose header does not hold as a disk's.
 TEST(D88InfoRealImagesTest, CallsASoundImageD88WhateverItsNameSpells) {
   const char* const names[] = {
-      "BZh91AY&SY",        "PK\x03\x04 DISK",   "%PDF-1.4",
-      "GIF89a DISK",       "\x1F\x8B\x08 DISK",
+      "BZh91AY&SY",
+      "PK\x03\x04 DISK",
+      "%PDF-1.4",
+      "GIF89a DISK",
+      "\x1F\x8B\x08 DISK",
       "\x1F\x8B\x08",  // the gzip header's flags byte 0, as the name's end leaves it
                        // "Rar!\x1A\x07",    "\xFF\xD8\xFF\xE0",   "\x2A\x51-lh5- DISK",
-      "\x89PNG\r\n\x1A\n", "\xFD\x37zXZ",       "7z\xBC\xAF\x27\x1C",
+      "\x89PNG\r\n\x1A\n",
+      "\xFD\x37zXZ",
+      "7z\xBC\xAF\x27\x1C",
   };
   for (const char* name : names) {
     SCOPED_TRACE(name);
