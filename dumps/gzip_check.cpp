@@ -34,7 +34,8 @@ bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t
                      std::int64_t maxBytes, std::string& error) {
   Inflater z;
   z.open = inflateInit2(&z.stream, kGzipWindowBits) == Z_OK;
-  // Whether zlib has read the whole header of the member it stands in.
+  // Whether zlib has read the whole header of the member it stands in: 1 once it has, -1 when
+  // the bytes begin no gzip header.
   gz_header header{};
   if (z.open) {
     static_cast<void>(inflateGetHeader(&z.stream, &header));
@@ -70,7 +71,7 @@ bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t
       ended = true;
       static_cast<void>(inflateReset(&z.stream));
       static_cast<void>(inflateGetHeader(&z.stream, &header));
-    } else if (ended && header.done == 0 && result == Z_DATA_ERROR) {
+    } else if (ended && header.done != 1 && result == Z_DATA_ERROR) {
       // Bytes after the last member that begin no member, such as padding: libarchive ends
       // the file there too. A member whose header holds is checked to its trailer, however
       // little it holds.
