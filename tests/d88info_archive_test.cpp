@@ -642,6 +642,77 @@ TEST(D88InfoArchiveTest, A7zMemberPastABudgetCostsAtMostTheBudget) {
 }
 #endif
 
+// tasvek reads no archive: d88info says that the cut of a member is the cut of the image once
+// unpacked, in the heading and in JSON, and gives the lines the image itself gives.
+TEST(D88InfoArchiveTest, TheCutOfAMemberIsTheCutOfTheUnpackedImage) {
+  if (!HaveArchiveReader()) {
+    GTEST_SKIP() << "d88info was built without libarchive";
+  }
+  TempDir dir;
+  WriteFile(dir.File("game.d88"), Image());
+  WriteFile(dir.File("game.d88.gz"), Pack({{"game.d88", Image()}}, Packing::kGzip));
+  WriteFile(dir.File("game.zip"), Pack({{"game.d88", Image()}}, Packing::kZip));
+  const std::string plainHeading = "\ncut by tasvek from disk 0\n";
+  const std::string memberHeading = "\ncut by tasvek from disk 0, once unpacked\n";
+  const std::string plain = RunIn(dir, {"game.d88"}).out;
+  const std::size_t plainCut = plain.find(plainHeading);
+  ASSERT_NE(plainCut, std::string::npos) << plain;
+  for (const char* archive : {"game.d88.gz", "game.zip"}) {
+    SCOPED_TRACE(archive);
+    const ProcessResult text = RunIn(dir, {archive});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.out.find(plainHeading), std::string::npos) << text.out;
+    const std::size_t cut = text.out.find(memberHeading);
+    ASSERT_NE(cut, std::string::npos) << text.out;
+    EXPECT_EQ(text.out.substr(cut + memberHeading.size()),
+              plain.substr(plainCut + plainHeading.size()));
+    const ProcessResult json = RunIn(dir, {"--json", archive});
+    EXPECT_NE(json.out.find(",\"cut_note\":null,\"cut_needs_unpacking\":true,\"cut\":["),
+              std::string::npos)
+        << json.out;
+  }
+  EXPECT_NE(RunIn(dir, {"--json", "game.d88"}).out.find(",\"cut_needs_unpacking\":false,"),
+            std::string::npos);
+}
+
+// --summary counts every file: the reports made, and apart from them each file that could not
+// be opened or read, each archive that could not be read to its end, and each member that
+// gave no report, damaged or past a size limit.
+TEST(D88InfoArchiveTest, TheSummaryCountsWhatGaveNoReport) {
+  if (!HaveArchiveReader()) {
+    GTEST_SKIP() << "d88info was built without libarchive";
+  }
+  TempDir dir;
+  WriteFile(dir.File("sound.d88"), Image());
+  std::filesystem::create_directory(dir.Path() / "folder");
+  WriteFile(dir.File("cut.zip"),
+            CutInto(Pack({{"first.d88", Image()}, {"second.d88", Noise(65536)}}, Packing::kZip),
+                    "second.d88"));
+  WriteFile(dir.File("crc.d88.gz"), FlipFromEnd(Pack({{"crc.d88", Image()}}, Packing::kGzip), 8));
+  WriteFile(dir.File("bomb.zip"), Pack({{"bomb.d88", kBomb}, {"a.d88", Image()}}, Packing::kZip));
+  const std::vector<std::string> files = {"sound.d88", "missing.d88", "folder",
+                                          "cut.zip",   "crc.d88.gz",  "bomb.zip"};
+  std::vector<std::string> args = {"--summary"};
+  args.insert(args.end(), files.begin(), files.end());
+  // sound.d88, cut.zip's first.d88 and bomb.zip's a.d88 are reported, and crc.d88.gz, which
+  // holds no D88 image but the damaged one, as the file it is.
+  const ProcessResult text = RunIn(dir, args);
+  EXPECT_EQ(text.exitStatus, 1);
+  EXPECT_EQ(CountOf(text.err, "\n"), 4u) << text.err;
+  EXPECT_EQ(text.out.substr(text.out.rfind("\n\nsummary\n")),
+            "\n\nsummary\n  images: 4\n  known: not counted, no list given\n"
+            "  unknown: not counted, no list given\n  not D88: 1\n  with problems: 0\n"
+            "  with a passed-over or broken file: 3\n  unreadable: 2\n  damaged archives: 1\n"
+            "  damaged members: 1\n  members over the size limit: 1\n");
+  args.insert(args.begin(), "--json");
+  const ProcessResult json = RunIn(dir, args);
+  EXPECT_EQ(json.exitStatus, 1);
+  EXPECT_EQ(json.out.substr(json.out.rfind("\n{") + 1),
+            "{\"summary\":{\"images\":4,\"known\":null,\"unknown\":null,\"not_d88\":1,"
+            "\"with_problems\":0,\"with_incomplete_cut\":3,\"unreadable\":2,"
+            "\"damaged_archives\":1,\"damaged_members\":1,\"members_over_limit\":1}}\n");
+}
+
 // The report on bytes held in memory is the report on a file of those bytes: the same status,
 // output and messages, for plain images, archives, damaged archives and what is neither.
 TEST(D88InfoArchiveTest, ReportOnBytesInMemoryIsTheReportOnAFileOfThem) {
