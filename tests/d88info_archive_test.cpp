@@ -498,14 +498,14 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
       {"a folder at entry 10000 ends the walk as a member there does",
        "crowd.tar.xz",
        [] {
-         return Pack(Crowd({{10000, AE_IFREG}, {1, AE_IFDIR}, {4999, AE_IFREG}}), Packing::kTarXz);
+         return Pack(Crowd({{10000, AE_IFREG}, {1, AE_IFDIR}, {999, AE_IFREG}}), Packing::kTarXz);
        },
        false,
        0,
        "",
        {"crowd.tar.xz: not D88: 0, 1, 2,", " and 9900 more\n",
         "crowd.tar.xz: not looked at past 10000 members or 268435456 bytes unpacked\n"},
-       {"and 14899 more"}},
+       {"and 10899 more"}},
       {"folders and links count toward the 10000 entries",
        "links.tar",
        [] {
