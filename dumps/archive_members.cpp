@@ -225,6 +225,21 @@ struct WalkState {
   std::int64_t unpackedTotal;
 };
 
+// Passes over the rest of the entry the archive stands at, which libarchive can pass over only
+// by unpacking it, within what the archive's budget has left; false when that costs more, and
+// the walk stops there. One that declares more than is left stops it before a byte of it is
+// unpacked.
+bool PassOverWithinBudget(WalkState& state, archive_entry* entry) {
+  const std::int64_t left = kMaxArchiveBytes - state.unpackedTotal;
+  const bool declared = archive_entry_size_is_set(entry) != 0;
+  if (declared && archive_entry_size(entry) > left) {
+    return false;
+  }
+  // A folder or a link of no data, the most of them, has nothing to pass over.
+  return (declared && archive_entry_size(entry) == 0) ||
+         PassOver(state.a, left, state.unpackedTotal);
+}
+
 // Visits the member whose header alone libarchive cannot take, as damaged: the archive reads
 // on past it. False when the visit ends the walk.
 bool VisitUnreadable(const WalkState& state, archive_entry* entry, const MemberVisit& visit) {
@@ -262,11 +277,7 @@ bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit
   state.unpackedTotal += static_cast<std::int64_t>(state.bytes.size());
   if (member.fate == MemberFate::kOverLimit) {
     if (!SkipsWithoutUnpacking(state.a, entry, state.compressed)) {
-      // A member that declares more than the budget has left cannot be passed within it: the
-      // walk stops before a byte of it is unpacked.
-      const std::int64_t left = kMaxArchiveBytes - state.unpackedTotal;
-      walk.stopped = (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > left) ||
-                     !PassOver(state.a, left, state.unpackedTotal);
+      walk.stopped = !PassOverWithinBudget(state, entry);
     } else {
       // Past the whole archive's budget only a ZIP's directory names the later members
       // without unpacking the earlier ones.
@@ -368,6 +379,13 @@ ArchiveWalk ForEachMember(const ArchiveSource& source, const ArchiveProbe& probe
       continue;
     }
     if (archive_entry_filetype(entry) != AE_IFREG && archive_format(h.a) != ARCHIVE_FORMAT_RAW) {
+      // A folder or a link is no member, but one may hold data (a 7z entry may), passed over
+      // within the budget as a member's are.
+      if (!SkipsWithoutUnpacking(h.a, entry, state.compressed) &&
+          !PassOverWithinBudget(state, entry)) {
+        walk.stopped = true;
+        break;
+      }
       continue;
     }
     if (!WalkMember(state, entry, visit, walk)) {

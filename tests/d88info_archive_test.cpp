@@ -227,6 +227,7 @@ struct SevenZipMember {
   Bytes packed;      // deflated, or stored
   std::uint64_t declared;
   bool deflated;
+  std::uint32_t mode = 0;  // a POSIX mode, such as a folder's, in its attributes; 0 for none
 };
 
 // A 7z archive of one folder for each member, its header plain (not itself packed).
@@ -263,6 +264,16 @@ Bytes SevenZip(const std::vector<SevenZipMember>& members) {
   header.push_back(0x11);
   Put7zNumber(header, names.size());
   header.insert(header.end(), names.begin(), names.end());
+  // The attributes, all defined: the mode in the high 16 bits, flagged by 0x8000.
+  header.push_back(0x15);
+  Put7zNumber(header, 2 + 4 * members.size());
+  header.insert(header.end(), {0x01, 0x00});
+  for (const SevenZipMember& m : members) {
+    const std::uint32_t attributes = m.mode == 0 ? 0x20 : 0x8000u | (m.mode << 16);
+    for (int i = 0; i < 4; ++i) {
+      header.push_back(static_cast<unsigned char>(attributes >> (8 * i)));
+    }
+  }
   header.insert(header.end(), {0x00, 0x00});
   Bytes file = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0x00, 0x04};
   file.resize(32, 0);
@@ -634,6 +645,18 @@ TEST(D88InfoArchiveTest, A7zMemberPastABudgetCostsAtMostTheBudget) {
         "big.7z: over the size limit of 16777216 bytes a member or 268435456 bytes an archive: "
         "big.bin\n"},
        {"not looked at"}},
+      {"a folder whose data declare 2 GiB ends the walk too",
+       "folder.7z",
+       [image] {
+         return SevenZip(
+             {{"folder", RawDeflate(Bytes(65536, 0)), std::uint64_t{2} << 30, true, 040755},
+              {"late.d88", image, image.size(), false}});
+       },
+       false,
+       0,
+       "",
+       {"folder.7z: not looked at past 10000 members or 268435456 bytes unpacked\n"},
+       {"late.d88", "over the size limit"}},
   };
   if (!HaveArchiveReader()) {
     GTEST_SKIP() << "d88info was built without libarchive";

@@ -163,7 +163,7 @@ TEST(MessageLinesTest, EveryMessageIsOneLineThatNamesItsCommand) {
     static_cast<void>(
         ReportD88InfoOnBytes(reader, false, "found.zip", bytes.data(), bytes.size(), out, err));
     ExpectMessageLines(PlainText(StreamBytes(err)), "d88info");
-    std::fclose(out);
+    static_cast<void>(std::fclose(out));
     const ProcessResult cut = RunProcess(TASVEK_PATH, {"found.zip"}, dir.Path());
     ExpectMessageLines(PlainText(cut.err), "tasvek");
   }
