@@ -288,6 +288,35 @@ bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit
   return visit(member) && !walk.stopped;
 }
 
+// Takes the `looked`th entry of the walk, which libarchive's header read gave with `status`;
+// false when the walk ends there (`walk` says why, or the visit asked it).
+bool WalkEntry(WalkState& state, int status, archive_entry* entry, int looked,
+               const MemberVisit& visit, ArchiveWalk& walk) {
+  const bool unreadable = status == ARCHIVE_FAILED && entry != nullptr;
+  if (status != ARCHIVE_OK && status != ARCHIVE_WARN && !unreadable) {
+    walk.read = false;
+    walk.error = ArchiveError(state.a, "the archive is damaged");
+    return false;
+  }
+  // Every entry counts, folders and links too: a budget of regular members alone would let an
+  // archive of folders between them be walked without end.
+  if (looked >= kMaxArchiveMembers) {
+    walk.stopped = true;
+    return false;
+  }
+  if (unreadable) {
+    return VisitUnreadable(state, entry, visit);
+  }
+  if (archive_entry_filetype(entry) != AE_IFREG && archive_format(state.a) != ARCHIVE_FORMAT_RAW) {
+    // A folder or a link is no member, but one may hold data (a 7z entry may), passed over
+    // within the budget as a member's are.
+    walk.stopped = !SkipsWithoutUnpacking(state.a, entry, state.compressed) &&
+                   !PassOverWithinBudget(state, entry);
+    return !walk.stopped;
+  }
+  return WalkMember(state, entry, visit, walk);
+}
+
 }  // namespace
 #endif
 
@@ -357,38 +386,7 @@ ArchiveWalk ForEachMember(const ArchiveSource& source, const ArchiveProbe& probe
   for (int looked = 0;; ++looked) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(h.a, &entry);
-    if (status == ARCHIVE_EOF) {
-      break;
-    }
-    const bool unreadable = status == ARCHIVE_FAILED && entry != nullptr;
-    if (status != ARCHIVE_OK && status != ARCHIVE_WARN && !unreadable) {
-      walk.read = false;
-      walk.error = ArchiveError(h.a, "the archive is damaged");
-      break;
-    }
-    // Every entry counts, folders and links too: a budget of regular members alone would let
-    // an archive of folders between them be walked without end.
-    if (looked >= kMaxArchiveMembers) {
-      walk.stopped = true;
-      break;
-    }
-    if (unreadable) {
-      if (!VisitUnreadable(state, entry, visit)) {
-        break;
-      }
-      continue;
-    }
-    if (archive_entry_filetype(entry) != AE_IFREG && archive_format(h.a) != ARCHIVE_FORMAT_RAW) {
-      // A folder or a link is no member, but one may hold data (a 7z entry may), passed over
-      // within the budget as a member's are.
-      if (!SkipsWithoutUnpacking(h.a, entry, state.compressed) &&
-          !PassOverWithinBudget(state, entry)) {
-        walk.stopped = true;
-        break;
-      }
-      continue;
-    }
-    if (!WalkMember(state, entry, visit, walk)) {
+    if (status == ARCHIVE_EOF || !WalkEntry(state, status, entry, looked, visit, walk)) {
       break;
     }
   }
