@@ -13,6 +13,7 @@
 
 #include "d88/d88_reader.h"
 #include "dumps/archive_members.h"
+#include "dumps/digests.h"
 #include "info/d88info_command.h"
 #include "tests/d88info_test_fixture.h"
 #include "tests/image_builder.h"
@@ -330,6 +331,7 @@ struct HostileCase {
   std::string err;  // the whole of standard error, or its start when it ends in "..."
   std::vector<std::string> outHolds;
   std::vector<std::string> outLacks;
+  bool checksGzipTrailers = false;  // only where d88info has zlib to check them
 };
 
 const std::string kLiar = "liar.d88";
@@ -340,6 +342,10 @@ const Bytes kBomb(std::size_t{16 << 20} + 4096, 0);
 void CheckHostileCases(const std::vector<HostileCase>& cases) {
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.checksGzipTrailers && !HaveCrc32()) {
+      std::printf("not checked without zlib, which checks gzip trailers: %s\n", c.what);
+      continue;
+    }
     TempDir dir;
     WriteFile(dir.Path() / c.file, c.build());
     const ProcessResult result = RunIn(dir, c.json ? std::vector<std::string>{"--json", c.file}
@@ -444,7 +450,8 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
        "d88info: crc.d88.gz: the member crc.d88 is damaged: the gzip data are damaged: incorrect "
        "data check\n",
        {"crc.d88.gz: damaged: crc.d88\n"},
-       {"image: crc.d88.gz: crc.d88"}},
+       {"image: crc.d88.gz: crc.d88"},
+       true},
       {"a gzip whose length disagrees is damaged",
        "length.d88.gz",
        [] {
@@ -455,7 +462,8 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
        "d88info: length.d88.gz: the member length.d88 is damaged: the gzip data are damaged: "
        "incorrect length check\n",
        {},
-       {"image: length.d88.gz: length.d88"}},
+       {"image: length.d88.gz: length.d88"},
+       true},
       {"a plain file that begins with a block of zeros is no tar",
        "zeros.d88",
        ZeroBlockThenImage,
@@ -573,7 +581,8 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
        "d88info: crc2.d88.gz: the member crc2.d88 is damaged: the gzip data are damaged: "
        "incorrect data check\n",
        {"crc2.d88.gz: damaged: crc2.d88\n"},
-       {"image: crc2.d88.gz: crc2.d88"}},
+       {"image: crc2.d88.gz: crc2.d88"},
+       true},
       {"an empty second gzip member whose length is wrong is damaged",
        "length2.d88.gz",
        [] {
@@ -584,7 +593,8 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
        "d88info: length2.d88.gz: the member length2.d88 is damaged: the gzip data are damaged: "
        "incorrect length check\n",
        {},
-       {"image: length2.d88.gz: length2.d88"}},
+       {"image: length2.d88.gz: length2.d88"},
+       true},
       {"an empty second gzip member with a sound trailer is sound",
        "sound2.d88.gz",
        [] {
@@ -612,10 +622,12 @@ TEST(D88InfoArchiveTest, HostileArchivesAreBoundedExactAndLoseNoSoundMember) {
   CheckHostileCases(cases);
 }
 
-#if defined(TASVEK_TEST_HAVE_ZLIB)
 // A 7z member is passed over only by unpacking it: within the archive's budget, or, when it
 // declares more than the budget holds, not at all, the walk ending there.
 TEST(D88InfoArchiveTest, A7zMemberPastABudgetCostsAtMostTheBudget) {
+#if !defined(TASVEK_TEST_HAVE_ZLIB)
+  GTEST_SKIP() << "the tests were built without zlib, which gives the 7z headers their CRC32s";
+#else
   const Bytes image = Image();
   const std::vector<HostileCase> cases = {
       {"a member declaring 2 GiB ends the walk before a byte of it is unpacked",
@@ -662,8 +674,8 @@ TEST(D88InfoArchiveTest, A7zMemberPastABudgetCostsAtMostTheBudget) {
     GTEST_SKIP() << "d88info was built without libarchive";
   }
   CheckHostileCases(cases);
-}
 #endif
+}
 
 // tasvek reads no archive: d88info says that the cut of a member is the cut of the image once
 // unpacked, in the heading and in JSON, and gives the lines the image itself gives.
@@ -702,8 +714,8 @@ TEST(D88InfoArchiveTest, TheCutOfAMemberIsTheCutOfTheUnpackedImage) {
 // be opened or read, each archive that could not be read to its end, and each member that
 // gave no report, damaged or past a size limit.
 TEST(D88InfoArchiveTest, TheSummaryCountsWhatGaveNoReport) {
-  if (!HaveArchiveReader()) {
-    GTEST_SKIP() << "d88info was built without libarchive";
+  if (!HaveArchiveReader() || !HaveCrc32()) {
+    GTEST_SKIP() << "d88info was built without libarchive or zlib";
   }
   TempDir dir;
   WriteFile(dir.File("sound.d88"), Image());
