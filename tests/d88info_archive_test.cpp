@@ -37,7 +37,7 @@ namespace {
 struct Member {
   std::string name;  // UTF-8
   Bytes bytes;
-  __LA_MODE_T type = AE_IFREG;  // or AE_IFDIR, AE_IFLNK (to "a", in a tar)
+  unsigned type = AE_IFREG;  // or AE_IFDIR, AE_IFLNK (to "a", in a tar)
 };
 
 enum class Packing { kZip, kZipOfBytes, kGzip, kTar, kTarXz };
@@ -145,7 +145,7 @@ Bytes FlipFromEnd(Bytes file, std::size_t at) {
 Bytes Image() { return BuildDisk(SmallDisk()); }
 
 // Empty entries named by their index, `count` of each type in turn: a crowded archive.
-std::vector<Member> Crowd(const std::vector<std::pair<int, __LA_MODE_T>>& runs) {
+std::vector<Member> Crowd(const std::vector<std::pair<int, unsigned>>& runs) {
   std::vector<Member> members;
   for (const auto& [count, type] : runs) {
     for (int i = 0; i < count; ++i) {
