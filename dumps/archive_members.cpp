@@ -185,13 +185,15 @@ bool Unpack(archive* a, archive_entry* entry, std::int64_t room, std::vector<uns
 }
 
 // Reads on to the member's end, keeping nothing, at most `room` bytes, and adds what it read
-// to `unpacked`. libarchive passes over the rest of a member by unpacking it when the archive
-// is compressed, at a cost no budget would bound. False when the member goes on past `room`
-// or cannot be read.
+// to `unpacked`. libarchive passes over the rest of a member of a 7z or of a compressed
+// archive by unpacking it, at a cost no budget would bound. False when the member goes on past
+// `room` or cannot be read.
 bool PassOver(archive* a, std::int64_t room, std::int64_t& unpacked) {
   std::vector<unsigned char> piece(kPiece);
   for (std::int64_t passed = 0; passed <= room;) {
-    const la_ssize_t got = archive_read_data(a, piece.data(), piece.size());
+    const auto want = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), room + 1 - passed));
+    const la_ssize_t got = archive_read_data(a, piece.data(), want);
     if (got <= 0) {
       return got == 0;
     }
@@ -199,6 +201,17 @@ bool PassOver(archive* a, std::int64_t room, std::int64_t& unpacked) {
     unpacked += got;
   }
   return false;
+}
+
+// Whether libarchive passes over the rest of the member by seeking past its packed bytes: in
+// a ZIP, a tar or an LHA archive that is not compressed as a whole, for a member whose size is
+// declared. A 7z, RAR or CAB member, and any member of a compressed stream, is passed over
+// only by unpacking it.
+bool SkipsWithoutUnpacking(archive* a, archive_entry* entry, bool compressed) {
+  const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+  return !compressed && archive_entry_size_is_set(entry) != 0 &&
+         (format == ARCHIVE_FORMAT_ZIP || format == ARCHIVE_FORMAT_TAR ||
+          format == ARCHIVE_FORMAT_LHA);
 }
 
 // What a walk over the members carries from one to the next.
@@ -211,6 +224,21 @@ struct WalkState {
   std::vector<unsigned char> bytes;  // the member being visited
   std::int64_t unpackedTotal;
 };
+
+// Passes over the rest of the entry the archive stands at, which libarchive can pass over only
+// by unpacking it, within what the archive's budget has left; false when that costs more, and
+// the walk stops there. One that declares more than is left stops it before a byte of it is
+// unpacked.
+bool PassOverWithinBudget(WalkState& state, archive_entry* entry) {
+  const std::int64_t left = kMaxArchiveBytes - state.unpackedTotal;
+  const bool declared = archive_entry_size_is_set(entry) != 0;
+  if (declared && archive_entry_size(entry) > left) {
+    return false;
+  }
+  // A folder or a link of no data, the most of them, has nothing to pass over.
+  return (declared && archive_entry_size(entry) == 0) ||
+         PassOver(state.a, left, state.unpackedTotal);
+}
 
 // Visits the member whose header alone libarchive cannot take, as damaged: the archive reads
 // on past it. False when the visit ends the walk.
@@ -248,9 +276,8 @@ bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit
   }
   state.unpackedTotal += static_cast<std::int64_t>(state.bytes.size());
   if (member.fate == MemberFate::kOverLimit) {
-    if (state.compressed) {
-      walk.stopped =
-          !PassOver(state.a, kMaxArchiveBytes - state.unpackedTotal, state.unpackedTotal);
+    if (!SkipsWithoutUnpacking(state.a, entry, state.compressed)) {
+      walk.stopped = !PassOverWithinBudget(state, entry);
     } else {
       // Past the whole archive's budget only a ZIP's directory names the later members
       // without unpacking the earlier ones.
@@ -259,6 +286,35 @@ bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit
   }
   member.bytes = member.fate == MemberFate::kUnpacked ? &state.bytes : nullptr;
   return visit(member) && !walk.stopped;
+}
+
+// Takes the `looked`th entry of the walk, which libarchive's header read gave with `status`;
+// false when the walk ends there (`walk` says why, or the visit asked it).
+bool WalkEntry(WalkState& state, int status, archive_entry* entry, int looked,
+               const MemberVisit& visit, ArchiveWalk& walk) {
+  const bool unreadable = status == ARCHIVE_FAILED && entry != nullptr;
+  if (status != ARCHIVE_OK && status != ARCHIVE_WARN && !unreadable) {
+    walk.read = false;
+    walk.error = ArchiveError(state.a, "the archive is damaged");
+    return false;
+  }
+  // Every entry counts, folders and links too: a budget of regular members alone would let an
+  // archive of folders between them be walked without end.
+  if (looked >= kMaxArchiveMembers) {
+    walk.stopped = true;
+    return false;
+  }
+  if (unreadable) {
+    return VisitUnreadable(state, entry, visit);
+  }
+  if (archive_entry_filetype(entry) != AE_IFREG && archive_format(state.a) != ARCHIVE_FORMAT_RAW) {
+    // A folder or a link is no member, but one may hold data (a 7z entry may), passed over
+    // within the budget as a member's are.
+    walk.stopped = !SkipsWithoutUnpacking(state.a, entry, state.compressed) &&
+                   !PassOverWithinBudget(state, entry);
+    return !walk.stopped;
+  }
+  return WalkMember(state, entry, visit, walk);
 }
 
 }  // namespace
@@ -330,28 +386,7 @@ ArchiveWalk ForEachMember(const ArchiveSource& source, const ArchiveProbe& probe
   for (int looked = 0;; ++looked) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(h.a, &entry);
-    if (status == ARCHIVE_EOF) {
-      break;
-    }
-    if (status == ARCHIVE_FAILED && entry != nullptr) {
-      if (!VisitUnreadable(state, entry, visit)) {
-        break;
-      }
-      continue;
-    }
-    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      walk.read = false;
-      walk.error = ArchiveError(h.a, "the archive is damaged");
-      break;
-    }
-    if (archive_entry_filetype(entry) != AE_IFREG && archive_format(h.a) != ARCHIVE_FORMAT_RAW) {
-      continue;
-    }
-    if (looked == kMaxArchiveMembers) {
-      walk.stopped = true;
-      break;
-    }
-    if (!WalkMember(state, entry, visit, walk)) {
+    if (status == ARCHIVE_EOF || !WalkEntry(state, status, entry, looked, visit, walk)) {
       break;
     }
   }

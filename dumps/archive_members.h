@@ -17,7 +17,8 @@ constexpr std::int64_t kMaxMemberSize = std::int64_t{16} * 1024 * 1024;
 // The bytes unpacked from one archive, over all its members: sixteen members of the largest
 // size, a hundred times a large collection's disk. Members past it are named, not unpacked.
 constexpr std::int64_t kMaxArchiveBytes = std::int64_t{256} * 1024 * 1024;
-// The members looked at in one archive; the walk ends after this many.
+// The entries looked at in one archive, of any type (members, folders, links); the walk ends
+// after this many.
 constexpr int kMaxArchiveMembers = 10000;
 
 // False when the build has no archive reader.
@@ -65,8 +66,9 @@ using MemberVisit = std::function<bool(const ArchiveMember& member)>;
 // How a walk over the members ended.
 struct ArchiveWalk {
   bool read = true;      // false when the archive cannot be read on; `error` says why
-  bool stopped = false;  // ended by kMaxArchiveMembers or, past kMaxArchiveBytes, by a format
-                         // whose later members cannot be found without unpacking the earlier
+  bool stopped = false;  // ended by kMaxArchiveMembers, or by a member past a budget in a format
+                         // whose later members cannot be found without unpacking it further
+                         // than kMaxArchiveBytes allows
   std::string error;
 };
 

@@ -34,6 +34,12 @@ bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t
                      std::int64_t maxBytes, std::string& error) {
   Inflater z;
   z.open = inflateInit2(&z.stream, kGzipWindowBits) == Z_OK;
+  // Whether zlib has read the whole header of the member it stands in: 1 once it has, -1 when
+  // the bytes begin no gzip header.
+  gz_header header{};
+  if (z.open) {
+    static_cast<void>(inflateGetHeader(&z.stream, &header));
+  }
   std::vector<unsigned char> in(kPiece);
   std::vector<unsigned char> out(kPiece);
   std::int64_t unpacked = 0;
@@ -64,9 +70,11 @@ bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t
       inMember = false;
       ended = true;
       static_cast<void>(inflateReset(&z.stream));
-    } else if (ended && z.stream.total_out == 0 && result == Z_DATA_ERROR) {
+      static_cast<void>(inflateGetHeader(&z.stream, &header));
+    } else if (ended && header.done != 1 && result == Z_DATA_ERROR) {
       // Bytes after the last member that begin no member, such as padding: libarchive ends
-      // the file there too.
+      // the file there too. A member whose header holds is checked to its trailer, however
+      // little it holds.
       break;
     } else if (result != Z_OK && result != Z_BUF_ERROR) {
       sound = false;

@@ -6,7 +6,6 @@
 #include "dumps/archive_members.h"
 #include "report/command_line.h"
 #include "report/dump_lines.h"
-#include "report/escaped_text.h"
 #include "survey/file_format.h"
 
 ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const ArchiveProbe& probe,
@@ -26,8 +25,7 @@ ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const A
     }
     if (member.fate == MemberFate::kDamaged) {
       NameMember(listing.damaged, listing.damagedCount, member.name);
-      Say(err, "d88info: " + EscapedText(path.c_str()) + ": the member " +
-                   EscapedText(member.name.c_str()) + " is damaged: " + member.why + "\n");
+      Say(err, DamagedMemberMessage(path, member.name, member.why));
       return true;
     }
     static_cast<void>(run.reader.OpenMemory(member.bytes->data(), member.bytes->size()));
@@ -47,14 +45,16 @@ ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const A
   }
   listing.walkStopped = walk.stopped;
   listing.complete = true;
+  run.summary.damagedMembers += listing.damagedCount;
+  run.summary.membersOverLimit += listing.overLimitCount;
   if (reported == 0 && walk.read) {
     // The archive itself is reported, as a file that holds no D88 image, with the listing.
     errno = 0;
     const bool opened = source.data != nullptr ? run.reader.OpenMemory(source.data, source.size)
                                                : run.reader.Open(path.c_str());
     if (!opened) {
-      Say(err, "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " +
-                   std::strerror(errno) + "\n");
+      Say(err, ArchiveNotReadMessage(path, std::strerror(errno)));
+      ++run.summary.unreadable;
       return ArchiveResult::kNotRead;
     }
     request.member.clear();
@@ -72,8 +72,8 @@ ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const A
     return ArchiveResult::kWriteFailed;
   }
   if (!walk.read) {
-    Say(err,
-        "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + walk.error + "\n");
+    Say(err, ArchiveNotReadMessage(path, walk.error));
+    ++run.summary.damagedArchives;
     return ArchiveResult::kNotRead;
   }
   return listing.damagedCount > 0 ? ArchiveResult::kDamagedMembers : ArchiveResult::kReported;

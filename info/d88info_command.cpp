@@ -65,8 +65,8 @@ bool LoadLists(const InfoOptions& options, KnownDumps& known, std::FILE* err) {
   for (const auto& list : options.lists) {
     std::string why;
     if (!LoadKnownDumps(list.second, list.first, known, why)) {
-      Say(err,
-          "d88info: cannot read the list " + EscapedText(list.second.c_str()) + ": " + why + "\n");
+      Say(err, "d88info: cannot read the list " + EscapedText(list.second.c_str()) + ": " +
+                   MessageText(why) + "\n");
       return false;
     }
   }
@@ -105,6 +105,7 @@ PathResult ReportOpened(ReportRun& run, const ArchiveSource& source, std::FILE* 
 // read memory (the file itself only when it cannot be held there, such as a device).
 PathResult ReportPath(ReportRun& run, const std::string& path, std::FILE* err) {
   if (!OpenOrSay(run.reader, path, "d88info", err)) {
+    ++run.summary.unreadable;
     return PathResult::kNotRead;
   }
   std::vector<unsigned char> bytes;

@@ -191,3 +191,14 @@ std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& a
          ",\"archive_hex\":" + (valid ? std::string("null") : '"' + HexText(path.c_str()) + '"') +
          JsonListing(archive) + "}\n";
 }
+
+std::string DamagedMemberMessage(const std::string& path, const std::string& member,
+                                 const std::string& why) {
+  return "d88info: " + EscapedText(path.c_str()) + ": the member " + EscapedText(member.c_str()) +
+         " is damaged: " + MessageText(why) + '\n';
+}
+
+std::string ArchiveNotReadMessage(const std::string& path, const std::string& why) {
+  return "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + MessageText(why) +
+         '\n';
+}

@@ -21,4 +21,11 @@ std::string TextArchiveLines(const std::string& path, const ArchiveListing& arch
 // The JSON document that closes the reports on an archive's members, with its listing.
 std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive);
 
+// The messages on an archive, each one line however the archive library words `why`:
+// "d88info: ARCHIVE: the member MEMBER is damaged: WHY" and
+// "d88info: cannot read the archive ARCHIVE: WHY".
+std::string DamagedMemberMessage(const std::string& path, const std::string& member,
+                                 const std::string& why);
+std::string ArchiveNotReadMessage(const std::string& path, const std::string& why);
+
 #endif  // REPORT_DUMP_LINES_H_

@@ -37,6 +37,14 @@ std::string EscapedText(const char* text) {
   return escaped;
 }
 
+std::string MessageText(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ')) {
+    --end;
+  }
+  return EscapedText(text.substr(0, end).c_str());
+}
+
 void AppendJsonString(std::string& out, const char* text, std::size_t size) {
   out += '"';
   const char* end = text + size;

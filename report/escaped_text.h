@@ -11,6 +11,11 @@ std::string EscapedText(const char* text);
 // EscapedText(text) appended to `out`.
 void AppendEscapedText(std::string& out, const char* text);
 
+// A library's words (libarchive's, zlib's, expat's) for a message of one line: the line ends
+// and spaces they close with dropped, as the message ends its own line, and the rest escaped as
+// EscapedText escapes it, line ends and control bytes within included.
+std::string MessageText(const std::string& text);
+
 // `text` (printable ASCII, as EscapedText gives) as a JSON string literal, quotes included.
 std::string JsonString(const std::string& text);
 // JsonString(text) appended to `out`.

@@ -32,6 +32,7 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
                       ReportForm form, ReportSink& sink) {
   const bool json = form == ReportForm::kJson;
   const std::string& member = dump.request->member;
+  const bool unpacked = dump.request->archive.isArchive && !member.empty();
   // The report is built here and handed to the sink in pieces: a disk's text may run to
   // megabytes on a hostile image.
   std::string text;
@@ -41,7 +42,7 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
     // lists that know it are.
     if (json) {
       AppendJsonHead(text, path, survey.format, 0, JsonDumpFields(dump, survey.data));
-      AppendJsonCut(text, {}, false, false);
+      AppendJsonCut(text, {}, false, false, unpacked);
       AppendJsonNotes(text, {});
       AppendJsonTail(text, {});
     } else {
@@ -67,7 +68,7 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
     }
   }
   if (json) {
-    AppendJsonCut(text, survey.cut, survey.cutRead, true);
+    AppendJsonCut(text, survey.cut, survey.cutRead, true, unpacked);
     if (!EmitPiece(sink, text)) {
       return false;
     }
@@ -78,7 +79,7 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
     AppendJsonTail(text, survey.problems);
     return EmitPiece(sink, text);
   }
-  AppendTextCut(text, survey.cut, survey.cutRead);
+  AppendTextCut(text, survey.cut, survey.cutRead, unpacked);
   if (!EmitPiece(sink, text)) {
     return false;
   }

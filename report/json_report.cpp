@@ -364,11 +364,14 @@ bool WriteJsonDisk(ReportSink& sink, std::string& json, const DiskFacts& d) {
   return EmitPiece(sink, json);
 }
 
-void AppendJsonCut(std::string& json, const std::vector<CutFacts>& cut, bool read, bool image) {
+void AppendJsonCut(std::string& json, const std::vector<CutFacts>& cut, bool read, bool image,
+                   bool unpacked) {
   json += "],";
   BoolField(json, "cut_read", read);
   json += ',';
   TextOrNull(json, "cut_note", read || !image ? "" : CutNotReadText());
+  json += ',';
+  BoolField(json, "cut_needs_unpacking", unpacked);
   json += ",\"cut\":[";
   for (std::size_t i = 0; i < cut.size(); ++i) {
     if (i > 0) {

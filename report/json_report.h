@@ -21,7 +21,9 @@ void AppendJsonHead(std::string& json, const std::string& path, const FileFormat
 bool WriteJsonDisk(ReportSink& sink, std::string& json, const DiskFacts& d);
 // `read` is false when the cut was not read; `cut` is empty then.
 // `image`: false for a file that is no D88 image, whose runs are not read and need no note why.
-void AppendJsonCut(std::string& json, const std::vector<CutFacts>& cut, bool read, bool image);
+// `unpacked`: the image is an archive's member, which tasvek cuts only once it is unpacked.
+void AppendJsonCut(std::string& json, const std::vector<CutFacts>& cut, bool read, bool image,
+                   bool unpacked);
 // The variants read as their writers meant them, between the cut and the problems.
 void AppendJsonNotes(std::string& json, const std::vector<Note>& notes);
 void AppendJsonTail(std::string& json, const std::vector<Problem>& problems);

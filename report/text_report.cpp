@@ -131,8 +131,10 @@ bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d) {
   return EmitPiece(sink, text);
 }
 
-void AppendTextCut(std::string& text, const std::vector<CutFacts>& cut, bool read) {
-  text += "\ncut by tasvek from disk 0\n";
+void AppendTextCut(std::string& text, const std::vector<CutFacts>& cut, bool read, bool unpacked) {
+  // tasvek reads no archive: what it cuts from a member it cuts from the unpacked image.
+  text +=
+      unpacked ? "\ncut by tasvek from disk 0, once unpacked\n" : "\ncut by tasvek from disk 0\n";
   if (!read) {
     text += "  ";
     text += CutNotReadText();

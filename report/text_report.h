@@ -18,8 +18,9 @@ void AppendTextHead(std::string& text, const std::string& path, const FileFormat
 // Appends one disk's section to `text`, handing it to `sink` in pieces, line by line of its
 // tracks; false when a write failed.
 bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d);
-// `read` is false when the cut was not read; `cut` is empty then.
-void AppendTextCut(std::string& text, const std::vector<CutFacts>& cut, bool read);
+// `read` is false when the cut was not read; `cut` is empty then. `unpacked`: the image is an
+// archive's member, which tasvek cuts only once it is unpacked.
+void AppendTextCut(std::string& text, const std::vector<CutFacts>& cut, bool read, bool unpacked);
 // Nothing when there are no notes.
 void AppendTextNotes(std::string& text, const std::vector<Note>& notes);
 // Nothing when there are no problems.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "report/escaped_text.h"
 #include "report/field_names.h"
@@ -61,6 +62,20 @@ TEST(AppendTextTest, EscapesEachKindOfByte) {
   EXPECT_EQ(JsonString(bytes), "\"a\\\"b\\\\c\\u001F\\u007F\\u0080\\u00FF ~\"");
   EXPECT_EQ(JsonString(""), "\"\"");
   EXPECT_EQ(HexText("\x01\xAB"), "01AB");
+}
+
+// A library's words end a message's line whatever they hold: the line end they close with is
+// the message's own, and one within them stays within the line.
+TEST(AppendTextTest, MessageTextIsPartOfOneLine) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"ZIP uncompressed data is wrong size\n", "ZIP uncompressed data is wrong size"},
+      {"two\r\nlines \n\n", "two\\x0D\\x0Alines"},
+      {"a\tcontrol \x1B[2J byte", "a\\x09control \\x1B[2J byte"},
+      {"\n", ""},
+  };
+  for (const auto& [words, shown] : cases) {
+    EXPECT_EQ(MessageText(words), shown) << words;
+  }
 }
 
 }  // namespace append_text_test

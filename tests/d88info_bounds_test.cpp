@@ -247,9 +247,11 @@ TEST(D88InfoBoundsTest, DoesNotReadTheRunsOfAnImageWhoseSizeCannotBeFound) {
   const ProcessResult json = RunProcess(D88INFO_PATH, {"--json", "/dev/zero"}, dir.Path());
   EXPECT_EQ(json.exitStatus, 0);
   EXPECT_TRUE(IsJsonLines(json.out));
-  EXPECT_NE(json.out.find(R"(,"disks":[],"cut_read":false,"cut_note":null,"cut":[],"notes":[],)"
-                          R"("problems":[]})"),
-            std::string::npos)
+  EXPECT_NE(
+      json.out.find(R"(,"disks":[],"cut_read":false,"cut_note":null,"cut_needs_unpacking":false,)"
+                    R"("cut":[],"notes":[],)"
+                    R"("problems":[]})"),
+      std::string::npos)
       << json.out;
 }
 #endif

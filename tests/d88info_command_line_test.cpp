@@ -126,7 +126,8 @@ TEST(D88InfoCommandLineTest, AnEmptyFileIsNoImage) {
       document,
       "{\"image\":\"image.d88\",\"image_hex\":null,\"format\":\"not_d88\","
       "\"container\":null,\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_read\":false,"
-      "\"cut_note\":null,\"cut\":[],\"notes\":[],\"problems\":[]}\n");
+      "\"cut_note\":null,\"cut_needs_unpacking\":false,\"cut\":[],\"notes\":[],\"problems\":[]}"
+      "\n");
 }
 
 TEST(D88InfoCommandLineTest, AnImageWithoutACompleteDiskHeaderHasNoDisks) {

@@ -683,7 +683,8 @@ TEST(D88InfoDumpsTest, EndsWithTheTotalsOfTheCollection) {
   EXPECT_EQ(text.out.substr(text.out.rfind("\n\nsummary\n")),
             "\n\nsummary\n  images: 5\n  known: not counted, no list given\n"
             "  unknown: not counted, no list given\n  not D88: 1\n  with problems: 1\n"
-            "  with a passed-over or broken file: 2\n");
+            "  with a passed-over or broken file: 2\n  unreadable: 0\n  damaged archives: 0\n"
+            "  damaged members: 0\n  members over the size limit: 0\n");
   if (HaveListReader() && HaveDigests()) {
     args.insert(args.begin(), {"--json", "--softlist", "list.xml"});
     const ProcessResult json = RunIn(dir, args);
@@ -691,7 +692,8 @@ TEST(D88InfoDumpsTest, EndsWithTheTotalsOfTheCollection) {
     EXPECT_EQ(CountOf(json.out, "\n"), 6u);
     EXPECT_EQ(json.out.substr(json.out.rfind("\n{")),
               "\n{\"summary\":{\"images\":5,\"known\":1,\"unknown\":4,\"not_d88\":1,"
-              "\"with_problems\":1,\"with_incomplete_cut\":2}}\n");
+              "\"with_problems\":1,\"with_incomplete_cut\":2,\"unreadable\":0,"
+              "\"damaged_archives\":0,\"damaged_members\":0,\"members_over_limit\":0}}\n");
   }
 }
 

@@ -95,6 +95,15 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
        "\"xz\"", "xz-compressed data"},
       {"7z", Padded("7z\xBC\xAF\x27\x1C\x00\x04", 900, 0), "\"7z\"", "a 7z archive"},
       {"LZH", Padded("\x2A\x51-lh5-\x10\x00\x00\x00", 900, 0), "\"lzh\"", "an LZH archive"},
+      // The method at offset 2, "-lh" or "-lz", then its letter and "-" at offset 6.
+      {"LZH of a method -lz", Padded("\x2A\x51-lz5-\x10\x00\x00\x00", 900, 0xE5), "\"lzh\"",
+       "an LZH archive"},
+      {"-lh5 with no - at offset 6", Padded("\x2A\x51-lh5x\x10\x00\x00\x00", 900, 0xE5), "null",
+       "its first bytes are no disk header"},
+      {"-lh5- at offset 3", Padded("\x2A\x51\x00-lh5-\x10\x00\x00", 900, 0xE5), "null",
+       "its first bytes are no disk header"},
+      {"-lh5- at offset 1", Padded("\x2A-lh5-\x10\x00\x00\x00", 900, 0xE5), "null",
+       "its first bytes are no disk header"},
       {"RAR", Padded("Rar!\x1A\x07\x01\x00", 900, 0), "\"rar\"", "a RAR archive"},
       {"PNG", Padded("\x89PNG\r\n\x1A\n\x00\x00\x00\x0DIHDR", 2000, 0), "\"png\"", "a PNG image"},
       {"JPEG", Padded("\xFF\xD8\xFF\xE0\x00\x10JFIF", 900, 0), "\"jpeg\"", "a JPEG image"},
@@ -136,7 +145,8 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
                                           "\"format\":\"not_d88\",\"container\":") +
                                   c.container +
                                   ",\"raw_geometry\":null,\"disk_count\":0,\"disks\":[],\"cut_"
-                                  "read\":false,\"cut_note\":null,\"cut\":[],"
+                                  "read\":false,\"cut_note\":null,\"cut_needs_"
+                                  "unpacking\":false,\"cut\":[],"
                                   "\"notes\":[],\"problems\":[]}\n");
   }
 }
