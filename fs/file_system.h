@@ -90,6 +90,7 @@ enum class FsMisfit {
   kFatCopiesDisagree,
   kDirectory,
   kSystemTrackMissing,
+  kNoFiles,  // CP/M: a directory without a file, which any empty disk could seem to be
 };
 
 struct FsFault {
