@@ -271,9 +271,12 @@ void FinishBlock(OpenBlock& block, int endLine) {
   }
 }
 
+// The X1turbo's CP/M (turbo CP/M) on a 2D disk, as a disk it formatted shows it: 80 tracks of
+// 16 sectors of 256 bytes, four system tracks, the directory in block 0 at track 4 sector 1,
+// 2,048-byte blocks (a file's data from block 1, track 4 sector 9, on), no skew.
 CpmLayout X1Turbo2d() {
   CpmLayout layout;
-  layout.name = "x1-2d";
+  layout.name = "x1turbo-2d";
   layout.sectorSize = 256;
   layout.tracks = 80;
   layout.sectorsPerTrack = 16;

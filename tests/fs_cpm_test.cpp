@@ -295,7 +295,7 @@ TEST(CpmFixture, X1DiskListsItsFilesInUserAreasWithTheirBytes) {
   const FsVolume v = MountFileSystem(m->disk, FsRequest{});
   EXPECT_EQ(v.kind, FsKind::kCpm);
   EXPECT_EQ(v.basis, FsBasis::kBuiltInLayout);
-  EXPECT_EQ(v.layoutName, "x1-2d");
+  EXPECT_EQ(v.layoutName, "x1turbo-2d");
   EXPECT_EQ(Listing(v),
             "0:HELLO.TXT 300 a0 e0\n"
             "3:BIG.DAT 40000 a0 e2\n"
@@ -490,7 +490,7 @@ TEST(CpmFixture, FaultsAndMisfitsOneRowEach) {
     forced.kind = FsKind::kCpm;
     const FsVolume v = MountFileSystem(m->disk, forced);
     EXPECT_EQ(v.basis, FsBasis::kForced);
-    EXPECT_EQ(v.layoutName, "x1-2d");
+    EXPECT_EQ(v.layoutName, "x1turbo-2d");
     EXPECT_EQ(Listing(v), row.listing == nullptr ? kCleanListing : row.listing);
     EXPECT_EQ(Faults(v), row.faults);
     if (row.detected) {
@@ -675,7 +675,7 @@ const ToolLayout kToolLayouts[] = {
     {"x1test",
      "diskdef x1test\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n  maxdir 64\n"
      "  skew 0\n  boottrk 4\n  os 2.2\nend\n",
-     RawGeometry{40, 2, 16, 1, 1, 0}, "x1-2d"},
+     RawGeometry{40, 2, 16, 1, 1, 0}, "x1turbo-2d"},
     // 316 blocks: 16-bit block numbers; skew 2 over 16 sectors meets taken sectors.
     {"widetest",
      "diskdef widetest\n  seclen 256\n  tracks 160\n  sectrk 16\n  blocksize 2048\n"
