@@ -1,7 +1,6 @@
 #include "fs/cpm.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -50,22 +49,22 @@ bool GeometryOf(const CpmLayout& layout, CpmGeometry& g) {
     return false;
   }
   g.sectorsPerBlock = layout.blockSize / layout.sectorSize;
-  g.bootSectors = layout.bootSectors >= 0
-                      ? layout.bootSectors
-                      : std::int64_t{layout.bootTracks} * layout.sectorsPerTrack;
+  g.bootSectors = CpmBootSectors(layout);
   g.offsetSectors = layout.offset / layout.sectorSize;
-  const std::int64_t sectors = std::int64_t{layout.tracks} * layout.sectorsPerTrack - g.bootSectors;
-  g.totalBlocks = sectors > 0 ? sectors / g.sectorsPerBlock : 0;
-  const std::int64_t dirBytes = std::int64_t{layout.maxDir} * kEntrySize;
-  g.dirBlocks = static_cast<int>((dirBytes + layout.blockSize - 1) / layout.blockSize);
-  g.dirBlocks = std::max(g.dirBlocks, layout.dirBlocks);
+  g.totalBlocks = CpmTotalBlocks(layout);
+  g.dirBlocks = CpmDirBlocks(layout);
   g.wide = g.totalBlocks > 256;
   g.pointers = g.wide ? 8 : 16;
   const int entryBytes = g.pointers * layout.blockSize;
   if (entryBytes < kLogicalExtentBytes || g.dirBlocks >= g.totalBlocks ||
-      (layout.skewTable.size() != 0 &&
+      (!layout.skewTable.empty() &&
        layout.skewTable.size() != static_cast<std::size_t>(layout.sectorsPerTrack))) {
     return false;
+  }
+  for (const int physical : layout.skewTable) {
+    if (physical < 0 || physical >= layout.sectorsPerTrack) {
+      return false;
+    }
   }
   g.extentsPerEntry = entryBytes / kLogicalExtentBytes;
   if (layout.logicalExtents > 0) {
@@ -138,6 +137,44 @@ std::vector<std::int64_t> BlocksOf(const CpmGeometry& g, const unsigned char* e)
     blocks.push_back(g.wide ? e[16 + 2 * i] | (e[17 + 2 * i] << 8) : e[16 + i]);
   }
   return blocks;
+}
+
+// A name of printable bytes, not blank, without the bytes CP/M's names bar.
+bool NameIsPrintable(const unsigned char* e) {
+  bool printable = e[1] != ' ';
+  for (int i = 0; i < 11; ++i) {
+    printable = printable && IsNameByte(e[1 + i] & 0x7F);
+  }
+  return printable;
+}
+
+// A file's entry as its fields say, each field past its range noted (RC then taken as 128).
+Extent ExtentOf(const CpmGeometry& g, int index, const unsigned char* e) {
+  Extent x;
+  x.entry = index;
+  x.user = e[0];
+  for (int i = 0; i < 11; ++i) {
+    x.name += static_cast<char>(e[1 + i] & 0x7F);
+    if ((e[1 + i] & 0x80) != 0) {
+      x.attributes |= i < 8 ? 1 << (kCpmNameAttributeShift + i) : 1 << (i - 8);
+    }
+  }
+  const int ex = e[12];
+  const int s2 = e[14];
+  x.records = e[15];
+  x.lastBytes = e[13];
+  x.number = ((s2 & 0x3F) << 5) | (ex & 0x1F);
+  x.blocks = BlocksOf(g, e);
+  for (const auto& [value, fits] :
+       {std::make_pair(ex, (ex & 0xE0) == 0), std::make_pair(s2, (s2 & 0xC0) == 0),
+        std::make_pair(x.records, x.records <= kRecordsPerLogicalExtent),
+        std::make_pair(x.lastBytes, x.lastBytes <= kRecordSize)}) {
+    if (!fits) {
+      x.outOfRange.push_back(value);
+    }
+  }
+  x.records = std::min(x.records, kRecordsPerLogicalExtent);
+  return x;
 }
 
 std::string JoinedName(const std::string& stored) {
@@ -236,7 +273,7 @@ class CpmReader {
         }
       }
       if (data != nullptr) {
-        ReadEntry(i, data + (i % perSector) * kEntrySize, misfits);
+        ReadEntry(i, data + static_cast<std::ptrdiff_t>(i % perSector) * kEntrySize, misfits);
       }
     }
   }
@@ -262,42 +299,9 @@ class CpmReader {
       }
       return;
     }
-    Extent x;
-    x.entry = index;
-    x.user = status;
-    bool printable = e[1] != ' ';
-    for (int i = 0; i < 11; ++i) {
-      const unsigned char c = e[1 + i] & 0x7F;
-      printable = printable && IsNameByte(c);
-      x.name += static_cast<char>(c);
-      if ((e[1 + i] & 0x80) != 0) {
-        x.attributes |= i < 8 ? 1 << (kCpmNameAttributeShift + i) : 1 << (i - 8);
-      }
-    }
-    if (!printable) {
+    Extent x = ExtentOf(g_, index, e);
+    if (!NameIsPrintable(e) || !x.outOfRange.empty()) {
       AddMisfit(misfits, FsMisfit::kDirectory);
-    }
-    const int ex = e[12];
-    const int s2 = e[14];
-    x.records = e[15];
-    x.lastBytes = e[13];
-    x.number = ((s2 & 0x3F) << 5) | (ex & 0x1F);
-    x.blocks = BlocksOf(g_, e);
-    if ((ex & 0xE0) != 0) {
-      x.outOfRange.push_back(ex);
-    }
-    if ((s2 & 0xC0) != 0) {
-      x.outOfRange.push_back(s2);
-    }
-    if (x.records > kRecordsPerLogicalExtent) {
-      x.outOfRange.push_back(x.records);
-    }
-    if (x.lastBytes > kRecordSize) {
-      x.outOfRange.push_back(x.lastBytes);
-    }
-    if (!x.outOfRange.empty()) {
-      AddMisfit(misfits, FsMisfit::kDirectory);
-      x.records = std::min(x.records, kRecordsPerLogicalExtent);
     }
     extents_.push_back(std::move(x));
   }

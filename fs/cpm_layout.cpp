@@ -1,5 +1,6 @@
 #include "fs/cpm_layout.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 
@@ -95,7 +96,7 @@ bool ParseOffset(const std::string& text, const CpmLayout& layout, std::int64_t&
         unit = 1024;
         break;
       case 'm':
-        unit = 1024 * 1024;
+        unit = std::int64_t{1024} * 1024;
         break;
       case 't':
         unit = std::int64_t{layout.sectorSize} * layout.sectorsPerTrack;
@@ -257,16 +258,8 @@ void FinishBlock(OpenBlock& block, int endLine) {
   } else if (block.skew > 1) {
     layout.skewTable = CpmSkewTable(layout.sectorsPerTrack, block.skew);
   }
-  const std::int64_t dirBytes = std::int64_t{layout.maxDir} * 32;
-  const std::int64_t needed = (dirBytes + layout.blockSize - 1) / layout.blockSize;
-  const std::int64_t bootSectors = layout.bootSectors >= 0
-                                       ? layout.bootSectors
-                                       : std::int64_t{layout.bootTracks} * layout.sectorsPerTrack;
-  const std::int64_t dataBytes =
-      (std::int64_t{layout.tracks} * layout.sectorsPerTrack - bootSectors) * layout.sectorSize;
-  const std::int64_t blocks = dataBytes > 0 ? dataBytes / layout.blockSize : 0;
-  if (needed > kMaxDirBlocks || layout.dirBlocks > kMaxDirBlocks || needed >= blocks ||
-      layout.dirBlocks >= blocks) {
+  const int dirBlocks = CpmDirBlocks(layout);
+  if (dirBlocks > kMaxDirBlocks || dirBlocks >= CpmTotalBlocks(layout)) {
     def.failure = CpmDefFailure{CpmDefProblem::kDirectoryTooLarge, block.def.line};
   }
 }
@@ -287,6 +280,31 @@ CpmLayout X1Turbo2d() {
 }
 
 }  // namespace
+
+std::int64_t CpmBootSectors(const CpmLayout& layout) {
+  if (layout.bootSectors >= 0) {
+    return layout.bootSectors;
+  }
+  return std::int64_t{layout.bootTracks} * layout.sectorsPerTrack;
+}
+
+std::int64_t CpmTotalBlocks(const CpmLayout& layout) {
+  const std::int64_t sectors =
+      std::int64_t{layout.tracks} * layout.sectorsPerTrack - CpmBootSectors(layout);
+  if (sectors <= 0 || layout.blockSize <= 0) {
+    return 0;
+  }
+  return sectors * layout.sectorSize / layout.blockSize;
+}
+
+int CpmDirBlocks(const CpmLayout& layout) {
+  if (layout.blockSize <= 0) {
+    return 0;
+  }
+  const std::int64_t dirBytes = std::int64_t{layout.maxDir} * 32;
+  const std::int64_t needed = (dirBytes + layout.blockSize - 1) / layout.blockSize;
+  return static_cast<int>(std::max<std::int64_t>(needed, layout.dirBlocks));
+}
 
 std::vector<int> CpmSkewTable(int sectors, int skew) {
   std::vector<int> table;

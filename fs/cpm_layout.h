@@ -35,6 +35,16 @@ struct CpmLayout {
   int logicalExtents = 0;  // logical extents a directory entry holds at most; 0 as its blocks say
 };
 
+// The logical sectors before the directory: bootsec's, or boottrk's tracks.
+std::int64_t CpmBootSectors(const CpmLayout& layout);
+
+// The disk's blocks, the directory's included, from block 0 at the directory's first sector
+// (DSM + 1); 0 for a layout without room for one.
+std::int64_t CpmTotalBlocks(const CpmLayout& layout);
+
+// The blocks the directory takes: as many as maxdir's entries fill, or dirblks where more.
+int CpmDirBlocks(const CpmLayout& layout);
+
 // The skew table of `skew` over `sectors` sectors: logical sector s + 1 lies `skew` physical
 // sectors after logical sector s, or on the next free one where that is taken (cpmtools' rule,
 // checked against its images). Skew 0 and 1 are no skew.

@@ -107,7 +107,8 @@ struct RawCpm {
 
   void PutEntry(int index, const Bytes& entry) {
     const int perSector = layout.sectorSize / 32;
-    const std::size_t at = SectorOffset(index / perSector) + (index % perSector) * 32;
+    const std::size_t at =
+        SectorOffset(index / perSector) + static_cast<std::size_t>(index % perSector) * 32;
     std::copy(entry.begin(), entry.end(), raw.begin() + static_cast<std::ptrdiff_t>(at));
   }
 
@@ -173,6 +174,7 @@ Bytes Pattern(std::size_t size, unsigned seed) {
 
 std::vector<int> Range(int first, int count, int step = 1) {
   std::vector<int> blocks;
+  blocks.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     blocks.push_back(first + i * step);
   }
@@ -710,12 +712,87 @@ std::string CpmlsListing(const std::string& out) {
       continue;
     }
     std::stringstream words(line);
-    std::string mode, size, month, day, year, name;
+    std::string mode;
+    std::string size;
+    std::string month;
+    std::string day;
+    std::string year;
+    std::string name;
     if (words >> mode >> size >> month >> day >> year >> name) {
-      text += user + ':' + name + ' ' + size + '\n';
+      text += user;
+      text += ':';
+      text += name;
+      text += ' ';
+      text += size;
+      text += '\n';
     }
   }
   return text;
+}
+
+// cpmls -D's free room, "NNNK Free.", in bytes; -1 where it says none.
+std::int64_t CpmlsFreeBytes(const std::string& out) {
+  const std::size_t at = out.find("K Free.");
+  if (at == std::string::npos) {
+    return -1;
+  }
+  std::size_t digits = at;
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(out[digits - 1])) != 0) {
+    --digits;
+  }
+  return digits == at ? -1 : std::stoll(out.substr(digits, at - digits)) * 1024;
+}
+
+std::string LowerName(const FsFile& f) {
+  std::string name = f.name;
+  for (char& c : name) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return name;
+}
+
+// Our listing as cpmls gives it: user:name size, names in lower case.
+std::string AsCpmls(const FsVolume& v) {
+  std::string text;
+  for (const FsFile& f : v.files) {
+    text += std::to_string(f.user) + ':' + LowerName(f) + ' ' + std::to_string(f.size) + '\n';
+  }
+  return text;
+}
+
+struct Put {
+  std::string name;
+  std::size_t size;
+  int user;
+};
+
+// The files put: sizes around a record, a logical extent and an entry's 32 KiB.
+const std::vector<Put>& Puts() {
+  static const std::vector<Put> puts = {
+      {"empty.txt", 0, 0},   {"one.bin", 1, 0},     {"rec.bin", 128, 0},   {"odd.txt", 300, 3},
+      {"ext.dat", 16384, 3}, {"big.dat", 40000, 0}, {"huge.dat", 70001, 3}};
+  return puts;
+}
+
+Bytes PutBytes(std::size_t i) {
+  const Put& put = Puts()[i];
+  return Pattern(put.size, static_cast<unsigned>(10 + i));
+}
+
+// mkfs.cpm and cpmcp of every Put into disk.img of `dir`, the layout from ./diskdefs.
+void MakeWithCpmtools(const ToolLayout& tl, const TempDir& dir) {
+  const std::string diskdef = tl.diskdef;
+  WriteFile(dir.Path() / "diskdefs", Bytes(diskdef.begin(), diskdef.end()));
+  ProcessResult made = RunProcess("mkfs.cpm", {"-f", tl.format, "disk.img"}, dir.Path());
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  for (std::size_t i = 0; i < Puts().size(); ++i) {
+    const Put& put = Puts()[i];
+    WriteFile(dir.Path() / put.name, PutBytes(i));
+    made =
+        RunProcess("cpmcp", {"-f", tl.format, "disk.img", put.name, std::to_string(put.user) + ":"},
+                   dir.Path());
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+  }
 }
 
 TEST(CpmAgainstCpmtools, ListingsAndBytesEqualCpmlsOnImagesMkfsAndCpmcpMade) {
@@ -724,31 +801,19 @@ TEST(CpmAgainstCpmtools, ListingsAndBytesEqualCpmlsOnImagesMkfsAndCpmcpMade) {
       GTEST_SKIP() << tool << " is not installed (Debian's cpmtools)";
     }
   }
-  struct Put {
-    std::string name;
-    std::size_t size;
-    int user;
-  };
-  const std::vector<Put> puts = {
-      {"empty.txt", 0, 0},   {"one.bin", 1, 0},     {"rec.bin", 128, 0},   {"odd.txt", 300, 3},
-      {"ext.dat", 16384, 3}, {"big.dat", 40000, 0}, {"huge.dat", 70001, 3}};
   for (const ToolLayout& tl : kToolLayouts) {
     SCOPED_TRACE(tl.format);
     TempDir dir;
-    WriteFile(dir.Path() / "diskdefs",
-              Bytes(tl.diskdef, tl.diskdef + std::string(tl.diskdef).size()));
-    ProcessResult made = RunProcess("mkfs.cpm", {"-f", tl.format, "disk.img"}, dir.Path());
-    ASSERT_EQ(made.exitStatus, 0) << made.err;
-    for (std::size_t i = 0; i < puts.size(); ++i) {
-      WriteFile(dir.Path() / puts[i].name, Pattern(puts[i].size, static_cast<unsigned>(10 + i)));
-      made = RunProcess(
-          "cpmcp", {"-f", tl.format, "disk.img", puts[i].name, std::to_string(puts[i].user) + ":"},
-          dir.Path());
-      ASSERT_EQ(made.exitStatus, 0) << made.err;
+    MakeWithCpmtools(tl, dir);
+    if (HasFatalFailure()) {
+      return;
     }
     const ProcessResult listed =
         RunProcess("cpmls", {"-f", tl.format, "-l", "disk.img"}, dir.Path());
     ASSERT_EQ(listed.exitStatus, 0) << listed.err;
+    const ProcessResult summed =
+        RunProcess("cpmls", {"-f", tl.format, "-D", "disk.img"}, dir.Path());
+    ASSERT_EQ(summed.exitStatus, 0) << summed.err;
 
     const auto m = Open(BuildDisk(DiskOfRawImage(ReadFile(dir.Path() / "disk.img"), tl.geometry)));
     CpmLayout layout;
@@ -762,44 +827,16 @@ TEST(CpmAgainstCpmtools, ListingsAndBytesEqualCpmlsOnImagesMkfsAndCpmcpMade) {
     ASSERT_EQ(v.kind, FsKind::kCpm);
     EXPECT_EQ(v.layoutName, tl.builtIn == nullptr ? tl.format : tl.builtIn);
     EXPECT_EQ(Faults(v), "");
-    // cpmls lists user by user, names in lower case.
-    std::string ours;
-    for (int user = 0; user < 16; ++user) {
-      for (const FsFile& f : v.files) {
-        if (f.user == user) {
-          std::string name = f.name;
-          for (char& c : name) {
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-          }
-          ours += std::to_string(user) + ':' + name + ' ' + std::to_string(f.size) + '\n';
+    EXPECT_EQ(v.files.size(), Puts().size());
+    // cpmls lists user by user, each sorted by name: compared line by line, sorted.
+    EXPECT_EQ(SortedLines(AsCpmls(v)), SortedLines(CpmlsListing(listed.out)));
+    EXPECT_EQ(v.freeBytes, CpmlsFreeBytes(summed.out)) << summed.out;
+    for (const FsFile& f : v.files) {
+      for (std::size_t i = 0; i < Puts().size(); ++i) {
+        if (LowerName(f) == Puts()[i].name && f.user == Puts()[i].user) {
+          EXPECT_EQ(FileBytes(*m, f), PutBytes(i)) << f.name;
         }
       }
-    }
-    EXPECT_EQ(v.files.size(), puts.size());
-    EXPECT_EQ(SortedLines(ours), SortedLines(CpmlsListing(listed.out)));
-    // cpmls -D's free room, "NNNK Free.", in KiB.
-    const ProcessResult dir2 = RunProcess("cpmls", {"-f", tl.format, "-D", "disk.img"}, dir.Path());
-    const std::size_t freeAt = dir2.out.find("K Free.");
-    ASSERT_NE(freeAt, std::string::npos) << dir2.out;
-    std::size_t digits = freeAt;
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(dir2.out[digits - 1])) != 0) {
-      --digits;
-    }
-    EXPECT_EQ(v.freeBytes, std::stoll(dir2.out.substr(digits, freeAt - digits)) * 1024);
-    for (std::size_t i = 0; i < puts.size(); ++i) {
-      bool found = false;
-      for (const FsFile& f : v.files) {
-        std::string name = f.name;
-        for (char& c : name) {
-          c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        if (name == puts[i].name && f.user == puts[i].user) {
-          found = true;
-          EXPECT_EQ(FileBytes(*m, f), Pattern(puts[i].size, static_cast<unsigned>(10 + i)))
-              << puts[i].name;
-        }
-      }
-      EXPECT_TRUE(found) << puts[i].name;
     }
   }
 }
