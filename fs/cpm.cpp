@@ -177,6 +177,52 @@ Extent ExtentOf(const CpmGeometry& g, int index, const unsigned char* e) {
   return x;
 }
 
+// A BCD byte's value, or -1 where it is no BCD number.
+int FromBcd(unsigned char b) {
+  const int high = b >> 4;
+  const int low = b & 0x0F;
+  return high > 9 || low > 9 ? -1 : high * 10 + low;
+}
+
+// A CP/M time stamp: days from 1 on 1 January 1978 (two bytes, low first), hour and minute
+// in BCD. No date where the days are 0 or the time is no time.
+FsDate DateOf(const unsigned char* stamp) {
+  FsDate date;
+  const int days = stamp[0] | (stamp[1] << 8);
+  const int hour = FromBcd(stamp[2]);
+  const int minute = FromBcd(stamp[3]);
+  if (days == 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59) {
+    return date;
+  }
+  // Days from 1 January 1970 (1978 is 2,922 days on), to the civil date in 400-year eras
+  // counted from 1 March of year 0.
+  const std::int64_t z = std::int64_t{days} - 1 + 2922 + 719468;
+  const std::int64_t era = z / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  date.year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  date.month = static_cast<int>(month);
+  date.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  date.hour = hour;
+  date.minute = minute;
+  return date;
+}
+
+// CP/M 3's disc label: the entry's 11 name bytes, high bits cleared, trailing blanks trimmed.
+std::string LabelOf(const unsigned char* e) {
+  std::string label;
+  for (int i = 0; i < 11; ++i) {
+    label += static_cast<char>(e[1 + i] & 0x7F);
+  }
+  while (!label.empty() && label.back() == ' ') {
+    label.pop_back();
+  }
+  return label;
+}
+
 std::string JoinedName(const std::string& stored) {
   std::string name = stored.substr(0, 8);
   while (!name.empty() && name.back() == ' ') {
@@ -272,10 +318,28 @@ class CpmReader {
           AddMisfit(misfits, FsMisfit::kGeometry);
         }
       }
-      if (data != nullptr) {
-        ReadEntry(i, data + static_cast<std::ptrdiff_t>(i % perSector) * kEntrySize, misfits);
+      const unsigned char* e = data == nullptr
+                                   ? nullptr
+                                   : data + static_cast<std::ptrdiff_t>(i % perSector) * kEntrySize;
+      entries_.push_back(e);
+      if (e != nullptr) {
+        ReadEntry(i, e, misfits);
       }
     }
+  }
+
+  // The time stamp of entry `index` where the entry after its group of three holds them
+  // (0x21, as CP/M 3 and P2DOS write them): its update stamp, else its creation stamp.
+  FsDate StampOf(int index) const {
+    const std::size_t stamps = static_cast<std::size_t>(index / 4 * 4 + 3);
+    const int slot = index % 4;
+    if (slot == 3 || stamps >= entries_.size() || entries_[stamps] == nullptr ||
+        entries_[stamps][0] != 0x21 || !IsOtherEntry(0x21, g_.layout->os)) {
+      return FsDate{};
+    }
+    const unsigned char* stamp = entries_[stamps] + 1 + slot * 10;
+    const FsDate update = DateOf(stamp + 4);
+    return update.year >= 0 ? update : DateOf(stamp);
   }
 
   void ReadEntry(int index, const unsigned char* e, std::vector<FsMisfit>& misfits) {
@@ -288,6 +352,9 @@ class CpmReader {
       if (!IsOtherEntry(status, os)) {
         AddMisfit(misfits, FsMisfit::kDirectory);
         return;
+      }
+      if (status == 0x20) {
+        volume_.label = LabelOf(e);
       }
       // P2DOS's users 16-31 hold blocks as files do: they are not free.
       if (status <= 31 && os != CpmOs::k3) {
@@ -347,6 +414,7 @@ class CpmReader {
       f.directoryIndex = std::min(f.directoryIndex, extents_[i].entry);
     }
     f.size = SizeOf(last, layout.os);
+    f.date = StampOf(first.entry);
     for (const std::size_t i : list) {
       for (const std::int64_t value : extents_[i].outOfRange) {
         EntryOutOfRange(file, value);
@@ -471,6 +539,7 @@ class CpmReader {
   const DiskSectors& disk_;
   const CpmGeometry& g_;
   FsVolume& volume_;
+  std::vector<const unsigned char*> entries_;  // each entry's bytes; null where its sector is not
   std::vector<Extent> extents_;
   std::map<std::int64_t, int> owners_;
   std::set<std::int64_t> used_;

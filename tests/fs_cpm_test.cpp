@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -378,6 +379,62 @@ TEST(CpmFixture, SkewedLayoutGivenAsDiskdefsReadsThroughItsSkew) {
   EXPECT_EQ(Faults(f), "misfit(directory) reserved(f1u1) ");
 }
 
+std::string DateText(const FsDate& d) {
+  if (d.year < 0) {
+    return "none";
+  }
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute);
+  return text;
+}
+
+TEST(CpmFixture, Cpm3LabelAndTimeStampsEachFourthEntry) {
+  RawCpm cpm(Skewed3740());
+  std::string label = "VOLUME     ";
+  cpm.PutEntry(0, Entry(0x20, label, 0x11, 0, 0, {}));
+  cpm.PutEntry(1, Entry(0, "LEAP    DAY", 0, 0, 1, {2}));
+  cpm.PutEntry(2, Entry(0, "NOSTAMP    ", 0, 0, 1, {3}));
+  // The stamps of entries 0 to 2, ten bytes each from byte 1: creation then update, each of
+  // days from 1 on 1 January 1978 (low byte first), hour and minute in BCD.
+  Bytes stamps(32, 0);
+  stamps[0] = 0x21;
+  const Bytes leap = {0x01, 0x00, 0x00, 0x00, 0x9F, 0x1F, 0x23, 0x59};  // created 1978-01-01
+  std::copy(leap.begin(), leap.end(), stamps.begin() + 11);
+  cpm.PutEntry(3, stamps);
+  cpm.PutEntry(4, Entry(0, "LATER   TXT", 0, 0, 1, {4}));
+  Bytes later(32, 0);
+  later[0] = 0x21;
+  const Bytes first = {0x01, 0x00, 0x00, 0x00, 0xEC, 0x45, 0x15, 0x12};  // updated 2027-01-03
+  std::copy(first.begin(), first.end(), later.begin() + 1);
+  const Bytes bad = {0x10, 0xAE, 0x0A, 0x00, 0x10, 0xAE, 0x24, 0x00};  // no hour 24, nor 0x0A
+  std::copy(bad.begin(), bad.end(), later.begin() + 11);
+  cpm.PutEntry(5, Entry(0, "BADTIME    ", 0, 0, 1, {5}));
+  cpm.PutEntry(7, later);
+  const auto m = Open(BuildDisk(cpm.Disk()));
+  CpmLayout layout;
+  CpmDefFailure failure;
+  std::string text = k3740Diskdef;
+  text.replace(text.find("os 2.2"), 6, "os 3");
+  ASSERT_TRUE(ReadCpmLayout(text, "", layout, failure));
+  FsRequest request;
+  request.cpmLayout = &layout;
+  const FsVolume v = MountFileSystem(m->disk, request);
+  EXPECT_EQ(v.kind, FsKind::kCpm);
+  EXPECT_EQ(v.label, "VOLUME");
+  EXPECT_EQ(Listing(v),
+            "0:LEAP.DAY 128 a0 e1\n0:NOSTAMP 128 a0 e2\n0:LATER.TXT 128 a0 e4\n"
+            "0:BADTIME 128 a0 e5\n");
+  ASSERT_EQ(v.files.size(), 4u);
+  EXPECT_EQ(DateText(v.files[0].date), "2000-02-29 23:59");
+  EXPECT_EQ(DateText(v.files[1].date), "none");
+  EXPECT_EQ(DateText(v.files[2].date), "2027-01-03 15:12");
+  EXPECT_EQ(DateText(v.files[3].date), "none");
+  // On CP/M 2.2 the same directory is not CP/M's: 0x20 and 0x21 are no entries of its.
+  ASSERT_TRUE(ReadCpmLayout(k3740Diskdef, "", layout, failure));
+  EXPECT_EQ(MountFileSystem(m->disk, request).kind, FsKind::kNone);
+}
+
 // A change of the X1 fixture, whether it is still detected, and what forced reading finds.
 struct FaultCase {
   const char* name;
@@ -671,18 +728,34 @@ struct ToolLayout {
   const char* diskdef;  // the test's own definition, in a diskdefs file in the working folder
   RawGeometry geometry;
   const char* builtIn;  // the built-in layout it should detect as, or null: given
+  std::vector<std::string> mkfsOptions;
+  const char* label;  // the volume label it should read
 };
 
 const ToolLayout kToolLayouts[] = {
     {"x1test",
      "diskdef x1test\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n  maxdir 64\n"
      "  skew 0\n  boottrk 4\n  os 2.2\nend\n",
-     RawGeometry{40, 2, 16, 1, 1, 0}, "x1turbo-2d"},
+     RawGeometry{40, 2, 16, 1, 1, 0},
+     "x1turbo-2d",
+     {},
+     ""},
     // 316 blocks: 16-bit block numbers; skew 2 over 16 sectors meets taken sectors.
     {"widetest",
      "diskdef widetest\n  seclen 256\n  tracks 160\n  sectrk 16\n  blocksize 2048\n"
      "  maxdir 128\n  skew 2\n  boottrk 2\n  os 2.2\nend\n",
-     RawGeometry{80, 2, 16, 1, 1, 0x10}, nullptr},
+     RawGeometry{80, 2, 16, 1, 1, 0x10},
+     nullptr,
+     {},
+     ""},
+    // CP/M 3 with a disc label and time stamps (every fourth entry), 512-byte sectors.
+    {"plustest",
+     "diskdef plustest\n  seclen 512\n  tracks 160\n  sectrk 9\n  blocksize 2048\n"
+     "  maxdir 128\n  skew 1\n  boottrk 2\n  os 3\nend\n",
+     RawGeometry{80, 2, 9, 2, 1, 0x10},
+     nullptr,
+     {"-t", "-L", "TESTLABEL"},
+     "TESTLABEL"},
 };
 
 std::string SortedLines(const std::string& text) {
@@ -724,6 +797,12 @@ std::string CpmlsListing(const std::string& out) {
       text += name;
       text += ' ';
       text += size;
+      text += ' ';
+      text += month;
+      text += ' ';
+      text += day;
+      text += ' ';
+      text += year;
       text += '\n';
     }
   }
@@ -751,11 +830,25 @@ std::string LowerName(const FsFile& f) {
   return name;
 }
 
-// Our listing as cpmls gives it: user:name size, names in lower case.
+// A date as cpmls -l gives a recent one ("Jan 03 15:12"), or as it gives none (its epoch).
+std::string AsCpmlsDate(const FsDate& d) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (d.year < 0 || d.month < 1 || d.month > 12) {
+    return "Jan 01 1970";
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %02d %02d:%02d", kMonths[d.month - 1], d.day, d.hour,
+                d.minute);
+  return text;
+}
+
+// Our listing as cpmls gives it: user:name size date, names in lower case.
 std::string AsCpmls(const FsVolume& v) {
   std::string text;
   for (const FsFile& f : v.files) {
-    text += std::to_string(f.user) + ':' + LowerName(f) + ' ' + std::to_string(f.size) + '\n';
+    text += std::to_string(f.user) + ':' + LowerName(f) + ' ' + std::to_string(f.size) + ' ' +
+            AsCpmlsDate(f.date) + '\n';
   }
   return text;
 }
@@ -783,7 +876,10 @@ Bytes PutBytes(std::size_t i) {
 void MakeWithCpmtools(const ToolLayout& tl, const TempDir& dir) {
   const std::string diskdef = tl.diskdef;
   WriteFile(dir.Path() / "diskdefs", Bytes(diskdef.begin(), diskdef.end()));
-  ProcessResult made = RunProcess("mkfs.cpm", {"-f", tl.format, "disk.img"}, dir.Path());
+  std::vector<std::string> mkfs = {"-f", tl.format};
+  mkfs.insert(mkfs.end(), tl.mkfsOptions.begin(), tl.mkfsOptions.end());
+  mkfs.emplace_back("disk.img");
+  ProcessResult made = RunProcess("mkfs.cpm", mkfs, dir.Path());
   ASSERT_EQ(made.exitStatus, 0) << made.err;
   for (std::size_t i = 0; i < Puts().size(); ++i) {
     const Put& put = Puts()[i];
@@ -827,6 +923,7 @@ TEST(CpmAgainstCpmtools, ListingsAndBytesEqualCpmlsOnImagesMkfsAndCpmcpMade) {
     ASSERT_EQ(v.kind, FsKind::kCpm);
     EXPECT_EQ(v.layoutName, tl.builtIn == nullptr ? tl.format : tl.builtIn);
     EXPECT_EQ(Faults(v), "");
+    EXPECT_EQ(v.label, tl.label);
     EXPECT_EQ(v.files.size(), Puts().size());
     // cpmls lists user by user, each sorted by name: compared line by line, sorted.
     EXPECT_EQ(SortedLines(AsCpmls(v)), SortedLines(CpmlsListing(listed.out)));
