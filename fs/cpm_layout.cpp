@@ -189,7 +189,13 @@ bool ReadField(const std::vector<std::string>& words, OpenBlock& block, CpmDefPr
     problem = CpmDefProblem::kMissingValue;
     return false;
   }
-  const std::string& value = words[1];
+  std::string value = words[1];
+  if (keyword == "skewtab") {
+    // A table written with blanks after its commas is one value.
+    for (std::size_t i = 2; i < words.size(); ++i) {
+      value += words[i];
+    }
+  }
   bool ok = true;
   if (keyword == "seclen") {
     ok = ParseInt(value, 128, 16384, layout.sectorSize) &&

@@ -658,6 +658,12 @@ TEST(CpmDiskdefs, FieldsAsWritten) {
       "20,21,22,23,24,25,26,27,28,29,30,31\n os p2dos\n logicalextents 1\nend\n";
   ASSERT_TRUE(ReadCpmLayout(text, "", layout, failure));
   EXPECT_EQ(layout.offset, 2 * 32 * 512);
+  CpmLayout spaced;
+  ASSERT_TRUE(
+      ReadCpmLayout("diskdef s\n seclen 128\n tracks 77\n sectrk 4\n blocksize 1024\n"
+                    " maxdir 32\n skewtab 0, 2,1 ,3\nend\n",
+                    "", spaced, failure));
+  EXPECT_EQ(spaced.skewTable, (std::vector<int>{0, 2, 1, 3}));
   EXPECT_EQ(layout.os, CpmOs::kP2dos);
   EXPECT_EQ(layout.logicalExtents, 1);
   ASSERT_EQ(layout.skewTable.size(), 32u);
