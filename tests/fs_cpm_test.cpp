@@ -898,6 +898,10 @@ void MakeWithCpmtools(const ToolLayout& tl, const TempDir& dir) {
 }
 
 TEST(CpmAgainstCpmtools, ListingsAndBytesEqualCpmlsOnImagesMkfsAndCpmcpMade) {
+  if (std::getenv("TASVEK_TEST_LAUNCHER") != nullptr) {
+    GTEST_SKIP() << "cpmtools are the build machine's programs: they cannot run under the "
+                    "launcher";
+  }
   for (const char* tool : {"mkfs.cpm", "cpmcp", "cpmls"}) {
     if (!OnPath(tool)) {
       GTEST_SKIP() << tool << " is not installed (Debian's cpmtools)";
