@@ -202,8 +202,9 @@ FsDate DateOf(const unsigned char* stamp) {
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  date.year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+  // mp counts months from March: 10 and 11 are January and February of the next year.
+  const std::int64_t month = (mp + 2) % 12 + 1;
+  date.year = static_cast<int>(yoe + era * 400 + mp / 10);
   date.month = static_cast<int>(month);
   date.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   date.hour = hour;
@@ -331,13 +332,13 @@ class CpmReader {
   // The time stamp of entry `index` where the entry after its group of three holds them
   // (0x21, as CP/M 3 and P2DOS write them): its update stamp, else its creation stamp.
   FsDate StampOf(int index) const {
-    const std::size_t stamps = static_cast<std::size_t>(index / 4 * 4 + 3);
+    const std::size_t stamps = static_cast<std::size_t>(index / 4) * 4 + 3;
     const int slot = index % 4;
     if (slot == 3 || stamps >= entries_.size() || entries_[stamps] == nullptr ||
         entries_[stamps][0] != 0x21 || !IsOtherEntry(0x21, g_.layout->os)) {
       return FsDate{};
     }
-    const unsigned char* stamp = entries_[stamps] + 1 + slot * 10;
+    const unsigned char* stamp = entries_[stamps] + 1 + static_cast<std::ptrdiff_t>(slot) * 10;
     const FsDate update = DateOf(stamp + 4);
     return update.year >= 0 ? update : DateOf(stamp);
   }

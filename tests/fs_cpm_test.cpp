@@ -384,8 +384,8 @@ std::string DateText(const FsDate& d) {
     return "none";
   }
   char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", d.year, d.month, d.day, d.hour,
-                d.minute);
+  static_cast<void>(std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", d.year, d.month,
+                                  d.day, d.hour, d.minute));
   return text;
 }
 
@@ -844,8 +844,8 @@ std::string AsCpmlsDate(const FsDate& d) {
     return "Jan 01 1970";
   }
   char text[32];
-  std::snprintf(text, sizeof text, "%s %02d %02d:%02d", kMonths[d.month - 1], d.day, d.hour,
-                d.minute);
+  static_cast<void>(std::snprintf(text, sizeof text, "%s %02d %02d:%02d", kMonths[d.month - 1],
+                                  d.day, d.hour, d.minute));
   return text;
 }
 
