@@ -350,14 +350,15 @@ class CpmReader {
     }
     const CpmOs os = g_.layout->os;
     if (status > 15) {
-      if (!IsOtherEntry(status, os)) {
+      const bool known = IsOtherEntry(status, os);
+      if (!known) {
         AddMisfit(misfits, FsMisfit::kDirectory);
-        return;
       }
-      if (status == 0x20) {
+      if (known && status == 0x20) {
         volume_.label = LabelOf(e);
       }
-      // P2DOS's users 16-31 hold blocks as files do: they are not free.
+      // Users 16-31 hold blocks as files do, in P2DOS and in CP/M 2.2's BDOS alike (CP/M 3
+      // keeps passwords there): the blocks are not free, though no file is listed.
       if (status <= 31 && os != CpmOs::k3) {
         for (const std::int64_t b : BlocksOf(g_, e)) {
           if (b >= g_.dirBlocks && b < g_.totalBlocks) {

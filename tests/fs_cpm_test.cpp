@@ -443,6 +443,7 @@ struct FaultCase {
   bool detected;
   const char* listing;  // forced; null: as the clean fixture lists
   const char* faults;   // forced
+  int freeBlocks = -1;  // forced; -1: not told apart from the listing
 };
 
 const char* const kCleanListing =
@@ -468,11 +469,12 @@ void RemoveRecord(DiskData& disk, int track, int r) {
 }
 
 const FaultCase kFaultCases[] = {
-    {"clean", nullptr, nullptr, true, nullptr, ""},
+    // 152 blocks, the directory's one, 22 in files.
+    {"clean", nullptr, nullptr, true, nullptr, "", 129},
     {"block past the disk",
      [](RawCpm& c) { c.PutEntry(0, Entry(0, "HELLO   TXT", 0, 44, 3, {200})); }, nullptr, false,
      "0:HELLO.TXT 300 a0 e0 broken\n3:BIG.DAT 40000 a0 e2\n0:SYS.COM 128 a3 e5\n",
-     "misfit(directory) range(f0u200) "},
+     "misfit(directory) range(f0u200) ", 130},
     {"block of two files", [](RawCpm& c) { c.PutEntry(5, Entry(0, "SYS     COM", 0, 0, 1, {5})); },
      nullptr, false, "0:HELLO.TXT 300 a0 e0\n3:BIG.DAT 40000 a0 e2\n0:SYS.COM 128 a0 e5\n",
      "misfit(directory) cross(f0o2u5) "},
@@ -503,7 +505,7 @@ const FaultCase kFaultCases[] = {
      "misfit(directory) entry(f0x129) short(f0e16384x2048) "},
     {"user 16 on CP/M 2.2",
      [](RawCpm& c) { c.PutEntry(7, Entry(16, "ODD     TXT", 0, 0, 1, {50})); }, nullptr, false,
-     nullptr, "misfit(directory) "},
+     nullptr, "misfit(directory) ", 128},
     {"name byte not printable",
      [](RawCpm& c) { c.PutEntry(7, Entry(0, "BAD\x01    TXT", 0, 0, 1, {50})); }, nullptr, false,
      "0:HELLO.TXT 300 a0 e0\n3:BIG.DAT 40000 a0 e2\n0:SYS.COM 128 a3 e5\n0:BAD\x01.TXT 128 a0 e7\n",
@@ -552,6 +554,9 @@ TEST(CpmFixture, FaultsAndMisfitsOneRowEach) {
     EXPECT_EQ(v.layoutName, "x1turbo-2d");
     EXPECT_EQ(Listing(v), row.listing == nullptr ? kCleanListing : row.listing);
     EXPECT_EQ(Faults(v), row.faults);
+    if (row.freeBlocks >= 0) {
+      EXPECT_EQ(v.freeBytes, std::int64_t{row.freeBlocks} * 2048);
+    }
     if (row.detected) {
       EXPECT_EQ(Faults(detected), row.faults);
     }
