@@ -441,9 +441,9 @@ struct FaultCase {
   std::function<void(RawCpm&)> changeRaw;
   std::function<void(DiskData&)> changeDisk;
   bool detected;
-  const char* listing;  // forced; null: as the clean fixture lists
-  const char* faults;   // forced
-  int freeBlocks = -1;  // forced; -1: not told apart from the listing
+  const char* listing;          // forced; null: as the clean fixture lists
+  const char* faults;           // forced
+  std::int64_t freeBytes = -1;  // forced; -1: not told apart from the listing
 };
 
 const char* const kCleanListing =
@@ -470,11 +470,11 @@ void RemoveRecord(DiskData& disk, int track, int r) {
 
 const FaultCase kFaultCases[] = {
     // 152 blocks, the directory's one, 22 in files.
-    {"clean", nullptr, nullptr, true, nullptr, "", 129},
+    {"clean", nullptr, nullptr, true, nullptr, "", 264192},  // 129 blocks
     {"block past the disk",
      [](RawCpm& c) { c.PutEntry(0, Entry(0, "HELLO   TXT", 0, 44, 3, {200})); }, nullptr, false,
      "0:HELLO.TXT 300 a0 e0 broken\n3:BIG.DAT 40000 a0 e2\n0:SYS.COM 128 a3 e5\n",
-     "misfit(directory) range(f0u200) ", 130},
+     "misfit(directory) range(f0u200) ", 266240},  // 130 blocks
     {"block of two files", [](RawCpm& c) { c.PutEntry(5, Entry(0, "SYS     COM", 0, 0, 1, {5})); },
      nullptr, false, "0:HELLO.TXT 300 a0 e0\n3:BIG.DAT 40000 a0 e2\n0:SYS.COM 128 a0 e5\n",
      "misfit(directory) cross(f0o2u5) "},
@@ -505,7 +505,7 @@ const FaultCase kFaultCases[] = {
      "misfit(directory) entry(f0x129) short(f0e16384x2048) "},
     {"user 16 on CP/M 2.2",
      [](RawCpm& c) { c.PutEntry(7, Entry(16, "ODD     TXT", 0, 0, 1, {50})); }, nullptr, false,
-     nullptr, "misfit(directory) ", 128},
+     nullptr, "misfit(directory) ", 262144},  // 128 blocks
     {"name byte not printable",
      [](RawCpm& c) { c.PutEntry(7, Entry(0, "BAD\x01    TXT", 0, 0, 1, {50})); }, nullptr, false,
      "0:HELLO.TXT 300 a0 e0\n3:BIG.DAT 40000 a0 e2\n0:SYS.COM 128 a3 e5\n0:BAD\x01.TXT 128 a0 e7\n",
@@ -554,8 +554,8 @@ TEST(CpmFixture, FaultsAndMisfitsOneRowEach) {
     EXPECT_EQ(v.layoutName, "x1turbo-2d");
     EXPECT_EQ(Listing(v), row.listing == nullptr ? kCleanListing : row.listing);
     EXPECT_EQ(Faults(v), row.faults);
-    if (row.freeBlocks >= 0) {
-      EXPECT_EQ(v.freeBytes, std::int64_t{row.freeBlocks} * 2048);
+    if (row.freeBytes >= 0) {
+      EXPECT_EQ(v.freeBytes, row.freeBytes);
     }
     if (row.detected) {
       EXPECT_EQ(Faults(detected), row.faults);
