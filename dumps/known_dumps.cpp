@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
-#include <tuple>
+#include <new>
 
 #if defined(TASVEK_HAVE_EXPAT)
 #include <expat.h>
@@ -17,23 +16,144 @@
 
 namespace {
 
-#if defined(TASVEK_HAVE_EXPAT)
-
-std::string Lowercase(std::string text) {
-  for (char& ch : text) {
-    if (ch >= 'A' && ch <= 'Z') {
-      ch = static_cast<char>(ch - 'A' + 'a');
-    }
+// The value of a hex digit, -1 for any other character.
+int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') {
+    return ch - '0';
   }
-  return text;
+  if (ch >= 'a' && ch <= 'f') {
+    return ch - 'a' + 10;
+  }
+  if (ch >= 'A' && ch <= 'F') {
+    return ch - 'A' + 10;
+  }
+  return -1;
 }
 
-// Whether `text` is `digits` hex digits, or, with `upTo`, one to that many.
-bool IsHex(const std::string& text, std::size_t digits, bool upTo) {
-  const bool sized = upTo ? !text.empty() && text.size() <= digits : text.size() == digits;
-  return sized && std::all_of(text.begin(), text.end(), [](char ch) {
-           return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
-         });
+// The 20 bytes of a SHA-1 written as 40 hex digits in either case; false for any other text.
+bool Sha1Bytes(const char* text, std::array<unsigned char, 20>& bytes) {
+  if (text == nullptr || std::strlen(text) != 2 * bytes.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int high = HexDigit(text[2 * i]);
+    const int low = HexDigit(text[2 * i + 1]);
+    if (high < 0 || low < 0) {
+      return false;
+    }
+    bytes[i] = static_cast<unsigned char>(high << 4 | low);
+  }
+  return true;
+}
+
+// A CRC32 written as one to eight hex digits (the lists drop leading zeros at times); false
+// for any other text.
+bool CrcValue(const char* text, std::uint32_t& crc) {
+  const std::size_t length = text == nullptr ? 0 : std::strlen(text);
+  if (length == 0 || length > 8) {
+    return false;
+  }
+  crc = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0) {
+      return false;
+    }
+    crc = crc << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return true;
+}
+
+// Orders roms by what identifies them (those with a SHA-1 first, by it; the others by size
+// and CRC32), then by list name, entry name and rom name, then by their place in the lists.
+struct RomOrder {
+  const KnownDumps& dumps;
+
+  static int CompareKey(const KnownRom& a, const KnownRom& b) {
+    if (a.hasSha1 != b.hasSha1) {
+      return a.hasSha1 ? -1 : 1;
+    }
+    if (a.hasSha1) {
+      return a.sha1 < b.sha1 ? -1 : b.sha1 < a.sha1 ? 1 : 0;
+    }
+    if (a.size != b.size) {
+      return a.size < b.size ? -1 : 1;
+    }
+    return a.crc < b.crc ? -1 : a.crc > b.crc ? 1 : 0;
+  }
+
+  // Whether two roms are one known dump: the same key, list, entry name and rom name.
+  bool Same(std::uint32_t a, std::uint32_t b) const { return Compare(a, b) == 0; }
+
+  int Compare(std::uint32_t a, std::uint32_t b) const {
+    const KnownRom& ra = dumps.roms[a];
+    const KnownRom& rb = dumps.roms[b];
+    int order = CompareKey(ra, rb);
+    if (order == 0 && ra.entry != rb.entry) {
+      const KnownEntry& ea = dumps.entries[ra.entry];
+      const KnownEntry& eb = dumps.entries[rb.entry];
+      order = ea.list == eb.list ? 0 : dumps.lists[ea.list].compare(dumps.lists[eb.list]);
+      if (order == 0) {
+        order = ea.software.compare(eb.software);
+      }
+    }
+    return order != 0 ? order : ra.name.compare(rb.name);
+  }
+
+  bool operator()(std::uint32_t a, std::uint32_t b) const {
+    const int order = Compare(a, b);
+    return order != 0 ? order < 0 : a < b;
+  }
+};
+
+#if defined(TASVEK_HAVE_EXPAT)
+
+// Keeps the first of each rom listed more than once, in the order the lists give, and orders
+// the others' indices by SHA-1, or by size and CRC32. Everything it allocates is allocated
+// before `dumps` changes, so that a failed allocation leaves it whole.
+void IndexRoms(KnownDumps& dumps) {
+  std::vector<std::uint32_t> order(dumps.roms.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = static_cast<std::uint32_t>(i);
+  }
+  const RomOrder rank{dumps};
+  std::sort(order.begin(), order.end(), rank);
+  // The first of each run of the same rom is the one listed first; the others go.
+  std::vector<bool> kept(order.size(), true);
+  std::size_t withSha1 = 0;
+  std::size_t withCrc = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && rank.Same(order[i - 1], order[i])) {
+      kept[order[i]] = false;
+    } else {
+      ++(dumps.roms[order[i]].hasSha1 ? withSha1 : withCrc);
+    }
+  }
+  std::vector<std::uint32_t> moved(order.size());
+  std::vector<std::uint32_t> bySha1;
+  std::vector<std::uint32_t> bySizeAndCrc;
+  bySha1.reserve(withSha1);
+  bySizeAndCrc.reserve(withCrc);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (kept[i]) {
+      moved[i] = static_cast<std::uint32_t>(count);
+      if (count != i) {
+        dumps.roms[count] = std::move(dumps.roms[i]);
+      }
+      ++count;
+    }
+  }
+  dumps.roms.resize(count);
+  // Moving keeps the roms' order, so that `order` stays ordered by key.
+  for (const std::uint32_t index : order) {
+    if (kept[index]) {
+      const std::uint32_t at = moved[index];
+      (dumps.roms[at].hasSha1 ? bySha1 : bySizeAndCrc).push_back(at);
+    }
+  }
+  dumps.bySha1.swap(bySha1);
+  dumps.bySizeAndCrc.swap(bySizeAndCrc);
 }
 
 // A rom's size: decimal digits only, as the lists write it (a leading zero is no octal mark).
@@ -69,27 +189,24 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// A rom read from the list before its entry's facts are all known.
-struct ListedRom {
-  KnownMatch match;
-  std::int64_t size = -1;
-  std::string crc;
-  std::string sha1;
-};
-
 struct ListParse {
   ListKind kind = ListKind::kSoftwareList;
   XML_Parser parser = nullptr;
-  std::string error;
+  KnownDumps* dumps = nullptr;  // the roms go there as they are read
+  bool failed = false;
+  ListFailure failure;
   int depth = 0;
   std::string listName;
   bool inHeader = false;
   int entryDepth = 0;  // depth of the open <software>, <game> or <machine>; 0 outside
-  KnownMatch entry;
-  std::vector<ListedRom> entryRoms;
-  std::string* text = nullptr;  // the entry's or the header's field being read
+  KnownEntry entry;
+  std::size_t entryFirstRom = 0;  // where the open entry's roms begin in dumps->roms
+  std::string* text = nullptr;    // the entry's or the header's field being read
   int textDepth = 0;
-  std::vector<ListedRom> roms;
+  // The list's bytes handed to expat, and those up to the end of the last piece it handed
+  // back: the rest is markup that expat holds until it ends.
+  std::int64_t given = 0;
+  std::int64_t handled = 0;
 };
 
 const char* Attribute(const XML_Char** attributes, const char* name) {
@@ -108,41 +225,65 @@ std::string AttributeText(const XML_Char** attributes, const char* name) {
   return text;
 }
 
-void Fail(ListParse& parse, const std::string& why) {
-  if (parse.error.empty()) {
-    parse.error = "line " + std::to_string(XML_GetCurrentLineNumber(parse.parser)) + ": " + why;
+void Fail(ListParse& parse, ListFault fault, const char* detail = "") {
+  if (!parse.failed) {
+    parse.failure.detail = detail;
+    parse.failure.fault = fault;
+    parse.failure.line = XML_GetCurrentLineNumber(parse.parser);
+    parse.failed = true;
   }
   static_cast<void>(XML_StopParser(parse.parser, XML_FALSE));
 }
 
-void AddRom(ListParse& parse, const XML_Char** attributes) {
-  ListedRom rom;
-  rom.match.rom = AttributeText(attributes, "name");
-  rom.size = DecimalSize(Attribute(attributes, "size"));
-  // A digest that is not hex of its length is ignored: a malformed SHA-1 leaves the size and
-  // CRC32 to match on.
-  rom.crc = Lowercase(AttributeText(attributes, "crc"));
-  if (!IsHex(rom.crc, 8, true)) {
-    rom.crc.clear();
-  } else if (rom.crc.size() < 8) {
-    rom.crc.insert(0, 8 - rom.crc.size(), '0');
+// Runs a handler's work. No exception may pass through expat's frames, which are C: an
+// allocation that fails ends the parse there.
+template <typename Work>
+void Guarded(ListParse& parse, const Work& work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    Fail(parse, ListFault::kOutOfMemory);
   }
-  rom.sha1 = Lowercase(AttributeText(attributes, "sha1"));
-  if (!IsHex(rom.sha1, 40, false)) {
-    rom.sha1.clear();
-  }
-  parse.entryRoms.push_back(rom);
 }
 
-void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
-  ListParse& parse = *static_cast<ListParse*>(data);
+// Counts the bytes of the piece of the list being handled as handled; a piece of markup
+// (`markup`: not character data, which expat hands over as it reads it) longer than
+// kMaxListToken is refused, one that ended within the last block read as one still growing.
+// False once the parse has failed: nothing more is read into the list.
+bool NoteHandled(ListParse& parse, bool markup) {
+  const XML_Index at = XML_GetCurrentByteIndex(parse.parser);
+  const int count = XML_GetCurrentByteCount(parse.parser);
+  if (at >= 0) {
+    parse.handled = std::max(parse.handled, static_cast<std::int64_t>(at) + count);
+  }
+  if (markup && count > kMaxListToken) {
+    Fail(parse, ListFault::kTokenTooLong);
+  }
+  return !parse.failed;
+}
+
+void AddRom(ListParse& parse, const XML_Char** attributes) {
+  KnownRom rom;
+  rom.size = DecimalSize(Attribute(attributes, "size"));
+  // A digest that is not hex of its length is ignored: a malformed SHA-1 leaves the size and
+  // CRC32 to match on. A rom with neither is never matched and is not kept.
+  rom.hasSha1 = Sha1Bytes(Attribute(attributes, "sha1"), rom.sha1);
+  if (!rom.hasSha1 && (rom.size < 0 || !CrcValue(Attribute(attributes, "crc"), rom.crc))) {
+    return;
+  }
+  rom.entry = static_cast<std::uint32_t>(parse.dumps->entries.size());
+  rom.name = AttributeText(attributes, "name");
+  parse.dumps->roms.push_back(std::move(rom));
+}
+
+void StartWork(ListParse& parse, const XML_Char* name, const XML_Char** attributes) {
   ++parse.depth;
   const std::string element = name;
   const bool softwareList = parse.kind == ListKind::kSoftwareList;
   if (parse.depth == 1) {
     const char* root = softwareList ? "softwarelist" : "datafile";
     if (element != root) {
-      Fail(parse, "the root element is <" + element + ">, not <" + root + ">");
+      Fail(parse, ListFault::kWrongRoot, element.c_str());
       return;
     }
     parse.listName = AttributeText(attributes, "name");
@@ -162,9 +303,10 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
       softwareList ? element == "software" : element == "game" || element == "machine";
   if (parse.depth == 2 && isEntry) {
     parse.entryDepth = parse.depth;
-    parse.entry = KnownMatch{};
+    parse.entry = KnownEntry{};
+    parse.entry.list = static_cast<std::uint32_t>(parse.dumps->lists.size());
     parse.entry.software = AttributeText(attributes, "name");
-    parse.entryRoms.clear();
+    parse.entryFirstRom = parse.dumps->roms.size();
     return;
   }
   if (parse.entryDepth == 0) {
@@ -191,8 +333,14 @@ void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** att
   }
 }
 
-void XMLCALL EndElement(void* data, const XML_Char* /*name*/) {
+void XMLCALL StartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
   ListParse& parse = *static_cast<ListParse*>(data);
+  if (NoteHandled(parse, true)) {
+    Guarded(parse, [&] { StartWork(parse, name, attributes); });
+  }
+}
+
+void EndWork(ListParse& parse) {
   if (parse.text != nullptr && parse.depth == parse.textDepth) {
     CutText(*parse.text);
     parse.text = nullptr;
@@ -201,26 +349,36 @@ void XMLCALL EndElement(void* data, const XML_Char* /*name*/) {
     parse.inHeader = false;
   }
   if (parse.entryDepth != 0 && parse.depth == parse.entryDepth) {
-    for (ListedRom& rom : parse.entryRoms) {
-      const std::string romName = rom.match.rom;
-      rom.match = parse.entry;
-      rom.match.rom = romName;
-      parse.roms.push_back(rom);
+    // The entry's texts are kept once, for all its roms, and only with a rom to match.
+    if (parse.dumps->roms.size() > parse.entryFirstRom) {
+      parse.dumps->entries.push_back(std::move(parse.entry));
     }
-    parse.entryRoms.clear();
     parse.entryDepth = 0;
   }
   --parse.depth;
 }
 
+void XMLCALL EndElement(void* data, const XML_Char* /*name*/) {
+  ListParse& parse = *static_cast<ListParse*>(data);
+  if (NoteHandled(parse, true)) {
+    Guarded(parse, [&] { EndWork(parse); });
+  }
+}
+
 void XMLCALL CharacterData(void* data, const XML_Char* text, int length) {
   ListParse& parse = *static_cast<ListParse*>(data);
-  if (parse.text != nullptr && parse.depth == parse.textDepth &&
+  if (NoteHandled(parse, false) && parse.text != nullptr && parse.depth == parse.textDepth &&
       parse.text->size() <= kMaxListText) {
     // Kept a little past the cut, so that CutText sees the text was longer.
     const std::size_t room = kMaxListText + 1 - parse.text->size();
-    parse.text->append(text, std::min(static_cast<std::size_t>(length), room));
+    Guarded(parse,
+            [&] { parse.text->append(text, std::min(static_cast<std::size_t>(length), room)); });
   }
+}
+
+// Every other piece of the list: its declaration, comments, the DOCTYPE.
+void XMLCALL OtherMarkup(void* data, const XML_Char* /*text*/, int /*length*/) {
+  static_cast<void>(NoteHandled(*static_cast<ListParse*>(data), true));
 }
 
 bool ParseList(std::FILE* file, ListParse& parse) {
@@ -228,22 +386,86 @@ bool ParseList(std::FILE* file, ListParse& parse) {
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
     if (std::ferror(file) != 0) {
-      parse.error = std::strerror(errno != 0 ? errno : EIO);
+      parse.failure.fault = ListFault::kSystem;
+      parse.failure.detail = std::strerror(errno != 0 ? errno : EIO);
       return false;
     }
     const bool last = got < sizeof buffer;
+    parse.given += static_cast<std::int64_t>(got);
     if (XML_Parse(parse.parser, buffer, static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
         XML_STATUS_OK) {
-      if (parse.error.empty()) {
-        parse.error = "line " + std::to_string(XML_GetCurrentLineNumber(parse.parser)) + ": " +
-                      XML_ErrorString(XML_GetErrorCode(parse.parser));
+      if (!parse.failed) {
+        const XML_Error code = XML_GetErrorCode(parse.parser);
+        parse.failure.fault =
+            code == XML_ERROR_NO_MEMORY ? ListFault::kOutOfMemory : ListFault::kXml;
+        parse.failure.line = XML_GetCurrentLineNumber(parse.parser);
+        parse.failure.detail = XML_ErrorString(code);
       }
       return false;
     }
     if (last) {
       return true;
     }
+    // Markup that has not ended within kMaxListToken bytes is refused before expat scans it
+    // again with the next block. Between blocks expat's position is where that markup begins.
+    if (parse.given - parse.handled > kMaxListToken) {
+      parse.failure.fault = ListFault::kTokenTooLong;
+      parse.failure.line = XML_GetCurrentLineNumber(parse.parser);
+      return false;
+    }
   }
+}
+
+// LoadKnownDumps on a file that is there to read; allocations may fail.
+bool LoadList(const std::string& path, ListKind kind, KnownDumps& dumps, ListFailure& failure) {
+  // A FIFO without a writer would hold the opening for ever, and a device has no end.
+  std::error_code failed;
+  const auto status = std::filesystem::status(path, failed);
+  if (!failed && !std::filesystem::is_regular_file(status)) {
+    failure.fault = ListFault::kNotRegular;
+    return false;
+  }
+  const std::uintmax_t size = failed ? 0 : std::filesystem::file_size(path, failed);
+  if (!failed && size > static_cast<std::uintmax_t>(kMaxListSize)) {
+    failure.fault = ListFault::kTooLarge;
+    return false;
+  }
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    failure.fault = ListFault::kSystem;
+    failure.detail = std::strerror(errno);
+    return false;
+  }
+  ListParse parse;
+  parse.kind = kind;
+  parse.dumps = &dumps;
+  // The list's own declaration says its character set; expat gives UTF-8 whatever it is.
+  parse.parser = XML_ParserCreate(nullptr);
+  if (parse.parser == nullptr) {
+    static_cast<void>(std::fclose(file));
+    failure.fault = ListFault::kOutOfMemory;
+    return false;
+  }
+  ReadDeclaredEncodings(parse.parser);
+  XML_SetUserData(parse.parser, &parse);
+  XML_SetElementHandler(parse.parser, StartElement, EndElement);
+  XML_SetCharacterDataHandler(parse.parser, CharacterData);
+  // Every byte of the list reaches one handler or another, so that what expat still holds is
+  // known; this one leaves the entities expanded.
+  XML_SetDefaultHandlerExpand(parse.parser, OtherMarkup);
+  const bool parsed = ParseList(file, parse);
+  XML_ParserFree(parse.parser);
+  static_cast<void>(std::fclose(file));
+  if (!parsed) {
+    failure = std::move(parse.failure);
+    return false;
+  }
+  std::string listName = parse.listName.empty() ? FileName(path) : parse.listName;
+  CutText(listName);
+  dumps.lists.push_back(std::move(listName));
+  IndexRoms(dumps);
+  return true;
 }
 
 #endif  // TASVEK_HAVE_EXPAT
@@ -258,97 +480,68 @@ bool HaveListReader() {
 #endif
 }
 
-bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps, std::string& error) {
+bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps,
+                    ListFailure& failure) {
+  failure = ListFailure{};
+  failure.kind = kind;
 #if defined(TASVEK_HAVE_EXPAT)
-  // A FIFO without a writer would hold the opening for ever, and a device has no end.
-  std::error_code failed;
-  const auto status = std::filesystem::status(path, failed);
-  if (!failed && !std::filesystem::is_regular_file(status)) {
-    error = "not a regular file";
-    return false;
+  const std::size_t lists = dumps.lists.size();
+  const std::size_t entries = dumps.entries.size();
+  const std::size_t roms = dumps.roms.size();
+  bool loaded = false;
+  // The one place where the list's facts are allocated: a list too large for the memory there
+  // is is refused as one that cannot be read.
+  try {
+    loaded = LoadList(path, kind, dumps, failure);
+  } catch (const std::bad_alloc&) {
+    failure.fault = ListFault::kOutOfMemory;
+    failure.line = 0;
+    failure.detail.clear();
   }
-  const std::uintmax_t size = failed ? 0 : std::filesystem::file_size(path, failed);
-  if (!failed && size > static_cast<std::uintmax_t>(kMaxListSize)) {
-    error = "larger than " + std::to_string(kMaxListSize) + " bytes, more than any list holds";
-    return false;
+  if (!loaded) {
+    failure.kind = kind;
+    // What was added goes; the indices still hold only the roms before it.
+    dumps.lists.resize(lists);
+    dumps.entries.resize(entries);
+    dumps.roms.resize(roms);
   }
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = std::strerror(errno);
-    return false;
-  }
-  ListParse parse;
-  parse.kind = kind;
-  // The list's own declaration says its character set; expat gives UTF-8 whatever it is.
-  parse.parser = XML_ParserCreate(nullptr);
-  if (parse.parser == nullptr) {
-    static_cast<void>(std::fclose(file));
-    error = std::strerror(ENOMEM);
-    return false;
-  }
-  ReadDeclaredEncodings(parse.parser);
-  XML_SetUserData(parse.parser, &parse);
-  XML_SetElementHandler(parse.parser, StartElement, EndElement);
-  XML_SetCharacterDataHandler(parse.parser, CharacterData);
-  const bool parsed = ParseList(file, parse);
-  XML_ParserFree(parse.parser);
-  static_cast<void>(std::fclose(file));
-  if (!parsed) {
-    error = parse.error;
-    return false;
-  }
-  std::string listName = parse.listName.empty() ? FileName(path) : parse.listName;
-  CutText(listName);
-  for (ListedRom& rom : parse.roms) {
-    rom.match.list = listName;
-    const std::size_t index = dumps.roms.size();
-    const std::string key = !rom.sha1.empty() ? rom.sha1
-                            : !rom.crc.empty() && rom.size >= 0
-                                ? std::to_string(rom.size) + ':' + rom.crc
-                                : std::string();
-    // A rom listed twice under the same entry is one known dump.
-    if (key.empty() ||
-        !dumps.seen.insert(std::make_tuple(key, rom.match.list, rom.match.software, rom.match.rom))
-             .second) {
-      continue;
-    }
-    if (!rom.sha1.empty()) {
-      dumps.bySha1.emplace(rom.sha1, index);
-    } else {
-      dumps.bySizeAndCrc.emplace(std::make_pair(rom.size, rom.crc), index);
-    }
-    dumps.roms.push_back(rom.match);
-  }
-  return true;
+  return loaded;
 #else
   static_cast<void>(path);
-  static_cast<void>(kind);
   static_cast<void>(dumps);
-  error = "d88info was built without an XML parser (expat)";
+  failure.fault = ListFault::kNoReader;
   return false;
 #endif
 }
 
 std::vector<KnownMatch> FindKnown(const KnownDumps& dumps, const Digests& file, std::int64_t size) {
-  std::vector<std::size_t> found;
-  if (!file.sha1.empty()) {
-    const auto range = dumps.bySha1.equal_range(file.sha1);
-    for (auto it = range.first; it != range.second; ++it) {
-      found.push_back(it->second);
-    }
+  std::vector<std::uint32_t> found;
+  KnownRom key;
+  key.hasSha1 = Sha1Bytes(file.sha1.c_str(), key.sha1);
+  const auto below = [&dumps](std::uint32_t index, const KnownRom& k) {
+    return RomOrder::CompareKey(dumps.roms[index], k) < 0;
+  };
+  const auto above = [&dumps](const KnownRom& k, std::uint32_t index) {
+    return RomOrder::CompareKey(k, dumps.roms[index]) < 0;
+  };
+  if (key.hasSha1) {
+    const auto from = std::lower_bound(dumps.bySha1.begin(), dumps.bySha1.end(), key, below);
+    found.insert(found.end(), from, std::upper_bound(from, dumps.bySha1.end(), key, above));
   }
-  if (!file.crc32.empty()) {
-    const auto range = dumps.bySizeAndCrc.equal_range(std::make_pair(size, file.crc32));
-    for (auto it = range.first; it != range.second; ++it) {
-      found.push_back(it->second);
-    }
+  key.hasSha1 = false;
+  key.size = size;
+  if (!file.crc32.empty() && CrcValue(file.crc32.c_str(), key.crc)) {
+    const auto from =
+        std::lower_bound(dumps.bySizeAndCrc.begin(), dumps.bySizeAndCrc.end(), key, below);
+    found.insert(found.end(), from, std::upper_bound(from, dumps.bySizeAndCrc.end(), key, above));
   }
   std::sort(found.begin(), found.end());
   std::vector<KnownMatch> matches;
   matches.reserve(found.size());
-  for (const std::size_t index : found) {
-    matches.push_back(dumps.roms[index]);
+  for (const std::uint32_t index : found) {
+    const KnownRom& rom = dumps.roms[index];
+    const KnownEntry& entry = dumps.entries[rom.entry];
+    matches.push_back(KnownMatch{&dumps.lists[entry.list], &entry, &rom});
   }
   return matches;
 }

@@ -480,25 +480,31 @@ TEST(D88InfoDumpsTest, LoadsDebiansSoftwareListOfPc8801Disks) {
     GTEST_SKIP() << "no " << path << " (Debian: mame-data), or d88info was built without expat";
   }
   KnownDumps dumps;
-  std::string error;
+  ListFailure failure;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(LoadKnownDumps(path, ListKind::kSoftwareList, dumps, error)) << error;
+  ASSERT_TRUE(LoadKnownDumps(path, ListKind::kSoftwareList, dumps, failure));
   const auto took = std::chrono::steady_clock::now() - start;
   std::printf("loading %s took %.1f ms: %zu roms\n", path,
               std::chrono::duration<double, std::milli>(took).count(), dumps.roms.size());
   EXPECT_GT(dumps.roms.size(), 5000u);
   // Every rom listed there has a SHA-1, and the list is named in its root element.
   EXPECT_EQ(dumps.bySha1.size(), dumps.roms.size());
-  EXPECT_EQ(dumps.roms.front().list, "pc8801_flop");
+  ASSERT_EQ(dumps.lists.size(), 1u);
+  EXPECT_EQ(dumps.lists.front(), "pc8801_flop");
   // A rom of the list is found by its own SHA-1, whatever its entry.
-  const KnownMatch& first = dumps.roms.front();
-  const auto entry = std::find_if(dumps.bySha1.begin(), dumps.bySha1.end(),
-                                  [](const auto& e) { return e.second == 0; });
-  ASSERT_NE(entry, dumps.bySha1.end());
-  const std::vector<KnownMatch> found = FindKnown(dumps, Digests{"", entry->first}, -1);
+  const KnownRom& first = dumps.roms.front();
+  ASSERT_TRUE(first.hasSha1);
+  std::string sha1;
+  for (const unsigned char byte : first.sha1) {
+    const char digits[] = "0123456789abcdef";
+    sha1 += digits[byte >> 4];
+    sha1 += digits[byte & 15];
+  }
+  const std::vector<KnownMatch> found = FindKnown(dumps, Digests{"", sha1}, -1);
   ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found.front().software, first.software);
-  EXPECT_FALSE(first.description.empty());
+  EXPECT_EQ(found.front().rom, &first);
+  EXPECT_EQ(found.front().entry->software, dumps.entries[first.entry].software);
+  EXPECT_FALSE(found.front().entry->description.empty());
 }
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
