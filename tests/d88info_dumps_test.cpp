@@ -474,6 +474,140 @@ TEST(D88InfoDumpsTest, ReadsHostileListsAsDeclaredAndBounded) {
   }
 }
 
+// The known lines of a text report, each with its line end.
+std::string KnownLines(const std::string& out) {
+  std::string lines;
+  for (std::size_t at = out.find("\nknown: "); at != std::string::npos;
+       at = out.find("\nknown: ", at + 1)) {
+    lines += out.substr(at + 1, out.find('\n', at + 1) - at);
+  }
+  return lines;
+}
+
+TEST(D88InfoDumpsTest, EachRomOfAnEntryOfThousandsIsNamedWithItsEntrysTexts) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  // DataImage: 3952 bytes, CRC32 c32b3a45.
+  const std::string sha1 = DigestBytes(DataImage().data(), DataImage().size()).sha1;
+  std::string upperSha1 = sha1;
+  std::transform(upperSha1.begin(), upperSha1.end(), upperSha1.begin(),
+                 [](char ch) { return ch >= 'a' && ch <= 'f' ? static_cast<char>(ch - 32) : ch; });
+  const std::string byCrc = "size=\"3952\" crc=\"c32b3a45\"";
+  std::string nothing;
+  for (int i = 0; i < 3000; ++i) {
+    nothing += "<rom/><rom name=\"n" + std::to_string(i) + ".d88\" size=\"3952\"/>";
+  }
+  // An entry with no rom to match before the large one, the large one's roms among thousands
+  // that identify nothing, a rom listed twice, a SHA-1 that is not the image's beside its size
+  // and CRC32, and the large entry's name again for one more rom.
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile><header><name>D</name></header>\n"
+      "<game name=\"keyless\"><description>Keyless</description><rom name=\"k.d88\"/></game>\n"
+      "<game name=\"many\"><description>Many</description><year>1987</year>"
+      "<manufacturer>M</manufacturer>" +
+      nothing + "<rom name=\"a.d88\" " + byCrc + "/>" + nothing + "<rom name=\"b.d88\" sha1=\"" +
+      upperSha1 + "\"/><rom name=\"c.d88\" size=\"3952\" crc=\"c32b3a46\"/><rom name=\"a.d88\" " +
+      byCrc + "/><rom name=\"d.d88\" " + byCrc + " sha1=\"" + std::string(40, '1') + "\"/>" +
+      nothing + "<rom name=\"e.d88\" " + byCrc + "/></game>\n" +
+      "<game name=\"many\"><description>Again</description><rom name=\"a.d88\" " + byCrc +
+      "/><rom name=\"f.d88\" " + byCrc + "/></game>\n" +
+      "<game name=\"next\"><description>Next</description><year>1988</year>"
+      "<manufacturer>N</manufacturer><rom name=\"n.d88\" sha1=\"" +
+      sha1 + "\"/></game>\n</datafile>\n";
+  const std::string softlist =
+      "<?xml version=\"1.0\"?>\n<softwarelist name=\"S\"><software name=\"s\">"
+      "<description>Soft</description><year>1989</year><publisher>P</publisher>"
+      "<rom name=\"s.d88\" " +
+      byCrc + "/></software></softwarelist>\n";
+  TempDir dir;
+  WriteFile(dir.Path() / "data.d88", DataImage());
+  WriteFile(dir.Path() / "list.dat", TextBytes(dat));
+  WriteFile(dir.Path() / "list.xml", TextBytes(softlist));
+  const ProcessResult text =
+      RunIn(dir, {"--dat", "list.dat", "--softlist", "list.xml", "data.d88"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(KnownLines(text.out),
+            "known: D/many \"Many\" (1987, M), a.d88\n"
+            "known: D/many \"Many\" (1987, M), b.d88\n"
+            "known: D/many \"Many\" (1987, M), e.d88\n"
+            "known: D/many \"Again\" (, ), f.d88\n"
+            "known: D/next \"Next\" (1988, N), n.d88\n"
+            "known: S/s \"Soft\" (1989, P), s.d88\n");
+  const ProcessResult json =
+      RunIn(dir, {"--json", "--softlist", "list.xml", "--dat", "list.dat", "data.d88"});
+  EXPECT_EQ(json.exitStatus, 0);
+  const std::size_t at = json.out.find("\"known\":");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(json.out.substr(at, json.out.find(']', at) + 1 - at),
+            R"("known":[{"list":"S","software":"s","description":"Soft","year":"1989",)"
+            R"("publisher":"P","rom":"s.d88"},{"list":"D","software":"many","description":)"
+            R"("Many","year":"1987","publisher":"M","rom":"a.d88"},{"list":"D","software":)"
+            R"("many","description":"Many","year":"1987","publisher":"M","rom":"b.d88"},)"
+            R"({"list":"D","software":"many","description":"Many","year":"1987","publisher":)"
+            R"("M","rom":"e.d88"},{"list":"D","software":"many","description":"Again",)"
+            R"("year":"","publisher":"","rom":"f.d88"},{"list":"D","software":"next",)"
+            R"("description":"Next","year":"1988","publisher":"N","rom":"n.d88"}])");
+}
+
+TEST(D88InfoDumpsTest, RefusesMarkupLongerThanAMebibyteWhereItBegins) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  const std::string rom = "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\"/>";
+  const std::string head = "<?xml version=\"1.0\"?>\n<datafile><header><name>D</name></header>\n";
+  const std::string game =
+      "<game name=\"g\"><description>Data Disk</description>" + rom + "</game>\n</datafile>\n";
+  // A start tag of `size` bytes in all: <game name="x...x">, a line end inside its name.
+  const auto tagOf = [](std::size_t size) {
+    std::string name(size - std::string("<game name=\"\">").size(), 'x');
+    name[1000] = '\n';
+    return "<game name=\"" + name + "\">";
+  };
+  const auto refusedAt = [](int line) {
+    return "d88info: cannot read the list list.dat: line " + std::to_string(line) +
+           ": a tag, comment or declaration longer than 1048576 bytes, more than any list holds\n";
+  };
+  struct TokenCase {
+    const char* what;
+    std::string list;
+    std::string err;
+    std::string known;
+  };
+  const TokenCase cases[] = {
+      {"a tag of 1048576 bytes is read", head + "\n" + tagOf(1048576) + rom + "</game>" + game, "",
+       "known: D/" + std::string(300, 'x') +
+           "... \"\" (, ), r.d88\nknown: D/g \"Data Disk\" "
+           "(, ), r.d88\n"},
+      {"a tag of 1048577 bytes, which ends in the block that passes the bound, is refused",
+       head + "\n" + tagOf(1048577) + rom + "</game>" + game, refusedAt(4), ""},
+      // Refused before the list ends, so not expat's "unclosed token" at its end.
+      {"a tag still open when the bound is passed is refused",
+       head + "\n" + tagOf(2u << 20).substr(0, 1536u << 10), refusedAt(4), ""},
+      {"a comment is markup too", head + "\n<!--" + std::string(2u << 20, '-' + 1) + "-->\n" + game,
+       refusedAt(4), ""},
+      {"so is a declaration",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY e \"" + std::string(2u << 20, 'e') +
+           "\">]>\n<datafile>" + game,
+       refusedAt(3), ""},
+      {"text is read as it comes, and cut",
+       head + "<game name=\"g\"><description>" + std::string(3u << 20, 't') + "</description>" +
+           rom + "</game></datafile>\n",
+       "", "known: D/g \"" + std::string(300, 't') + "...\" (, ), r.d88\n"},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.Path() / "data.d88", DataImage());
+    WriteFile(dir.Path() / "list.dat", TextBytes(c.list));
+    const ProcessResult result = RunIn(dir, {"--dat", "list.dat", "data.d88"});
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(KnownLines(result.out), c.known);
+  }
+}
+
 TEST(D88InfoDumpsTest, LoadsDebiansSoftwareListOfPc8801Disks) {
   const char path[] = "/usr/share/games/mame/hash/pc8801_flop.xml";
   if (!HaveListReader() || !HaveDigests() || ReadFile(path).empty()) {
