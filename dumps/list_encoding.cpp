@@ -87,11 +87,12 @@ int XMLCALL UnknownEncoding(void* /*handlerData*/, const XML_Char* name, XML_Enc
     return XML_STATUS_ERROR;
   }
   // No exception may pass through expat's frames: without the memory, the set is unknown.
-  auto* d = new (std::nothrow) Decoder{cd, {}};
+  Decoder* d = new (std::nothrow) Decoder;
   if (d == nullptr) {
     static_cast<void>(iconv_close(cd));
     return XML_STATUS_ERROR;
   }
+  d->cd = cd;
   for (int b = 0; b < 256; ++b) {
     const unsigned char byte = static_cast<unsigned char>(b);
     int error = 0;
