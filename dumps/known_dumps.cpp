@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string_view>
 
 #if defined(TASVEK_HAVE_EXPAT)
 #include <expat.h>
@@ -64,6 +65,23 @@ bool CrcValue(const char* text, std::uint32_t& crc) {
   return true;
 }
 
+// The key of a rom without a SHA-1: its size and CRC32, most significant byte first.
+std::array<unsigned char, 20> SizeAndCrcKey(std::int64_t size, std::uint32_t crc) {
+  std::array<unsigned char, 20> key{};
+  for (int i = 0; i < 8; ++i) {
+    key[static_cast<std::size_t>(i)] =
+        static_cast<unsigned char>(static_cast<std::uint64_t>(size) >> (56 - 8 * i));
+  }
+  for (int i = 0; i < 4; ++i) {
+    key[static_cast<std::size_t>(8 + i)] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+  }
+  return key;
+}
+
+std::string_view RomName(const KnownDumps& dumps, const KnownRom& rom) {
+  return std::string_view(dumps.romNames).substr(rom.nameAt, rom.nameSize);
+}
+
 // Orders roms by what identifies them (those with a SHA-1 first, by it; the others by size
 // and CRC32), then by list name, entry name and rom name, then by their place in the lists.
 struct RomOrder {
@@ -73,13 +91,7 @@ struct RomOrder {
     if (a.hasSha1 != b.hasSha1) {
       return a.hasSha1 ? -1 : 1;
     }
-    if (a.hasSha1) {
-      return a.sha1 < b.sha1 ? -1 : b.sha1 < a.sha1 ? 1 : 0;
-    }
-    if (a.size != b.size) {
-      return a.size < b.size ? -1 : 1;
-    }
-    return a.crc < b.crc ? -1 : a.crc > b.crc ? 1 : 0;
+    return a.key < b.key ? -1 : b.key < a.key ? 1 : 0;
   }
 
   // Whether two roms are one known dump: the same key, list, entry name and rom name.
@@ -97,7 +109,7 @@ struct RomOrder {
         order = ea.software.compare(eb.software);
       }
     }
-    return order != 0 ? order : ra.name.compare(rb.name);
+    return order != 0 ? order : RomName(dumps, ra).compare(RomName(dumps, rb));
   }
 
   bool operator()(std::uint32_t a, std::uint32_t b) const {
@@ -264,16 +276,30 @@ bool NoteHandled(ListParse& parse, bool markup) {
 
 void AddRom(ListParse& parse, const XML_Char** attributes) {
   KnownRom rom;
-  rom.size = DecimalSize(Attribute(attributes, "size"));
   // A digest that is not hex of its length is ignored: a malformed SHA-1 leaves the size and
   // CRC32 to match on. A rom with neither is never matched and is not kept.
-  rom.hasSha1 = Sha1Bytes(Attribute(attributes, "sha1"), rom.sha1);
-  if (!rom.hasSha1 && (rom.size < 0 || !CrcValue(Attribute(attributes, "crc"), rom.crc))) {
+  rom.hasSha1 = Sha1Bytes(Attribute(attributes, "sha1"), rom.key);
+  if (!rom.hasSha1) {
+    const std::int64_t size = DecimalSize(Attribute(attributes, "size"));
+    std::uint32_t crc = 0;
+    if (size < 0 || !CrcValue(Attribute(attributes, "crc"), crc)) {
+      return;
+    }
+    rom.key = SizeAndCrcKey(size, crc);
+  }
+  KnownDumps& dumps = *parse.dumps;
+  const std::string name = AttributeText(attributes, "name");
+  // Each name is one that the list spells out or its entities expand to: far fewer bytes
+  // than 32 bits count, but counted all the same.
+  if (dumps.romNames.size() > UINT32_MAX - name.size()) {
+    Fail(parse, ListFault::kOutOfMemory);
     return;
   }
-  rom.entry = static_cast<std::uint32_t>(parse.dumps->entries.size());
-  rom.name = AttributeText(attributes, "name");
-  parse.dumps->roms.push_back(std::move(rom));
+  rom.entry = static_cast<std::uint32_t>(dumps.entries.size());
+  rom.nameAt = static_cast<std::uint32_t>(dumps.romNames.size());
+  rom.nameSize = static_cast<std::uint16_t>(name.size());
+  dumps.romNames += name;
+  dumps.roms.push_back(rom);
 }
 
 void StartWork(ListParse& parse, const XML_Char* name, const XML_Char** attributes) {
@@ -488,6 +514,7 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps,
   const std::size_t lists = dumps.lists.size();
   const std::size_t entries = dumps.entries.size();
   const std::size_t roms = dumps.roms.size();
+  const std::size_t romNames = dumps.romNames.size();
   bool loaded = false;
   // The one place where the list's facts are allocated: a list too large for the memory there
   // is is refused as one that cannot be read.
@@ -504,6 +531,7 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps,
     dumps.lists.resize(lists);
     dumps.entries.resize(entries);
     dumps.roms.resize(roms);
+    dumps.romNames.resize(romNames);
   }
   return loaded;
 #else
@@ -516,24 +544,27 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps,
 
 std::vector<KnownMatch> FindKnown(const KnownDumps& dumps, const Digests& file, std::int64_t size) {
   std::vector<std::uint32_t> found;
-  KnownRom key;
-  key.hasSha1 = Sha1Bytes(file.sha1.c_str(), key.sha1);
   const auto below = [&dumps](std::uint32_t index, const KnownRom& k) {
     return RomOrder::CompareKey(dumps.roms[index], k) < 0;
   };
   const auto above = [&dumps](const KnownRom& k, std::uint32_t index) {
     return RomOrder::CompareKey(k, dumps.roms[index]) < 0;
   };
+  const auto add = [&](const std::vector<std::uint32_t>& index, const KnownRom& key) {
+    const auto from = std::lower_bound(index.begin(), index.end(), key, below);
+    found.insert(found.end(), from, std::upper_bound(from, index.end(), key, above));
+  };
+  KnownRom key;
+  key.hasSha1 = Sha1Bytes(file.sha1.c_str(), key.key);
   if (key.hasSha1) {
-    const auto from = std::lower_bound(dumps.bySha1.begin(), dumps.bySha1.end(), key, below);
-    found.insert(found.end(), from, std::upper_bound(from, dumps.bySha1.end(), key, above));
+    add(dumps.bySha1, key);
   }
-  key.hasSha1 = false;
-  key.size = size;
-  if (!file.crc32.empty() && CrcValue(file.crc32.c_str(), key.crc)) {
-    const auto from =
-        std::lower_bound(dumps.bySizeAndCrc.begin(), dumps.bySizeAndCrc.end(), key, below);
-    found.insert(found.end(), from, std::upper_bound(from, dumps.bySizeAndCrc.end(), key, above));
+  std::uint32_t crc = 0;
+  // No rom has a negative size: an image of unknown size matches by SHA-1 alone.
+  if (size >= 0 && CrcValue(file.crc32.c_str(), crc)) {
+    key.hasSha1 = false;
+    key.key = SizeAndCrcKey(size, crc);
+    add(dumps.bySizeAndCrc, key);
   }
   std::sort(found.begin(), found.end());
   std::vector<KnownMatch> matches;
@@ -541,7 +572,8 @@ std::vector<KnownMatch> FindKnown(const KnownDumps& dumps, const Digests& file, 
   for (const std::uint32_t index : found) {
     const KnownRom& rom = dumps.roms[index];
     const KnownEntry& entry = dumps.entries[rom.entry];
-    matches.push_back(KnownMatch{&dumps.lists[entry.list], &entry, &rom});
+    matches.push_back(
+        KnownMatch{&dumps.lists[entry.list], &entry, std::string(RomName(dumps, rom))});
   }
   return matches;
 }

@@ -39,18 +39,20 @@ struct KnownEntry {
 // A rom of an entry and what identifies it: its SHA-1, or else its size and CRC32. A list of
 // at most kMaxListSize bytes holds fewer elements than 32 bits count.
 struct KnownRom {
-  std::uint32_t entry = 0;  // index in KnownDumps::entries
+  std::uint32_t entry = 0;   // index in KnownDumps::entries
+  std::uint32_t nameAt = 0;  // its name: nameSize bytes at nameAt in KnownDumps::romNames
+  std::uint16_t nameSize = 0;
   bool hasSha1 = false;
-  std::array<unsigned char, 20> sha1{};
-  std::uint32_t crc = 0;
-  std::int64_t size = -1;  // with crc, for a rom without a SHA-1
-  std::string name;
+  // The SHA-1's 20 bytes; without one, the size's 8 bytes and the CRC32's 4, most significant
+  // first, so that keys are ordered as (size, CRC32) are.
+  std::array<unsigned char, 20> key{};
 };
 
 struct KnownDumps {
   std::vector<std::string> lists;  // each list's name, or its file's name when it has none
   std::vector<KnownEntry> entries;
   std::vector<KnownRom> roms;  // in the order the lists give, each rom once
+  std::string romNames;        // the roms' names, one after another
   // Indices in roms, ordered by SHA-1, and those without one by size and CRC32.
   std::vector<std::uint32_t> bySha1;
   std::vector<std::uint32_t> bySizeAndCrc;
@@ -83,12 +85,12 @@ bool HaveListReader();
 bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps,
                     ListFailure& failure);
 
-// A rom that matches, with its entry and its list's name, all held by the KnownDumps it was
+// A rom that matches: its name, and its entry and list's name, held by the KnownDumps it was
 // found in.
 struct KnownMatch {
   const std::string* list = nullptr;
   const KnownEntry* entry = nullptr;
-  const KnownRom* rom = nullptr;
+  std::string rom;
 };
 
 // The roms that match a file of `size` bytes with these digests, in the order the lists give.

@@ -138,7 +138,7 @@ std::string JsonDumpFields(const DumpFacts& dump, const DataDigest& data) {
       json += std::string(i == 0 ? "" : ",") + "{\"list\":" + JsonUtf8(*k.list) +
               ",\"software\":" + JsonUtf8(e.software) +
               ",\"description\":" + JsonUtf8(e.description) + ",\"year\":" + JsonUtf8(e.year) +
-              ",\"publisher\":" + JsonUtf8(e.publisher) + ",\"rom\":" + JsonUtf8(k.rom->name) + '}';
+              ",\"publisher\":" + JsonUtf8(e.publisher) + ",\"rom\":" + JsonUtf8(k.rom) + '}';
     }
     json += ']';
   }
@@ -159,7 +159,7 @@ std::string TextDumpLines(const DumpFacts& dump, const DataDigest& data) {
       const KnownEntry& e = *k.entry;
       text += "known: " + TerminalUtf8(*k.list) + '/' + TerminalUtf8(e.software) + " \"" +
               TerminalUtf8(e.description) + "\" (" + TerminalUtf8(e.year) + ", " +
-              TerminalUtf8(e.publisher) + "), " + TerminalUtf8(k.rom->name) + '\n';
+              TerminalUtf8(e.publisher) + "), " + TerminalUtf8(k.rom) + '\n';
     }
   }
   return text;

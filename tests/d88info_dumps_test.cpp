@@ -629,14 +629,14 @@ TEST(D88InfoDumpsTest, LoadsDebiansSoftwareListOfPc8801Disks) {
   const KnownRom& first = dumps.roms.front();
   ASSERT_TRUE(first.hasSha1);
   std::string sha1;
-  for (const unsigned char byte : first.sha1) {
+  for (const unsigned char byte : first.key) {
     const char digits[] = "0123456789abcdef";
     sha1 += digits[byte >> 4];
     sha1 += digits[byte & 15];
   }
   const std::vector<KnownMatch> found = FindKnown(dumps, Digests{"", sha1}, -1);
   ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found.front().rom, &first);
+  EXPECT_EQ(found.front().entry, &dumps.entries[first.entry]);
   EXPECT_EQ(found.front().entry->software, dumps.entries[first.entry].software);
   EXPECT_FALSE(found.front().entry->description.empty());
 }
