@@ -10,6 +10,11 @@
 #include <string_view>
 
 #if defined(TASVEK_HAVE_EXPAT)
+// expat.h declares the bound on entities only where XML_DTD is defined, as the library's
+// build records it there.
+#if __has_include(<expat_config.h>)
+#include <expat_config.h>
+#endif
 #include <expat.h>
 
 #include "dumps/list_encoding.h"
@@ -474,6 +479,12 @@ bool LoadList(const std::string& path, ListKind kind, KnownDumps& dumps, ListFai
     return false;
   }
   ReadDeclaredEncodings(parse.parser);
+#if defined(XML_DTD)
+  // Entities expand the list to no more than twice its bytes (past the first 8 MiB that
+  // expat lets them expand to), so that the texts held stay within a few times its size.
+  static_cast<void>(
+      XML_SetBillionLaughsAttackProtectionMaximumAmplification(parse.parser, kMaxListExpansion));
+#endif
   XML_SetUserData(parse.parser, &parse);
   XML_SetElementHandler(parse.parser, StartElement, EndElement);
   XML_SetCharacterDataHandler(parse.parser, CharacterData);

@@ -26,6 +26,10 @@ constexpr std::size_t kMaxListText = 300;
 // start for each block read, and no list's tag comes near.
 constexpr std::int64_t kMaxListToken = std::int64_t{1024} * 1024;
 
+// The list's bytes with its entities expanded, at most this many times its own (once past
+// the 8 MiB that expat leaves unchecked): a list whose entities expand it further is refused.
+constexpr float kMaxListExpansion = 2.0F;
+
 // An entry of a list (a <software>, <game> or <machine>) with the texts it names its dumps
 // by, UTF-8 as the list has them: held once, however many roms it lists.
 struct KnownEntry {

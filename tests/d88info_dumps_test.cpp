@@ -551,7 +551,7 @@ TEST(D88InfoDumpsTest, EachRomOfAnEntryOfThousandsIsNamedWithItsEntrysTexts) {
             R"("description":"Next","year":"1988","publisher":"N","rom":"n.d88"}])");
 }
 
-TEST(D88InfoDumpsTest, RefusesMarkupLongerThanAMebibyteWhereItBegins) {
+TEST(D88InfoDumpsTest, RefusesMarkupLongerThanAMebibyteAndEntitiesThatExpandTheListFar) {
   if (!HaveListReader() || !HaveDigests()) {
     GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
   }
@@ -591,6 +591,22 @@ TEST(D88InfoDumpsTest, RefusesMarkupLongerThanAMebibyteWhereItBegins) {
        "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY e \"" + std::string(2u << 20, 'e') +
            "\">]>\n<datafile>" + game,
        refusedAt(3), ""},
+      // 9,000 names of 1,000 bytes: 9 MB from a list of 150 KB. On one line, so that where
+      // expat finds it past its 8 MiB is that line.
+      {"entities that expand the list past twice its size",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [<!ENTITY e \"" + std::string(1000, 'e') +
+           "\">]>\n<datafile>\n<game name=\"g\">" +
+           [] {
+             std::string roms;
+             for (int i = 0; i < 9000; ++i) {
+               roms += "<rom name=\"&e;\" size=\"1\" crc=\"" + std::to_string(i) + "\"/>";
+             }
+             return roms;
+           }() +
+           "</game>\n</datafile>\n",
+       "d88info: cannot read the list list.dat: line 4: limit on input amplification factor "
+       "(from DTD and entities) breached\n",
+       ""},
       {"text is read as it comes, and cut",
        head + "<game name=\"g\"><description>" + std::string(3u << 20, 't') + "</description>" +
            rom + "</game></datafile>\n",
