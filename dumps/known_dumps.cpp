@@ -73,12 +73,12 @@ bool CrcValue(const char* text, std::uint32_t& crc) {
 // The key of a rom without a SHA-1: its size and CRC32, most significant byte first.
 std::array<unsigned char, 20> SizeAndCrcKey(std::int64_t size, std::uint32_t crc) {
   std::array<unsigned char, 20> key{};
-  for (int i = 0; i < 8; ++i) {
-    key[static_cast<std::size_t>(i)] =
-        static_cast<unsigned char>(static_cast<std::uint64_t>(size) >> (56 - 8 * i));
+  const auto value = static_cast<std::uint64_t>(size);
+  for (std::size_t i = 0; i < 8; ++i) {
+    key[i] = static_cast<unsigned char>(value >> (56 - 8 * i));
   }
-  for (int i = 0; i < 4; ++i) {
-    key[static_cast<std::size_t>(8 + i)] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+  for (std::size_t i = 0; i < 4; ++i) {
+    key[8 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
   }
   return key;
 }
@@ -156,7 +156,7 @@ void IndexRoms(KnownDumps& dumps) {
     if (kept[i]) {
       moved[i] = static_cast<std::uint32_t>(count);
       if (count != i) {
-        dumps.roms[count] = std::move(dumps.roms[i]);
+        dumps.roms[count] = dumps.roms[i];
       }
       ++count;
     }
@@ -294,9 +294,10 @@ void AddRom(ListParse& parse, const XML_Char** attributes) {
   }
   KnownDumps& dumps = *parse.dumps;
   const std::string name = AttributeText(attributes, "name");
-  // Each name is one that the list spells out or its entities expand to: far fewer bytes
-  // than 32 bits count, but counted all the same.
-  if (dumps.romNames.size() > UINT32_MAX - name.size()) {
+  // Roms, entries and names' bytes are counted in 32 bits: far more than the memory of a
+  // machine holds of them, from lists of at most kMaxListSize bytes each, but checked.
+  if (dumps.roms.size() >= UINT32_MAX || dumps.entries.size() >= UINT32_MAX ||
+      dumps.romNames.size() > UINT32_MAX - name.size()) {
     Fail(parse, ListFault::kOutOfMemory);
     return;
   }
