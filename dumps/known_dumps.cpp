@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string_view>
 
@@ -448,6 +449,14 @@ bool ParseList(std::FILE* file, ListParse& parse) {
   }
 }
 
+// The list's file and its parser, closed and freed however the reading ends.
+struct CloseFile {
+  void operator()(std::FILE* file) const { static_cast<void>(std::fclose(file)); }
+};
+struct FreeParser {
+  void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
+};
+
 // LoadKnownDumps on a file that is there to read; allocations may fail.
 bool LoadList(const std::string& path, ListKind kind, KnownDumps& dumps, ListFailure& failure) {
   // A FIFO without a writer would hold the opening for ever, and a device has no end.
@@ -463,22 +472,22 @@ bool LoadList(const std::string& path, ListKind kind, KnownDumps& dumps, ListFai
     return false;
   }
   errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  const std::unique_ptr<std::FILE, CloseFile> file(std::fopen(path.c_str(), "rb"));
   if (file == nullptr) {
     failure.fault = ListFault::kSystem;
     failure.detail = std::strerror(errno);
     return false;
   }
-  ListParse parse;
-  parse.kind = kind;
-  parse.dumps = &dumps;
   // The list's own declaration says its character set; expat gives UTF-8 whatever it is.
-  parse.parser = XML_ParserCreate(nullptr);
-  if (parse.parser == nullptr) {
-    static_cast<void>(std::fclose(file));
+  const std::unique_ptr<XML_ParserStruct, FreeParser> parser(XML_ParserCreate(nullptr));
+  if (parser == nullptr) {
     failure.fault = ListFault::kOutOfMemory;
     return false;
   }
+  ListParse parse;
+  parse.kind = kind;
+  parse.parser = parser.get();
+  parse.dumps = &dumps;
   ReadDeclaredEncodings(parse.parser);
 #if defined(XML_DTD)
   // Entities expand the list to no more than twice its bytes (past the first 8 MiB that
@@ -492,10 +501,7 @@ bool LoadList(const std::string& path, ListKind kind, KnownDumps& dumps, ListFai
   // Every byte of the list reaches one handler or another, so that what expat still holds is
   // known; this one leaves the entities expanded.
   XML_SetDefaultHandlerExpand(parse.parser, OtherMarkup);
-  const bool parsed = ParseList(file, parse);
-  XML_ParserFree(parse.parser);
-  static_cast<void>(std::fclose(file));
-  if (!parsed) {
+  if (!ParseList(file.get(), parse)) {
     failure = std::move(parse.failure);
     return false;
   }
