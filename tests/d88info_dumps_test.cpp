@@ -484,12 +484,13 @@ std::string KnownLines(const std::string& out) {
   return lines;
 }
 
-TEST(D88InfoDumpsTest, EachRomOfAnEntryOfThousandsIsNamedWithItsEntrysTexts) {
+TEST(D88InfoDumpsTest, TheRomsOfAnEntryOfThousandsAreNamedWithTheTextsOfTheirEntry) {
   if (!HaveListReader() || !HaveDigests()) {
     GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
   }
   // DataImage: 3952 bytes, CRC32 c32b3a45.
-  const std::string sha1 = DigestBytes(DataImage().data(), DataImage().size()).sha1;
+  const Bytes image = DataImage();
+  const std::string sha1 = DigestBytes(image.data(), image.size()).sha1;
   std::string upperSha1 = sha1;
   std::transform(upperSha1.begin(), upperSha1.end(), upperSha1.begin(),
                  [](char ch) { return ch >= 'a' && ch <= 'f' ? static_cast<char>(ch - 32) : ch; });
@@ -521,7 +522,7 @@ TEST(D88InfoDumpsTest, EachRomOfAnEntryOfThousandsIsNamedWithItsEntrysTexts) {
       "<rom name=\"s.d88\" " +
       byCrc + "/></software></softwarelist>\n";
   TempDir dir;
-  WriteFile(dir.Path() / "data.d88", DataImage());
+  WriteFile(dir.Path() / "data.d88", image);
   WriteFile(dir.Path() / "list.dat", TextBytes(dat));
   WriteFile(dir.Path() / "list.xml", TextBytes(softlist));
   const ProcessResult text =
