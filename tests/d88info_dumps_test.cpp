@@ -585,11 +585,11 @@ TEST(D88InfoDumpsTest, RefusesMarkupLongerThanAMebibyteAndEntitiesThatExpandTheL
        head + "\n" + tagOf(1048577) + rom + "</game>" + game, refusedAt(4), ""},
       // Refused before the list ends, so not expat's "unclosed token" at its end.
       {"a tag still open when the bound is passed is refused",
-       head + "\n" + tagOf(2u << 20).substr(0, 1536u << 10), refusedAt(4), ""},
-      {"a comment is markup too", head + "\n<!--" + std::string(2u << 20, '-' + 1) + "-->\n" + game,
+       head + "\n" + tagOf(1200000).substr(0, 1150000), refusedAt(4), ""},
+      {"a comment is markup too", head + "\n<!--" + std::string(1150000, '-' + 1) + "-->\n" + game,
        refusedAt(4), ""},
       {"so is a declaration",
-       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY e \"" + std::string(2u << 20, 'e') +
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY e \"" + std::string(1150000, 'e') +
            "\">]>\n<datafile>" + game,
        refusedAt(3), ""},
       // 9,000 names of 1,000 bytes: 9 MB from a list of 150 KB. On one line, so that where
@@ -609,7 +609,7 @@ TEST(D88InfoDumpsTest, RefusesMarkupLongerThanAMebibyteAndEntitiesThatExpandTheL
        "(from DTD and entities) breached\n",
        ""},
       {"text is read as it comes, and cut",
-       head + "<game name=\"g\"><description>" + std::string(3u << 20, 't') + "</description>" +
+       head + "<game name=\"g\"><description>" + std::string(1150000, 't') + "</description>" +
            rom + "</game></datafile>\n",
        "", "known: D/g \"" + std::string(300, 't') + "...\" (, ), r.d88\n"},
   };
