@@ -310,7 +310,10 @@ void AddRom(ListParse& parse, const XML_Char** attributes) {
 }
 
 void StartWork(ListParse& parse, const XML_Char* name, const XML_Char** attributes) {
-  ++parse.depth;
+  if (++parse.depth > kMaxListDepth) {
+    Fail(parse, ListFault::kTooDeep);
+    return;
+  }
   const std::string element = name;
   const bool softwareList = parse.kind == ListKind::kSoftwareList;
   if (parse.depth == 1) {

@@ -26,6 +26,9 @@ constexpr std::size_t kMaxListText = 300;
 // start for each block read, and no list's tag comes near.
 constexpr std::int64_t kMaxListToken = std::int64_t{1024} * 1024;
 
+// Elements nested deeper than this are refused: a list's roms lie five deep, and expat holds
+// each open element, so that a list of nothing but opening tags would take many times its size.
+constexpr int kMaxListDepth = 256;
 // The list's bytes with its entities expanded, at most this many times its own (once past
 // the 8 MiB that expat leaves unchecked): a list whose entities expand it further is refused.
 constexpr float kMaxListExpansion = 2.0F;
@@ -71,6 +74,7 @@ enum class ListFault {
   kXml,           // expat's fault at `line`: `detail` holds expat's words
   kWrongRoot,     // the root element, at `line`, is `detail`, not the kind's
   kTokenTooLong,  // markup beginning at `line` is longer than kMaxListToken
+  kTooDeep,       // the element at `line` lies deeper than kMaxListDepth
   kOutOfMemory,   // the list's facts do not fit in memory
 };
 

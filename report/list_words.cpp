@@ -28,6 +28,9 @@ std::string ListFailureText(const ListFailure& failure) {
       return AtLine(failure, "a tag, comment or declaration longer than " +
                                  std::to_string(kMaxListToken) +
                                  " bytes, more than any list holds");
+    case ListFault::kTooDeep:
+      return AtLine(failure, "elements nested more than " + std::to_string(kMaxListDepth) +
+                                 " deep, deeper than any list");
     case ListFault::kOutOfMemory:
     default:
       return "out of memory";

@@ -552,7 +552,15 @@ TEST(D88InfoDumpsTest, TheRomsOfAnEntryOfThousandsAreNamedWithTheTextsOfTheirEnt
             R"("description":"Next","year":"1988","publisher":"N","rom":"n.d88"}])");
 }
 
-TEST(D88InfoDumpsTest, RefusesMarkupLongerThanAMebibyteAndEntitiesThatExpandTheListFar) {
+std::string Repeated(const std::string& text, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) {
+    repeated += text;
+  }
+  return repeated;
+}
+
+TEST(D88InfoDumpsTest, RefusesMarkupEntitiesAndNestingPastTheirBounds) {
   if (!HaveListReader() || !HaveDigests()) {
     GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
   }
@@ -607,6 +615,17 @@ TEST(D88InfoDumpsTest, RefusesMarkupLongerThanAMebibyteAndEntitiesThatExpandTheL
            "</game>\n</datafile>\n",
        "d88info: cannot read the list list.dat: line 4: limit on input amplification factor "
        "(from DTD and entities) breached\n",
+       ""},
+      // <datafile> and <game> are two of the 256 levels.
+      {"elements nested 256 deep are read",
+       head + "<game name=\"g\"><description>Data Disk</description>" + rom + Repeated("<x>", 254) +
+           Repeated("</x>", 254) + "</game></datafile>\n",
+       "", "known: D/g \"Data Disk\" (, ), r.d88\n"},
+      {"elements nested 257 deep are refused",
+       head + "<game name=\"g\"><description>Data Disk</description>" + rom + Repeated("<x>", 254) +
+           "\n<x>" + Repeated("</x>", 255) + "</game></datafile>\n",
+       "d88info: cannot read the list list.dat: line 4: elements nested more than 256 deep, "
+       "deeper than any list\n",
        ""},
       {"text is read as it comes, and cut",
        head + "<game name=\"g\"><description>" + std::string(1150000, 't') + "</description>" +
