@@ -227,17 +227,20 @@ struct ListParse {
   std::int64_t handled = 0;
 };
 
-const char* Attribute(const XML_Char** attributes, const char* name) {
-  for (const XML_Char** a = attributes; a[0] != nullptr; a += 2) {
-    if (std::strcmp(a[0], name) == 0) {
-      return a[1];
+// The value of an attribute that the tag itself gives, or null. A default that the list's
+// DTD declares is not taken: one declaration would put its text in every rom.
+const char* Attribute(const ListParse& parse, const XML_Char** attributes, const char* name) {
+  const int given = XML_GetSpecifiedAttributeCount(parse.parser);
+  for (int i = 0; i + 1 < given && attributes[i] != nullptr; i += 2) {
+    if (std::strcmp(attributes[i], name) == 0) {
+      return attributes[i + 1];
     }
   }
   return nullptr;
 }
 
-std::string AttributeText(const XML_Char** attributes, const char* name) {
-  const char* value = Attribute(attributes, name);
+std::string AttributeText(const ListParse& parse, const XML_Char** attributes, const char* name) {
+  const char* value = Attribute(parse, attributes, name);
   std::string text = value == nullptr ? std::string() : std::string(value);
   CutText(text);
   return text;
@@ -284,17 +287,17 @@ void AddRom(ListParse& parse, const XML_Char** attributes) {
   KnownRom rom;
   // A digest that is not hex of its length is ignored: a malformed SHA-1 leaves the size and
   // CRC32 to match on. A rom with neither is never matched and is not kept.
-  rom.hasSha1 = Sha1Bytes(Attribute(attributes, "sha1"), rom.key);
+  rom.hasSha1 = Sha1Bytes(Attribute(parse, attributes, "sha1"), rom.key);
   if (!rom.hasSha1) {
-    const std::int64_t size = DecimalSize(Attribute(attributes, "size"));
+    const std::int64_t size = DecimalSize(Attribute(parse, attributes, "size"));
     std::uint32_t crc = 0;
-    if (size < 0 || !CrcValue(Attribute(attributes, "crc"), crc)) {
+    if (size < 0 || !CrcValue(Attribute(parse, attributes, "crc"), crc)) {
       return;
     }
     rom.key = SizeAndCrcKey(size, crc);
   }
   KnownDumps& dumps = *parse.dumps;
-  const std::string name = AttributeText(attributes, "name");
+  const std::string name = AttributeText(parse, attributes, "name");
   // Roms, entries and names' bytes are counted in 32 bits: far more than the memory of a
   // machine holds of them, from lists of at most kMaxListSize bytes each, but checked.
   if (dumps.roms.size() >= UINT32_MAX || dumps.entries.size() >= UINT32_MAX ||
@@ -322,7 +325,7 @@ void StartWork(ListParse& parse, const XML_Char* name, const XML_Char** attribut
       Fail(parse, ListFault::kWrongRoot, element.c_str());
       return;
     }
-    parse.listName = AttributeText(attributes, "name");
+    parse.listName = AttributeText(parse, attributes, "name");
     return;
   }
   if (parse.depth == 2 && !softwareList && element == "header") {
@@ -341,7 +344,7 @@ void StartWork(ListParse& parse, const XML_Char* name, const XML_Char** attribut
     parse.entryDepth = parse.depth;
     parse.entry = KnownEntry{};
     parse.entry.list = static_cast<std::uint32_t>(parse.dumps->lists.size());
-    parse.entry.software = AttributeText(attributes, "name");
+    parse.entry.software = AttributeText(parse, attributes, "name");
     parse.entryFirstRom = parse.dumps->roms.size();
     return;
   }

@@ -616,6 +616,12 @@ TEST(D88InfoDumpsTest, RefusesMarkupEntitiesAndNestingPastTheirBounds) {
        "d88info: cannot read the list list.dat: line 4: limit on input amplification factor "
        "(from DTD and entities) breached\n",
        ""},
+      {"a default that the list's DTD declares is not taken",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [<!ATTLIST rom name CDATA \"default.d88\" "
+       "crc CDATA \"c32b3a45\">]>\n<datafile><game name=\"g\"><description>Data Disk"
+       "</description><rom size=\"3952\"/><rom size=\"3952\" crc=\"c32b3a45\"/></game>"
+       "</datafile>\n",
+       "", "known: list.dat/g \"Data Disk\" (, ), \n"},
       // <datafile> and <game> are two of the 256 levels.
       {"elements nested 256 deep are read",
        head + "<game name=\"g\"><description>Data Disk</description>" + rom + Repeated("<x>", 254) +
