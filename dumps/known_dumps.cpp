@@ -312,6 +312,23 @@ void AddRom(ListParse& parse, const XML_Char** attributes) {
   dumps.roms.push_back(rom);
 }
 
+// Reads the text of the entry's element `element` when it is one of the texts kept.
+void ReadEntryField(ListParse& parse, const std::string& element) {
+  std::string* field = nullptr;
+  if (element == "description") {
+    field = &parse.entry.description;
+  } else if (element == "year") {
+    field = &parse.entry.year;
+  } else if (element == (parse.kind == ListKind::kSoftwareList ? "publisher" : "manufacturer")) {
+    field = &parse.entry.publisher;
+  }
+  if (field != nullptr) {
+    field->clear();
+    parse.text = field;
+    parse.textDepth = parse.depth;
+  }
+}
+
 void StartWork(ListParse& parse, const XML_Char* name, const XML_Char** attributes) {
   if (++parse.depth > kMaxListDepth) {
     Fail(parse, ListFault::kTooDeep);
@@ -356,19 +373,7 @@ void StartWork(ListParse& parse, const XML_Char* name, const XML_Char** attribut
     return;
   }
   if (parse.depth == parse.entryDepth + 1) {
-    std::string* field = nullptr;
-    if (element == "description") {
-      field = &parse.entry.description;
-    } else if (element == "year") {
-      field = &parse.entry.year;
-    } else if (element == (softwareList ? "publisher" : "manufacturer")) {
-      field = &parse.entry.publisher;
-    }
-    if (field != nullptr) {
-      field->clear();
-      parse.text = field;
-      parse.textDepth = parse.depth;
-    }
+    ReadEntryField(parse, element);
   }
 }
 
