@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #if defined(TASVEK_HAVE_ICONV)
 #include <iconv.h>
@@ -85,7 +86,13 @@ int XMLCALL UnknownEncoding(void* /*handlerData*/, const XML_Char* name, XML_Enc
   if (cd == failed) {
     return XML_STATUS_ERROR;
   }
-  auto* d = new Decoder{cd, {}};
+  // No exception may pass through expat's frames: without the memory, the set is unknown.
+  Decoder* d = new (std::nothrow) Decoder;
+  if (d == nullptr) {
+    static_cast<void>(iconv_close(cd));
+    return XML_STATUS_ERROR;
+  }
+  d->cd = cd;
   for (int b = 0; b < 256; ++b) {
     const unsigned char byte = static_cast<unsigned char>(b);
     int error = 0;

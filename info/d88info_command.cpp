@@ -13,6 +13,7 @@
 #include "report/command_line.h"
 #include "report/escaped_text.h"
 #include "report/image_report.h"
+#include "report/list_words.h"
 #include "report/report_sink.h"
 #include "survey/file_format.h"
 #include "survey/image_in_memory.h"
@@ -63,10 +64,10 @@ OwnOptions ReadInfoOptions(InfoOptions& options) {
 // cannot be read.
 bool LoadLists(const InfoOptions& options, KnownDumps& known, std::FILE* err) {
   for (const auto& list : options.lists) {
-    std::string why;
-    if (!LoadKnownDumps(list.second, list.first, known, why)) {
+    ListFailure failure;
+    if (!LoadKnownDumps(list.second, list.first, known, failure)) {
       Say(err, "d88info: cannot read the list " + EscapedText(list.second.c_str()) + ": " +
-                   MessageText(why) + "\n");
+                   MessageText(ListFailureText(failure)) + "\n");
       return false;
     }
   }

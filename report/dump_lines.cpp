@@ -134,10 +134,11 @@ std::string JsonDumpFields(const DumpFacts& dump, const DataDigest& data) {
     json += ",\"known\":[";
     for (std::size_t i = 0; i < dump.known.size(); ++i) {
       const KnownMatch& k = dump.known[i];
-      json += std::string(i == 0 ? "" : ",") + "{\"list\":" + JsonUtf8(k.list) +
-              ",\"software\":" + JsonUtf8(k.software) +
-              ",\"description\":" + JsonUtf8(k.description) + ",\"year\":" + JsonUtf8(k.year) +
-              ",\"publisher\":" + JsonUtf8(k.publisher) + ",\"rom\":" + JsonUtf8(k.rom) + '}';
+      const KnownEntry& e = *k.entry;
+      json += std::string(i == 0 ? "" : ",") + "{\"list\":" + JsonUtf8(*k.list) +
+              ",\"software\":" + JsonUtf8(e.software) +
+              ",\"description\":" + JsonUtf8(e.description) + ",\"year\":" + JsonUtf8(e.year) +
+              ",\"publisher\":" + JsonUtf8(e.publisher) + ",\"rom\":" + JsonUtf8(k.rom) + '}';
     }
     json += ']';
   }
@@ -155,9 +156,10 @@ std::string TextDumpLines(const DumpFacts& dump, const DataDigest& data) {
       text += "known: not in the lists given\n";
     }
     for (const KnownMatch& k : dump.known) {
-      text += "known: " + TerminalUtf8(k.list) + '/' + TerminalUtf8(k.software) + " \"" +
-              TerminalUtf8(k.description) + "\" (" + TerminalUtf8(k.year) + ", " +
-              TerminalUtf8(k.publisher) + "), " + TerminalUtf8(k.rom) + '\n';
+      const KnownEntry& e = *k.entry;
+      text += "known: " + TerminalUtf8(*k.list) + '/' + TerminalUtf8(e.software) + " \"" +
+              TerminalUtf8(e.description) + "\" (" + TerminalUtf8(e.year) + ", " +
+              TerminalUtf8(e.publisher) + "), " + TerminalUtf8(k.rom) + '\n';
     }
   }
   return text;

@@ -479,31 +479,213 @@ TEST(D88InfoDumpsTest, ReadsHostileListsAsDeclaredAndBounded) {
   }
 }
 
+// The known lines of a text report, each with its line end.
+std::string KnownLines(const std::string& out) {
+  std::string lines;
+  for (std::size_t at = out.find("\nknown: "); at != std::string::npos;
+       at = out.find("\nknown: ", at + 1)) {
+    lines += out.substr(at + 1, out.find('\n', at + 1) - at);
+  }
+  return lines;
+}
+
+TEST(D88InfoDumpsTest, TheRomsOfAnEntryOfThousandsAreNamedWithTheTextsOfTheirEntry) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  // DataImage: 3952 bytes, CRC32 c32b3a45.
+  const Bytes image = DataImage();
+  const std::string sha1 = DigestBytes(image.data(), image.size()).sha1;
+  std::string upperSha1 = sha1;
+  std::transform(upperSha1.begin(), upperSha1.end(), upperSha1.begin(),
+                 [](char ch) { return ch >= 'a' && ch <= 'f' ? static_cast<char>(ch - 32) : ch; });
+  const std::string byCrc = "size=\"3952\" crc=\"c32b3a45\"";
+  std::string nothing;
+  for (int i = 0; i < 3000; ++i) {
+    nothing += "<rom/><rom name=\"n" + std::to_string(i) + ".d88\" size=\"3952\"/>";
+  }
+  // An entry with no rom to match before the large one, the large one's roms among thousands
+  // that identify nothing, a rom listed twice, a SHA-1 that is not the image's beside its size
+  // and CRC32, and the large entry's name again for one more rom.
+  const std::string dat =
+      "<?xml version=\"1.0\"?>\n<datafile><header><name>D</name></header>\n"
+      "<game name=\"keyless\"><description>Keyless</description><rom name=\"k.d88\"/></game>\n"
+      "<game name=\"many\"><description>Many</description><year>1987</year>"
+      "<manufacturer>M</manufacturer>" +
+      nothing + "<rom name=\"a.d88\" " + byCrc + "/>" + nothing + "<rom name=\"b.d88\" sha1=\"" +
+      upperSha1 + "\"/><rom name=\"c.d88\" size=\"3952\" crc=\"c32b3a46\"/><rom name=\"a.d88\" " +
+      byCrc + "/><rom name=\"d.d88\" " + byCrc + " sha1=\"" + std::string(40, '1') + "\"/>" +
+      nothing + "<rom name=\"e.d88\" " + byCrc + "/></game>\n" +
+      "<game name=\"many\"><description>Again</description><rom name=\"a.d88\" " + byCrc +
+      "/><rom name=\"f.d88\" " + byCrc + "/></game>\n" +
+      "<game name=\"next\"><description>Next</description><year>1988</year>"
+      "<manufacturer>N</manufacturer><rom name=\"n.d88\" sha1=\"" +
+      sha1 + "\"/></game>\n</datafile>\n";
+  const std::string softlist =
+      "<?xml version=\"1.0\"?>\n<softwarelist name=\"S\"><software name=\"s\">"
+      "<description>Soft</description><year>1989</year><publisher>P</publisher>"
+      "<rom name=\"s.d88\" " +
+      byCrc + "/></software></softwarelist>\n";
+  TempDir dir;
+  WriteFile(dir.Path() / "data.d88", image);
+  WriteFile(dir.Path() / "list.dat", TextBytes(dat));
+  WriteFile(dir.Path() / "list.xml", TextBytes(softlist));
+  const ProcessResult text =
+      RunIn(dir, {"--dat", "list.dat", "--softlist", "list.xml", "data.d88"});
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(KnownLines(text.out),
+            "known: D/many \"Many\" (1987, M), a.d88\n"
+            "known: D/many \"Many\" (1987, M), b.d88\n"
+            "known: D/many \"Many\" (1987, M), e.d88\n"
+            "known: D/many \"Again\" (, ), f.d88\n"
+            "known: D/next \"Next\" (1988, N), n.d88\n"
+            "known: S/s \"Soft\" (1989, P), s.d88\n");
+  const ProcessResult json =
+      RunIn(dir, {"--json", "--softlist", "list.xml", "--dat", "list.dat", "data.d88"});
+  EXPECT_EQ(json.exitStatus, 0);
+  const std::size_t at = json.out.find("\"known\":");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(json.out.substr(at, json.out.find(']', at) + 1 - at),
+            R"("known":[{"list":"S","software":"s","description":"Soft","year":"1989",)"
+            R"("publisher":"P","rom":"s.d88"},{"list":"D","software":"many","description":)"
+            R"("Many","year":"1987","publisher":"M","rom":"a.d88"},{"list":"D","software":)"
+            R"("many","description":"Many","year":"1987","publisher":"M","rom":"b.d88"},)"
+            R"({"list":"D","software":"many","description":"Many","year":"1987","publisher":)"
+            R"("M","rom":"e.d88"},{"list":"D","software":"many","description":"Again",)"
+            R"("year":"","publisher":"","rom":"f.d88"},{"list":"D","software":"next",)"
+            R"("description":"Next","year":"1988","publisher":"N","rom":"n.d88"}])");
+}
+
+std::string Repeated(const std::string& text, int count) {
+  std::string repeated;
+  for (int i = 0; i < count; ++i) {
+    repeated += text;
+  }
+  return repeated;
+}
+
+TEST(D88InfoDumpsTest, RefusesMarkupEntitiesAndNestingPastTheirBounds) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  const std::string rom = "<rom name=\"r.d88\" size=\"3952\" crc=\"c32b3a45\"/>";
+  const std::string head = "<?xml version=\"1.0\"?>\n<datafile><header><name>D</name></header>\n";
+  const std::string game =
+      "<game name=\"g\"><description>Data Disk</description>" + rom + "</game>\n</datafile>\n";
+  // A start tag of `size` bytes in all: <game name="x...x">, a line end inside its name.
+  const auto tagOf = [](std::size_t size) {
+    std::string name(size - std::string("<game name=\"\">").size(), 'x');
+    name[1000] = '\n';
+    return "<game name=\"" + name + "\">";
+  };
+  const auto refusedAt = [](int line) {
+    return "d88info: cannot read the list list.dat: line " + std::to_string(line) +
+           ": a tag, comment or declaration longer than 1048576 bytes, more than any list holds\n";
+  };
+  struct TokenCase {
+    const char* what;
+    std::string list;
+    std::string err;
+    std::string known;
+  };
+  const TokenCase cases[] = {
+      {"a tag of 1048576 bytes is read", head + "\n" + tagOf(1048576) + rom + "</game>" + game, "",
+       "known: D/" + std::string(300, 'x') +
+           "... \"\" (, ), r.d88\nknown: D/g \"Data Disk\" "
+           "(, ), r.d88\n"},
+      {"a tag of 1048577 bytes, which ends in the block that passes the bound, is refused",
+       head + "\n" + tagOf(1048577) + rom + "</game>" + game, refusedAt(4), ""},
+      // Refused before the list ends, so not expat's "unclosed token" at its end.
+      {"a tag still open when the bound is passed is refused",
+       head + "\n" + tagOf(1200000).substr(0, 1150000), refusedAt(4), ""},
+      {"a comment is markup too", head + "\n<!--" + std::string(1150000, '-' + 1) + "-->\n" + game,
+       refusedAt(4), ""},
+      {"so is a declaration",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [\n<!ENTITY e \"" + std::string(1150000, 'e') +
+           "\">]>\n<datafile>" + game,
+       refusedAt(3), ""},
+      // 9,000 names of 1,000 bytes: 9 MB from a list of 150 KB. On one line, so that where
+      // expat finds it past its 8 MiB is that line.
+      {"entities that expand the list past twice its size",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [<!ENTITY e \"" + std::string(1000, 'e') +
+           "\">]>\n<datafile>\n<game name=\"g\">" +
+           [] {
+             std::string roms;
+             for (int i = 0; i < 9000; ++i) {
+               roms += "<rom name=\"&e;\" size=\"1\" crc=\"" + std::to_string(i) + "\"/>";
+             }
+             return roms;
+           }() +
+           "</game>\n</datafile>\n",
+       "d88info: cannot read the list list.dat: line 4: limit on input amplification factor "
+       "(from DTD and entities) breached\n",
+       ""},
+      {"a default that the list's DTD declares is not taken",
+       "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile [<!ATTLIST rom name CDATA \"default.d88\" "
+       "crc CDATA \"c32b3a45\">]>\n<datafile><game name=\"g\"><description>Data Disk"
+       "</description><rom size=\"3952\"/><rom size=\"3952\" crc=\"c32b3a45\"/></game>"
+       "</datafile>\n",
+       "", "known: list.dat/g \"Data Disk\" (, ), \n"},
+      // <datafile> and <game> are two of the 256 levels.
+      {"elements nested 256 deep are read",
+       head + "<game name=\"g\"><description>Data Disk</description>" + rom + Repeated("<x>", 254) +
+           Repeated("</x>", 254) + "</game></datafile>\n",
+       "", "known: D/g \"Data Disk\" (, ), r.d88\n"},
+      {"elements nested 257 deep are refused",
+       head + "<game name=\"g\"><description>Data Disk</description>" + rom + Repeated("<x>", 254) +
+           "\n<x>" + Repeated("</x>", 255) + "</game></datafile>\n",
+       "d88info: cannot read the list list.dat: line 4: elements nested more than 256 deep, "
+       "deeper than any list\n",
+       ""},
+      {"text is read as it comes, and cut",
+       head + "<game name=\"g\"><description>" + std::string(1150000, 't') + "</description>" +
+           rom + "</game></datafile>\n",
+       "", "known: D/g \"" + std::string(300, 't') + "...\" (, ), r.d88\n"},
+  };
+  for (const TokenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.Path() / "data.d88", DataImage());
+    WriteFile(dir.Path() / "list.dat", TextBytes(c.list));
+    const ProcessResult result = RunIn(dir, {"--dat", "list.dat", "data.d88"});
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exitStatus, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(KnownLines(result.out), c.known);
+  }
+}
+
 TEST(D88InfoDumpsTest, LoadsDebiansSoftwareListOfPc8801Disks) {
   const char path[] = "/usr/share/games/mame/hash/pc8801_flop.xml";
   if (!HaveListReader() || !HaveDigests() || ReadFile(path).empty()) {
     GTEST_SKIP() << "no " << path << " (Debian: mame-data), or d88info was built without expat";
   }
   KnownDumps dumps;
-  std::string error;
+  ListFailure failure;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(LoadKnownDumps(path, ListKind::kSoftwareList, dumps, error)) << error;
+  ASSERT_TRUE(LoadKnownDumps(path, ListKind::kSoftwareList, dumps, failure));
   const auto took = std::chrono::steady_clock::now() - start;
   std::printf("loading %s took %.1f ms: %zu roms\n", path,
               std::chrono::duration<double, std::milli>(took).count(), dumps.roms.size());
   EXPECT_GT(dumps.roms.size(), 5000u);
   // Every rom listed there has a SHA-1, and the list is named in its root element.
   EXPECT_EQ(dumps.bySha1.size(), dumps.roms.size());
-  EXPECT_EQ(dumps.roms.front().list, "pc8801_flop");
+  ASSERT_EQ(dumps.lists.size(), 1u);
+  EXPECT_EQ(dumps.lists.front(), "pc8801_flop");
   // A rom of the list is found by its own SHA-1, whatever its entry.
-  const KnownMatch& first = dumps.roms.front();
-  const auto entry = std::find_if(dumps.bySha1.begin(), dumps.bySha1.end(),
-                                  [](const auto& e) { return e.second == 0; });
-  ASSERT_NE(entry, dumps.bySha1.end());
-  const std::vector<KnownMatch> found = FindKnown(dumps, Digests{"", entry->first}, -1);
+  const KnownRom& first = dumps.roms.front();
+  ASSERT_TRUE(first.hasSha1);
+  std::string sha1;
+  for (const unsigned char byte : first.key) {
+    const char digits[] = "0123456789abcdef";
+    sha1 += digits[byte >> 4];
+    sha1 += digits[byte & 15];
+  }
+  const std::vector<KnownMatch> found = FindKnown(dumps, Digests{"", sha1}, -1);
   ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found.front().software, first.software);
-  EXPECT_FALSE(first.description.empty());
+  EXPECT_EQ(found.front().entry, &dumps.entries[first.entry]);
+  EXPECT_EQ(found.front().entry->software, dumps.entries[first.entry].software);
+  EXPECT_FALSE(found.front().entry->description.empty());
 }
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
