@@ -61,7 +61,20 @@ struct N88Disk {
       }
     }
   }
-  Bytes Image() const { return BuildDisk(raw.AsDisk(0x00)); }
+  // The ID sector's size code as its record says (1: 256 bytes, as the layout has it).
+  int idSectorN = 1;
+
+  Bytes Image() const {
+    DiskData data = raw.AsDisk(0x00);
+    for (TrackData& track : data.tracks) {
+      if (track.track == 37 && idSectorN != 1) {
+        SectorRecord& id = track.records[12];
+        id.n = idSectorN;
+        id.data.resize(static_cast<std::size_t>(128 << idSectorN));
+      }
+    }
+    return BuildDisk(data);
+  }
 };
 
 // What the file's sectors hold, cluster by cluster, as N88Disk::Add wrote them.
@@ -189,47 +202,68 @@ TEST(N88Test, AFullDirectoryHasNoEndMarker) {
   EXPECT_EQ(mounted.volume.files[191].directoryIndex, 191);
 }
 
-TEST(N88Test, FaultsOfTheTableAndChains) {
+// The damage users bring: faults of the file system on a disk that is still N88-BASIC's,
+// found without --fs, each exactly; --fs n88 finds the same.
+TEST(N88Test, DamagedDisksAreDetectedWithTheirFaults) {
   struct Row {
     const char* what;
     void (*damage)(N88Disk&);
-    FsKind detected;
-    const char* faults;  // with --fs n88
+    const char* faults;
   };
   const std::vector<Row> rows = {
-      {"a clean disk", [](N88Disk&) {}, FsKind::kN88, ""},
+      {"a clean disk", [](N88Disk&) {}, ""},
       {"a cross-link",
        [](N88Disk& d) {
          d.Add({"B", "", 0x80, {62, 61}, 1});  // shares A's last cluster
        },
-       FsKind::kN88, "cross file 0/1 unit 61"},
-      {"a lost cluster", [](N88Disk& d) { d.SetFat(100, 0xC3); }, FsKind::kN88,
-       "lost file - unit 100"},
+       "cross file 0/1 unit 61"},
+      {"a lost cluster", [](N88Disk& d) { d.SetFat(100, 0xC3); }, "lost file - unit 100"},
       {"a loop",
        [](N88Disk& d) {
          d.SetFat(61, 50);
          d.SetFat(50, 61);
        },
-       FsKind::kNone, "loop file 0 unit 61; misfit directory"},
-      {"a chain onto a free cluster", [](N88Disk& d) { d.SetFat(61, 90); }, FsKind::kNone,
-       "on-free file 0 unit 90; misfit directory"},
-      {"a chain onto the system track", [](N88Disk& d) { d.SetFat(61, 74); }, FsKind::kNone,
-       "on-free file 0 unit 74; misfit directory"},
-      {"a last-cluster code of nine sectors", [](N88Disk& d) { d.SetFat(61, 0xC9); }, FsKind::kNone,
-       "misfit fat-entry; out-of-range file 0 unit 201; misfit directory"},
-      {"an entry's first cluster off the disk", [](N88Disk& d) { d.raw.Sector(37, 1)[10] = 170; },
-       FsKind::kNone,
-       "entry file 0 unit - found 170; misfit directory; lost file - unit 60; lost file - unit 61"},
-      {"FAT copy 3 differs", [](N88Disk& d) { d.raw.Sector(37, 16)[20] = 0xC1; }, FsKind::kNone,
-       "copies file - unit - found 20 copy 2; misfit copies"},
-      {"the reserved clusters marked free",
+       "loop file 0 unit 61"},
+      {"a chain that loops on itself", [](N88Disk& d) { d.SetFat(61, 61); }, "loop file 0 unit 61"},
+      {"a chain broken onto a free cluster", [](N88Disk& d) { d.SetFat(61, 90); },
+       "on-free file 0 unit 90"},
+      {"a chain onto the system track", [](N88Disk& d) { d.SetFat(61, 74); },
+       "on-free file 0 unit 74"},
+      {"an entry's first cluster free",
        [](N88Disk& d) {
-         d.SetFat(74, 0xFF);
-         d.SetFat(75, 0xFF);
+         d.SetFat(60, 0xFF);
+         d.SetFat(61, 0xFF);
        },
-       FsKind::kNone, "misfit reserved"},
-      {"an unprintable name", [](N88Disk& d) { d.raw.Sector(37, 1)[1] = 0x07; }, FsKind::kNone,
-       "misfit directory"},
+       "on-free file 0 unit 60"},
+      {"FAT copy 3 differs", [](N88Disk& d) { d.raw.Sector(37, 16)[20] = 0xC1; },
+       "copies file - unit - expected 0 found 20 copy 2"},
+      {"FAT copy 1 differs: copies 2 and 3 read",
+       [](N88Disk& d) { d.raw.Sector(37, 14)[61] = 0xC8; },
+       "copies file - unit - expected 1 found 61 copy 0"},
+      {"all three differ: the first read",
+       [](N88Disk& d) {
+         d.raw.Sector(37, 15)[90] = 0xC1;
+         d.raw.Sector(37, 16)[91] = 0xC1;
+       },
+       "copies file - unit - expected 0 found 90 copy 1; "
+       "copies file - unit - expected 0 found 91 copy 2"},
+      {"copies 1 and 2 loop, copy 3 differs",
+       [](N88Disk& d) {
+         d.raw.Sector(37, 14)[61] = 60;
+         d.raw.Sector(37, 15)[61] = 60;
+       },
+       "copies file - unit - expected 0 found 61 copy 2; loop file 0 unit 60"},
+      {"a loop, a cross-link, a lost cluster and a copy that differs",
+       [](N88Disk& d) {
+         d.Add({"B", "", 0x00, {70, 71}, 1});
+         d.Add({"C", "", 0x00, {72}, 1});
+         d.SetFat(71, 70);    // B loops
+         d.SetFat(72, 61);    // C runs into A's last cluster
+         d.SetFat(99, 0xC1);  // held by no file
+         d.raw.Sector(37, 15)[150] = 0xFE;
+       },
+       "copies file - unit - expected 0 found 150 copy 1; loop file 1 unit 70; "
+       "cross file 0/2 unit 61; lost file - unit 99"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -237,7 +271,80 @@ TEST(N88Test, FaultsOfTheTableAndChains) {
     disk.Add({"A", "", 0x80, {60, 61}, 2});
     row.damage(disk);
     const MountedImage detected(disk.Image());
-    EXPECT_EQ(detected.volume.kind, row.detected);
+    EXPECT_EQ(detected.volume.kind, FsKind::kN88);
+    EXPECT_EQ(detected.volume.basis, FsBasis::kSystemTrack);
+    EXPECT_EQ(FaultList(detected.volume), row.faults);
+    const MountedImage forced(disk.Image(), FsKind::kN88);
+    EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
+    EXPECT_EQ(FaultList(forced.volume), row.faults);
+  }
+}
+
+// Where copies disagree, the one read is the first valid copy another valid copy equals, else
+// the first valid copy: the chains are followed in it.
+TEST(N88Test, TheFatCopyRead) {
+  struct Row {
+    const char* what;
+    std::vector<int> codes;  // cluster 61 in copies 1, 2, 3
+    std::vector<std::int64_t> units;
+    long long size;
+  };
+  const std::vector<Row> rows = {
+      {"copies 2 and 3 agree", {0xC8, 0xC2, 0xC2}, {60, 61}, 2560},
+      {"copies 1 and 3 agree", {0xC2, 0xC8, 0xC2}, {60, 61}, 2560},
+      {"none agree: the first", {0xC3, 0xC4, 0xC5}, {60, 61}, 2816},
+      {"copy 1 invalid, none agree: the second", {0xC9, 0xC4, 0xC5}, {60, 61}, 3072},
+      {"copies 1 and 2 agree but are invalid: the third", {0xD0, 0xD0, 0xC5}, {60, 61}, 3328},
+      {"a chain longer in copy 1", {62, 0xC2, 0xC2}, {60, 61}, 2560},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    N88Disk disk;
+    disk.Add({"A", "", 0x80, {60, 61}, 2});
+    for (int copy = 0; copy < 3; ++copy) {
+      disk.raw.Sector(37, 14 + copy)[61] = static_cast<unsigned char>(row.codes[copy]);
+    }
+    const MountedImage mounted(disk.Image());
+    ASSERT_EQ(mounted.volume.kind, FsKind::kN88);
+    ASSERT_EQ(mounted.volume.files.size(), 1u);
+    EXPECT_EQ(mounted.volume.files[0].units, row.units);
+    EXPECT_EQ(mounted.volume.files[0].size, row.size);
+    EXPECT_FALSE(mounted.volume.files[0].chainBroken);
+  }
+}
+
+// What no N88-BASIC disk holds: not detected; --fs n88 reads it and says what does not fit.
+TEST(N88Test, MisfitsAreNotDetected) {
+  struct Row {
+    const char* what;
+    void (*damage)(N88Disk&);
+    const char* faults;  // with --fs n88
+  };
+  const std::vector<Row> rows = {
+      {"a last-cluster code of nine sectors", [](N88Disk& d) { d.SetFat(61, 0xC9); },
+       "misfit fat-entry; out-of-range file 0 unit 201"},
+      {"a next cluster off the disk", [](N88Disk& d) { d.SetFat(100, 160); },
+       "misfit fat-entry; lost file - unit 100"},
+      {"an entry's first cluster off the disk", [](N88Disk& d) { d.raw.Sector(37, 1)[10] = 170; },
+       "entry file 0 unit - found 170; misfit directory; lost file - unit 60; lost file - unit 61"},
+      {"the reserved clusters marked free",
+       [](N88Disk& d) {
+         d.SetFat(74, 0xFF);
+         d.SetFat(75, 0xFF);
+       },
+       "misfit reserved"},
+      {"an unprintable name", [](N88Disk& d) { d.raw.Sector(37, 1)[1] = 0x07; },
+       "misfit directory"},
+      {"a blank name", [](N88Disk& d) { d.raw.Sector(37, 1)[0] = ' '; }, "misfit directory"},
+      {"the ID sector of 128 bytes", [](N88Disk& d) { d.idSectorN = 0; }, "misfit system-track"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    N88Disk disk;
+    disk.Add({"A", "", 0x80, {60, 61}, 2});
+    row.damage(disk);
+    const MountedImage detected(disk.Image());
+    EXPECT_EQ(detected.volume.kind, FsKind::kNone);
     const MountedImage forced(disk.Image(), FsKind::kN88);
     EXPECT_EQ(forced.volume.kind, FsKind::kN88);
     EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
@@ -292,11 +399,20 @@ TEST(N88Test, DisksWithoutTheFileSystemAreNone) {
   };
   RawDisk zeros(80, 16, 256, 0x00);
   RawDisk ones(80, 16, 256, 0xFF);
+  RawDisk reserved(80, 16, 256, 0xFE);  // every FAT entry a valid code, every name not
+  RawDisk arbitrary(80, 16, 256, 0x00);
+  std::uint32_t state = 2024;
+  for (unsigned char& b : arbitrary.bytes) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<unsigned char>(state >> 16);
+  }
   const std::vector<Row> rows = {
       {"the sample image", BuildDisk(StandardDisk('A', 80))},
       {"the cut tracks only", BuildDisk(CutTracksOnly('B'))},
       {"a 2D disk of zeros", BuildDisk(zeros.AsDisk(0x00))},
       {"a 2D disk of 0xFF", BuildDisk(ones.AsDisk(0x00))},
+      {"a 2D disk of 0xFE", BuildDisk(reserved.AsDisk(0x00))},
+      {"a 2D disk of arbitrary bytes", BuildDisk(arbitrary.AsDisk(0x00))},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
