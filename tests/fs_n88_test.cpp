@@ -392,6 +392,121 @@ TEST(N88Test, MissingSectors) {
   EXPECT_EQ(forced.volume.files[0].pieces.size(), 9u);
 }
 
+// The FAT and the 39 directory entries of a public N88-BASIC 2D disk as it holds them
+// (mucom88em_sdk.d88 of github.com/MUCOM88/mucom88em, mucom88em/sdk_package, written by
+// N88-BASIC), so that its layout stays a witness: three equal FAT copies, clusters 74 and 75
+// marked 0xFE and passed over by the chains, entries' bytes 11-15 0xFF.
+struct PublicN88Disk {
+  N88Disk disk;
+
+  PublicN88Disk() {
+    const std::string fat =
+        "c5c403c505c3070809c80b0c0d0ec6c811c513c51516c7c6c61a1bc5c6c41f20c5222324c8c2c2c6"
+        "c22a2bc32dc1c73031c63334c33637c2393a3b3c3d3e3f404142434445464748c8c6fefec84e4fc1"
+        "c5c1c5c2c2c15758595ac1c6ffffffffffffffffffffffffffffffffffffffffffffffffffffffff"
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff";
+    for (int r = 14; r <= 16; ++r) {
+      Unhex(fat, disk.raw.Sector(37, r));
+    }
+    const char* const entries[] = {
+        "4441544120202020200100ffffffffff", "564f494345202031200101ffffffffff",
+        "564f494345202032200102ffffffffff", "564f494345202033200104ffffffffff",
+        "564f494345202034200106ffffffffff", "564f49434520203520010affffffffff",
+        "564f49434520203620010fffffffffff", "564f494345202037200110ffffffffff",
+        "564f494345202038200112ffffffffff", "564f494345202039200114ffffffffff",
+        "564f494345202031300117ffffffffff", "564f494345202031310118ffffffffff",
+        "564f494345202031320119ffffffffff", "564f49434520203133011cffffffffff",
+        "564f49434520203134011dffffffffff", "564f49434520203135011effffffffff",
+        "564f494345202031360121ffffffffff", "6462797465202020200125ffffffffff",
+        "6572726d73672020200126ffffffffff", "657870616e642020200127ffffffffff",
+        "6765663120202020200128ffffffffff", "6b62642020202020200129ffffffffff",
+        "6d6c66383820202020802cffffffffff", "6d7375622020202020012effffffffff",
+        "6d7563383820202020012fffffffffff", "6d75736963202020200132ffffffffff",
+        "6d75736963322020200135ffffffffff", "6d757369633261736d0038ffffffffff",
+        "70636d6c64722020200149ffffffffff", "73616d706c31202020804cffffffffff",
+        "73616d706c32202020804dffffffffff", "73616d706c332020208050ffffffffff",
+        "7365747570202020200151ffffffffff", "736d6f6e20202020200152ffffffffff",
+        "7373676461742020200153ffffffffff", "737766696c652020200154ffffffffff",
+        "74696d6520202020200155ffffffffff", "766f696365206461740156ffffffffff",
+        "6c6963656e73652020805bffffffffff",
+    };
+    for (int e = 0; e < 39; ++e) {
+      Unhex(entries[e], disk.raw.Sector(37, 1 + e / 16) + static_cast<std::ptrdiff_t>(e % 16) * 16);
+    }
+  }
+  static void Unhex(const std::string& hex, unsigned char* out) {
+    for (std::size_t i = 0; i * 2 < hex.size(); ++i) {
+      out[i] = static_cast<unsigned char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+    }
+  }
+};
+
+TEST(N88Test, TheSystemSectorsOfAPublicDisk) {
+  const MountedImage mounted(PublicN88Disk().disk.Image());
+  ASSERT_EQ(mounted.volume.kind, FsKind::kN88);
+  EXPECT_EQ(mounted.volume.basis, FsBasis::kSystemTrack);
+  EXPECT_EQ(FaultList(mounted.volume), "");
+  ASSERT_EQ(mounted.volume.files.size(), 39u);
+  EXPECT_EQ(mounted.volume.freeUnits, 68);
+  struct Expect {
+    int index;
+    const char* name;
+    int attributes;
+    long long size;
+    std::vector<std::int64_t> units;
+  };
+  const std::vector<Expect> expected = {
+      {0, "DATA", 0x01, 1280, {0}},
+      {5, "VOICE. 5", 0x01, 9728, {10, 11, 12, 13, 14}},
+      {22, "mlf88", 0x80, 2304, {44, 45}},
+      {27,
+       "music2.asm",
+       0x00,
+       34816,
+       {56, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72}},
+      {28, "pcmldr", 0x01, 1536, {73}},
+      {29, "sampl1", 0x80, 2048, {76}},  // after cluster 73: 74 and 75 are the system track
+      {30, "sampl2", 0x80, 4352, {77, 78, 79}},
+      {38, "licens.e", 0x80, 1536, {91}},  // saved as "license": 6 bytes and 3
+  };
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.name);
+    const FsFile& file = mounted.volume.files[static_cast<std::size_t>(e.index)];
+    EXPECT_EQ(file.name, e.name);
+    EXPECT_EQ(file.attributes, e.attributes);
+    EXPECT_EQ(file.size, e.size);
+    EXPECT_EQ(file.units, e.units);
+  }
+  // Cluster 76 is track 38's sectors 1-8; 77 its sectors 9-16.
+  const FsFile& sampl2 = mounted.volume.files[30];
+  ASSERT_EQ(sampl2.pieces.size(), 17u);
+  EXPECT_EQ(sampl2.pieces[0].track, 38);
+  EXPECT_EQ(sampl2.pieces[0].r, 9);
+  EXPECT_EQ(sampl2.pieces[8].track, 39);
+  EXPECT_EQ(sampl2.pieces[8].r, 1);
+  EXPECT_EQ(sampl2.pieces[16].track, 39);
+  EXPECT_EQ(sampl2.pieces[16].r, 9);
+}
+
+// The same disk with its first FAT copy damaged: still N88-BASIC, the two copies that agree
+// read, the damage a fault.
+TEST(N88Test, APublicDiskWithADamagedFatCopy) {
+  PublicN88Disk damaged;
+  damaged.disk.raw.Sector(37, 14)[45] = 44;  // mlf88's last cluster back to its first
+  const MountedImage mounted(damaged.disk.Image());
+  ASSERT_EQ(mounted.volume.kind, FsKind::kN88);
+  EXPECT_EQ(FaultList(mounted.volume), "copies file - unit - expected 1 found 45 copy 0");
+  ASSERT_EQ(mounted.volume.files.size(), 39u);
+  EXPECT_EQ(mounted.volume.files[22].size, 2304);
+  EXPECT_FALSE(mounted.volume.files[22].chainBroken);
+
+  damaged.disk.raw.Sector(37, 15)[45] = 44;  // now two copies agree on the loop
+  const MountedImage looping(damaged.disk.Image());
+  ASSERT_EQ(looping.volume.kind, FsKind::kN88);
+  EXPECT_EQ(FaultList(looping.volume),
+            "copies file - unit - expected 0 found 45 copy 2; loop file 22 unit 44");
+}
+
 TEST(N88Test, DisksWithoutTheFileSystemAreNone) {
   struct Row {
     const char* what;
