@@ -440,6 +440,40 @@ TEST(HuBasicTest, TheSystemSectorsOfAPublicDisk) {
   EXPECT_EQ(bin.pieces[26].length, 6663 - 26 * 256);
 }
 
+// A second public 2D disk (sample/HuBASIC_Format_2D.d88 of github.com/ORYZAPAO/d88dmp): its
+// ASCII file was saved with size 0, so that its length is its chain's, 6 sectors by code 0x85.
+TEST(HuBasicTest, APublicDiskWithAnAsciiFileOfSizeZero) {
+  HuDisk disk;
+  const Bytes fat = {0x01, 0x8F, 0x85, 0x85};
+  std::copy(fat.begin(), fat.end(), disk.raw.Sector(0, 15));
+  const char* const entries[] = {
+      "0253746f70546865436c6f636b20426173204205000000002223022133000200",
+      "0453746f70546865436c6f636b20417363200000000000002223022142000300",
+  };
+  for (int e = 0; e < 2; ++e) {
+    const std::string hex = entries[e];
+    for (std::size_t i = 0; i < 32; ++i) {
+      disk.Directory(0)[e * 32 + static_cast<int>(i)] =
+          static_cast<unsigned char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+    }
+  }
+  const MountedImage mounted(disk.Image());
+  ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
+  EXPECT_EQ(FaultList(mounted.volume), "");
+  EXPECT_EQ(mounted.volume.freeUnits, 76);
+  ASSERT_EQ(mounted.volume.files.size(), 2u);
+  EXPECT_EQ(mounted.volume.files[0].name, "StopTheClock.Bas");
+  EXPECT_EQ(mounted.volume.files[0].type, FsFileType::kBasic);
+  EXPECT_EQ(mounted.volume.files[0].size, 1346);
+  EXPECT_EQ(mounted.volume.files[1].name, "StopTheClock.Asc");
+  EXPECT_EQ(mounted.volume.files[1].type, FsFileType::kAscii);
+  EXPECT_EQ(mounted.volume.files[1].size, 1536);
+  EXPECT_EQ(mounted.volume.files[1].units, (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(mounted.volume.files[1].date.year, 2022);
+  EXPECT_EQ(mounted.volume.files[1].date.month, 2);
+  EXPECT_EQ(mounted.volume.files[1].date.day, 2);
+}
+
 // N88-BASIC's system track as a fixture of its own: directory ended, FAT copies marking
 // clusters 74 and 75 reserved, one file of cluster 60 then 61.
 Bytes N88DiskImage() {
