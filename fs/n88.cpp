@@ -104,14 +104,40 @@ bool FatCopyValid(const unsigned char* copy, const N88Layout& layout) {
   return true;
 }
 
-// The FAT read: the first valid copy that another valid copy equals, else the first valid
-// copy, else (forced: misfits follow) the first copy the disk holds; each other copy that
-// differs from it is a fault. False when no copy is there.
+// The copy to read: the first valid copy that another valid copy equals, else the first valid
+// copy, else (forced: misfits follow) the first copy the disk holds; -1 when none is there.
+int CopyToRead(const unsigned char* const (&copies)[kFatCopies], const N88Layout& layout) {
+  bool valid[kFatCopies] = {};
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    valid[copy] = copies[copy] != nullptr && FatCopyValid(copies[copy], layout);
+  }
+  const int clusters = ClusterCount(layout);
+  for (int a = 0; a < kFatCopies; ++a) {
+    for (int b = a + 1; b < kFatCopies; ++b) {
+      if (valid[a] && valid[b] && std::equal(copies[a], copies[a] + clusters, copies[b])) {
+        return a;
+      }
+    }
+  }
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    if (valid[copy]) {
+      return copy;
+    }
+  }
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    if (copies[copy] != nullptr) {
+      return copy;
+    }
+  }
+  return -1;
+}
+
+// The FAT from the copy CopyToRead names; each other copy that differs from it is a fault.
+// False when no copy is there.
 bool ReadFat(const DiskSectors& disk, const N88Layout& layout, std::vector<ClusterEntry>& fat,
              FsVolume& volume) {
   const int clusters = ClusterCount(layout);
   const unsigned char* copies[kFatCopies] = {};
-  bool valid[kFatCopies] = {};
   for (int copy = 0; copy < kFatCopies; ++copy) {
     copies[copy] = SectorData(disk, layout.systemTrack, kFatFirstR + copy, kSectorN);
     if (copies[copy] == nullptr) {
@@ -120,36 +146,18 @@ bool ReadFat(const DiskSectors& disk, const N88Layout& layout, std::vector<Clust
       fault.unit = kFatFirstR + copy;
       fault.copy = layout.systemTrack;
       volume.faults.push_back(fault);
-      continue;
-    }
-    valid[copy] = FatCopyValid(copies[copy], layout);
-  }
-  const auto same = [clusters](const unsigned char* a, const unsigned char* b) {
-    return std::equal(a, a + clusters, b);
-  };
-  int read = -1;
-  for (int a = 0; a < kFatCopies && read < 0; ++a) {
-    for (int b = a + 1; b < kFatCopies && read < 0; ++b) {
-      if (valid[a] && valid[b] && same(copies[a], copies[b])) {
-        read = a;
-      }
     }
   }
-  for (int copy = 0; copy < kFatCopies && read < 0; ++copy) {
-    read = valid[copy] ? copy : -1;
-  }
-  for (int copy = 0; copy < kFatCopies && read < 0; ++copy) {
-    read = copies[copy] != nullptr ? copy : -1;
-  }
+  const int read = CopyToRead(copies, layout);
   if (read < 0) {
     return false;
   }
   const unsigned char* const chosen = copies[read];
+  const unsigned char* const end = chosen + clusters;
   for (int copy = 0; copy < kFatCopies; ++copy) {
     if (copy == read || copies[copy] == nullptr) {
       continue;
     }
-    const unsigned char* const end = chosen + clusters;
     const std::pair<const unsigned char*, const unsigned char*> differ =
         std::mismatch(chosen, end, copies[copy]);
     if (differ.first != end) {

@@ -70,7 +70,7 @@ struct N88Disk {
       if (track.track == 37 && idSectorN != 1) {
         SectorRecord& id = track.records[12];
         id.n = idSectorN;
-        id.data.resize(static_cast<std::size_t>(128 << idSectorN));
+        id.data.resize(std::size_t{128} << idSectorN);
       }
     }
     return BuildDisk(data);
