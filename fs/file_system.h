@@ -76,7 +76,7 @@ enum class FsFaultKind {
   kChainOnFreeUnit,    // file's chain reaches `unit`, marked free or reserved
   kCrossLink,          // file and otherFile share `unit`
   kLostUnit,           // `unit` is marked in use but no file holds it
-  kFatCopiesDisagree,  // FAT copy `copy` differs from the first at byte `found`
+  kFatCopiesDisagree,  // copy `copy` differs at byte `found` from copy `expected` (-1: the first)
   kFreeCountWrong,     // the recorded free count `found`, the one counted `expected`
   kSectorMissing,      // the sector R `unit` of track `copy` that the layout needs is missing
   kEntryOutOfRange,    // file's directory entry holds a value outside its field: `found`
@@ -92,7 +92,8 @@ enum class FsMisfit {
   kSystemTrackMissing,
   kReservedUnitsUnmarked,  // the units the file system itself holds are not marked reserved
   kFatEntryInvalid,        // a FAT entry is neither a unit of the disk, an end code nor free
-  kNoFiles,  // CP/M: a directory without a file, which any empty disk could seem to be
+  kNoFiles,         // CP/M: a directory without a file, which any empty disk could seem to be
+  kLayoutNotBuilt,  // forced: the kind's layout is not read here; nothing was checked
 };
 
 struct FsFault {

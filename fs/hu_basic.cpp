@@ -206,12 +206,10 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
     volume.files.push_back(std::move(file));
     return;
   }
+  // A broken chain is a fault of the file system, not a sign of another kind.
   const std::int64_t chainBytes =
       WalkChain(read.fat, geometry, static_cast<int>(first), fileIndex, file, volume.faults) *
       kSectorBytes;
-  if (file.chainBroken) {
-    AddMisfit(volume, FsMisfit::kDirectory);
-  }
   const int recorded = Le16(entry + kSizeAt);
   if (file.type == FsFileType::kDirectory) {
     file.size = recorded;

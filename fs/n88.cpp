@@ -87,44 +87,91 @@ bool SystemTrackWhole(const DiskSectors& disk, const N88Layout& layout) {
   return true;
 }
 
-// The FAT from its first copy that the disk holds; the other copies compared with it.
+// Whether a FAT copy holds a table N88-BASIC writes: the system track's clusters marked
+// reserved and every entry a cluster of the disk, a last-cluster code, free or reserved.
+bool FatCopyValid(const unsigned char* copy, const N88Layout& layout) {
+  const int perTrack = layout.sectorsPerTrack / layout.sectorsPerCluster;
+  for (int k = 0; k < perTrack; ++k) {
+    if (copy[layout.systemTrack * perTrack + k] != kReservedCode) {
+      return false;
+    }
+  }
+  for (int c = 0; c < ClusterCount(layout); ++c) {
+    if (DecodeEntry(copy[c], layout).use == ClusterUse::kInvalid) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The copy to read: the first valid copy that another valid copy equals, else the first valid
+// copy, else (forced: misfits follow) the first copy the disk holds; -1 when none is there.
+int CopyToRead(const unsigned char* const (&copies)[kFatCopies], const N88Layout& layout) {
+  bool valid[kFatCopies] = {};
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    valid[copy] = copies[copy] != nullptr && FatCopyValid(copies[copy], layout);
+  }
+  const int clusters = ClusterCount(layout);
+  for (int a = 0; a < kFatCopies; ++a) {
+    for (int b = a + 1; b < kFatCopies; ++b) {
+      if (valid[a] && valid[b] && std::equal(copies[a], copies[a] + clusters, copies[b])) {
+        return a;
+      }
+    }
+  }
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    if (valid[copy]) {
+      return copy;
+    }
+  }
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    if (copies[copy] != nullptr) {
+      return copy;
+    }
+  }
+  return -1;
+}
+
+// The FAT from the copy CopyToRead names; each other copy that differs from it is a fault.
 // False when no copy is there.
 bool ReadFat(const DiskSectors& disk, const N88Layout& layout, std::vector<ClusterEntry>& fat,
              FsVolume& volume) {
   const int clusters = ClusterCount(layout);
-  const unsigned char* first = nullptr;
+  const unsigned char* copies[kFatCopies] = {};
   for (int copy = 0; copy < kFatCopies; ++copy) {
-    const unsigned char* data = SectorData(disk, layout.systemTrack, kFatFirstR + copy, kSectorN);
-    if (data == nullptr) {
+    copies[copy] = SectorData(disk, layout.systemTrack, kFatFirstR + copy, kSectorN);
+    if (copies[copy] == nullptr) {
       FsFault fault;
       fault.kind = FsFaultKind::kSectorMissing;
       fault.unit = kFatFirstR + copy;
       fault.copy = layout.systemTrack;
       volume.faults.push_back(fault);
+    }
+  }
+  const int read = CopyToRead(copies, layout);
+  if (read < 0) {
+    return false;
+  }
+  const unsigned char* const chosen = copies[read];
+  const unsigned char* const end = chosen + clusters;
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    if (copy == read || copies[copy] == nullptr) {
       continue;
     }
-    if (first == nullptr) {
-      first = data;
-      continue;
-    }
-    const unsigned char* const end = first + clusters;
     const std::pair<const unsigned char*, const unsigned char*> differ =
-        std::mismatch(first, end, data);
+        std::mismatch(chosen, end, copies[copy]);
     if (differ.first != end) {
       FsFault fault;
       fault.kind = FsFaultKind::kFatCopiesDisagree;
       fault.copy = copy;
-      fault.found = differ.first - first;
+      fault.expected = read;
+      fault.found = differ.first - chosen;
       volume.faults.push_back(fault);
-      AddMisfit(volume, FsMisfit::kFatCopiesDisagree);
     }
-  }
-  if (first == nullptr) {
-    return false;
   }
   fat.clear();
   for (int c = 0; c < clusters; ++c) {
-    fat.push_back(DecodeEntry(first[c], layout));
+    fat.push_back(DecodeEntry(chosen[c], layout));
   }
   return true;
 }
@@ -154,10 +201,8 @@ void ReadEntry(const DiskSectors& disk, const N88Layout& layout,
     file.chainBroken = true;
     AddMisfit(volume, FsMisfit::kDirectory);
   } else {
+    // A broken chain is a fault of the file system, not a sign of another kind.
     const std::int64_t sectors = WalkChain(fat, geometry, first, fileIndex, file, volume.faults);
-    if (file.chainBroken) {
-      AddMisfit(volume, FsMisfit::kDirectory);
-    }
     file.size = sectors * kSectorBytes;
     ChainPieces(disk, geometry, file.size, fileIndex, file, volume.faults);
   }

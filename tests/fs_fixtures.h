@@ -116,6 +116,8 @@ inline std::string MisfitName(FsMisfit misfit) {
       return "reserved";
     case FsMisfit::kFatEntryInvalid:
       return "fat-entry";
+    case FsMisfit::kLayoutNotBuilt:
+      return "layout-not-built";
     default:
       return "other";
   }

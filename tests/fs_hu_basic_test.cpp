@@ -291,46 +291,82 @@ TEST(HuBasicTest, ASubdirectory) {
   EXPECT_EQ(mounted.FileText("INNER"), Expected(inner, 600));
 }
 
-TEST(HuBasicTest, FaultsOfTheTableAndChains) {
+// The damage users bring: faults of the file system on a disk that is still Hu-BASIC's, found
+// without --fs, each exactly; --fs hu finds the same. 2D and 2HD alike.
+TEST(HuBasicTest, DamagedDisksAreDetectedWithTheirFaults) {
   struct Row {
     const char* what;
     void (*damage)(HuDisk&);
-    FsKind detected;
-    const char* faults;  // with --fs hu
+    const char* faults;
   };
   const std::vector<Row> rows = {
-      {"a clean disk", [](HuDisk&) {}, FsKind::kHu, ""},
+      {"a clean disk", [](HuDisk&) {}, ""},
       {"a cross-link",
        [](HuDisk& d) {
          d.Add({0x01, "B", "", 10, {42, 41}, 4});
        },
-       FsKind::kHu, "cross file 0/1 unit 41"},
-      {"a lost cluster", [](HuDisk& d) { d.SetFat(60, 0x83); }, FsKind::kHu, "lost file - unit 60"},
-      {"a chain shorter than the size", [](HuDisk& d) { d.SetFat(41, 0x80); }, FsKind::kHu,
+       "cross file 0/1 unit 41"},
+      {"a lost cluster", [](HuDisk& d) { d.SetFat(60, 0x83, true); }, "lost file - unit 60"},
+      {"a chain shorter than the size", [](HuDisk& d) { d.SetFat(41, 0x80, true); },
        "ends-early file 0 unit - expected 5000 found 4352"},
       {"a loop",
        [](HuDisk& d) {
          d.SetFat(41, 50);
          d.SetFat(50, 41);
        },
-       FsKind::kNone, "loop file 0 unit 41; misfit directory"},
-      {"a chain onto a free cluster", [](HuDisk& d) { d.SetFat(41, 77); }, FsKind::kNone,
-       "on-free file 0 unit 77; misfit directory"},
-      {"a chain into the system's clusters", [](HuDisk& d) { d.SetFat(41, 1); }, FsKind::kNone,
-       "on-free file 0 unit 1; misfit directory"},
-      {"a next cluster off the disk", [](HuDisk& d) { d.SetFat(41, 0x50); }, FsKind::kNone,
-       "misfit fat-entry; out-of-range file 0 unit 80; misfit directory"},
+       "loop file 0 unit 41"},
+      {"a chain broken onto a free cluster", [](HuDisk& d) { d.SetFat(41, 77); },
+       "on-free file 0 unit 77"},
+      {"a chain into the system's clusters", [](HuDisk& d) { d.SetFat(41, 1); },
+       "on-free file 0 unit 1"},
+      {"a loop, a cross-link and a lost cluster",
+       [](HuDisk& d) {
+         d.Add({0x01, "B", "", 8192, {50, 51}, 16});
+         d.Add({0x01, "C", "", 100, {52}, 1});
+         d.SetFat(51, 50);  // B loops
+         d.SetFat(52, 40);  // C runs into A
+         d.SetFat(70, 0x80, true);
+       },
+       "loop file 1 unit 50; cross file 0/2 unit 40; cross file 0/2 unit 41; "
+       "lost file - unit 70"},
+  };
+  for (const bool hd : {false, true}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + (hd ? ", 2HD" : ", 2D"));
+      HuDisk disk(hd);
+      disk.Add({0x01, "A", "", 5000, {40, 41}, 4});
+      row.damage(disk);
+      const MountedImage detected(disk.Image());
+      EXPECT_EQ(detected.volume.kind, FsKind::kHu);
+      EXPECT_EQ(detected.volume.basis, FsBasis::kSystemTrack);
+      EXPECT_EQ(FaultList(detected.volume), row.faults);
+      const MountedImage forced(disk.Image(), FsKind::kHu);
+      EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
+      EXPECT_EQ(FaultList(forced.volume), row.faults);
+    }
+  }
+}
+
+// What no Hu-BASIC disk holds: not detected; --fs hu reads it and says what does not fit.
+TEST(HuBasicTest, MisfitsAreNotDetected) {
+  struct Row {
+    const char* what;
+    void (*damage)(HuDisk&);
+    const char* faults;  // with --fs hu
+  };
+  const std::vector<Row> rows = {
+      {"a next cluster off the disk", [](HuDisk& d) { d.SetFat(41, 0x50); },
+       "misfit fat-entry; out-of-range file 0 unit 80"},
       {"the reserved clusters free",
        [](HuDisk& d) {
          d.SetFat(0, 0x00);
          d.SetFat(1, 0x00);
        },
-       FsKind::kNone, "misfit reserved"},
+       "misfit reserved"},
       {"an entry's first cluster off the disk", [](HuDisk& d) { d.Directory(0)[0x1F] = 1; },
-       FsKind::kNone,
        "entry file 0 unit - found 168; misfit directory; lost file - unit 40; lost file - unit 41"},
-      {"an unprintable name", [](HuDisk& d) { d.Directory(0)[2] = 0x1B; }, FsKind::kNone,
-       "misfit directory"},
+      {"an unprintable name", [](HuDisk& d) { d.Directory(0)[2] = 0x1B; }, "misfit directory"},
+      {"a mode of no kind", [](HuDisk& d) { d.Directory(0)[0] = 0x40; }, "misfit directory"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -338,7 +374,7 @@ TEST(HuBasicTest, FaultsOfTheTableAndChains) {
     disk.Add({0x01, "A", "", 5000, {40, 41}, 4});
     row.damage(disk);
     const MountedImage detected(disk.Image());
-    EXPECT_EQ(detected.volume.kind, row.detected);
+    EXPECT_EQ(detected.volume.kind, FsKind::kNone);
     const MountedImage forced(disk.Image(), FsKind::kHu);
     EXPECT_EQ(forced.volume.kind, FsKind::kHu);
     EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
@@ -402,6 +438,40 @@ TEST(HuBasicTest, TheSystemSectorsOfAPublicDisk) {
   EXPECT_EQ(bin.pieces[26].track, 4);
   EXPECT_EQ(bin.pieces[26].r, 11);
   EXPECT_EQ(bin.pieces[26].length, 6663 - 26 * 256);
+}
+
+// A second public 2D disk (sample/HuBASIC_Format_2D.d88 of github.com/ORYZAPAO/d88dmp): its
+// ASCII file was saved with size 0, so that its length is its chain's, 6 sectors by code 0x85.
+TEST(HuBasicTest, APublicDiskWithAnAsciiFileOfSizeZero) {
+  HuDisk disk;
+  const Bytes fat = {0x01, 0x8F, 0x85, 0x85};
+  std::copy(fat.begin(), fat.end(), disk.raw.Sector(0, 15));
+  const char* const entries[] = {
+      "0253746f70546865436c6f636b20426173204205000000002223022133000200",
+      "0453746f70546865436c6f636b20417363200000000000002223022142000300",
+  };
+  for (int e = 0; e < 2; ++e) {
+    const std::string hex = entries[e];
+    for (std::size_t i = 0; i < 32; ++i) {
+      disk.Directory(0)[e * 32 + static_cast<int>(i)] =
+          static_cast<unsigned char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
+    }
+  }
+  const MountedImage mounted(disk.Image());
+  ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
+  EXPECT_EQ(FaultList(mounted.volume), "");
+  EXPECT_EQ(mounted.volume.freeUnits, 76);
+  ASSERT_EQ(mounted.volume.files.size(), 2u);
+  EXPECT_EQ(mounted.volume.files[0].name, "StopTheClock.Bas");
+  EXPECT_EQ(mounted.volume.files[0].type, FsFileType::kBasic);
+  EXPECT_EQ(mounted.volume.files[0].size, 1346);
+  EXPECT_EQ(mounted.volume.files[1].name, "StopTheClock.Asc");
+  EXPECT_EQ(mounted.volume.files[1].type, FsFileType::kAscii);
+  EXPECT_EQ(mounted.volume.files[1].size, 1536);
+  EXPECT_EQ(mounted.volume.files[1].units, (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(mounted.volume.files[1].date.year, 2022);
+  EXPECT_EQ(mounted.volume.files[1].date.month, 2);
+  EXPECT_EQ(mounted.volume.files[1].date.day, 2);
 }
 
 // N88-BASIC's system track as a fixture of its own: directory ended, FAT copies marking
