@@ -3,11 +3,15 @@
 // disks that hold no FAT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -281,6 +285,192 @@ TEST_P(Fat12GeometryTest, ListsAFileWhoseClustersAreApart) {
 
 INSTANTIATE_TEST_SUITE_P(EachGeometry, Fat12GeometryTest,
                          ::testing::Combine(::testing::ValuesIn(kGeometries), ::testing::Bool()));
+
+#ifdef TASVEK_TEST_FAT_TOOLS
+// A shell command's standard output and exit status.
+std::string Shell(const std::string& command, int& status) {
+  std::string out;
+  std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) {
+    status = -1;
+    return out;
+  }
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+    out.append(buffer, got);
+  }
+  status = pclose(pipe);
+  return out;
+}
+
+bool HaveTool(const std::string& name) {
+  int status = 0;
+  Shell("command -v " + name + " || test -x /usr/sbin/" + name, status);
+  return status == 0;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// "PATH SIZE DATE TIME" (SIZE "<DIR>" for a directory) for each entry of `mdir -/`'s
+// listing but "." and "..", and the free bytes of its last line.
+std::vector<std::string> MdirListing(const std::string& text, std::int64_t& freeBytes) {
+  std::vector<std::string> lines;
+  std::string prefix;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end;
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("Directory for ::/", 0) == 0) {
+      prefix = line.substr(17);
+      if (!prefix.empty()) {
+        prefix += '/';
+      }
+      continue;
+    }
+    if (line.find("bytes free") != std::string::npos) {
+      std::string digits;
+      for (const char c : line) {
+        if (c >= '0' && c <= '9') {
+          digits += c;
+        }
+      }
+      freeBytes = std::stoll(digits);
+      continue;
+    }
+    if (line.size() < 40 || line[0] == ' ' || line[8] != ' ') {
+      continue;  // headings and totals
+    }
+    std::string base = line.substr(0, 8);
+    std::string ext = line.substr(9, 3);
+    base.erase(base.find_last_not_of(' ') + 1);
+    ext.erase(ext.find_last_not_of(' ') + 1);
+    if (base == "." || base == "..") {
+      continue;
+    }
+    char size[16] = {};
+    char date[16] = {};
+    char time[16] = {};
+    if (std::sscanf(line.c_str() + 12, "%15s %15s %15s", size, date, time) != 3) {
+      continue;
+    }
+    lines.push_back(prefix + base + (ext.empty() ? "" : "." + ext) + " " + size + " " + date + " " +
+                    time);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::vector<std::string> VolumeListing(const FsVolume& v) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < v.files.size(); ++i) {
+    const FsFile& f = v.files[i];
+    char when[40];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", f.date.year, f.date.month,
+                  f.date.day, f.date.hour, f.date.minute);
+    lines.push_back(
+        PathOf(v, static_cast<int>(i)) + " " +
+        (f.type == FsFileType::kDirectory ? std::string("<DIR>") : std::to_string(f.size)) + " " +
+        when);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+struct MadeBy {
+  const char* tool;
+  bool mkfs;  // mkfs.fat makes the file system, else mformat
+};
+
+void PrintTo(const MadeBy& m, std::ostream* out) { *out << m.tool; }
+void PrintTo(const Geometry& g, std::ostream* out) { *out << g.name; }
+
+class Fat12ToolsTest : public ::testing::TestWithParam<std::tuple<Geometry, MadeBy>> {};
+
+// An image that mtools or dosfstools formatted and mtools filled: a subdirectory two deep, a
+// long name, an empty file, a deleted file; listed as mdir lists it and every file's bytes as
+// they were copied in; and read again with the boot sector's parameters erased.
+TEST_P(Fat12ToolsTest, ListsAndReadsWhatTheToolsWrote) {
+  const Geometry& g = std::get<0>(GetParam());
+  const MadeBy made = std::get<1>(GetParam());
+  if (!HaveTool("mformat") || !HaveTool("mcopy") || !HaveTool("mdir") ||
+      (made.mkfs && !HaveTool("mkfs.fat"))) {
+    GTEST_SKIP() << "mtools or dosfstools is not installed";
+  }
+  TempDir dir;
+  const std::string img = dir.File("fat.img");
+  std::string format;
+  if (made.mkfs) {
+    char options[160];
+    std::snprintf(options, sizeof options, "-F 12 -f 2 -S %d -s %d -r %d -M %d -g 2/%d -C",
+                  g.bytesPerSector, g.sectorsPerCluster, g.rootEntries, g.media, g.sectorsPerTrack);
+    format = "PATH=$PATH:/usr/sbin mkfs.fat " + std::string(options) + " " + Quoted(img) + " " +
+             std::to_string(g.totalSectors * g.bytesPerSector / 1024) +
+             " >/dev/null && mlabel -i " + Quoted(img) + " ::DISKLABEL";
+  } else {
+    format = "mformat -C -v DISKLABEL -i " + Quoted(img) + " " + g.mformatOptions + " ::";
+  }
+  const std::vector<std::pair<std::string, std::size_t>> files = {
+      {"A.TXT", 3},
+      {"SUB/BIG.BIN", 5000},
+      {"SUB/DEEP/EMPTY.DAT", 0},
+      {"Long name file.txt", 3 * static_cast<std::size_t>(g.bytesPerSector) + 1},
+  };
+  std::string fill = format + " && mmd -i " + Quoted(img) + " ::SUB ::SUB/DEEP";
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    Bytes content(files[i].second);
+    for (std::size_t k = 0; k < content.size(); ++k) {
+      content[k] = static_cast<unsigned char>((k * 31 + i * 7 + k / 256) & 0xFF);
+    }
+    const std::string local = dir.File("file" + std::to_string(i));
+    WriteFile(local, content);
+    fill += " && mcopy -i " + Quoted(img) + " " + Quoted(local) + " '::" + files[i].first + "'";
+  }
+  fill += " && mcopy -i " + Quoted(img) + " " + Quoted(dir.File("file0")) +
+          " ::GONE.TXT && mdel -i " + Quoted(img) + " ::GONE.TXT";
+  int status = 0;
+  Shell(fill, status);
+  ASSERT_EQ(status, 0) << fill;
+  const std::string listing = Shell("mdir -/ -i " + Quoted(img) + " ::", status);
+  ASSERT_EQ(status, 0);
+  std::int64_t mdirFree = -1;
+  const std::vector<std::string> expected = MdirListing(listing, mdirFree);
+  ASSERT_EQ(expected.size(), 6u) << listing;
+
+  Bytes raw = ReadFile(img);
+  ASSERT_EQ(raw.size(), static_cast<std::size_t>(g.totalSectors) * g.bytesPerSector);
+  RawGeometry geometry;
+  geometry.cylinders = g.cylinders;
+  geometry.sectorsPerTrack = g.sectorsPerTrack;
+  geometry.n = g.sizeCode;
+  for (const bool erase : {false, true}) {
+    if (erase) {
+      for (std::size_t at = 0x0B; at < 0x3E; ++at) {
+        raw[at] = 0;  // the parameters and the extended ones: the media byte must do
+      }
+    }
+    const auto m = MountImage(BuildDisk(DiskOfRawImage(raw, geometry)));
+    const FsVolume& v = m->volume;
+    ASSERT_EQ(v.kind, FsKind::kFat12) << (erase ? "erased" : "with parameters");
+    EXPECT_EQ(v.basis, erase ? FsBasis::kMediaByte : FsBasis::kBootSector);
+    EXPECT_TRUE(v.faults.empty()) << ::testing::PrintToString(FaultWords(v));
+    EXPECT_EQ(v.label, "DISKLABEL");
+    EXPECT_EQ(VolumeListing(v), expected) << listing;
+    EXPECT_EQ(v.freeBytes, mdirFree);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      const std::string path = i == 3 ? "LONGNA~1.TXT" : files[i].first;
+      EXPECT_EQ(BytesOf(*m, path), ReadFile(dir.File("file" + std::to_string(i)))) << path;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachGeometry, Fat12ToolsTest,
+                         ::testing::Combine(::testing::ValuesIn(kGeometries),
+                                            ::testing::Values(MadeBy{"mformat", false},
+                                                              MadeBy{"mkfs.fat", true})));
+#endif  // TASVEK_TEST_FAT_TOOLS
 
 }  // namespace
 }  // namespace tasvek_test
