@@ -223,9 +223,6 @@ class Fat12Reader {
   void ReadAll() {
     clusterCount_ = ClusterCount(l_);
     maxCluster_ = clusterCount_ + 1;
-    if (FatEntryRoom(l_) < maxCluster_ + 1) {
-      maxCluster_ = FatEntryRoom(l_) - 1;  // forced on a FAT too small for its clusters
-    }
     owner_.assign(static_cast<std::size_t>(maxCluster_ + 1), kNoOwner);
     stamp_.assign(static_cast<std::size_t>(maxCluster_ + 1), -1);
 
@@ -489,17 +486,18 @@ bool MountFat12(const DiskSectors& disk, bool forced, FsVolume& volume) {
   const int bootBytes = bootN < 0 ? 0 : 128 << bootN;
 
   FatLayout layout;
-  bool parameters = ReadBootParameters(boot, bootBytes, layout) && IsSaneLayout(layout);
-  const bool bootSector =
-      parameters && OpensWithJump(boot, bootBytes) && layout.bytesPerSector == bootBytes;
-  if (bootSector) {
+  const bool parameters = ReadBootParameters(boot, bootBytes, layout) && IsSaneLayout(layout);
+  bool byMediaByte = false;
+  if (parameters && OpensWithJump(boot, bootBytes) && layout.bytesPerSector == bootBytes) {
     volume.basis = FsBasis::kBootSector;
   } else if (const FatLayout* standard = StandardLayoutOf(disk, bootN, true)) {
     layout = *standard;
     volume.basis = FsBasis::kMediaByte;
+    byMediaByte = true;
   } else if (!forced) {
     return false;
   } else {
+    // Forced: the parameters however they open, else the standard layout of track 0's shape.
     AddMisfit(volume, FsMisfit::kNoBootParameters);
     if (!parameters) {
       const FatLayout* byGeometry = StandardLayoutOf(disk, bootN, false);
@@ -507,6 +505,7 @@ bool MountFat12(const DiskSectors& disk, bool forced, FsVolume& volume) {
         return false;  // nothing to read the disk by
       }
       layout = *byGeometry;
+      byMediaByte = true;
     }
   }
 
@@ -524,7 +523,9 @@ bool MountFat12(const DiskSectors& disk, bool forced, FsVolume& volume) {
   check(n == bootN && TrackZeroFits(disk, layout.sectorsPerTrack, n), FsMisfit::kGeometry);
   check(reader.SectorsPresent(0, FirstDataSector(layout)), FsMisfit::kSystemTrackMissing);
   check(reader.FatCopiesOpenWithMedia(), FsMisfit::kBadMediaByte);
-  check(reader.RootDirectoryIsSane(), FsMisfit::kDirectory);
+  // Without parameters, the FAT's first three bytes are little to go by: the root directory
+  // must look as DOS writes one too.
+  check(!byMediaByte || reader.RootDirectoryIsSane(), FsMisfit::kDirectory);
   if (!fits && !forced) {
     return false;
   }
