@@ -15,8 +15,9 @@ namespace {
 constexpr int kEntryBytes = 32;
 constexpr int kAttrVolumeLabel = 0x08;
 constexpr int kAttrDirectory = 0x10;
-constexpr int kAttrLongName = 0x0F;  // a VFAT long-name piece: read only, hidden, system, label
-constexpr int kFirstBadCluster = 0xFF7;
+// A VFAT long-name piece: read only, hidden, system and label at once, as no 8.3 entry is.
+constexpr int kAttrLongName = 0x0F;
+constexpr int kAttrLongNameMask = 0x3F;
 constexpr int kFirstReserved = 0xFF0;
 constexpr int kFirstEnd = 0xFF8;
 // DOS's paths of 64 characters hold fewer levels; a deeper tree is not read further.
@@ -149,17 +150,15 @@ class Fat12Reader {
     volume_.faults.push_back(fault);
   }
 
-  // The bytes of logical sectors first .. first + count - 1; a missing one reads as zeros and,
-  // with `record`, is a fault.
-  std::vector<unsigned char> ReadSectors(std::int64_t first, std::int64_t count, bool record) {
+  // The bytes of logical sectors first .. first + count - 1; a missing one reads as zeros and
+  // is a fault of `file` (-1: of the disk's own areas).
+  std::vector<unsigned char> ReadSectors(std::int64_t first, std::int64_t count, int file) {
     std::vector<unsigned char> bytes;
     bytes.reserve(static_cast<std::size_t>(count * l_.bytesPerSector));
     for (std::int64_t s = first; s < first + count; ++s) {
       const unsigned char* data = Sector(s);
       if (data == nullptr) {
-        if (record) {
-          AddMissing(s, -1);
-        }
+        AddMissing(s, file);
         bytes.insert(bytes.end(), static_cast<std::size_t>(l_.bytesPerSector), 0);
       } else {
         bytes.insert(bytes.end(), data, data + l_.bytesPerSector);
@@ -204,7 +203,7 @@ class Fat12Reader {
       if (e[0] == 0x00) {
         return true;
       }
-      if (e[0] == 0xE5 || e[11] == kAttrLongName) {
+      if (e[0] == 0xE5 || (e[11] & kAttrLongNameMask) == kAttrLongName) {
         continue;
       }
       for (int k = 0; k < 11; ++k) {
@@ -226,11 +225,11 @@ class Fat12Reader {
     owner_.assign(static_cast<std::size_t>(maxCluster_ + 1), kNoOwner);
     stamp_.assign(static_cast<std::size_t>(maxCluster_ + 1), -1);
 
-    fat_ = ReadSectors(l_.reservedSectors, l_.sectorsPerFat, true);
+    fat_ = ReadSectors(l_.reservedSectors, l_.sectorsPerFat, -1);
     for (int copy = 1; copy < l_.fatCount; ++copy) {
       const std::vector<unsigned char> other =
           ReadSectors(l_.reservedSectors + static_cast<std::int64_t>(copy) * l_.sectorsPerFat,
-                      l_.sectorsPerFat, true);
+                      l_.sectorsPerFat, -1);
       for (std::size_t i = 0; i < other.size() && i < fat_.size(); ++i) {
         if (other[i] != fat_[i]) {
           FsFault fault;
@@ -243,7 +242,7 @@ class Fat12Reader {
       }
     }
 
-    const std::vector<unsigned char> root = ReadSectors(FirstRootSector(l_), RootSectors(l_), true);
+    const std::vector<unsigned char> root = ReadSectors(FirstRootSector(l_), RootSectors(l_), -1);
     ReadDirectory(root, static_cast<std::size_t>(l_.rootEntries), -1, 0);
 
     for (std::int64_t c = 2; c <= maxCluster_; ++c) {
@@ -261,10 +260,10 @@ class Fat12Reader {
  private:
   // FAT entry `k`: 12 bits, two entries in three bytes, the even one in the low bits.
   int Entry(std::int64_t k) const {
-    const std::size_t at = static_cast<std::size_t>(k + k / 2);
-    if (k < 0 || at + 1 >= fat_.size()) {
+    if (k < 0 || static_cast<std::size_t>(k + k / 2) + 1 >= fat_.size()) {
       return 0;
     }
+    const std::size_t at = static_cast<std::size_t>(k + k / 2);
     const int pair = fat_[at] | (fat_[at + 1] << 8);
     return (k & 1) != 0 ? pair >> 4 : pair & 0x0FFF;
   }
@@ -322,10 +321,7 @@ class Fat12Reader {
       const std::int64_t first = FirstDataSector(l_) + (c - 2) * l_.sectorsPerCluster;
       for (int s = 0; s < l_.sectorsPerCluster; ++s) {
         if (isDirectory) {
-          const std::vector<unsigned char> bytes = ReadSectors(first + s, 1, false);
-          if (Sector(first + s) == nullptr) {
-            AddMissing(first + s, f);
-          }
+          const std::vector<unsigned char> bytes = ReadSectors(first + s, 1, f);
           contents->insert(contents->end(), bytes.begin(), bytes.end());
           continue;
         }
@@ -370,7 +366,7 @@ class Fat12Reader {
         return;  // the end of the directory: DOS reads no further
       }
       const int attributes = e[11];
-      if (e[0] == 0xE5 || attributes == kAttrLongName || IsDotEntry(e)) {
+      if (e[0] == 0xE5 || (attributes & kAttrLongNameMask) == kAttrLongName || IsDotEntry(e)) {
         continue;
       }
       if ((attributes & (kAttrVolumeLabel | kAttrDirectory)) == kAttrVolumeLabel) {
@@ -434,7 +430,7 @@ class Fat12Reader {
       }
       std::vector<unsigned char> contents;
       WalkChain(f, start, &contents);
-      if (depth + 1 >= kMaxDepth) {
+      if (depth + 1 > kMaxDepth) {
         AddFault(volume_, FsFaultKind::kDirectoryTooDeep, f, start);
         continue;
       }

@@ -596,6 +596,24 @@ TEST(Fat12EntryTest, ASectorMissingIsAFaultOfItsFile) {
   EXPECT_FALSE(ReadFileBytes(m->disk, m->volume.files[0], out));
 }
 
+// Directories 33 deep: the first 32 levels are read, the 33rd is listed and not read.
+TEST(Fat12EntryTest, ReadsThirtyTwoLevelsOfDirectories) {
+  FatImage fat(kPc98TwoHd, true);
+  fat.RootEntry(0, "D", 0x10, 2, 0);
+  for (int level = 1; level <= 33; ++level) {
+    const int cluster = level + 1;
+    fat.Chain({cluster});
+    SubdirectoryAt(fat, cluster, level == 1 ? 0 : cluster - 1);
+    fat.Entry(fat.ClusterAt(cluster) + 64, level < 33 ? "D" : "LEAF", level < 33 ? 0x10 : 0x20,
+              level < 33 ? cluster + 1 : 0, 0);
+  }
+  const auto m = MountRaw(fat);
+  ASSERT_EQ(m->volume.files.size(), 33u);
+  const std::string deepest = PathOf(m->volume, 32);
+  EXPECT_EQ(std::count(deepest.begin(), deepest.end(), '/'), 32);
+  EXPECT_EQ(FaultWords(m->volume), (std::vector<std::string>{"too-deep " + deepest + " unit=34"}));
+}
+
 struct NoneCase {
   const char* name;
   Bytes (*image)();
