@@ -458,8 +458,14 @@ class Fat12Reader {
   int walk_ = 0;
 };
 
-// The one standard layout whose geometry track 0 shows and whose media byte opens the FAT
-// (both, with `needMedia`), or null.
+bool HasSectors(const DiskSectors& disk, int track) {
+  return track >= 0 && static_cast<std::size_t>(track) < disk.tracks.size() &&
+         !disk.tracks[static_cast<std::size_t>(track)].empty();
+}
+
+// The one standard layout whose geometry track 0 shows and whose media byte opens the FAT,
+// or null. Without `needMedia` (forced, the media byte no help), the layout whose last track
+// is the disk's last, as 360 KB and 720 KB share their tracks' shape.
 const FatLayout* StandardLayoutOf(const DiskSectors& disk, int bootN, bool needMedia) {
   int count = 0;
   const StandardFatLayout* standard = StandardFatLayouts(count);
@@ -471,7 +477,9 @@ const FatLayout* StandardLayoutOf(const DiskSectors& disk, int bootN, bool needM
       continue;
     }
     const unsigned char* fat = SectorData(disk, 0, 2, n);  // logical sector 1
-    if (needMedia && (fat == nullptr || fat[0] != l.media || fat[1] != 0xFF || fat[2] != 0xFF)) {
+    const int tracks = standard[i].cylinders * l.heads;
+    if (needMedia ? fat == nullptr || fat[0] != l.media || fat[1] != 0xFF || fat[2] != 0xFF
+                  : !HasSectors(disk, tracks - 1) || HasSectors(disk, tracks)) {
       continue;
     }
     if (found != nullptr) {

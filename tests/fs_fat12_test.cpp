@@ -259,6 +259,26 @@ const char* KindName(FsFaultKind kind) {
   return "?";
 }
 
+const char* MisfitName(FsMisfit misfit) {
+  switch (misfit) {
+    case FsMisfit::kNone:
+      return "none";
+    case FsMisfit::kNoBootParameters:
+      return "no-parameters";
+    case FsMisfit::kBadMediaByte:
+      return "media-byte";
+    case FsMisfit::kGeometry:
+      return "geometry";
+    case FsMisfit::kFatCopiesDisagree:
+      return "copies";
+    case FsMisfit::kDirectory:
+      return "directory";
+    case FsMisfit::kSystemTrackMissing:
+      return "system-area";
+  }
+  return "?";
+}
+
 // The faults as words, "KIND FILE unit=U ...", each value only where it is set.
 std::vector<std::string> FaultWords(const FsVolume& v) {
   std::vector<std::string> words;
@@ -281,7 +301,7 @@ std::vector<std::string> FaultWords(const FsVolume& v) {
       w += " copy=" + std::to_string(f.copy);
     }
     if (f.kind == FsFaultKind::kMisfit) {
-      w += " misfit=" + std::to_string(static_cast<int>(f.misfit));
+      w += std::string(" misfit=") + MisfitName(f.misfit);
     }
     words.push_back(w);
   }
@@ -741,15 +761,26 @@ TEST(Fat12ParametersTest, ParametersThatDoNotFitLeaveTheMediaByte) {
 TEST(Fat12ForcedTest, NamesTheMisfits) {
   DiskData sample = StandardDisk('A', 80);
   const auto onSample = MountImage(BuildDisk(sample), FsKind::kFat12);
-  EXPECT_EQ(FaultWords(onSample->volume), (std::vector<std::string>{"misfit - misfit=1"}));
+  EXPECT_EQ(FaultWords(onSample->volume),
+            (std::vector<std::string>{"misfit - misfit=no-parameters"}));
   EXPECT_TRUE(onSample->volume.files.empty());
 
   FatImage fat(kPc98TwoHd, false);
   fat.RootEntry(0, "FAR     TXT", 0x20, 1223, 10);
   const auto m = MountRaw(fat, FsKind::kFat12);
-  EXPECT_EQ(
-      FaultWords(m->volume),
-      (std::vector<std::string>{"misfit - misfit=5", "entry-out-of-range FAR.TXT found=1223"}));
+  EXPECT_EQ(FaultWords(m->volume),
+            (std::vector<std::string>{"misfit - misfit=directory",
+                                      "entry-out-of-range FAR.TXT found=1223"}));
+
+  // No parameters and no media byte: 9 x 512 on 40 cylinders is the 360 KB layout, not the
+  // 720 KB one of the same tracks.
+  FatImage blank(kGeometries[4], false);
+  blank.SetFatBoth(0, 0);
+  const auto byShape = MountRaw(blank, FsKind::kFat12);
+  EXPECT_EQ(FaultWords(byShape->volume), (std::vector<std::string>{"misfit - misfit=no-parameters",
+                                                                   "misfit - misfit=media-byte"}));
+  EXPECT_EQ(byShape->volume.totalUnits, 354);
+  EXPECT_EQ(byShape->volume.directoryEntries, 112);
 }
 
 // A formatted disk with a tree, its system area and first clusters overwritten at random,
