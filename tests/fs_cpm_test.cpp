@@ -246,6 +246,10 @@ const char* FaultName(FsFaultKind kind) {
       return "sector";
     case FsFaultKind::kEntryOutOfRange:
       return "entry";
+    case FsFaultKind::kDirectoryLoop:
+      return "directory-loop";
+    case FsFaultKind::kDirectoryTooDeep:
+      return "too-deep";
   }
   return "?";
 }
