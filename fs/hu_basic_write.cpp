@@ -1,0 +1,19 @@
+#include "fs/kinds_write.h"
+
+bool PutHu(unsigned char* /*image*/, const DiskSectors& /*disk*/, const FsVolume& /*volume*/,
+           const FsNewFile& /*file*/, bool /*force*/, FsWriteResult& result) {
+  result.refusal = FsWriteRefusal::kNotWritable;
+  return false;
+}
+
+bool RemoveHu(unsigned char* /*image*/, const DiskSectors& /*disk*/, const FsVolume& /*volume*/,
+              int /*index*/, bool /*force*/, FsWriteResult& result) {
+  result.refusal = FsWriteRefusal::kNotWritable;
+  return false;
+}
+
+bool NewHu(FsMedia /*media*/, const std::string& /*name*/, std::vector<unsigned char>& /*image*/,
+           FsWriteResult& result) {
+  result.refusal = FsWriteRefusal::kNotWritable;
+  return false;
+}

@@ -1,0 +1,146 @@
+#include "fs/write_proof.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <utility>
+
+#include "d88/d88_reader.h"
+#include "fs/disk_sectors.h"
+
+namespace {
+
+bool Fail(FsProof& proof, FsProofFailure why) {
+  proof.failure = why;
+  return false;
+}
+
+// The byte ranges [start, end) of the touched sectors' data in the original image.
+std::vector<std::pair<std::int64_t, std::int64_t>> TouchedRanges(
+    const std::vector<unsigned char>& original, int disk, const std::vector<FsPiece>& touched) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  D88Reader reader;
+  DiskSectors sectors;
+  if (!reader.OpenMemory(original.data(), original.size()) ||
+      !ListDiskSectors(reader, original.data(), original.size(), disk, sectors)) {
+    return ranges;
+  }
+  for (const FsPiece& piece : touched) {
+    const SectorPlace* place = FindSector(sectors, piece.track, piece.r, piece.n);
+    if (place != nullptr) {
+      ranges.emplace_back(place->dataStart, place->dataStart + (std::int64_t{128} << piece.n));
+    }
+  }
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
+// The first offset at which the two images differ outside `ranges`, or -1.
+std::int64_t ChangedOutside(const std::vector<unsigned char>& a,
+                            const std::vector<unsigned char>& b,
+                            const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges) {
+  if (a.size() != b.size()) {
+    return static_cast<std::int64_t>(std::min(a.size(), b.size()));
+  }
+  const auto size = static_cast<std::int64_t>(a.size());
+  std::int64_t at = 0;
+  std::size_t next = 0;
+  while (at < size) {
+    // Skip the ranges that end before `at`, then compare up to the next one that begins.
+    while (next < ranges.size() && ranges[next].second <= at) {
+      ++next;
+    }
+    if (next < ranges.size() && ranges[next].first <= at) {
+      at = ranges[next].second;
+      continue;
+    }
+    const std::int64_t end = next < ranges.size() ? std::min(size, ranges[next].first) : size;
+    const auto first = a.begin() + at;
+    const auto last = a.begin() + end;
+    const auto differ = std::mismatch(first, last, b.begin() + at);
+    if (differ.first != last) {
+      return differ.first - a.begin();
+    }
+    at = end;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::string StoredPath(const FsVolume& volume, int index) {
+  std::string path;
+  // A directory's parent comes before it; the walk is bounded by the file count all the same.
+  for (std::size_t steps = 0; index >= 0 && static_cast<std::size_t>(index) < volume.files.size() &&
+                              steps <= volume.files.size();
+       ++steps) {
+    const FsFile& f = volume.files[static_cast<std::size_t>(index)];
+    path = path.empty() ? f.name : f.name + '/' + path;
+    index = f.parent;
+  }
+  return path;
+}
+
+bool ProveWrite(const std::vector<unsigned char>& original, const std::vector<unsigned char>& copy,
+                int disk, const FsRequest& request, const std::vector<FsExpectedFile>& expected,
+                const std::vector<FsPiece>& touched, FsProof& proof) {
+  proof = FsProof{};
+  D88Reader reader;
+  DiskSectors sectors;
+  if (!reader.OpenMemory(copy.data(), copy.size()) ||
+      !ListDiskSectors(reader, copy.data(), copy.size(), disk, sectors)) {
+    return Fail(proof, FsProofFailure::kNotRecognised);
+  }
+  const FsVolume volume = MountFileSystem(sectors, FsRequest{FsKind::kNone, request.cpmLayout});
+  if (volume.kind != request.kind) {
+    return Fail(proof, FsProofFailure::kNotRecognised);
+  }
+  if (!volume.faults.empty()) {
+    return Fail(proof, FsProofFailure::kFaults);
+  }
+  std::map<std::pair<int, std::string>, const FsExpectedFile*> wanted;
+  for (const FsExpectedFile& e : expected) {
+    wanted[{e.user, e.path}] = &e;
+  }
+  std::vector<unsigned char> bytes;
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < volume.files.size(); ++i) {
+    const FsFile& f = volume.files[i];
+    if (f.type == FsFileType::kDirectory) {
+      continue;
+    }
+    proof.path = StoredPath(volume, static_cast<int>(i));
+    proof.user = f.user;
+    const auto e = wanted.find({f.user, proof.path});
+    if (e == wanted.end()) {
+      return Fail(proof, FsProofFailure::kFileUnexpected);
+    }
+    if (!ReadFileBytes(sectors, f, bytes) || bytes != e->second->data) {
+      return Fail(proof, FsProofFailure::kFileBytesDiffer);
+    }
+    ++found;
+  }
+  if (found != wanted.size()) {
+    for (const FsExpectedFile& e : expected) {
+      bool listed = false;
+      for (std::size_t i = 0; i < volume.files.size() && !listed; ++i) {
+        listed =
+            volume.files[i].user == e.user && StoredPath(volume, static_cast<int>(i)) == e.path;
+      }
+      if (!listed) {
+        proof.path = e.path;
+        proof.user = e.user;
+        return Fail(proof, FsProofFailure::kFileMissing);
+      }
+    }
+  }
+  proof.path.clear();
+  proof.user = 0;
+  if (!original.empty()) {
+    proof.offset = ChangedOutside(original, copy, TouchedRanges(original, disk, touched));
+    if (proof.offset >= 0) {
+      return Fail(proof, FsProofFailure::kChangedOutside);
+    }
+  }
+  return true;
+}
