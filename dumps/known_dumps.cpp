@@ -580,8 +580,8 @@ KnownMatches FindKnown(const KnownDumps& dumps, const Digests& file, std::int64_
   const auto above = [&dumps](const KnownRom& k, std::uint32_t index) {
     return RomOrder::CompareKey(k, dumps.roms[index]) < 0;
   };
-  // The lowest indices of each index's roms of that key: an index orders the roms of one key
-  // by their names, not by their place in the lists, and a list may give thousands of them.
+  // Of each index's roms of the key, the kMaxNamedKnown first in the lists: an index orders
+  // the roms of one key by their names, not by their place, and a list may give thousands.
   std::vector<std::uint32_t> first;
   const auto add = [&](const std::vector<std::uint32_t>& index, const KnownRom& key) {
     const auto from = std::lower_bound(index.begin(), index.end(), key, below);
