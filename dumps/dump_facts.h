@@ -42,7 +42,7 @@ struct DumpRequest {
 struct DumpFacts {
   const DumpRequest* request = nullptr;
   Digests file;  // of the whole file, or of the member's bytes
-  std::vector<KnownMatch> known;
+  KnownMatches known;
   std::int64_t imageSize = -1;
 };
 

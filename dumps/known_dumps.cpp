@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -571,17 +572,25 @@ bool LoadKnownDumps(const std::string& path, ListKind kind, KnownDumps& dumps,
 #endif
 }
 
-std::vector<KnownMatch> FindKnown(const KnownDumps& dumps, const Digests& file, std::int64_t size) {
-  std::vector<std::uint32_t> found;
+KnownMatches FindKnown(const KnownDumps& dumps, const Digests& file, std::int64_t size) {
+  KnownMatches matches;
   const auto below = [&dumps](std::uint32_t index, const KnownRom& k) {
     return RomOrder::CompareKey(dumps.roms[index], k) < 0;
   };
   const auto above = [&dumps](const KnownRom& k, std::uint32_t index) {
     return RomOrder::CompareKey(k, dumps.roms[index]) < 0;
   };
+  // Of each index's roms of the key, the kMaxNamedKnown first in the lists: an index orders
+  // the roms of one key by their names, not by their place, and a list may give thousands.
+  std::vector<std::uint32_t> first;
   const auto add = [&](const std::vector<std::uint32_t>& index, const KnownRom& key) {
     const auto from = std::lower_bound(index.begin(), index.end(), key, below);
-    found.insert(found.end(), from, std::upper_bound(from, index.end(), key, above));
+    const auto to = std::upper_bound(from, index.end(), key, above);
+    const auto found = static_cast<std::size_t>(to - from);
+    matches.count += found;
+    const std::size_t at = first.size();
+    first.resize(at + std::min(found, kMaxNamedKnown));
+    std::partial_sort_copy(from, to, first.begin() + static_cast<std::ptrdiff_t>(at), first.end());
   };
   KnownRom key;
   key.hasSha1 = Sha1Bytes(file.sha1.c_str(), key.key);
@@ -595,13 +604,14 @@ std::vector<KnownMatch> FindKnown(const KnownDumps& dumps, const Digests& file, 
     key.key = SizeAndCrcKey(size, crc);
     add(dumps.bySizeAndCrc, key);
   }
-  std::sort(found.begin(), found.end());
-  std::vector<KnownMatch> matches;
-  matches.reserve(found.size());
-  for (const std::uint32_t index : found) {
+  // A rom has a SHA-1 or has none: the two indices never give the same one.
+  std::sort(first.begin(), first.end());
+  first.resize(std::min(first.size(), kMaxNamedKnown));
+  matches.named.reserve(first.size());
+  for (const std::uint32_t index : first) {
     const KnownRom& rom = dumps.roms[index];
     const KnownEntry& entry = dumps.entries[rom.entry];
-    matches.push_back(
+    matches.named.push_back(
         KnownMatch{&dumps.lists[entry.list], &entry, std::string(RomName(dumps, rom))});
   }
   return matches;

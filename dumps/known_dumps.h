@@ -101,7 +101,15 @@ struct KnownMatch {
   std::string rom;
 };
 
-// The roms that match a file of `size` bytes with these digests, in the order the lists give.
-std::vector<KnownMatch> FindKnown(const KnownDumps& dumps, const Digests& file, std::int64_t size);
+// The roms that match an image: the first kMaxNamedKnown of them, and how many there are. A
+// list may give one image thousands of roms; its report names a bounded number.
+struct KnownMatches {
+  std::vector<KnownMatch> named;  // in the order the lists give
+  std::size_t count = 0;          // all of them, named or not
+};
+constexpr std::size_t kMaxNamedKnown = 100;
+
+// The roms that match a file of `size` bytes with these digests.
+KnownMatches FindKnown(const KnownDumps& dumps, const Digests& file, std::int64_t size);
 
 #endif  // DUMPS_KNOWN_DUMPS_H_

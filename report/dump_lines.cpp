@@ -132,8 +132,9 @@ std::string JsonDumpFields(const DumpFacts& dump, const DataDigest& data) {
           JsonDigest("data_sha1", data.sha1);
   if (request.lists != nullptr) {
     json += ",\"known\":[";
-    for (std::size_t i = 0; i < dump.known.size(); ++i) {
-      const KnownMatch& k = dump.known[i];
+    const std::vector<KnownMatch>& named = dump.known.named;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+      const KnownMatch& k = named[i];
       const KnownEntry& e = *k.entry;
       json += std::string(i == 0 ? "" : ",") + "{\"list\":" + JsonUtf8(*k.list) +
               ",\"software\":" + JsonUtf8(e.software) +
@@ -141,6 +142,11 @@ std::string JsonDumpFields(const DumpFacts& dump, const DataDigest& data) {
               ",\"publisher\":" + JsonUtf8(e.publisher) + ",\"rom\":" + JsonUtf8(k.rom) + '}';
     }
     json += ']';
+    // Their number only where they are not all named, so that a report naming every match
+    // reads as it always has.
+    if (dump.known.count > named.size()) {
+      json += ",\"known_count\":" + std::to_string(dump.known.count);
+    }
   }
   return json;
 }
@@ -152,14 +158,18 @@ std::string TextDumpLines(const DumpFacts& dump, const DataDigest& data) {
       TextDigest("sha1", dump.file.sha1, FileDigestWhy(dump.imageSize, HaveSha1())) +
       TextDigest("data sha1", data.sha1, DataDigestWhy(data));
   if (request.lists != nullptr) {
-    if (dump.known.empty()) {
+    if (dump.known.count == 0) {
       text += "known: not in the lists given\n";
     }
-    for (const KnownMatch& k : dump.known) {
+    for (const KnownMatch& k : dump.known.named) {
       const KnownEntry& e = *k.entry;
       text += "known: " + TerminalUtf8(*k.list) + '/' + TerminalUtf8(e.software) + " \"" +
               TerminalUtf8(e.description) + "\" (" + TerminalUtf8(e.year) + ", " +
               TerminalUtf8(e.publisher) + "), " + TerminalUtf8(k.rom) + '\n';
+    }
+    if (dump.known.count > dump.known.named.size()) {
+      text += "known: ... and " + std::to_string(dump.known.count - dump.known.named.size()) +
+              " more\n";
     }
   }
   return text;

@@ -9,7 +9,7 @@
 ReportOutcome OutcomeOf(const ImageSurvey& survey, const DumpFacts& dump) {
   ReportOutcome outcome;
   outcome.notD88 = survey.format.kind != FileKind::kD88;
-  outcome.known = !dump.known.empty();
+  outcome.known = dump.known.count > 0;
   if (outcome.notD88) {
     return outcome;
   }

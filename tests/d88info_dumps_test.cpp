@@ -557,6 +557,63 @@ TEST(D88InfoDumpsTest, TheRomsOfAnEntryOfThousandsAreNamedWithTheTextsOfTheirEnt
             R"("description":"Next","year":"1988","publisher":"N","rom":"n.d88"}])");
 }
 
+TEST(D88InfoDumpsTest, NamesTheFirstHundredRomsThatMatchAnImageAndCountTheRest) {
+  if (!HaveListReader() || !HaveDigests()) {
+    GTEST_SKIP() << "d88info was built without expat, zlib or nettle";
+  }
+  // DataImage: 3952 bytes, CRC32 c32b3a45.
+  const Bytes image = DataImage();
+  const std::string sha1 = DigestBytes(image.data(), image.size()).sha1;
+  struct CapCase {
+    int roms;           // of one entry, every one matching the image
+    std::string more;   // the text's last known line
+    std::string count;  // what follows the JSON's "known" array
+  };
+  const CapCase cases[] = {
+      {99, "", ""},
+      {100, "", ""},
+      {101, "known: ... and 1 more\n", R"(,"known_count":101)"},
+      {150, "known: ... and 50 more\n", R"(,"known_count":150)"},
+  };
+  for (const CapCase& c : cases) {
+    SCOPED_TRACE(c.roms);
+    // Three roms of four match by their SHA-1 (more than 100 of 150), the fourth by size and
+    // CRC32, and their names fall as the list goes on: the first in the list are named, whatever
+    // the order of their names and however they match.
+    std::string roms;
+    std::string lines;
+    std::string json;
+    for (int i = 0; i < c.roms; ++i) {
+      const std::string name = std::to_string(999 - i) + ".d88";
+      roms += "<rom name=\"" + name + "\" " +
+              (i % 4 != 3 ? "sha1=\"" + sha1 + "\"" : "size=\"3952\" crc=\"c32b3a45\"") + "/>";
+      if (i < 100) {
+        lines += "known: L/one \"One\" (1985, P), " + name + '\n';
+        json += std::string(i == 0 ? "" : ",") +
+                R"({"list":"L","software":"one","description":"One","year":"1985",)" +
+                R"("publisher":"P","rom":")" + name + "\"}";
+      }
+    }
+    TempDir dir;
+    WriteFile(dir.Path() / "data.d88", image);
+    WriteFile(dir.Path() / "list.xml",
+              TextBytes("<?xml version=\"1.0\"?>\n<softwarelist name=\"L\"><software name=\"one\">"
+                        "<description>One</description><year>1985</year><publisher>P</publisher>" +
+                        roms + "</software></softwarelist>\n"));
+    const ProcessResult text = RunIn(dir, {"--softlist", "list.xml", "data.d88"});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(KnownLines(text.out), lines + c.more);
+    const ProcessResult result = RunIn(dir, {"--json", "--softlist", "list.xml", "data.d88"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    const std::size_t at = result.out.find("\"known\":");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(result.out.substr(at, result.out.find(",\"disks\":", at) - at),
+              "\"known\":[" + json + "]" + c.count);
+  }
+}
+
 std::string Repeated(const std::string& text, int count) {
   std::string repeated;
   for (int i = 0; i < count; ++i) {
@@ -681,11 +738,12 @@ TEST(D88InfoDumpsTest, LoadsDebiansSoftwareListOfPc8801Disks) {
     sha1 += digits[byte >> 4];
     sha1 += digits[byte & 15];
   }
-  const std::vector<KnownMatch> found = FindKnown(dumps, Digests{"", sha1}, -1);
-  ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found.front().entry, &dumps.entries[first.entry]);
-  EXPECT_EQ(found.front().entry->software, dumps.entries[first.entry].software);
-  EXPECT_FALSE(found.front().entry->description.empty());
+  const KnownMatches found = FindKnown(dumps, Digests{"", sha1}, -1);
+  ASSERT_FALSE(found.named.empty());
+  EXPECT_EQ(found.named.size(), found.count);
+  EXPECT_EQ(found.named.front().entry, &dumps.entries[first.entry]);
+  EXPECT_EQ(found.named.front().entry->software, dumps.entries[first.entry].software);
+  EXPECT_FALSE(found.named.front().entry->description.empty());
 }
 
 std::size_t CountOf(const std::string& text, const std::string& part) {
