@@ -14,6 +14,7 @@
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reader_model.h"
 #include "putback/put_back.h"
+#include "report/put_words.h"
 
 namespace {
 
@@ -105,6 +106,8 @@ bool CheckOutcomes(const PutResult& result, const Given& given) {
             "a run refused as broken breaks off");
     // A sector of another data size stops the search there; the reader may break off later.
     const bool foundWhole = o.refusal == PutRefusal::kNone || o.refusal == PutRefusal::kFlagged ||
+                            o.refusal == PutRefusal::kOverlap ||
+                            o.refusal == PutRefusal::kUnlisted ||
                             o.refusal == PutRefusal::kReadsBack;
     Require(!foundWhole || got == need, "a run found whole is one the reader reads whole");
     anyRefused = anyRefused || o.refusal != PutRefusal::kNone;

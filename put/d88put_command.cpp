@@ -13,6 +13,7 @@
 #include "putback/put_back.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
+#include "report/put_words.h"
 #include "report/survey_words.h"
 #include "survey/file_format.h"
 
