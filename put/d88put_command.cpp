@@ -146,25 +146,29 @@ void SayNotReadBack(const std::string& outputPath, std::FILE* err) {
            "the copy does not read back as the files put; " + Quoted(outputPath) + " not written");
 }
 
-// Writes the copy beside OUTPUT, proves that it reads back as every file put, and renames it
-// to OUTPUT; false, with a message and no file left, on any failure.
+// Proves that the copy reads back as every file put, as tasvek reads it from memory, and
+// writes it as OUTPUT, proved again byte for byte against the file flushed to the disk; false,
+// with a message and no file left, on any failure.
 bool WriteAndProve(D88Reader& proof, const PutResult& result, const PutInput* inputs,
                    const std::string& outputPath) {
-  std::string tempPath;
-  if (!WriteTempBeside(outputPath, result.image.data(), result.image.size(), tempPath)) {
-    SayError(stderr, "cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
-    return false;
-  }
-  if (!CopyReadsBack(proof, proof.Open(tempPath.c_str()), inputs)) {
-    DiscardOutput(tempPath);
+  if (!CopyReadsBack(proof, proof.OpenMemory(result.image.data(), result.image.size()), inputs)) {
     SayNotReadBack(outputPath, stderr);
     return false;
   }
-  if (!CommitOutput(tempPath, outputPath)) {
-    SayError(stderr, "cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
-    return false;
+  OutputOptions options;
+  options.tempPrefix = ".d88put-";
+  switch (WriteOutputFile(outputPath, result.image.data(), result.image.size(), options)) {
+    case OutputWrite::kWritten:
+      return true;
+    case OutputWrite::kNotReadBack:
+      SayError(stderr, "the copy written does not read back byte for byte; " + Quoted(outputPath) +
+                           " not written");
+      return false;
+    case OutputWrite::kFailed:
+    default:
+      SayError(stderr, "cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
+      return false;
   }
-  return true;
 }
 
 }  // namespace
