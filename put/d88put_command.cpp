@@ -60,6 +60,11 @@ std::string SameFileText(const std::string& outputPath) {
   return Quoted(outputPath) + " is the image itself; the image is never written";
 }
 
+std::string FilePutText(const std::string& outputPath, const std::string& filePath) {
+  return Quoted(outputPath) + " is " + Quoted(filePath) +
+         ", a file put; the files put are never written";
+}
+
 // Refusals that come before any file is looked at; empty when IMAGE and OUTPUT may be used.
 std::string RefusalOfPaths(D88Reader& image, const std::string& imagePath,
                            const std::string& outputPath) {
@@ -225,6 +230,12 @@ int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
 
   FolderFiles files;
   ReadFolderFiles(options.dir, files);
+  // The copy must never replace a file it is made of: `d88put IMAGE PROG` reads PROG.
+  const int named = files.trouble.empty() ? FileNamedBy(files, outputPath) : -1;
+  if (named >= 0) {
+    SayError(stderr, FilePutText(outputPath, files.paths[named]));
+    return kFailed;
+  }
   PutResult result;
   if (!PutAndSay(std::move(bytes), files, options.force, options.dir, outputPath, result, stdout,
                  stderr)) {
@@ -257,6 +268,13 @@ int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
 
   FolderFiles files;
   TakeGivenFiles(given, files);
+  // In one folder, the only path from OUTPUT to a file put is its own name.
+  for (int i = 0; files.trouble.empty() && i < kCutEntryCount; ++i) {
+    if (files.inputs[i].present && outputName == kCutTable[i].name) {
+      SayError(err, FilePutText(outputName, files.paths[i]));
+      return kFailed;
+    }
+  }
   PutResult result;
   if (!PutAndSay(std::vector<unsigned char>(image.data, image.data + image.size), files, force, ".",
                  outputName, result, out, err)) {

@@ -1,0 +1,112 @@
+// A library that the output tests preload into d88put (LD_PRELOAD, Linux) to bring about what
+// a disk seldom does: a byte that changes before the flush, a signal while the file is being
+// written, a write that fails, a file system without unnamed files. It acts only on the file
+// being written (a regular file open for reading and writing; never the standard streams nor
+// the folder), and only as the environment asks:
+//   TASVEK_TRIAL_FLIP_AT=N    before the flush, byte N of the file is inverted
+//   TASVEK_TRIAL_SIGNAL=S     before the flush, the process raises signal S
+//   TASVEK_TRIAL_WRITE_ERROR=E  every write of the file fails with errno E
+//   TASVEK_TRIAL_NO_TMPFILE=1   an open with O_TMPFILE fails with EOPNOTSUPP
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdlib>
+
+namespace {
+
+bool IsOutputFile(int fd) {
+  struct stat info = {};
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_ACCMODE) == O_RDWR && fstat(fd, &info) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
+template <typename Function>
+Function Next(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+bool RefusesTmpfile(int flags) {
+  return (flags & O_TMPFILE) == O_TMPFILE && std::getenv("TASVEK_TRIAL_NO_TMPFILE") != nullptr;
+}
+
+mode_t ModeOf(int flags, std::va_list args) {
+  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE
+             ? static_cast<mode_t>(va_arg(args, unsigned))
+             : 0;
+}
+
+}  // namespace
+
+// The build hides every symbol by default; these must be seen to stand in for the C library's.
+#define TASVEK_TRIAL_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+TASVEK_TRIAL_EXPORT int fsync(int fd) {
+  static const auto real = Next<int (*)(int)>("fsync");
+  if (IsOutputFile(fd)) {
+    if (const char* at = std::getenv("TASVEK_TRIAL_FLIP_AT")) {
+      const off_t offset = static_cast<off_t>(std::strtoll(at, nullptr, 0));
+      unsigned char byte = 0;
+      if (pread(fd, &byte, 1, offset) == 1) {
+        byte = static_cast<unsigned char>(byte ^ 0xFF);
+        static_cast<void>(pwrite(fd, &byte, 1, offset));
+      }
+    }
+    if (const char* signal = std::getenv("TASVEK_TRIAL_SIGNAL")) {
+      static_cast<void>(raise(std::atoi(signal)));
+    }
+  }
+  return real(fd);
+}
+
+TASVEK_TRIAL_EXPORT ssize_t write(int fd, const void* bytes, size_t count) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  const char* error = std::getenv("TASVEK_TRIAL_WRITE_ERROR");
+  if (error != nullptr && IsOutputFile(fd)) {
+    errno = std::atoi(error);
+    return -1;
+  }
+  return real(fd, bytes, count);
+}
+
+#define TASVEK_TRIAL_OPEN(name)                                           \
+  TASVEK_TRIAL_EXPORT int name(const char* path, int flags, ...) {        \
+    static const auto real = Next<int (*)(const char*, int, ...)>(#name); \
+    std::va_list args;                                                    \
+    va_start(args, flags);                                                \
+    const mode_t mode = ModeOf(flags, args);                              \
+    va_end(args);                                                         \
+    if (RefusesTmpfile(flags)) {                                          \
+      errno = EOPNOTSUPP;                                                 \
+      return -1;                                                          \
+    }                                                                     \
+    return real(path, flags, mode);                                       \
+  }
+#define TASVEK_TRIAL_OPENAT(name)                                              \
+  TASVEK_TRIAL_EXPORT int name(int dir, const char* path, int flags, ...) {    \
+    static const auto real = Next<int (*)(int, const char*, int, ...)>(#name); \
+    std::va_list args;                                                         \
+    va_start(args, flags);                                                     \
+    const mode_t mode = ModeOf(flags, args);                                   \
+    va_end(args);                                                              \
+    if (RefusesTmpfile(flags)) {                                               \
+      errno = EOPNOTSUPP;                                                      \
+      return -1;                                                               \
+    }                                                                          \
+    return real(dir, path, flags, mode);                                       \
+  }
+
+TASVEK_TRIAL_OPEN(open)
+TASVEK_TRIAL_OPEN(open64)
+TASVEK_TRIAL_OPENAT(openat)
+TASVEK_TRIAL_OPENAT(openat64)
+
+}  // extern "C"
