@@ -422,6 +422,26 @@ TEST(D88PutCommandTest, RefusesACommandLineOrPathsItCannotUse) {
        return !error;
      },
      "d88put: hard.d88 is the image itself; the image is never written\n"},
+    {"OUTPUT is the PROG it reads",
+     {kImageName, "PROG"},
+     nullptr,
+     "d88put: PROG is ./PROG, a file put; the files put are never written\n"},
+    {"OUTPUT is a file put, by another path",
+     {"--from", "in", kImageName, "./in/../in/OP"},
+     [](const fs::path& d) {
+       WriteFile(d / "in" / "OP", kNewOp);
+       return true;
+     },
+     "d88put: ./in/../in/OP is in/OP, a file put; the files put are never written\n"},
+    {"OUTPUT is a link to a file put, whose size is wrong",
+     {kImageName, "link"},
+     [](const fs::path& d) {
+       WriteFile(d / "CAST", Bytes(5, 'c'));
+       std::error_code error;
+       fs::create_symlink("CAST", d / "link", error);
+       return !error;
+     },
+     "d88put: link is ./CAST, a file put; the files put are never written\n"},
     {"OUTPUT is a folder",
      {kImageName, "in"},
      nullptr,

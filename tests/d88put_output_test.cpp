@@ -243,6 +243,25 @@ TEST(D88PutOutputTest, AnIgnoredHangupStaysIgnored) {
   }
 }
 
+// PROG swapped for a FIFO between the look at the folder and the open: opened without
+// waiting and looked at once open, it is refused at once.
+TEST(D88PutOutputTest, AFileSwappedForAFifoIsRefusedAtOnce) {
+  if (Launched()) {
+    GTEST_SKIP() << "the trials preload a library into d88put itself";
+  }
+  PutFolder folder("out.d88");
+  fs::create_directory(folder.dir.Path() / "in");
+  WriteFile(folder.dir.Path() / "in" / "PROG", kNewProg);
+  ASSERT_EQ(mkfifo((folder.dir.Path() / "fifo").c_str(), 0600), 0);
+  const Trial trial(false, {{"TASVEK_TRIAL_SWAP", "PROG:fifo"}});
+  const ProcessResult result =
+      RunProcess(D88PUT_PATH, {"--from", "in", kImageName, "out.d88"}, folder.dir.Path());
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, StreamText("d88put: in/PROG is not a regular file\n"));
+  EXPECT_EQ(ReadFile(folder.dir.Path() / "out.d88"), kOldOutput);
+}
+
 #endif
 
 }  // namespace

@@ -7,6 +7,9 @@
 //   TASVEK_TRIAL_SIGNAL=S     before the flush, the process raises signal S
 //   TASVEK_TRIAL_WRITE_ERROR=E  every write of the file fails with errno E
 //   TASVEK_TRIAL_NO_TMPFILE=1   an open with O_TMPFILE fails with EOPNOTSUPP
+//   TASVEK_TRIAL_SWAP=NAME:FIFO  as a file named NAME is opened for reading, the FIFO at the
+//                                path FIFO is renamed over it first, as if swapped in since the
+//                                file was looked at; an alarm ends a process that waits on it
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +19,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -34,6 +40,21 @@ Function Next(const char* name) {
 
 bool RefusesTmpfile(int flags) {
   return (flags & O_TMPFILE) == O_TMPFILE && std::getenv("TASVEK_TRIAL_NO_TMPFILE") != nullptr;
+}
+
+void SwapIn(const char* path, int flags) {
+  const char* swap = std::getenv("TASVEK_TRIAL_SWAP");
+  const char* colon = swap != nullptr ? std::strchr(swap, ':') : nullptr;
+  if (colon == nullptr || (flags & O_ACCMODE) != O_RDONLY) {
+    return;
+  }
+  const std::string name(swap, colon);
+  const std::string file(path);
+  if (file.size() > name.size() &&
+      file.compare(file.size() - name.size(), name.size(), name) == 0 &&
+      file[file.size() - name.size() - 1] == '/' && std::rename(colon + 1, path) == 0) {
+    static_cast<void>(alarm(10));
+  }
 }
 
 mode_t ModeOf(int flags, std::va_list args) {
@@ -84,6 +105,7 @@ TASVEK_TRIAL_EXPORT ssize_t write(int fd, const void* bytes, size_t count) {
     va_start(args, flags);                                                \
     const mode_t mode = ModeOf(flags, args);                              \
     va_end(args);                                                         \
+    SwapIn(path, flags);                                                  \
     if (RefusesTmpfile(flags)) {                                          \
       errno = EOPNOTSUPP;                                                 \
       return -1;                                                          \
@@ -97,6 +119,7 @@ TASVEK_TRIAL_EXPORT ssize_t write(int fd, const void* bytes, size_t count) {
     va_start(args, flags);                                                     \
     const mode_t mode = ModeOf(flags, args);                                   \
     va_end(args);                                                              \
+    SwapIn(path, flags);                                                       \
     if (RefusesTmpfile(flags)) {                                               \
       errno = EOPNOTSUPP;                                                      \
       return -1;                                                               \
