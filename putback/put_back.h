@@ -37,9 +37,8 @@ enum class PutRefusal {
   kUnlisted,     // a track holds more records than the survey lists (or the bytes are no D88
                  // image to it), so whether a sector lies over another part is unknown
   kFlagged,      // a sector carries a status or a deleted-data mark, and no --force
-  kReadsBack,    // written, the run no longer reads back as the file: two sectors of the runs
-                 // are one record (a track that starts where another starts), given two files'
-                 // bytes
+  kReadsBack,    // written, the run no longer reads back as the file from the sectors found:
+                 // a last proof after kOverlap, which no image is known to fail
 };
 
 struct PutOutcome {
