@@ -72,6 +72,8 @@ void CloseFile(int fd) {
 #if defined(_WIN32)
   static_cast<void>(_close(fd));
 #else
+  // cppcheck takes the one close of each caller's descriptor for two.
+  // cppcheck-suppress doubleFree
   static_cast<void>(close(fd));
 #endif
 }
@@ -438,78 +440,78 @@ bool CommitTemp(const std::string& tempPath, const std::string& path) {
   return true;
 }
 
-// One try at the whole write; `unnamed` false: under a temporary name from the start.
-OutputWrite WriteOnce(const std::string& path, const unsigned char* bytes, std::size_t size,
-                      const OutputOptions& options, bool unnamed, bool& tryNamed) {
-  tryNamed = false;
-  int fd = -1;
+// A file of no name in `path`'s folder, for reading and writing; -1 with errno set where the
+// file system (or the system) makes none.
+int OpenUnnamed(const std::string& path) {
 #if defined(O_TMPFILE) && !defined(_WIN32)
-  if (unnamed) {
-    const std::string folder = FolderPrefixOf(path);
-    fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      // The file system makes no unnamed file (or the folder is not there: the named way says so).
-      tryNamed = true;
-      return OutputWrite::kFailed;
-    }
-  }
+  const std::string folder = FolderPrefixOf(path);
+  return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
 #else
-  unnamed = false;
+  static_cast<void>(path);
+  errno = EOPNOTSUPP;
+  return -1;
 #endif
-  std::string tempPath;
-  if (fd < 0) {
-    fd = CreateTempBeside(path, options.tempPrefix, tempPath);
-    if (fd < 0) {
-      return OutputWrite::kFailed;
-    }
-  }
-  const auto fail = [&](OutputWrite how) {
-    const int error = errno;
-    CloseFile(fd);
-    if (!unnamed) {
-      RemoveTemp(tempPath);
-    }
-    errno = error;
-    return how;
-  };
+}
+
+// Gives the new file `fd` the replaced file's permissions, writes the bytes, flushes them and
+// reads them back.
+OutputWrite FillAndProve(int fd, const std::string& path, const unsigned char* bytes,
+                         std::size_t size, const OutputOptions& options) {
 #if !defined(_WIN32)
   struct stat old = {};
   if (stat(path.c_str(), &old) == 0 && (old.st_mode & S_IFMT) == S_IFREG) {
     KeepOwnerAndMode(fd, old);
   }
+#else
+  static_cast<void>(path);
 #endif
   if (!WriteAll(fd, bytes, size)) {
-    return fail(OutputWrite::kFailed);
+    return OutputWrite::kFailed;
   }
   if (options.beforeFlush != nullptr) {
     options.beforeFlush(fd);
   }
   if (!FlushToDisk(fd)) {
-    return fail(OutputWrite::kFailed);
-  }
-  if (!ReadsBackAs(fd, bytes, size)) {
-    return fail(OutputWrite::kNotReadBack);
-  }
-#if !defined(_WIN32)
-  if (unnamed) {
-    if (!NameUnnamed(fd, path, options.tempPrefix)) {
-      // A link that the system refuses (no /proc, no privilege): the named way instead.
-      tryNamed = true;
-      return fail(OutputWrite::kFailed);
-    }
-    CloseFile(fd);
-    FlushFolder(path);
-    return OutputWrite::kWritten;
-  }
-#endif
-  CloseFile(fd);
-  if (!CommitTemp(tempPath, path)) {
     return OutputWrite::kFailed;
   }
+  return ReadsBackAs(fd, bytes, size) ? OutputWrite::kWritten : OutputWrite::kNotReadBack;
+}
+
+// One try at the whole write: with a file of no name when `unnamed`, else under a temporary
+// name from the start. `tryNamed` is set when the unnamed way failed where the named one may not.
+OutputWrite WriteOnce(const std::string& path, const unsigned char* bytes, std::size_t size,
+                      const OutputOptions& options, bool unnamed, bool& tryNamed) {
+  tryNamed = false;
+  std::string tempPath;
+  const int fd = unnamed ? OpenUnnamed(path) : CreateTempBeside(path, options.tempPrefix, tempPath);
+  if (fd < 0) {
+    // No unnamed file here (or no folder: the named way says so in its turn).
+    tryNamed = unnamed;
+    return OutputWrite::kFailed;
+  }
+  OutputWrite written = FillAndProve(fd, path, bytes, size, options);
 #if !defined(_WIN32)
-  FlushFolder(path);
+  if (written == OutputWrite::kWritten && unnamed && !NameUnnamed(fd, path, options.tempPrefix)) {
+    // A link that the system refuses (no /proc, no privilege): the named way instead.
+    tryNamed = true;
+    written = OutputWrite::kFailed;
+  }
 #endif
-  return OutputWrite::kWritten;
+  int error = errno;
+  CloseFile(fd);
+  if (!unnamed && written != OutputWrite::kWritten) {
+    RemoveTemp(tempPath);
+  } else if (!unnamed && !CommitTemp(tempPath, path)) {
+    written = OutputWrite::kFailed;
+    error = errno;
+  }
+#if !defined(_WIN32)
+  if (written == OutputWrite::kWritten) {
+    FlushFolder(path);
+  }
+#endif
+  errno = error;
+  return written;
 }
 
 }  // namespace

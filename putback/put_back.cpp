@@ -155,7 +155,9 @@ bool ReadsBack(const std::vector<unsigned char>& copy, const CutEntry& entry, co
 struct Written {
   std::int64_t begin;
   std::int64_t end;
-  int file;   // the entry of the cut table
+  // cppcheck-suppress unusedStructMember
+  int file;  // the entry of the cut table
+  // cppcheck-suppress unusedStructMember
   int piece;  // the sector's index in its run
 };
 
@@ -164,7 +166,6 @@ struct Written {
 void FindOverlaps(const std::vector<PartSpan>& parts, const std::vector<std::vector<Piece>>& runs,
                   const PutInput* inputs, PutOutcome* outcomes) {
   std::vector<Written> written;
-  std::vector<std::int64_t> ownRecord;
   for (int i = 0; i < kCutEntryCount; ++i) {
     const std::vector<Piece>& pieces = runs[static_cast<std::size_t>(i)];
     ForEachFilePart(kCutTable[i], inputs[i], pieces,
@@ -237,6 +238,31 @@ void RefuseOverlaps(const d88::ImageBytes image, const std::vector<std::vector<P
   }
 }
 
+// What is found of the file given for `entry` in the image: its run's sectors into `run`
+// (none when it is refused for its size or its run), its counts and flags in the outcome.
+PutOutcome FindFile(d88::ImageBytes bytes, const d88::DiskPlace& disk, const CutEntry& entry,
+                    const PutInput& input, bool force, std::vector<Piece>& run) {
+  PutOutcome outcome;
+  outcome.entry = &entry;
+  outcome.present = input.present;
+  outcome.size = input.size;
+  if (!outcome.present) {
+    return outcome;
+  }
+  if (outcome.size != entry.length) {
+    outcome.refusal = PutRefusal::kSize;
+  } else if (FindRun(bytes, disk, entry, outcome, run)) {
+    outcome.sectors = static_cast<int>(run.size());
+    outcome.changed = CountChanged(bytes, entry, input, run);
+    if (!outcome.flagged.empty() && !force) {
+      outcome.refusal = PutRefusal::kFlagged;
+    }
+  } else {
+    run.clear();
+  }
+  return outcome;
+}
+
 }  // namespace
 
 PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool force) {
@@ -246,26 +272,8 @@ PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool
   std::vector<std::vector<Piece>> runs(kCutEntryCount);
   bool refused = false;
   for (int i = 0; i < kCutEntryCount; ++i) {
-    const CutEntry& entry = kCutTable[i];
-    PutOutcome outcome;
-    outcome.entry = &entry;
-    outcome.present = inputs[i].present;
-    outcome.size = inputs[i].size;
-    if (outcome.present) {
-      result.anyPresent = true;
-      if (outcome.size != entry.length) {
-        outcome.refusal = PutRefusal::kSize;
-      } else if (FindRun(bytes, disk, entry, outcome, runs[i])) {
-        outcome.sectors = static_cast<int>(runs[i].size());
-        outcome.changed = CountChanged(bytes, entry, inputs[i], runs[i]);
-        if (!outcome.flagged.empty() && !force) {
-          outcome.refusal = PutRefusal::kFlagged;
-        }
-      } else {
-        runs[i].clear();
-      }
-    }
-    result.files.push_back(outcome);
+    result.files.push_back(FindFile(bytes, disk, kCutTable[i], inputs[i], force, runs[i]));
+    result.anyPresent = result.anyPresent || inputs[i].present;
   }
   // A sector that lies over another part is refused with --force too, and before its flags.
   RefuseOverlaps(bytes, runs, inputs, result.files);

@@ -80,7 +80,7 @@ TEST(D88PutOutputTest, AReplacedOutputKeepsItsModeAndANewOneTakesTheUmask) {
   const mode_t umaskWas = umask(027);
   PutFolder folder("old.d88");
   const ProcessResult result = RunProcess(D88PUT_PATH, {kImageName, "new.d88"}, folder.dir.Path());
-  umask(umaskWas);
+  static_cast<void>(umask(umaskWas));
   EXPECT_EQ(result.exitStatus, 0);
   EXPECT_EQ(ModeOf(folder.dir.Path() / "new.d88"), 0640u);
 }
@@ -219,7 +219,7 @@ TEST(D88PutOutputTest, ASignalWhileWritingLeavesNothing) {
       EXPECT_EQ(FilesIn(folder.dir.Path()), folder.before) << "nothing is left";
     }
   }
-  setrlimit(RLIMIT_CORE, &coreWas);
+  static_cast<void>(setrlimit(RLIMIT_CORE, &coreWas));
 }
 
 // nohup's SIGHUP, ignored when d88put starts, stays ignored: the copy is written.
@@ -235,7 +235,7 @@ TEST(D88PutOutputTest, AnIgnoredHangupStaysIgnored) {
     const auto hangupWas = std::signal(SIGHUP, SIG_IGN);
     const ProcessResult result =
         RunProcess(D88PUT_PATH, {kImageName, "out.d88"}, folder.dir.Path());
-    std::signal(SIGHUP, hangupWas);
+    static_cast<void>(std::signal(SIGHUP, hangupWas));
     EXPECT_EQ(result.exitStatus, 0);
     Files expected = folder.before;
     expected["out.d88"] = copy;

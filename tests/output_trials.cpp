@@ -57,11 +57,19 @@ void SwapIn(const char* path, int flags) {
   }
 }
 
-mode_t ModeOf(int flags, std::va_list args) {
-  return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE
-             ? static_cast<mode_t>(va_arg(args, unsigned))
-             : 0;
+bool NeedsMode(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+// What an open does before the C library's: false, with errno set, when it is refused.
+bool BeforeOpen(const char* path, int flags) {
+  SwapIn(path, flags);
+  if (RefusesTmpfile(flags)) {
+    errno = EOPNOTSUPP;
+    return false;
+  }
+  return true;
 }
+
+int Number(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
 }  // namespace
 
@@ -82,54 +90,73 @@ TASVEK_TRIAL_EXPORT int fsync(int fd) {
       }
     }
     if (const char* signal = std::getenv("TASVEK_TRIAL_SIGNAL")) {
-      static_cast<void>(raise(std::atoi(signal)));
+      static_cast<void>(raise(Number(signal)));
     }
   }
   return real(fd);
 }
 
-TASVEK_TRIAL_EXPORT ssize_t write(int fd, const void* bytes, size_t count) {
+// NOLINTBEGIN(bugprone-reserved-identifier)
+TASVEK_TRIAL_EXPORT ssize_t write(int __fd, const void* __buf, size_t __n) {
   static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
   const char* error = std::getenv("TASVEK_TRIAL_WRITE_ERROR");
-  if (error != nullptr && IsOutputFile(fd)) {
-    errno = std::atoi(error);
+  if (error != nullptr && IsOutputFile(__fd)) {
+    errno = Number(error);
     return -1;
   }
-  return real(fd, bytes, count);
+  return real(__fd, __buf, __n);
+}
+// NOLINTEND(bugprone-reserved-identifier)
+
+// The parameters are named as the C library declares them, so that the definitions match.
+// NOLINTBEGIN(bugprone-reserved-identifier)
+TASVEK_TRIAL_EXPORT int open(const char* __file, int __oflag, ...) {
+  static const auto real = Next<int (*)(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if (NeedsMode(__oflag)) {
+    std::va_list args;
+    va_start(args, __oflag);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
+  }
+  return BeforeOpen(__file, __oflag) ? real(__file, __oflag, mode) : -1;
 }
 
-#define TASVEK_TRIAL_OPEN(name)                                           \
-  TASVEK_TRIAL_EXPORT int name(const char* path, int flags, ...) {        \
-    static const auto real = Next<int (*)(const char*, int, ...)>(#name); \
-    std::va_list args;                                                    \
-    va_start(args, flags);                                                \
-    const mode_t mode = ModeOf(flags, args);                              \
-    va_end(args);                                                         \
-    SwapIn(path, flags);                                                  \
-    if (RefusesTmpfile(flags)) {                                          \
-      errno = EOPNOTSUPP;                                                 \
-      return -1;                                                          \
-    }                                                                     \
-    return real(path, flags, mode);                                       \
+TASVEK_TRIAL_EXPORT int open64(const char* __file, int __oflag, ...) {
+  static const auto real = Next<int (*)(const char*, int, ...)>("open64");
+  mode_t mode = 0;
+  if (NeedsMode(__oflag)) {
+    std::va_list args;
+    va_start(args, __oflag);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
   }
-#define TASVEK_TRIAL_OPENAT(name)                                              \
-  TASVEK_TRIAL_EXPORT int name(int dir, const char* path, int flags, ...) {    \
-    static const auto real = Next<int (*)(int, const char*, int, ...)>(#name); \
-    std::va_list args;                                                         \
-    va_start(args, flags);                                                     \
-    const mode_t mode = ModeOf(flags, args);                                   \
-    va_end(args);                                                              \
-    SwapIn(path, flags);                                                       \
-    if (RefusesTmpfile(flags)) {                                               \
-      errno = EOPNOTSUPP;                                                      \
-      return -1;                                                               \
-    }                                                                          \
-    return real(dir, path, flags, mode);                                       \
-  }
+  return BeforeOpen(__file, __oflag) ? real(__file, __oflag, mode) : -1;
+}
 
-TASVEK_TRIAL_OPEN(open)
-TASVEK_TRIAL_OPEN(open64)
-TASVEK_TRIAL_OPENAT(openat)
-TASVEK_TRIAL_OPENAT(openat64)
+TASVEK_TRIAL_EXPORT int openat(int __fd, const char* __file, int __oflag, ...) {
+  static const auto real = Next<int (*)(int, const char*, int, ...)>("openat");
+  mode_t mode = 0;
+  if (NeedsMode(__oflag)) {
+    std::va_list args;
+    va_start(args, __oflag);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
+  }
+  return BeforeOpen(__file, __oflag) ? real(__fd, __file, __oflag, mode) : -1;
+}
+
+TASVEK_TRIAL_EXPORT int openat64(int __fd, const char* __file, int __oflag, ...) {
+  static const auto real = Next<int (*)(int, const char*, int, ...)>("openat64");
+  mode_t mode = 0;
+  if (NeedsMode(__oflag)) {
+    std::va_list args;
+    va_start(args, __oflag);
+    mode = static_cast<mode_t>(va_arg(args, unsigned));
+    va_end(args);
+  }
+  return BeforeOpen(__file, __oflag) ? real(__fd, __file, __oflag, mode) : -1;
+}
+// NOLINTEND(bugprone-reserved-identifier)
 
 }  // extern "C"
