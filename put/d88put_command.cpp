@@ -60,11 +60,6 @@ std::string SameFileText(const std::string& outputPath) {
   return Quoted(outputPath) + " is the image itself; the image is never written";
 }
 
-std::string FilePutText(const std::string& outputPath, const std::string& filePath) {
-  return Quoted(outputPath) + " is " + Quoted(filePath) +
-         ", a file put; the files put are never written";
-}
-
 // Refusals that come before any file is looked at; empty when IMAGE and OUTPUT may be used.
 std::string RefusalOfPaths(D88Reader& image, const std::string& imagePath,
                            const std::string& outputPath) {
@@ -147,8 +142,7 @@ bool CopyReadsBack(D88Reader& proof, bool opened, const PutInput* inputs) {
 }
 
 void SayNotReadBack(const std::string& outputPath, std::FILE* err) {
-  SayError(err,
-           "the copy does not read back as the files put; " + Quoted(outputPath) + " not written");
+  SayError(err, NotReadBackText(Quoted(outputPath)));
 }
 
 // Proves that the copy reads back as every file put, as tasvek reads it from memory, and
@@ -166,8 +160,7 @@ bool WriteAndProve(D88Reader& proof, const PutResult& result, const PutInput* in
     case OutputWrite::kWritten:
       return true;
     case OutputWrite::kNotReadBack:
-      SayError(stderr, "the copy written does not read back byte for byte; " + Quoted(outputPath) +
-                           " not written");
+      SayError(stderr, NotReadBackWrittenText(Quoted(outputPath)));
       return false;
     case OutputWrite::kFailed:
     default:
@@ -233,7 +226,7 @@ int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
   // The copy must never replace a file it is made of: `d88put IMAGE PROG` reads PROG.
   const int named = files.trouble.empty() ? FileNamedBy(files, outputPath) : -1;
   if (named >= 0) {
-    SayError(stderr, FilePutText(outputPath, files.paths[named]));
+    SayError(stderr, FilePutText(Quoted(outputPath), Quoted(files.paths[named])));
     return kFailed;
   }
   PutResult result;
@@ -271,7 +264,7 @@ int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
   // In one folder, the only path from OUTPUT to a file put is its own name.
   for (int i = 0; files.trouble.empty() && i < kCutEntryCount; ++i) {
     if (files.inputs[i].present && outputName == kCutTable[i].name) {
-      SayError(err, FilePutText(outputName, files.paths[i]));
+      SayError(err, FilePutText(Quoted(outputName), Quoted(files.paths[i])));
       return kFailed;
     }
   }

@@ -74,10 +74,10 @@ std::string RefusalText(const PutOutcome& o) {
              ImagePartText(o.over) + "; d88put writes only sector data";
     case PutRefusal::kUnlisted:
       return name + ": " +
-             (o.over.disk < 0 ? std::string("the image's parts cannot be listed")
-                              : "track " + std::to_string(o.over.track) + " of disk " +
-                                    std::to_string(o.over.disk) +
-                                    " holds more records than are listed") +
+             (o.over.disk < 0
+                  ? std::string("the image's parts cannot be listed")
+                  : "track " + std::to_string(o.over.track) + " of disk " +
+                        std::to_string(o.over.disk) + " holds more records than are listed") +
              "; whether its run's sectors lie over another part is not known";
     case PutRefusal::kReadsBack:
       return name + ": written, its run would not read back as " + name +
@@ -102,6 +102,18 @@ std::string ImagePartText(const ImagePart& part) {
     default:
       return "";
   }
+}
+
+std::string FilePutText(const std::string& output, const std::string& file) {
+  return output + " is " + file + ", a file put; the files put are never written";
+}
+
+std::string NotReadBackText(const std::string& output) {
+  return "the copy does not read back as the files put; " + output + " not written";
+}
+
+std::string NotReadBackWrittenText(const std::string& output) {
+  return "the copy written does not read back byte for byte; " + output + " not written";
 }
 
 std::string NoFilesText(const std::string& dir) {

@@ -18,6 +18,13 @@ std::string RefusalText(const PutOutcome& outcome);
 // A part of the image: "disk 1's header", "the record header of track 0 record 3 (C 0 H 0 R 4
 // N 1)", "the data of disk 1 track 5 record 0 (C 2 H 1 R 1 N 1)", "disk 2".
 std::string ImagePartText(const ImagePart& part);
+// "OUTPUT is ./PROG, a file put; the files put are never written": OUTPUT leads to a file put.
+// The names are given as they are shown (escaped).
+std::string FilePutText(const std::string& output, const std::string& file);
+// The copy in memory does not read back as the files put: "...; OUTPUT not written".
+std::string NotReadBackText(const std::string& output);
+// The copy written and flushed differs from the copy in memory: "...; OUTPUT not written".
+std::string NotReadBackWrittenText(const std::string& output);
 // "no PROG, OP or CAST in DIR".
 std::string NoFilesText(const std::string& dir);
 // Why an image is refused before any file is put, when it is an archive or compressed data:
