@@ -20,6 +20,7 @@
 #if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -27,6 +28,9 @@
 namespace tasvek_test {
 
 namespace {
+
+// OUTPUT's mode, its name and the signals are POSIX's; on Windows the commands' tests cover it.
+#if !defined(_WIN32)
 
 namespace fs = std::filesystem;
 
@@ -58,8 +62,6 @@ Bytes ExpectedCopy() {
   return ReadFile(folder.dir.Path() / "copy.d88");
 }
 
-#if !defined(_WIN32)
-
 mode_t ModeOf(const fs::path& path) {
   struct stat info = {};
   return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -77,6 +79,18 @@ TEST(D88PutOutputTest, AReplacedOutputKeepsItsModeAndANewOneTakesTheUmask) {
     EXPECT_EQ(ModeOf(folder.dir.Path() / "out.d88"), mode);
     EXPECT_EQ(ReadFile(folder.dir.Path() / "out.d88"), copy);
   }
+  // Only root may give a file to another owner; d88put run as root keeps the old one's.
+  if (geteuid() == 0) {
+    PutFolder folder("out.d88");
+    ASSERT_EQ(chown((folder.dir.Path() / "out.d88").c_str(), 1234, 2345), 0);
+    const ProcessResult result =
+        RunProcess(D88PUT_PATH, {kImageName, "out.d88"}, folder.dir.Path());
+    EXPECT_EQ(result.exitStatus, 0);
+    struct stat info = {};
+    ASSERT_EQ(stat((folder.dir.Path() / "out.d88").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 1234u);
+    EXPECT_EQ(info.st_gid, 2345u);
+  }
   const mode_t umaskWas = umask(027);
   PutFolder folder("old.d88");
   const ProcessResult result = RunProcess(D88PUT_PATH, {kImageName, "new.d88"}, folder.dir.Path());
@@ -85,10 +99,8 @@ TEST(D88PutOutputTest, AReplacedOutputKeepsItsModeAndANewOneTakesTheUmask) {
   EXPECT_EQ(ModeOf(folder.dir.Path() / "new.d88"), 0640u);
 }
 
-#endif
-
-// The longest names a file system takes are 255 bytes: the temporary name is short and needs
-// no room beside OUTPUT's.
+// The longest names a POSIX file system takes are 255 bytes: the temporary name is short and
+// needs no room beside OUTPUT's. (Windows bounds the whole path instead, at 260.)
 TEST(D88PutOutputTest, AnOutputOf249CharactersIsWritten) {
   const Bytes copy = ExpectedCopy();
   const std::string name = std::string(245, 'n') + ".d88";
@@ -262,7 +274,9 @@ TEST(D88PutOutputTest, AFileSwappedForAFifoIsRefusedAtOnce) {
   EXPECT_EQ(ReadFile(folder.dir.Path() / "out.d88"), kOldOutput);
 }
 
-#endif
+#endif  // OUTPUT_TRIALS_PATH
+
+#endif  // !_WIN32
 
 }  // namespace
 
