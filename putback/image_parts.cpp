@@ -6,18 +6,20 @@
 
 namespace {
 
+using Visit = std::function<void(const PartSpan&)>;
+
 // The bytes begin..end - 1 as far as the image holds them; nothing when none are held.
-void AddSpan(std::vector<PartSpan>& spans, std::int64_t imageSize, std::int64_t begin,
-             std::int64_t end, std::int64_t recordStart, const ImagePart& part) {
+void AddSpan(const Visit& visit, std::int64_t imageSize, std::int64_t begin, std::int64_t end,
+             std::int64_t recordStart, const ImagePart& part) {
   end = std::min(end, imageSize);
   if (begin < end) {
-    spans.push_back(PartSpan{begin, end, recordStart, part});
+    visit(PartSpan{begin, end, recordStart, part});
   }
 }
 
 bool IsOwnDisk(const DiskFacts& d) { return d.headerRead && d.sameAsDisk < 0; }
 
-void AddRecords(std::vector<PartSpan>& spans, std::int64_t imageSize, const DiskFacts& d,
+void AddRecords(const Visit& visit, std::int64_t imageSize, const DiskFacts& d,
                 const TrackFacts& t) {
   constexpr std::int64_t kHeader = d88::kSectorHeaderSize;
   ImagePart part;
@@ -27,7 +29,7 @@ void AddRecords(std::vector<PartSpan>& spans, std::int64_t imageSize, const Disk
     // No record is listed, but the zero header at its start is what the reader finds there.
     part.kind = PartKind::kRecordHeader;
     part.record = 0;
-    AddSpan(spans, imageSize, t.start, t.start + kHeader, t.start, part);
+    AddSpan(visit, imageSize, t.start, t.start + kHeader, t.start, part);
     return;
   }
   std::int64_t at = t.start;
@@ -35,24 +37,23 @@ void AddRecords(std::vector<PartSpan>& spans, std::int64_t imageSize, const Disk
     part.record = static_cast<int>(i);
     part.id = FieldsOf(t.records[i]);
     part.kind = PartKind::kRecordHeader;
-    AddSpan(spans, imageSize, at, at + kHeader, at, part);
+    AddSpan(visit, imageSize, at, at + kHeader, at, part);
     part.kind = PartKind::kRecordData;
-    AddSpan(spans, imageSize, at + kHeader, at + kHeader + part.id.dataSize, at, part);
+    AddSpan(visit, imageSize, at + kHeader, at + kHeader + part.id.dataSize, at, part);
     at += kHeader + part.id.dataSize;
   }
 }
 
 }  // namespace
 
-std::vector<PartSpan> ImagePartsOf(const ImageSurvey& survey) {
-  std::vector<PartSpan> spans;
+void ForEachImagePart(const ImageSurvey& survey, const Visit& visit) {
   const std::int64_t size = survey.imageSize;
   for (const DiskFacts& d : survey.disks) {
     if (IsOwnDisk(d)) {
       ImagePart part;
       part.kind = PartKind::kDiskHeader;
       part.disk = d.index;
-      AddSpan(spans, size, d.start, d.start + d.headerEnd, -1, part);
+      AddSpan(visit, size, d.start, d.start + d.headerEnd, -1, part);
     }
   }
   for (const DiskFacts& d : survey.disks) {
@@ -61,7 +62,7 @@ std::vector<PartSpan> ImagePartsOf(const ImageSurvey& survey) {
     }
     for (const TrackFacts& t : d.tracks) {
       if (t.sameAsDisk < 0) {
-        AddRecords(spans, size, d, t);
+        AddRecords(visit, size, d, t);
       }
     }
   }
@@ -70,10 +71,9 @@ std::vector<PartSpan> ImagePartsOf(const ImageSurvey& survey) {
       ImagePart part;
       part.kind = PartKind::kDisk;
       part.disk = d.index;
-      AddSpan(spans, size, d.start, d.start + std::int64_t{d.size}, -1, part);
+      AddSpan(visit, size, d.start, d.start + std::int64_t{d.size}, -1, part);
     }
   }
-  return spans;
 }
 
 bool FindUnlistedRecords(const ImageSurvey& survey, int& disk, int& track) {

@@ -7,7 +7,7 @@
 #define PUTBACK_IMAGE_PARTS_H_
 
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 #include "survey/image_survey.h"
 #include "survey/survey_image.h"
@@ -39,13 +39,14 @@ struct PartSpan {
   ImagePart part;
 };
 
-// Every part of the surveyed image, in the order in which a sector's first is named: the disk
-// headers, then each disk's records track by track, then the disks but disk 0. A disk or track
-// that starts where an earlier one starts adds nothing: its bytes are the earlier one's.
-std::vector<PartSpan> ImagePartsOf(const ImageSurvey& survey);
+// Gives `visit` every part of the surveyed image, in the order in which a sector's first is
+// named: the disk headers, then each disk's records track by track, then the disks but disk 0.
+// A disk or track that starts where an earlier one starts adds nothing: its bytes are the
+// earlier one's. Holds none of them: a hostile image may list millions of records.
+void ForEachImagePart(const ImageSurvey& survey, const std::function<void(const PartSpan&)>& visit);
 
 // Where the survey's listing of a track stopped before its records did (more than it lists,
-// or the image's record budget spent): records past it are parts that ImagePartsOf does not
+// or the image's record budget spent): records past it are parts that ForEachImagePart does not
 // know. False when every track was listed to its end. (A survey of bytes that are no D88 image
 // knows no part at all; its caller tells that by the survey's format.)
 bool FindUnlistedRecords(const ImageSurvey& survey, int& disk, int& track);

@@ -161,9 +161,9 @@ struct Written {
   int piece;  // the sector's index in its run
 };
 
-// The first part of the image, by the order of ImagePartsOf, that the first sector of each
+// The first part of the image, by the order of ForEachImagePart, that the first sector of each
 // file's run whose data lie over one lies over: kNone in `over` for a file with no such sector.
-void FindOverlaps(const std::vector<PartSpan>& parts, const std::vector<std::vector<Piece>>& runs,
+void FindOverlaps(const ImageSurvey& survey, const std::vector<std::vector<Piece>>& runs,
                   const PutInput* inputs, PutOutcome* outcomes) {
   std::vector<Written> written;
   for (int i = 0; i < kCutEntryCount; ++i) {
@@ -180,7 +180,7 @@ void FindOverlaps(const std::vector<PartSpan>& parts, const std::vector<std::vec
   // No sector gives more than kSectorSize bytes: one that reaches into a part begins less
   // than that before it.
   std::vector<int> first(kCutEntryCount, -1);
-  for (const PartSpan& span : parts) {
+  ForEachImagePart(survey, [&](const PartSpan& span) {
     const auto from =
         std::lower_bound(written.begin(), written.end(), span.begin - kSectorSize,
                          [](const Written& w, std::int64_t begin) { return w.begin < begin; });
@@ -198,7 +198,7 @@ void FindOverlaps(const std::vector<PartSpan>& parts, const std::vector<std::vec
         outcomes[w->file].over = span.part;
       }
     }
-  }
+  });
 }
 
 // Refuses each file found whose run lies over another part of the image, or whose overlaps
@@ -221,7 +221,7 @@ void RefuseOverlaps(const d88::ImageBytes image, const std::vector<std::vector<P
   const bool someUnlisted = survey.format.kind != FileKind::kD88 ||
                             FindUnlistedRecords(survey, unlisted.disk, unlisted.track);
   std::vector<PutOutcome> found(outcomes);
-  FindOverlaps(ImagePartsOf(survey), runs, inputs, found.data());
+  FindOverlaps(survey, runs, inputs, found.data());
   for (std::size_t i = 0; i < outcomes.size(); ++i) {
     PutOutcome& o = outcomes[i];
     if (!o.present || (o.refusal != PutRefusal::kNone && o.refusal != PutRefusal::kFlagged)) {
