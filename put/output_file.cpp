@@ -318,24 +318,17 @@ long long ReadAt(int fd, std::int64_t at, unsigned char* into, std::size_t want)
 
 // True when the file holds exactly the `size` bytes at `bytes`, read back through `fd`.
 bool ReadsBackAs(int fd, const unsigned char* bytes, std::size_t size) {
-  std::vector<unsigned char> chunk(std::min(size, kReadBackChunk) + 1);
-  std::size_t done = 0;
-  for (;;) {
-    const std::size_t want = std::min(size - done, kReadBackChunk);
-    // One byte more than is left: a file longer than the bytes shows at its end.
-    const long long got = ReadAt(fd, static_cast<std::int64_t>(done), chunk.data(), want + 1);
-    if (got < 0 || static_cast<std::size_t>(got) != std::min(want + 1, size - done)) {
-      return false;
-    }
-    if (std::memcmp(chunk.data(), bytes + done, static_cast<std::size_t>(got)) != 0) {
+  std::vector<unsigned char> chunk(std::max<std::size_t>(std::min(size, kReadBackChunk), 1));
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t want = std::min(size - done, chunk.size());
+    const long long got = ReadAt(fd, static_cast<std::int64_t>(done), chunk.data(), want);
+    if (got <= 0 || std::memcmp(chunk.data(), bytes + done, static_cast<std::size_t>(got)) != 0) {
       return false;
     }
     done += static_cast<std::size_t>(got);
-    if (done == size) {
-      // Nothing may follow the last byte.
-      return ReadAt(fd, static_cast<std::int64_t>(size), chunk.data(), 1) == 0;
-    }
   }
+  // Nothing may follow the last byte.
+  return ReadAt(fd, static_cast<std::int64_t>(size), chunk.data(), 1) == 0;
 }
 
 #if !defined(_WIN32)
