@@ -3,17 +3,22 @@
 // wrong size; the second seeds which bytes of each file differ from what the run holds; the
 // rest is the image. Checked against ReaderModel, which finds sectors on its own: a copy is
 // made only when every file given can be put, it differs from the image only in the data
-// bytes of the sectors of the runs put, each run of it reads back as its file, and a refusal
-// says what the model sees (a first sector it cannot read, a run that breaks off).
+// bytes of the sectors of the runs put, each run of it reads back as its file, every disk
+// header and record header that the survey lists stays as it was, and a refusal says what the
+// model sees (a first sector it cannot read, a run that breaks off).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cut/cut_table.h"
+#include "d88/d88_reader.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/reader_model.h"
 #include "putback/put_back.h"
+#include "report/put_words.h"
+#include "survey/survey_image.h"
 
 namespace {
 
@@ -105,6 +110,8 @@ bool CheckOutcomes(const PutResult& result, const Given& given) {
             "a run refused as broken breaks off");
     // A sector of another data size stops the search there; the reader may break off later.
     const bool foundWhole = o.refusal == PutRefusal::kNone || o.refusal == PutRefusal::kFlagged ||
+                            o.refusal == PutRefusal::kOverlap ||
+                            o.refusal == PutRefusal::kUnlisted ||
                             o.refusal == PutRefusal::kReadsBack;
     Require(!foundWhole || got == need, "a run found whole is one the reader reads whole");
     anyRefused = anyRefused || o.refusal != PutRefusal::kNone;
@@ -146,6 +153,28 @@ void CheckCopy(const Bytes& image, const Bytes& copy, const Given& given) {
   }
 }
 
+// What the survey lists of the image apart from sector data: each disk's header bytes and the
+// record headers of each of its tracks.
+std::vector<Bytes> ListedHeaders(const Bytes& image) {
+  const auto reader = std::make_unique<D88Reader>();
+  std::vector<Bytes> listed;
+  if (!reader->OpenMemory(image.data(), image.size())) {
+    return listed;
+  }
+  const ImageSurvey survey = SurveyImage(*reader, SurveyDigest::kWithout);
+  for (const DiskFacts& d : survey.disks) {
+    listed.emplace_back(d.header.begin(), d.header.begin() + d.headerEnd);
+    for (const TrackFacts& t : d.tracks) {
+      Bytes headers = {static_cast<unsigned char>(t.unformatted)};
+      for (const RecordHeader& h : t.records) {
+        headers.insert(headers.end(), h.begin(), h.end());
+      }
+      listed.push_back(headers);
+    }
+  }
+  return listed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -168,5 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   CheckCopy(image, result.image, given);
+  Require(ListedHeaders(result.image) == ListedHeaders(image),
+          "every disk header and record header listed stays as it was");
   return 0;
 }

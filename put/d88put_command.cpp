@@ -13,6 +13,7 @@
 #include "putback/put_back.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
+#include "report/put_words.h"
 #include "report/survey_words.h"
 #include "survey/file_format.h"
 
@@ -141,29 +142,31 @@ bool CopyReadsBack(D88Reader& proof, bool opened, const PutInput* inputs) {
 }
 
 void SayNotReadBack(const std::string& outputPath, std::FILE* err) {
-  SayError(err,
-           "the copy does not read back as the files put; " + Quoted(outputPath) + " not written");
+  SayError(err, NotReadBackText(Quoted(outputPath)));
 }
 
-// Writes the copy beside OUTPUT, proves that it reads back as every file put, and renames it
-// to OUTPUT; false, with a message and no file left, on any failure.
+// Proves that the copy reads back as every file put, as tasvek reads it from memory, and
+// writes it as OUTPUT, proved again byte for byte against the file flushed to the disk; false,
+// with a message and no file left, on any failure.
 bool WriteAndProve(D88Reader& proof, const PutResult& result, const PutInput* inputs,
                    const std::string& outputPath) {
-  std::string tempPath;
-  if (!WriteTempBeside(outputPath, result.image.data(), result.image.size(), tempPath)) {
-    SayError(stderr, "cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
-    return false;
-  }
-  if (!CopyReadsBack(proof, proof.Open(tempPath.c_str()), inputs)) {
-    DiscardOutput(tempPath);
+  if (!CopyReadsBack(proof, proof.OpenMemory(result.image.data(), result.image.size()), inputs)) {
     SayNotReadBack(outputPath, stderr);
     return false;
   }
-  if (!CommitOutput(tempPath, outputPath)) {
-    SayError(stderr, "cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
-    return false;
+  OutputOptions options;
+  options.tempPrefix = ".d88put-";
+  switch (WriteOutputFile(outputPath, result.image.data(), result.image.size(), options)) {
+    case OutputWrite::kWritten:
+      return true;
+    case OutputWrite::kNotReadBack:
+      SayError(stderr, NotReadBackWrittenText(Quoted(outputPath)));
+      return false;
+    case OutputWrite::kFailed:
+    default:
+      SayError(stderr, "cannot write " + Quoted(outputPath) + ": " + std::strerror(errno));
+      return false;
   }
-  return true;
 }
 
 }  // namespace
@@ -220,6 +223,12 @@ int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
 
   FolderFiles files;
   ReadFolderFiles(options.dir, files);
+  // The copy must never replace a file it is made of: `d88put IMAGE PROG` reads PROG.
+  const int named = files.trouble.empty() ? FileNamedBy(files, outputPath) : -1;
+  if (named >= 0) {
+    SayError(stderr, FilePutText(Quoted(outputPath), Quoted(files.paths[named])));
+    return kFailed;
+  }
   PutResult result;
   if (!PutAndSay(std::move(bytes), files, options.force, options.dir, outputPath, result, stdout,
                  stderr)) {
@@ -252,6 +261,13 @@ int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
 
   FolderFiles files;
   TakeGivenFiles(given, files);
+  // In one folder, the only path from OUTPUT to a file put is its own name.
+  for (int i = 0; files.trouble.empty() && i < kCutEntryCount; ++i) {
+    if (files.inputs[i].present && outputName == kCutTable[i].name) {
+      SayError(err, FilePutText(Quoted(outputName), Quoted(files.paths[i])));
+      return kFailed;
+    }
+  }
   PutResult result;
   if (!PutAndSay(std::vector<unsigned char>(image.data, image.data + image.size), files, force, ".",
                  outputName, result, out, err)) {

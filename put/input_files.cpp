@@ -1,11 +1,22 @@
 #include "put/input_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#if !defined(NOMINMAX)
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "report/escaped_text.h"
 
@@ -57,21 +68,67 @@ std::string CannotRead(const std::string& path, int error) {
   return "cannot read " + EscapedText(path.c_str()) + ": " + std::strerror(error);
 }
 
-// Reads exactly `size` bytes of the regular file at `path`; false with errno set when it
-// cannot, or when the file holds more or less than that by now.
-bool ReadExactly(const std::string& path, std::vector<unsigned char>& bytes, std::size_t size) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    return false;
+std::string NotRegular(const std::string& path) {
+  return EscapedText(path.c_str()) + " is not a regular file";
+}
+
+// Reads exactly `size` bytes of the regular file at `path`: empty, or why it cannot be read.
+// The file is opened without waiting (a FIFO swapped in since it was looked at opens at once)
+// and what was opened is looked at again: a regular file that holds exactly `size` bytes.
+std::string ReadExactly(const std::string& path, std::vector<unsigned char>& bytes,
+                        std::size_t size) {
+#if defined(_WIN32)
+  const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY);
+  struct _stat64 info = {};
+  const bool opened = fd >= 0 && _fstat64(fd, &info) == 0;
+#else
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info = {};
+  const bool opened = fd >= 0 && fstat(fd, &info) == 0;
+#endif
+  const int openError = errno;
+  const auto closeFile = [fd] {
+    if (fd >= 0) {
+#if defined(_WIN32)
+      static_cast<void>(_close(fd));
+#else
+      static_cast<void>(close(fd));
+#endif
+    }
+  };
+  if (!opened) {
+    closeFile();
+    return CannotRead(path, openError);
   }
-  bytes.assign(size, 0);
-  const bool whole = std::fread(bytes.data(), 1, size, file) == size && std::fgetc(file) == EOF &&
-                     std::ferror(file) == 0;
-  const int error = errno;
-  static_cast<void>(std::fclose(file));
-  errno = whole ? 0 : error != 0 ? error : EAGAIN;
-  return whole;
+  if ((info.st_mode & S_IFMT) != S_IFREG) {
+    closeFile();
+    return NotRegular(path);
+  }
+  bytes.assign(size + 1, 0);
+  std::size_t done = 0;
+  int error = 0;
+  // One byte more than the file should hold: a file that has grown since shows.
+  while (done < size + 1) {
+#if defined(_WIN32)
+    const int got = _read(fd, bytes.data() + done, static_cast<unsigned>(size + 1 - done));
+#else
+    const ssize_t got = read(fd, bytes.data() + done, size + 1 - done);
+#endif
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      error = got < 0 ? errno : 0;
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  closeFile();
+  bytes.resize(size);
+  if (error != 0 || done != size) {
+    return CannotRead(path, error != 0 ? error : EAGAIN);
+  }
+  return "";
 }
 
 }  // namespace
@@ -97,17 +154,18 @@ void ReadFolderFiles(const std::string& dir, FolderFiles& files) {
       return;
     }
     if ((info.st_mode & S_IFMT) != S_IFREG) {
-      files.trouble = EscapedText(path.c_str()) + " is not a regular file";
+      files.trouble = NotRegular(path);
       return;
     }
     PutInput& input = files.inputs[i];
     input.present = true;
+    files.paths[i] = path;
     input.size = static_cast<std::int64_t>(info.st_size);
     if (input.size != entry.length) {
       continue;
     }
-    if (!ReadExactly(path, files.bytes[i], static_cast<std::size_t>(entry.length))) {
-      files.trouble = CannotRead(path, errno);
+    files.trouble = ReadExactly(path, files.bytes[i], static_cast<std::size_t>(entry.length));
+    if (!files.trouble.empty()) {
       return;
     }
     input.bytes = files.bytes[i].data();
@@ -132,7 +190,51 @@ void TakeGivenFiles(const std::vector<NamedBytes>& given, FolderFiles& files) {
     }
     PutInput& input = files.inputs[i];
     input.present = true;
+    files.paths[i] = InFolder(".", entry.name);
     input.size = static_cast<std::int64_t>(file->size);
     input.bytes = file->data;
   }
+}
+
+namespace {
+
+#if defined(_WIN32)
+// The volume and file index of what `path` leads to; false when it cannot be opened.
+bool IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE named =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (named == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool known = GetFileInformationByHandle(named, &info) != 0;
+  CloseHandle(named);
+  return known;
+}
+
+bool IsSamePlace(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION x = {};
+  BY_HANDLE_FILE_INFORMATION y = {};
+  return IdentityOf(a, x) && IdentityOf(b, y) && x.dwVolumeSerialNumber == y.dwVolumeSerialNumber &&
+         x.nFileIndexHigh == y.nFileIndexHigh && x.nFileIndexLow == y.nFileIndexLow;
+}
+#else
+// Links followed: a link to the file is the file.
+bool IsSamePlace(const std::string& a, const std::string& b) {
+  struct stat x = {};
+  struct stat y = {};
+  return stat(a.c_str(), &x) == 0 && stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev &&
+         x.st_ino == y.st_ino;
+}
+#endif
+
+}  // namespace
+
+int FileNamedBy(const FolderFiles& files, const std::string& path) {
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    if (files.inputs[i].present && IsSamePlace(files.paths[i], path)) {
+      return i;
+    }
+  }
+  return -1;
 }

@@ -33,13 +33,16 @@ ImageRead ReadWholeImage(D88Reader& reader, std::vector<unsigned char>& bytes);
 struct FolderFiles {
   PutInput inputs[kCutEntryCount];
   std::vector<unsigned char> bytes[kCutEntryCount];
-  std::string trouble;  // when a file is there but cannot be read: why, in words
+  std::string paths[kCutEntryCount];  // the path of each file found ("DIR/PROG")
+  std::string trouble;                // when a file is there but cannot be read: why, in words
 };
 
 // Looks for each file of the cut table in `dir`, into a fresh `files`, whose inputs point into
 // its own bytes. A file whose size is not its run's length
 // is not read: its size is enough to refuse it. `trouble` is set, and the rest not looked
-// at, for a file that is there but is no regular file or cannot be read.
+// at, for a file that is there but is no regular file or cannot be read. A file is opened
+// without waiting and looked at again once open, so that a FIFO swapped in for it since it was
+// looked at is refused at once.
 void ReadFolderFiles(const std::string& dir, FolderFiles& files);
 
 // The files in memory as ReadFolderFiles takes them from a folder "." that holds `given` under
@@ -47,5 +50,10 @@ void ReadFolderFiles(const std::string& dir, FolderFiles& files);
 // as long as `files` is used. A name that is none of the cut table's is not looked at; of a
 // name given twice, the last counts. Null data with a size above 0 cannot be read: `trouble`.
 void TakeGivenFiles(const std::vector<NamedBytes>& given, FolderFiles& files);
+
+// The file found that `path` leads to, by its own name or through a link: its index in the cut
+// table, or -1 when `path` leads to none of them (or to nothing). The names given to
+// TakeGivenFiles are in a folder "." of their own: only the same name leads to one.
+int FileNamedBy(const FolderFiles& files, const std::string& path);
 
 #endif  // PUT_INPUT_FILES_H_

@@ -4,14 +4,20 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #if defined(_WIN32)
 #include <io.h>
 #include <process.h>
+#if !defined(NOMINMAX)
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -19,41 +25,40 @@
 
 namespace {
 
-// Names tried beside OUTPUT before giving up: another d88put of the same process id is the
+// Names tried beside the file before giving up: another writer of the same process id is the
 // only thing that takes one.
 constexpr int kTempNameTries = 100;
+// Bytes compared at a time when the file is read back.
+constexpr std::size_t kReadBackChunk = std::size_t{1} << 16;
 
-// The temporary file, for the signal handler, which may only use what a signal allows: a fixed
-// buffer and a flag, never a string that may be moving.
+// The temporary name, for the signal handler, which may only use what a signal allows: a fixed
+// buffer and a flag, never a string that may be moving. Longer than any path the system opens.
 char pendingTemp[8192];
 volatile std::sig_atomic_t pending = 0;
 
-extern "C" void RemovePendingAndRaise(int signalNumber) {
-  if (pending != 0) {
+bool IsSeparator(char c) {
 #if defined(_WIN32)
-    static_cast<void>(_unlink(pendingTemp));
+  return c == '/' || c == '\\';
 #else
-    static_cast<void>(unlink(pendingTemp));
-#endif
-  }
-  static_cast<void>(std::signal(signalNumber, SIG_DFL));
-  static_cast<void>(std::raise(signalNumber));
-}
-
-void RemoveOnSignal(const std::string& tempPath) {
-  if (tempPath.size() >= sizeof pendingTemp) {
-    return;
-  }
-  std::memcpy(pendingTemp, tempPath.c_str(), tempPath.size() + 1);
-  pending = 1;
-  static_cast<void>(std::signal(SIGINT, RemovePendingAndRaise));
-  static_cast<void>(std::signal(SIGTERM, RemovePendingAndRaise));
-#if !defined(_WIN32)
-  static_cast<void>(std::signal(SIGHUP, RemovePendingAndRaise));
+  return c == '/';
 #endif
 }
 
-void ForgetOnSignal() { pending = 0; }
+// The folder that holds `path`, with the separator after it ("dir/", "/", "C:\"); empty for a
+// bare name, which lies in the current folder.
+std::string FolderPrefixOf(const std::string& path) {
+  for (std::size_t i = path.size(); i > 0; --i) {
+    if (IsSeparator(path[i - 1])) {
+      return path.substr(0, i);
+    }
+  }
+#if defined(_WIN32)
+  if (path.size() >= 2 && path[1] == ':') {
+    return path.substr(0, 2);
+  }
+#endif
+  return "";
+}
 
 int ProcessId() {
 #if defined(_WIN32)
@@ -63,47 +68,444 @@ int ProcessId() {
 #endif
 }
 
-// A new file of that name for writing, never one that exists; -1 with errno set.
-int CreateNew(const std::string& path) {
+void CloseFile(int fd) {
 #if defined(_WIN32)
-  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  static_cast<void>(_close(fd));
 #else
-  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // cppcheck takes the one close of each caller's descriptor for two.
+  // cppcheck-suppress doubleFree
+  static_cast<void>(close(fd));
 #endif
 }
 
-bool FlushToDisk(std::FILE* file) {
-  if (std::fflush(file) != 0) {
-    return false;
-  }
+void RemoveName(const char* path) {
 #if defined(_WIN32)
-  return _commit(_fileno(file)) == 0;
+  static_cast<void>(_unlink(path));
 #else
-  return fsync(fileno(file)) == 0;
+  static_cast<void>(unlink(path));
 #endif
+}
+
+#if defined(_WIN32)
+
+// Windows has no hangup; an interrupt (Ctrl+C or Ctrl+Break) and a termination are what it
+// raises.
+constexpr int kCaughtSignals[] = {SIGINT, SIGTERM,
+#if defined(SIGBREAK)
+                                  SIGBREAK
+#endif
+};
+void (*previousHandler[sizeof kCaughtSignals / sizeof kCaughtSignals[0]])(int);
+
+extern "C" void RemovePendingAndRaise(int signalNumber) {
+  if (pending != 0) {
+    RemoveName(pendingTemp);
+    pending = 0;
+  }
+  static_cast<void>(std::signal(signalNumber, SIG_DFL));
+  static_cast<void>(std::raise(signalNumber));
+}
+
+void CatchSignals() {
+  for (std::size_t i = 0; i < sizeof kCaughtSignals / sizeof kCaughtSignals[0]; ++i) {
+    previousHandler[i] = std::signal(kCaughtSignals[i], RemovePendingAndRaise);
+    if (previousHandler[i] == SIG_IGN) {
+      static_cast<void>(std::signal(kCaughtSignals[i], SIG_IGN));
+    }
+  }
+}
+
+void RestoreSignals() {
+  for (std::size_t i = 0; i < sizeof kCaughtSignals / sizeof kCaughtSignals[0]; ++i) {
+    if (previousHandler[i] != SIG_ERR) {
+      static_cast<void>(std::signal(kCaughtSignals[i], previousHandler[i]));
+    }
+  }
+}
+
+// Windows delivers its signals on a thread of their own; there is nothing to hold them back.
+struct HeldSignals {
+  HeldSignals() {}
+};
+
+#else
+
+// Every signal whose default ends the process and that a handler can catch, the real-time
+// ones too; SIGKILL cannot be caught, and nothing can be done about it but an unnamed file.
+std::vector<int> CaughtSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#if defined(SIGPOLL)
+  signals.push_back(SIGPOLL);
+#endif
+#if defined(SIGPWR)
+  signals.push_back(SIGPWR);
+#endif
+#if defined(SIGSTKFLT)
+  signals.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+    signals.push_back(s);
+  }
+#endif
+  return signals;
+}
+
+// What each signal with a handler of ours did before. A fixed array, which the handler reads
+// as it is: more entries than Linux has signals.
+struct Previous {
+  int signal;
+  struct sigaction action;
+};
+Previous previousActions[128];
+int previousCount = 0;
+
+extern "C" void RemovePendingAndRaise(int signalNumber) {
+  if (pending != 0) {
+    RemoveName(pendingTemp);
+    pending = 0;
+  }
+  // What the signal did before: the default ends the process once this handler returns, the
+  // signal being held until then; a handler of the program's own runs then.
+  for (int i = 0; i < previousCount; ++i) {
+    if (previousActions[i].signal == signalNumber) {
+      static_cast<void>(sigaction(signalNumber, &previousActions[i].action, nullptr));
+    }
+  }
+  static_cast<void>(raise(signalNumber));
+}
+
+// Installs the handler for every signal that is not ignored: nohup's SIGHUP stays ignored.
+// No signal comes while the table is made: HeldSignals.
+void CatchSignals();
+void RestoreSignals();
+
+// Holds every signal back while a name is made or removed and the handler told of it, so that
+// no signal comes between the two; lets them through when it goes.
+struct HeldSignals {
+  sigset_t before;
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    static_cast<void>(sigprocmask(SIG_BLOCK, &all, &before));
+  }
+  ~HeldSignals() { static_cast<void>(sigprocmask(SIG_SETMASK, &before, nullptr)); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+};
+
+void CatchSignals() {
+  const HeldSignals held;
+  previousCount = 0;
+  struct sigaction ours = {};
+  ours.sa_handler = RemovePendingAndRaise;
+  sigfillset(&ours.sa_mask);
+  for (const int s : CaughtSignals()) {
+    struct sigaction before = {};
+    if (previousCount == static_cast<int>(sizeof previousActions / sizeof previousActions[0]) ||
+        sigaction(s, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
+      continue;
+    }
+    if (sigaction(s, &ours, nullptr) == 0) {
+      previousActions[previousCount++] = Previous{s, before};
+    }
+  }
+}
+
+void RestoreSignals() {
+  const HeldSignals held;
+  for (int i = 0; i < previousCount; ++i) {
+    static_cast<void>(sigaction(previousActions[i].signal, &previousActions[i].action, nullptr));
+  }
+  previousCount = 0;
+}
+
+#endif
+
+// The temporary name is the handler's to remove from now on.
+void RemoveOnSignal(const std::string& tempPath) {
+  std::memcpy(pendingTemp, tempPath.c_str(), tempPath.size() + 1);
+  pending = 1;
+}
+
+// A new file of that name for reading and writing, never one that exists; -1 with errno set.
+int CreateNew(const std::string& path) {
+#if defined(_WIN32)
+  return _open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+  return open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+}
+
+// A new file under a short name beside `path`, in `tempPath`, removed on a signal from the
+// moment it exists; -1 with errno set.
+int CreateTempBeside(const std::string& path, const char* prefix, std::string& tempPath) {
+  const std::string folder = FolderPrefixOf(path);
+  for (int i = 0; i < kTempNameTries; ++i) {
+    tempPath = folder + prefix + std::to_string(ProcessId()) + "-" + std::to_string(i);
+    if (tempPath.size() >= sizeof pendingTemp) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    const HeldSignals held;
+    errno = 0;
+    const int fd = CreateNew(tempPath);
+    if (fd >= 0) {
+      RemoveOnSignal(tempPath);
+      return fd;
+    }
+    if (errno != EEXIST) {
+      return -1;
+    }
+  }
+  return -1;
+}
+
+void RemoveTemp(const std::string& tempPath) {
+  const HeldSignals held;
+  RemoveName(tempPath.c_str());
+  pending = 0;
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t want = std::min<std::size_t>(size - done, std::size_t{1} << 30);
+#if defined(_WIN32)
+    const int got = _write(fd, bytes + done, static_cast<unsigned>(want));
+#else
+    const ssize_t got = write(fd, bytes + done, want);
+#endif
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      if (got == 0) {
+        errno = EIO;
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool FlushToDisk(int fd) {
+#if defined(_WIN32)
+  return _commit(fd) == 0;
+#else
+  return fsync(fd) == 0;
+#endif
+}
+
+// Reads up to `want` bytes at `at` of the file; the count, or -1.
+long long ReadAt(int fd, std::int64_t at, unsigned char* into, std::size_t want) {
+#if defined(_WIN32)
+  if (_lseeki64(fd, at, SEEK_SET) != at) {
+    return -1;
+  }
+  return _read(fd, into, static_cast<unsigned>(want));
+#else
+  ssize_t got = -1;
+  do {
+    got = pread(fd, into, want, static_cast<off_t>(at));
+  } while (got < 0 && errno == EINTR);
+  return got;
+#endif
+}
+
+// True when the file holds exactly the `size` bytes at `bytes`, read back through `fd`.
+bool ReadsBackAs(int fd, const unsigned char* bytes, std::size_t size) {
+  std::vector<unsigned char> chunk(std::max<std::size_t>(std::min(size, kReadBackChunk), 1));
+  for (std::size_t done = 0; done < size;) {
+    const std::size_t want = std::min(size - done, chunk.size());
+    const long long got = ReadAt(fd, static_cast<std::int64_t>(done), chunk.data(), want);
+    if (got <= 0 || std::memcmp(chunk.data(), bytes + done, static_cast<std::size_t>(got)) != 0) {
+      return false;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  // Nothing may follow the last byte.
+  return ReadAt(fd, static_cast<std::int64_t>(size), chunk.data(), 1) == 0;
 }
 
 #if !defined(_WIN32)
-// The folder that holds `path`, for the flush of the rename; "." for a bare name.
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The rename itself lasts through a crash once the folder is flushed; a folder that cannot be
-// opened or flushed leaves the new name to the file system's own time.
-void FlushFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+// The rename lasts through a crash once the folder is flushed; a folder that cannot be opened
+// or flushed leaves the new name to the file system's own time.
+void FlushFolder(const std::string& path) {
+  const std::string prefix = FolderPrefixOf(path);
+  const int fd = open(prefix.empty() ? "." : prefix.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     return;
   }
   static_cast<void>(fsync(fd));
   close(fd);
 }
+
+// The replaced file's permissions, and its owner and group where the process may give them.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+  if (old.st_uid != geteuid() || old.st_gid != getegid()) {
+    static_cast<void>(fchown(fd, old.st_uid, old.st_gid));
+  }
+  static_cast<void>(fchmod(fd, old.st_mode & 0777));
+}
+
+// Gives the unnamed file `fd` the name `name`; false with errno set (EEXIST: the name is
+// taken). Through /proc first, which needs no privilege; then by the descriptor itself.
+bool LinkUnnamed(int fd, const std::string& name) {
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return true;
+  }
+  if (errno == EEXIST) {
+    return false;
+  }
+#if defined(AT_EMPTY_PATH)
+  return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+#else
+  return false;
 #endif
+}
+
+// Names the proved unnamed file `path`: directly when no file has that name, else under a
+// temporary name renamed over it. False with errno set.
+bool NameUnnamed(int fd, const std::string& path, const char* prefix) {
+  if (LinkUnnamed(fd, path)) {
+    return true;
+  }
+  if (errno != EEXIST) {
+    return false;
+  }
+  const std::string folder = FolderPrefixOf(path);
+  for (int i = 0; i < kTempNameTries; ++i) {
+    const std::string tempPath =
+        folder + prefix + std::to_string(ProcessId()) + "-" + std::to_string(i);
+    if (tempPath.size() >= sizeof pendingTemp) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const HeldSignals held;
+    if (!LinkUnnamed(fd, tempPath)) {
+      if (errno == EEXIST) {
+        continue;
+      }
+      return false;
+    }
+    RemoveOnSignal(tempPath);
+    if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+      const int error = errno;
+      RemoveName(tempPath.c_str());
+      pending = 0;
+      errno = error;
+      return false;
+    }
+    pending = 0;
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+#endif
+
+// Renames the temporary file to `path`; false with errno set and the temporary file removed.
+bool CommitTemp(const std::string& tempPath, const std::string& path) {
+  const HeldSignals held;
+#if defined(_WIN32)
+  if (MoveFileExA(tempPath.c_str(), path.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    RemoveName(tempPath.c_str());
+    pending = 0;
+    errno = EACCES;
+    return false;
+  }
+#else
+  if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    RemoveName(tempPath.c_str());
+    pending = 0;
+    errno = error;
+    return false;
+  }
+#endif
+  pending = 0;
+  return true;
+}
+
+// A file of no name in `path`'s folder, for reading and writing; -1 with errno set where the
+// file system (or the system) makes none.
+int OpenUnnamed(const std::string& path) {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+  const std::string folder = FolderPrefixOf(path);
+  return open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#else
+  static_cast<void>(path);
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
+// Gives the new file `fd` the replaced file's permissions, writes the bytes, flushes them and
+// reads them back.
+OutputWrite FillAndProve(int fd, const std::string& path, const unsigned char* bytes,
+                         std::size_t size, const OutputOptions& options) {
+#if !defined(_WIN32)
+  struct stat old = {};
+  if (stat(path.c_str(), &old) == 0 && (old.st_mode & S_IFMT) == S_IFREG) {
+    KeepOwnerAndMode(fd, old);
+  }
+#else
+  static_cast<void>(path);
+#endif
+  if (!WriteAll(fd, bytes, size)) {
+    return OutputWrite::kFailed;
+  }
+  if (options.beforeFlush != nullptr) {
+    options.beforeFlush(fd);
+  }
+  if (!FlushToDisk(fd)) {
+    return OutputWrite::kFailed;
+  }
+  return ReadsBackAs(fd, bytes, size) ? OutputWrite::kWritten : OutputWrite::kNotReadBack;
+}
+
+// One try at the whole write: with a file of no name when `unnamed`, else under a temporary
+// name from the start. `tryNamed` is set when the unnamed way failed where the named one may not.
+OutputWrite WriteOnce(const std::string& path, const unsigned char* bytes, std::size_t size,
+                      const OutputOptions& options, bool unnamed, bool& tryNamed) {
+  tryNamed = false;
+  std::string tempPath;
+  const int fd = unnamed ? OpenUnnamed(path) : CreateTempBeside(path, options.tempPrefix, tempPath);
+  if (fd < 0) {
+    // No unnamed file here (or no folder: the named way says so in its turn).
+    tryNamed = unnamed;
+    return OutputWrite::kFailed;
+  }
+  OutputWrite written = FillAndProve(fd, path, bytes, size, options);
+#if !defined(_WIN32)
+  if (written == OutputWrite::kWritten && unnamed && !NameUnnamed(fd, path, options.tempPrefix)) {
+    // A link that the system refuses (no /proc, no privilege): the named way instead.
+    tryNamed = true;
+    written = OutputWrite::kFailed;
+  }
+#endif
+  int error = errno;
+  CloseFile(fd);
+  if (!unnamed && written != OutputWrite::kWritten) {
+    RemoveTemp(tempPath);
+  } else if (!unnamed && !CommitTemp(tempPath, path)) {
+    written = OutputWrite::kFailed;
+    error = errno;
+  }
+#if !defined(_WIN32)
+  if (written == OutputWrite::kWritten) {
+    FlushFolder(path);
+  }
+#endif
+  errno = error;
+  return written;
+}
 
 }  // namespace
 
@@ -115,74 +517,16 @@ OutputKind KindOfOutput(const std::string& path) {
   return (info.st_mode & S_IFMT) == S_IFREG ? OutputKind::kRegular : OutputKind::kOther;
 }
 
-bool WriteTempBeside(const std::string& path, const unsigned char* bytes, std::size_t size,
-                     std::string& tempPath) {
-  int fd = -1;
-  for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
-    tempPath = path + ".d88put-" + std::to_string(ProcessId()) + "-" + std::to_string(i);
-    errno = 0;
-    fd = CreateNew(tempPath);
-    if (fd < 0 && errno != EEXIST) {
-      return false;
-    }
+OutputWrite WriteOutputFile(const std::string& path, const unsigned char* bytes, std::size_t size,
+                            const OutputOptions& options) {
+  CatchSignals();
+  bool tryNamed = false;
+  OutputWrite written = WriteOnce(path, bytes, size, options, options.unnamedAllowed, tryNamed);
+  if (tryNamed) {
+    written = WriteOnce(path, bytes, size, options, false, tryNamed);
   }
-  if (fd < 0) {
-    return false;
-  }
-  RemoveOnSignal(tempPath);
-#if defined(_WIN32)
-  std::FILE* file = _fdopen(fd, "wb");
-#else
-  std::FILE* file = fdopen(fd, "wb");
-#endif
-  if (file == nullptr) {
-    const int error = errno;
-#if defined(_WIN32)
-    _close(fd);
-#else
-    close(fd);
-#endif
-    DiscardOutput(tempPath);
-    errno = error;
-    return false;
-  }
-  errno = 0;
-  bool written = std::fwrite(bytes, 1, size, file) == size && FlushToDisk(file);
-  int error = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
-  }
-  if (!written) {
-    DiscardOutput(tempPath);
-    errno = error != 0 ? error : EIO;
-    return false;
-  }
-  return true;
-}
-
-bool CommitOutput(const std::string& tempPath, const std::string& path) {
-#if defined(_WIN32)
-  if (MoveFileExA(tempPath.c_str(), path.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    DiscardOutput(tempPath);
-    errno = EACCES;
-    return false;
-  }
-#else
-  if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    DiscardOutput(tempPath);
-    errno = error;
-    return false;
-  }
-  FlushFolder(FolderOf(path));
-#endif
-  ForgetOnSignal();
-  return true;
-}
-
-void DiscardOutput(const std::string& tempPath) {
-  static_cast<void>(std::remove(tempPath.c_str()));
-  ForgetOnSignal();
+  const int error = errno;
+  RestoreSignals();
+  errno = error;
+  return written;
 }

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "cut/cut_run.h"
 #include "d88/d88_layout.h"
 #include "d88/sector_writer.h"
-#include "report/cut_words.h"
-#include "report/survey_words.h"
 #include "survey/image_survey.h"
+#include "survey/survey_image.h"
 
 namespace {
 
@@ -18,8 +18,9 @@ constexpr int kSectorSize = 128 << kCutSizeCode;
 // One sector of a run: where it lies and which bytes of the run it gives.
 struct Piece {
   d88::SectorPlace place;
-  int runAt;  // the run's byte at which the sector's data begins
-  int chunk;  // bytes of the run it gives: a sector, or less for the last one
+  d88::RunPosition at;  // the sector's place in the run
+  int runAt;            // the run's byte at which the sector's data begins
+  int chunk;            // bytes of the run it gives: a sector, or less for the last one
 };
 
 StopCause CauseOf(d88::SectorSearch search) {
@@ -83,7 +84,7 @@ bool FindRun(d88::ImageBytes image, const d88::DiskPlace& disk, const CutEntry& 
     if (fields.status != 0 || fields.deleted != 0) {
       outcome.flagged.push_back(FlaggedSector{at.track, fields});
     }
-    pieces.push_back(Piece{place, total, chunk});
+    pieces.push_back(Piece{place, at, total, chunk});
     at = d88::NextSectorInRun(at, kCutFirstSector, kCutLastSector);
   }
   return true;
@@ -150,21 +151,116 @@ bool ReadsBack(const std::vector<unsigned char>& copy, const CutEntry& entry, co
   return CountChanged(image, entry, input, pieces) == 0;
 }
 
-std::string SectorText(d88::RunPosition at) {
-  return "C " + std::to_string(at.c) + " H " + std::to_string(at.h) + " R " + std::to_string(at.r) +
-         " N " + std::to_string(kCutSizeCode) + " of track " + std::to_string(at.track);
-}
+// The bytes that one sector of a run is given: begin..end - 1 of the image.
+struct Written {
+  std::int64_t begin;
+  std::int64_t end;
+  // cppcheck-suppress unusedStructMember
+  int file;  // the entry of the cut table
+  // cppcheck-suppress unusedStructMember
+  int piece;  // the sector's index in its run
+};
 
-std::string FlaggedListText(const PutOutcome& outcome) {
-  std::string text;
-  for (const FlaggedSector& s : outcome.flagged) {
-    text += (text.empty() ? "" : "; ") + FlaggedSectorText(s);
+// The first part of the image, by the order of ForEachImagePart, that the first sector of each
+// file's run whose data lie over one lies over: kNone in `over` for a file with no such sector.
+void FindOverlaps(const ImageSurvey& survey, const std::vector<std::vector<Piece>>& runs,
+                  const PutInput* inputs, PutOutcome* outcomes) {
+  std::vector<Written> written;
+  for (int i = 0; i < kCutEntryCount; ++i) {
+    const std::vector<Piece>& pieces = runs[static_cast<std::size_t>(i)];
+    ForEachFilePart(kCutTable[i], inputs[i], pieces,
+                    [&](const Piece& piece, int at, const unsigned char*, int len) {
+                      const std::int64_t begin = d88::DataStart(piece.place) + at;
+                      const int index = static_cast<int>(&piece - pieces.data());
+                      written.push_back(Written{begin, begin + len, i, index});
+                    });
   }
-  return text;
+  std::sort(written.begin(), written.end(),
+            [](const Written& a, const Written& b) { return a.begin < b.begin; });
+  // No sector gives more than kSectorSize bytes: one that reaches into a part begins less
+  // than that before it.
+  std::vector<int> first(kCutEntryCount, -1);
+  ForEachImagePart(survey, [&](const PartSpan& span) {
+    const auto from =
+        std::lower_bound(written.begin(), written.end(), span.begin - kSectorSize,
+                         [](const Written& w, std::int64_t begin) { return w.begin < begin; });
+    for (auto w = from; w != written.end() && w->begin < span.end; ++w) {
+      const Piece& piece =
+          runs[static_cast<std::size_t>(w->file)][static_cast<std::size_t>(w->piece)];
+      if (w->end <= span.begin || span.recordStart == piece.place.headerStart) {
+        continue;
+      }
+      // The parts come in their order, so a sector's first part is the first to reach it.
+      int& best = first[static_cast<std::size_t>(w->file)];
+      if (best < 0 || w->piece < best) {
+        best = w->piece;
+        outcomes[w->file].at = piece.at;
+        outcomes[w->file].over = span.part;
+      }
+    }
+  });
 }
 
-std::string CountText(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + ' ' + (count == 1 ? one : many);
+// Refuses each file found whose run lies over another part of the image, or whose overlaps
+// cannot be known: the survey of the image stops listing a track's records.
+void RefuseOverlaps(const d88::ImageBytes image, const std::vector<std::vector<Piece>>& runs,
+                    const PutInput* inputs, std::vector<PutOutcome>& outcomes) {
+  if (std::all_of(runs.begin(), runs.end(),
+                  [](const std::vector<Piece>& r) { return r.empty(); })) {
+    return;
+  }
+  // A reader of its own for the survey, too large for the stack of the browser's worker.
+  const auto reader = std::make_unique<D88Reader>();
+  ImageSurvey survey;
+  if (reader->OpenMemory(image.bytes, image.size)) {
+    survey = SurveyImage(*reader, SurveyDigest::kWithout);
+    static_cast<void>(reader->Open(nullptr));
+  }
+  // Bytes that are no D88 image to the survey have no parts that it knows: nothing is put.
+  ImagePart unlisted;
+  const bool someUnlisted = survey.format.kind != FileKind::kD88 ||
+                            FindUnlistedRecords(survey, unlisted.disk, unlisted.track);
+  std::vector<PutOutcome> found(outcomes);
+  FindOverlaps(survey, runs, inputs, found.data());
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    PutOutcome& o = outcomes[i];
+    if (!o.present || (o.refusal != PutRefusal::kNone && o.refusal != PutRefusal::kFlagged)) {
+      continue;
+    }
+    if (someUnlisted) {
+      o.refusal = PutRefusal::kUnlisted;
+      o.over = unlisted;
+    } else if (found[i].over.kind != PartKind::kNone) {
+      o.refusal = PutRefusal::kOverlap;
+      o.at = found[i].at;
+      o.over = found[i].over;
+    }
+  }
+}
+
+// What is found of the file given for `entry` in the image: its run's sectors into `run`
+// (none when it is refused for its size or its run), its counts and flags in the outcome.
+PutOutcome FindFile(d88::ImageBytes bytes, const d88::DiskPlace& disk, const CutEntry& entry,
+                    const PutInput& input, bool force, std::vector<Piece>& run) {
+  PutOutcome outcome;
+  outcome.entry = &entry;
+  outcome.present = input.present;
+  outcome.size = input.size;
+  if (!outcome.present) {
+    return outcome;
+  }
+  if (outcome.size != entry.length) {
+    outcome.refusal = PutRefusal::kSize;
+  } else if (FindRun(bytes, disk, entry, outcome, run)) {
+    outcome.sectors = static_cast<int>(run.size());
+    outcome.changed = CountChanged(bytes, entry, input, run);
+    if (!outcome.flagged.empty() && !force) {
+      outcome.refusal = PutRefusal::kFlagged;
+    }
+  } else {
+    run.clear();
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -176,25 +272,13 @@ PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool
   std::vector<std::vector<Piece>> runs(kCutEntryCount);
   bool refused = false;
   for (int i = 0; i < kCutEntryCount; ++i) {
-    const CutEntry& entry = kCutTable[i];
-    PutOutcome outcome;
-    outcome.entry = &entry;
-    outcome.present = inputs[i].present;
-    outcome.size = inputs[i].size;
-    if (outcome.present) {
-      result.anyPresent = true;
-      if (outcome.size != entry.length) {
-        outcome.refusal = PutRefusal::kSize;
-      } else if (FindRun(bytes, disk, entry, outcome, runs[i])) {
-        outcome.sectors = static_cast<int>(runs[i].size());
-        outcome.changed = CountChanged(bytes, entry, inputs[i], runs[i]);
-        if (!outcome.flagged.empty() && !force) {
-          outcome.refusal = PutRefusal::kFlagged;
-        }
-      }
-      refused = refused || outcome.refusal != PutRefusal::kNone;
-    }
-    result.files.push_back(outcome);
+    result.files.push_back(FindFile(bytes, disk, kCutTable[i], inputs[i], force, runs[i]));
+    result.anyPresent = result.anyPresent || inputs[i].present;
+  }
+  // A sector that lies over another part is refused with --force too, and before its flags.
+  RefuseOverlaps(bytes, runs, inputs, result.files);
+  for (const PutOutcome& outcome : result.files) {
+    refused = refused || (outcome.present && outcome.refusal != PutRefusal::kNone);
   }
   if (!result.anyPresent || refused) {
     return result;
@@ -240,60 +324,4 @@ bool RunsReadBack(D88Reader& reader, const PutInput* inputs) {
     }
   }
   return true;
-}
-
-std::string PutLineText(const PutOutcome& o) {
-  std::string text = std::string(o.entry->name) + ": " +
-                     CountText(static_cast<std::size_t>(o.sectors), "sector", "sectors") + ", " +
-                     std::to_string(o.changed) + " changed";
-  if (!o.flagged.empty()) {
-    text += ", " + std::to_string(o.flagged.size()) + " flagged: " + FlaggedListText(o);
-  }
-  return text;
-}
-
-std::string RefusalText(const PutOutcome& o) {
-  const std::string name = o.entry->name;
-  switch (o.refusal) {
-    case PutRefusal::kSize:
-      return name + " is " + std::to_string(o.size) + (o.size == 1 ? " byte" : " bytes") +
-             "; its run holds " + std::to_string(o.entry->length);
-    case PutRefusal::kFirstSector:
-      return name + ": the first sector of its run, " + SectorText(o.at) +
-             ", cannot be read: " + CauseName(o.cause);
-    case PutRefusal::kBreaksOff:
-      return name + ": its run breaks off at sector " + SectorText(o.at) + ": " +
-             CauseName(o.cause);
-    case PutRefusal::kDataSize:
-      return name + ": sector " + SectorText(o.at) + " holds " + std::to_string(o.dataSize) +
-             " data bytes, not " + std::to_string(kSectorSize);
-    case PutRefusal::kFlagged:
-      return name + ": " + CountText(o.flagged.size(), "sector", "sectors") +
-             " of its run flagged: " + FlaggedListText(o) + "; --force writes over them";
-    case PutRefusal::kReadsBack:
-      return name + ": written, its run would not read back as " + name +
-             ": its sectors lie over the records or sectors of a run";
-    case PutRefusal::kNone:
-    default:
-      return "";
-  }
-}
-
-std::string NoFilesText(const std::string& dir) {
-  // "PROG, OP or CAST", from the table.
-  std::string names;
-  for (int i = 0; i < kCutEntryCount; ++i) {
-    names += (i == 0                    ? ""
-              : i + 1 == kCutEntryCount ? " or "
-                                        : ", ") +
-             std::string(kCutTable[i].name);
-  }
-  return "no " + names + " in " + dir;
-}
-
-std::string ArchiveRefusalText(const FileFormat& format, const std::string& imageName) {
-  if (!IsPacked(format.kind)) {
-    return "";
-  }
-  return imageName + " is " + FormatReasonText(format) + "; unpack the image first";
 }

@@ -1,8 +1,9 @@
 // Putting changed PROG, OP and CAST back into a copy of an image, all in memory: each file
 // fills the sectors that tasvek cuts it from (disk 0, the cut table's run, tasvek's sector
 // range and size code), each sector found as the reader finds it, and only the data bytes of
-// those sectors change. The words of every line and refusal are d88put's, so that d88put and
-// the browser page say the same; reading the folder and writing OUTPUT are the caller's.
+// those sectors change: a sector whose data lie over any other part of the image is refused.
+// Facts only: the words of every line and refusal are report/put_words.h's; reading the folder
+// and writing OUTPUT are the caller's.
 #ifndef PUTBACK_PUT_BACK_H_
 #define PUTBACK_PUT_BACK_H_
 
@@ -14,8 +15,8 @@
 #include "cut/cut_table.h"
 #include "d88/d88_reader.h"
 #include "d88/sector_run.h"
+#include "putback/image_parts.h"
 #include "survey/cut_survey.h"
-#include "survey/file_format.h"
 
 // One file of the cut table as the caller found it, in the order of kCutTable.
 struct PutInput {
@@ -32,9 +33,12 @@ enum class PutRefusal {
   kFirstSector,  // the run's first sector cannot be read
   kBreaksOff,    // the run breaks off before its end
   kDataSize,     // a sector of the run holds more or less data than its size code
+  kOverlap,      // the data of a sector of the run lie over another part of the image
+  kUnlisted,     // a track holds more records than the survey lists (or the bytes are no D88
+                 // image to it), so whether a sector lies over another part is unknown
   kFlagged,      // a sector carries a status or a deleted-data mark, and no --force
-  kReadsBack,    // written, the run no longer reads back as the file: its sectors lie over
-                 // the records or the sectors of a run
+  kReadsBack,    // written, the run no longer reads back as the file from the sectors found:
+                 // a last proof after kOverlap, which no image is known to fail
 };
 
 struct PutOutcome {
@@ -42,8 +46,12 @@ struct PutOutcome {
   bool present = false;
   std::int64_t size = 0;
   PutRefusal refusal = PutRefusal::kNone;
-  // kFirstSector, kBreaksOff, kDataSize: the sector at which the run stops.
+  // kFirstSector, kBreaksOff, kDataSize: the sector at which the run stops; kOverlap: the
+  // first sector whose data lie over another part.
   d88::RunPosition at{};
+  // kOverlap: the first part that sector's data lie over; kUnlisted: the disk and track whose
+  // listing stops, -1 and -1 for bytes that are no D88 image.
+  ImagePart over;
   StopCause cause = StopCause::kNone;  // kFirstSector, kBreaksOff
   int dataSize = 0;                    // kDataSize: the sector's data size field
   int sectors = 0;                     // sectors of the run
@@ -62,25 +70,14 @@ struct PutResult {
 // keep them) and gives back changed as `image` when every file was put; on a refusal they are
 // dropped. `inputs` holds kCutEntryCount files, in the order of kCutTable. With `force`, a sector
 // with a status or a deleted-data mark is written over too (its record header stays as it is). Each
-// run is found in the image as given, and the changed copy is searched again, so that every run of
-// it reads back as its file from the very sectors found.
+// run is found in the image as given; a file is refused when the data of a sector of its run lie
+// over any other part of the image, as its survey knows them (image_parts.h); and the changed copy
+// is searched again, so that every run of it reads back as its file from the very sectors found.
 PutResult PutBack(std::vector<unsigned char> image, const PutInput* inputs, bool force);
 
 // Reads every run of a file given back from the reader's open image, as tasvek cuts it, and
 // compares it with the file: true when each one is the file byte for byte. Leaves disk 0
 // current. It holds no state of its own: readers on several threads may be checked at once.
 bool RunsReadBack(D88Reader& reader, const PutInput* inputs);
-
-// The line for a file put: "PROG: 184 sectors, 12 changed", and with flagged sectors
-// ", 2 flagged: track 3 R 5 data CRC error; track 4 R 1 deleted data".
-std::string PutLineText(const PutOutcome& outcome);
-// Why a file is not put: "PROG is 47103 bytes; its run holds 47104", "OP: the run breaks off
-// at sector C 18 H 0 R 2 N 1 of track 36: no_such_id"; empty when it was put.
-std::string RefusalText(const PutOutcome& outcome);
-// "no PROG, OP or CAST in DIR".
-std::string NoFilesText(const std::string& dir);
-// Why an image is refused before any file is put, when it is an archive or compressed data:
-// "IMAGE is a ZIP archive; unpack the image first"; empty for any other file.
-std::string ArchiveRefusalText(const FileFormat& format, const std::string& imageName);
 
 #endif  // PUTBACK_PUT_BACK_H_

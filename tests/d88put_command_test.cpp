@@ -430,6 +430,26 @@ TEST(D88PutCommandTest, RefusesACommandLineOrPathsItCannotUse) {
        return !error;
      },
      "d88put: hard.d88 is the image itself; the image is never written\n"},
+    {"OUTPUT is the PROG it reads",
+     {kImageName, "PROG"},
+     nullptr,
+     "d88put: PROG is ./PROG, a file put; the files put are never written\n"},
+    {"OUTPUT is a file put, by another path",
+     {"--from", "in", kImageName, "./in/../in/OP"},
+     [](const fs::path& d) {
+       WriteFile(d / "in" / "OP", kNewOp);
+       return true;
+     },
+     "d88put: ./in/../in/OP is in/OP, a file put; the files put are never written\n"},
+    {"OUTPUT is a link to a file put, whose size is wrong",
+     {kImageName, "link"},
+     [](const fs::path& d) {
+       WriteFile(d / "CAST", Bytes(5, 'c'));
+       std::error_code error;
+       fs::create_symlink("CAST", d / "link", error);
+       return !error;
+     },
+     "d88put: link is ./CAST, a file put; the files put are never written\n"},
     {"OUTPUT is a folder",
      {kImageName, "in"},
      nullptr,
@@ -505,24 +525,95 @@ TEST(D88PutCommandTest, HelpAndVersionGoToStandardOutput) {
   EXPECT_TRUE(FilesIn(dir.Path()).empty());
 }
 
-// The hostile image of tests/put_files.h: putting a PROG that changes the planted header would
-// lose OP's sectors.
-TEST(D88PutCommandTest, RefusesRunsThatWouldNotReadBack) {
-  const Bytes image = WithRunsThatWouldNotReadBack(BuildDisk(Disk()));
+struct HostileCase {
+  const char* what;
+  Bytes image;
+  Files files;
+  std::vector<std::string> options;
+  std::string out;
+  std::string err;
+};
 
-  TempDir dir;
-  WriteFile(dir.Path() / kImageName, image);
-  WriteFile(dir.Path() / "PROG", kNewProg);
-  WriteFile(dir.Path() / "OP", kNewOp);
-  const ProcessResult result = RunProcess(D88PUT_PATH, {kImageName, kOutputName}, dir.Path());
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.out, StreamText("putting ... PROG\nPROG: 184 sectors, 184 changed\n"
-                                   "putting ... OP\n"));
-  EXPECT_EQ(result.err,
-            StreamText("d88put: OP: written, its run would not read back as OP: its sectors lie "
-                       "over the records or sectors of a run\n" +
-                       kNotWritten));
-  EXPECT_EQ(FilesIn(dir.Path()), (Files{{kImageName, image}, {"PROG", kNewProg}, {"OP", kNewOp}}));
+// Images in which a run's sectors are also other parts of the image (tests/put_files.h): each
+// file whose sectors would change one is refused, naming the first sector and the part, with
+// --force too; nothing is written.
+TEST(D88PutCommandTest, RefusesRunsThatLieOverOtherPartsOfTheImage) {
+  const std::string kProgRefused = "d88put: PROG: the data of sector ";
+  const std::string kOnlyData = "; d88put writes only sector data\n";
+  const HostileCase cases[] = {
+      {"a track 0 record inside PROG's last sector, with --force",
+       WithTrack0InsideProg(BuildDisk(Disk())),
+       {{"PROG", kNewProg}, {"CAST", kNewCast}},
+       {"--force"},
+       "putting ... PROG\nputting ... CAST\nCAST: 6 sectors, 6 changed\n",
+       kProgRefused +
+           "C 6 H 1 R 8 N 1 of track 13 lie over the record header of track 0 record 0 (C 0 H 0 "
+           "R 1 N 1)" +
+           kOnlyData + kNotWritten},
+      {"disk 1's header starting inside PROG's last sector",
+       WithDisk1InsideProg(BuildDisk(Disk())),
+       {{"PROG", kNewProg}},
+       {},
+       "putting ... PROG\n",
+       kProgRefused + "C 6 H 1 R 8 N 1 of track 13 lie over disk 1's header" + kOnlyData +
+           kNotWritten},
+      {"a sector whose data cover the disk header's fields",
+       WithProgSectorInTheHeader(BuildDisk(Track13First())),
+       {{"PROG", kNewProg}},
+       {},
+       "putting ... PROG\n",
+       kProgRefused + "C 6 H 1 R 1 N 1 of track 13 lie over disk 0's header" + kOnlyData +
+           kNotWritten},
+      {"a record whose data cover PROG's first sector",
+       WithRecordDataOverProg(BuildDisk(Disk())),
+       {{"PROG", kNewProg}},
+       {},
+       "putting ... PROG\n",
+       kProgRefused +
+           "C 1 H 0 R 1 N 1 of track 2 lie over the data of track 0 record 0 (C 0 H 0 R 1 N 1)" +
+           kOnlyData + kNotWritten},
+      {"PROG's last track in disk 1, past disk 0's end",
+       WithProgInDisk1(),
+       {{"PROG", kNewProg}},
+       {},
+       "putting ... PROG\n",
+       kProgRefused + "C 6 H 1 R 1 N 1 of track 13 lie over disk 1" + kOnlyData + kNotWritten},
+      {"the planted header of a track that would lose OP's sectors",
+       WithRunsThatWouldNotReadBack(BuildDisk(Disk())),
+       {{"PROG", kNewProg}, {"OP", kNewOp}},
+       {},
+       "putting ... PROG\nputting ... OP\nOP: 5 sectors, 5 changed\n",
+       kProgRefused +
+           "C 1 H 0 R 1 N 1 of track 2 lie over the record header of track 35 record 0 (C 17 H "
+           "1 R 1 N 1)" +
+           kOnlyData + kNotWritten},
+      {"more records on a track than are listed",
+       WithTooManyRecords(),
+       {{"OP", kNewOp}},
+       {},
+       "putting ... OP\n",
+       "d88put: OP: track 0 of disk 0 holds more records than are listed; whether its run's "
+       "sectors lie over another part is not known\n" +
+           kNotWritten},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir.Path() / kImageName, c.image);
+    for (const auto& [name, bytes] : c.files) {
+      WriteFile(dir.Path() / name, bytes);
+    }
+    std::vector<std::string> args = c.options;
+    args.push_back(kImageName);
+    args.push_back(kOutputName);
+    const ProcessResult result = RunProcess(D88PUT_PATH, args, dir.Path());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, StreamText(c.out));
+    EXPECT_EQ(result.err, StreamText(c.err));
+    Files expected = c.files;
+    expected[kImageName] = c.image;
+    EXPECT_EQ(FilesIn(dir.Path()), expected) << "nothing is written";
+  }
 }
 
 // The round trip: tasvek cuts, PROG and OP change, d88put puts them back; tasvek cuts the

@@ -74,8 +74,8 @@ PutRun PutAsProcess(bool force, const std::string& imageName, const Bytes& image
   run.out = result.out;
   run.err = result.err;
   const fs::path output = dir.File(outputName);
-  // OUTPUT the image itself is left as it was: then nothing was written.
-  run.written = outputName != imageName && fs::exists(output);
+  // OUTPUT the image itself or a file put is left as it was: then nothing was written.
+  run.written = outputName != imageName && files.count(outputName) == 0 && fs::exists(output);
   if (run.written) {
     run.copy = ReadFile(output);
   }
@@ -142,6 +142,18 @@ TEST(D88PutOnBytesTest, PutsWhatTheProcessPutsFromFilesOfTheBytes) {
        "out.d88",
        1,
        false},
+      {"a record inside PROG's last sector",
+       [] { return WithTrack0InsideProg(Plain()); },
+       {{"PROG", kNewProg}},
+       "out.d88",
+       1,
+       true},
+      {"disk 1's header inside PROG's last sector",
+       [] { return WithDisk1InsideProg(Plain()); },
+       {{"PROG", kNewProg}},
+       "out.d88",
+       1,
+       false},
       {"no PROG, OP or CAST", Plain, {{"NOTES", kNewProg}}, "out.d88", 1, false},
       {"no D88 image", [] { return Bytes(3000, 0x41); }, all, "out.d88", 1, false},
       {"a ZIP archive",
@@ -153,6 +165,7 @@ TEST(D88PutOnBytesTest, PutsWhatTheProcessPutsFromFilesOfTheBytes) {
        all, "out.d88", 1, false},
       {"an empty image", [] { return Bytes(); }, all, "out.d88", 1, false},
       {"OUTPUT the image itself", Plain, all, "image.d88", 1, false},
+      {"OUTPUT a file put", Plain, all, "OP", 1, false},
   };
   const std::string imageName = "image.d88";
   for (const BytesCase& c : cases) {
