@@ -93,7 +93,8 @@ EMSCRIPTEN_KEEPALIVE double WebListLimit() { return static_cast<double>(kMaxList
 // The `size` bytes of a name at `name` (a file's or an archive member's, up to a zero byte if
 // it holds one) as the commands show it: every byte that is not printable ASCII as \xNN.
 EMSCRIPTEN_KEEPALIVE const char* WebEscapedName(const unsigned char* name, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(name), size);
+  const std::string text =
+      size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(name), size);
   escapedName = EscapedText(text.c_str());
   return escapedName.c_str();
 }
