@@ -224,10 +224,15 @@ async function withPlacedImage(module, bytes, use) {
 // `report` is, with Save all's ZIP of them; `name`: {raw, shown}, the name as given and as the
 // commands show it.
 async function examineImage(module, job, name, bytes, image, report) {
-  const sha1 = await sha1Of(bytes);
+  // The browser's SHA-1 where d88info's build gives none, of a D88 image only: nothing else is
+  // checked against a software list.
+  const document = report.document;
+  const sha1 = document !== null && document.format === 'd88' && typeof document.sha1 !== 'string'
+                   ? await sha1Of(bytes)
+                   : null;
   // Only a D88 image is cut: of any other file tasvek writes nothing.
   let cut = {status: 0, errors: '', files: []};
-  if (report.document !== null && report.document.format === 'd88') {
+  if (document !== null && document.format === 'd88') {
     progress(job, 'cutting', name.shown, true);
     cut = cutFiles(module, image);
   } else {
