@@ -3,9 +3,10 @@
 // after it changed, ZIP and gzip files, files that are not D88 images, the report's text and
 // colours, the notes of real images, known dumps of a software list, the files offered for
 // download (one by one and in Save all's ZIP) against the files the native tasvek writes, what
-// the accessibility tree says, a hostile image, a page that cannot work, and requests and
-// errors of the page. ZIP fixtures are made and Save all's ZIP is read by the system's zip and
-// unzip, gzip fixtures by Node's zlib.
+// the accessibility tree says (and axe-core), a hostile image, a page that cannot work, the
+// verdicts in the title and the announcement, put-back's names and drop target, the images
+// held, a new build of the site, and requests and errors of the page. ZIP fixtures are made
+// and Save all's ZIP is read by the system's zip and unzip, gzip fixtures by Node's zlib.
 //
 // Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/site); TASVEK_NATIVE_DIR,
 // a native build tree with tasvek and sample.d88 (build); TASVEK_SCREENSHOT_DIR, where the
@@ -515,6 +516,19 @@ async function cardColour(name) {
       .evaluate((card) => getComputedStyle(card).borderLeftColor);
 }
 
+// axe-core (npm, web/tests/package.json), run in the page as a script of the test's, past the
+// page's policy: the rules that the page breaks in its present state, each with its elements.
+const axeSource = fs.readFileSync(
+    path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_modules/axe-core/axe.min.js'),
+    'utf8');
+async function axeViolations(target = page) {
+  await target.evaluate(axeSource);
+  const {violations} = await target.evaluate(() => self.axe.run(document,
+                                                                 {resultTypes: ['violations']}));
+  return violations.map((rule) => `${rule.id}: ` +
+                                  rule.nodes.map((node) => node.target.join(' ')).join(', '));
+}
+
 async function screenshot(name) {
   await page.screenshot({path: path.join(screenshotDir, name), fullPage: true});
 }
@@ -904,6 +918,7 @@ describe('the page', () => {
         assert.equal(await announced(), refusal(name), name);
       }
     }
+    assert.deepEqual(await axeViolations(), []);
     await screenshot('web-put-refused-1280.png');
     await page.setViewportSize({width: 360, height: 800});
     await screenshot('web-put-refused-360.png');
@@ -1169,6 +1184,7 @@ describe('the page', () => {
     assert.deepEqual(outcomes.map(({colour}) => colour),
                      [await card('image-1', 'PROG'), await card('image-2', 'PROG'),
                       await card('image-3', 'OP')]);
+    assert.deepEqual(await axeViolations(), []);
     await screenshot('web-verdicts-1280.png');
     await page.setViewportSize({width: 360, height: 800});
     await screenshot('web-verdicts-360.png');
@@ -1230,6 +1246,7 @@ describe('the page', () => {
     });
     await workDone();
     assert.equal((await shownReport()).sentence, 'This is a folder: choose the images inside it.');
+    assert.deepEqual(await axeViolations(), []);
     assert.equal(await page.title(),
                  'images: This is a folder: choose the images inside it. – tasvek');
   });
@@ -1495,6 +1512,7 @@ describe('the page when a new build comes', () => {
       await page.locator('#update').waitFor();
       assert.equal(await page.locator('#update').innerText(), 'A new version is ready: reload');
       assert.equal(await announced(), 'A new version is ready: reload');
+      assert.deepEqual(await axeViolations(), []);
       await screenshot('web-update-1280.png');
       await page.setViewportSize({width: 360, height: 800});
       await screenshot('web-update-360.png');
