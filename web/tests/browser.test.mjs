@@ -1247,6 +1247,10 @@ describe('the page', () => {
     await workDone();
     assert.equal((await shownReport()).sentence, 'This is a folder: choose the images inside it.');
     assert.deepEqual(await axeViolations(), []);
+    await screenshot('web-folder-1280.png');
+    await page.setViewportSize({width: 360, height: 800});
+    await screenshot('web-folder-360.png');
+    await page.setViewportSize({width: 1280, height: 800});
     assert.equal(await page.title(),
                  'images: This is a folder: choose the images inside it. – tasvek');
   });
