@@ -49,9 +49,8 @@
   let lastFiles = null;  // what was chosen last, to check again against a new software list
   let softwareList = {file: null, read: Promise.resolve(null)};  // the list, read once
   let announceTimer = 0;
-  // The limits of the native commands that the page keeps to, as the worker gives them from
-  // the build: {putImageBytes, listBytes}; the same for every worker of the build.
-  let limits = null;
+  // The limits of the native commands that the page keeps to, as the first worker gives them
+  // from the build: {putImageBytes, listBytes}; the same for every worker of the build.
   let limitsKnown = null;
   const limitsGiven = new Promise((resolve) => {
     limitsKnown = resolve;
@@ -216,8 +215,7 @@
           refuseBuild(message.build);
           break;
         }
-        limits = message.limits;
-        limitsKnown(limits);
+        limitsKnown(message.limits);
         setProgram('ready');
         break;
       case 'startup_failure':
