@@ -231,7 +231,9 @@
         // The list is read while the worker works; the job lasts until it is read, so that
         // Stop and a newer choice drop this result.
         const finished = job;
-        showStep('listing', listInput.files[0]?.name ?? '');
+        if (listInput.files.length > 0) {
+          showStep('listing', listInput.files[0].name);
+        }
         finished.list.then((list) => {
           if (job === finished) {
             stopJob();
