@@ -11,12 +11,16 @@
     reading: 'Reading',
     reporting: 'Reading what the image holds:',
     cutting: 'Cutting PROG, OP and CAST from',
+    listing: 'Reading the software list',
   };
   // How long the program may take to start before the page gives up on it.
   const kStartLimitMs = 30000;
   const kServeHint = 'Serve the site over http instead: in its folder run ' +
                      '"python3 -m http.server --bind 127.0.0.1" and open http://127.0.0.1:8000/.';
   const kTitle = document.title;
+  // The build of the site this page belongs to (scripts/build-web writes its digest here, and
+  // in the worker): a worker of another build is not used.
+  const kBuild = '@SITE_DIGEST@';
 
   const input = document.getElementById('image-input');
   const listInput = document.getElementById('list-input');
@@ -30,6 +34,8 @@
   const errorBox = document.getElementById('error');
   const noteBox = document.getElementById('note');
   const reportBox = document.getElementById('report');
+  const updateBox = document.getElementById('update');
+  const reloadButton = document.getElementById('reload-button');
 
   let worker = null;
   // 'starting', 'ready' or 'failed', with the reason in words when failed; the body carries
@@ -43,6 +49,12 @@
   let lastFiles = null;  // what was chosen last, to check again against a new software list
   let softwareList = {file: null, read: Promise.resolve(null)};  // the list, read once
   let announceTimer = 0;
+  // The limits of the native commands that the page keeps to, as the first worker gives them
+  // from the build: {putImageBytes, listBytes}; the same for every worker of the build.
+  let limitsKnown = null;
+  const limitsGiven = new Promise((resolve) => {
+    limitsKnown = resolve;
+  });
   // The put-backs asked of the worker, by their number: where each one's outcome goes.
   const putRequests = new Map();
   let putRequestCount = 0;
@@ -99,18 +111,22 @@
       URL.revokeObjectURL(url);
     }
     downloadUrls = [];
+    putRequests.clear();
+    // The images that the report could put files back into go with it.
+    worker?.postMessage({type: 'drop'});
   }
 
   // The step on the screen, with the image's place among all and the running seconds; each
-  // image is announced once, as it is cut, not at each step.
-  function showStep(step, name, index = job.index, total = job.total) {
+  // image is announced once, when the worker knows it for an image of its own (`image`: not an
+  // archive), not at each step.
+  function showStep(step, name, index = job.index, total = job.total, image = false) {
     Object.assign(job, {step, name, index, total});
     const place = total > 1 ? ` (${index} of ${total})` : '';
     const text = `${kStepTexts[step]}${name ? ' ' + name : ''}${place} …`;
     if (statusText.textContent !== text) {
       statusText.textContent = text;
     }
-    if (step === 'cutting' && index > job.announced) {
+    if (image && index > job.announced) {
       job.announced = index;
       announce(`${index} of ${total}: ${name}`);
     }
@@ -153,6 +169,23 @@
     };
   }
 
+  // A page and a worker of different builds: the site was replaced while the page was open.
+  // The worker is not used, and the page asks to be reloaded.
+  function refuseBuild(build) {
+    worker.terminate();
+    worker = null;
+    setProgram('failed', 'This page and its program are of different builds (the site was ' +
+                             `updated while the page was open: ${kBuild} and ${build}). ` +
+                             'Reload the page.');
+    showUpdate();
+    failJob(program.reason);
+  }
+
+  // "A new version is ready": the service worker has kept a new build of the site.
+  function showUpdate() {
+    updateBox.hidden = false;
+  }
+
   // The job ends with `message`. A program that failed to start is tried afresh at the next
   // choice; one that failed while working is replaced now.
   function failJob(message) {
@@ -178,6 +211,11 @@
     }
     switch (message.type) {
       case 'ready':
+        if (message.build !== kBuild) {
+          refuseBuild(message.build);
+          break;
+        }
+        limitsKnown(message.limits);
         setProgram('ready');
         break;
       case 'startup_failure':
@@ -187,14 +225,18 @@
         failJob(program.reason);
         break;
       case 'progress':
-        showStep(message.step, message.name, message.index, message.total);
+        showStep(message.step, message.name, message.index, message.total, message.image);
         break;
       case 'result': {
+        // The list is read while the worker works; the job lasts until it is read, so that
+        // Stop and a newer choice drop this result.
         const finished = job;
-        stopJob();
-        // The list is read while the worker works; a newer choice drops this result.
+        if (listInput.files.length > 0) {
+          showStep('listing', listInput.files[0].name);
+        }
         finished.list.then((list) => {
-          if (job === null && finished.id === jobCount) {
+          if (job === finished) {
+            stopJob();
             showResult(finished.files, message, list);
           }
         });
@@ -209,23 +251,37 @@
     }
   }
 
-  // The name of the cut table's file that `name` is: "PROG", also as saved from one of several
-  // images ("IMAGE-PROG") or renamed by the browser beside another ("PROG (1)"); null for
-  // any other name.
-  function cutFileName(name) {
-    const match = /(?:^|-)(PROG|OP|CAST)(?: \(\d+\))?$/i.exec(name);
-    return match === null ? null : match[1].toUpperCase();
+  // The name of the cut table's file that `name` is, as d88put finds it in its folder: PROG,
+  // OP or CAST exactly, or as the page saved it from this image among several
+  // ("IMAGE-PROG", IMAGE the image's folder); null for any other name, another image's
+  // included.
+  function cutFileName(name, image) {
+    for (const cut of ['PROG', 'OP', 'CAST']) {
+      if (name === cut || name === `${image.folder}-${cut}`) {
+        return cut;
+      }
+    }
+    return null;
   }
 
   // Gives `files` to d88put in the worker, to be put back into `image`; the outcome goes
   // into `box`.
   function putBack(image, files, force, box) {
-    const named = files.map((file) => ({name: cutFileName(file.name), file}));
+    const named = files.map((file) => ({name: cutFileName(file.name, image), file}));
     const strange = named.filter((entry) => entry.name === null).map((entry) => entry.file.name);
-    const refuse = (refusal) => TasvekReport.renderPutOutcome(box, {refusal});
+    const refuse = (refusal) => {
+      TasvekReport.renderPutOutcome(box, {refusal});
+      announce(refusal);
+    };
+    if (image.putTooLarge) {
+      refuse(`Not put back: this image is larger than the ` +
+             `${image.putLimit.toLocaleString('en-US')} bytes that d88put reads.`);
+      return;
+    }
     if (strange.length > 0) {
       refuse(`Not put back: ${strange.join(', ')} ${strange.length === 1 ? 'is' : 'are'} none ` +
-             'of PROG, OP and CAST. Give each file under the name tasvek gave it.');
+             `of PROG, OP and CAST, nor ${image.folder}-PROG, -OP or -CAST. Give each file ` +
+             'under the name tasvek gave it, or the page saved it under for this image.');
       return;
     }
     for (const name of ['PROG', 'OP', 'CAST']) {
@@ -280,7 +336,7 @@
         if (image.zip !== null) {
           image.zipUrl = objectUrl(image.zip, 'application/zip');
         }
-        if (image.putId !== undefined) {
+        if (image.putId !== undefined || image.putTooLarge) {
           image.putBack = (chosen, force, box) => putBack(image, chosen, force, box);
         }
       }
@@ -289,21 +345,29 @@
     const outcome = TasvekReport.render(reportBox, sources, list, allUrl);
     reportBox.hidden = false;
     announce(`Report ready: ${outcome}`);
-    setTitle(`${choiceName(files)}: ${outcome}`);
+    // Each file under its name as the commands show it (sources are the files, in their order).
+    setTitle(`${choiceName(sources)}: ${outcome}`);
     reportBox.querySelector('h2')?.focus();
   }
 
-  // The software list chosen, read with the browser's XML parser; null when none is chosen.
+  // The software list chosen, read with the browser's XML parser; null when none is chosen. A
+  // list larger than d88info reads is refused at once, unread, in d88info's words.
   function chosenList() {
     const file = listInput.files[0] || null;
     if (file !== softwareList.file) {
-      softwareList = {file, read: file === null ? Promise.resolve(null)
-                                                : TasvekSoftwareList.read(file)};
+      const read = () => limitsGiven.then((known) => (
+          file.size > known.listBytes
+              ? {name: file.name, bySha1: new Map(),
+                 error: `it is larger than ${known.listBytes.toLocaleString('en-US')} bytes, ` +
+                        'more than any list holds'}
+              : TasvekSoftwareList.read(file)));
+      softwareList = {file, read: file === null ? Promise.resolve(null) : read()};
     }
     return softwareList.read;
   }
 
-  function examine(files) {
+  // `folders`: for each file, whether it is a folder (as a drop may give), which is not read.
+  function examine(files, folders = []) {
     if (job !== null) {
       // A new choice replaces the one still being worked on.
       stopJob();
@@ -327,7 +391,7 @@
     showStep('loading', '');
     statusBox.hidden = false;
     setTitle(`${choiceName(files)}: reading`);
-    worker.postMessage({jobId: job.id, files});
+    worker.postMessage({jobId: job.id, files, folders});
   }
 
   function stop() {
@@ -398,7 +462,9 @@
     event.preventDefault();
     document.body.classList.remove('dragging');
     const files = [...event.dataTransfer.files];
-    if (files.length === 0 || input.disabled) {
+    // Files dropped on a put-back are its own (it takes them), never a new choice.
+    if (files.length === 0 || input.disabled ||
+        (event.target instanceof Element && event.target.closest('.put-back') !== null)) {
       return;
     }
     if (event.target instanceof Element && event.target.closest('.list-choice') !== null) {
@@ -408,8 +474,45 @@
       listInput.dispatchEvent(new Event('change'));
       return;
     }
-    examine(files);
+    // A folder comes as a file of its own that cannot be read: said to be a folder.
+    const items = [...(event.dataTransfer.items || [])].filter((item) => item.kind === 'file');
+    const folders = files.map((file, i) => items[i]?.webkitGetAsEntry?.()?.isDirectory === true);
+    examine(files, folders);
   });
+
+  // The reload that "A new version is ready" offers: the new build waiting in the service
+  // worker takes over, then the page is loaded anew from it.
+  let waitingWorker = null;
+  reloadButton.addEventListener('click', () => {
+    if (waitingWorker === null) {
+      location.reload();
+      return;
+    }
+    navigator.serviceWorker.addEventListener('controllerchange', () => location.reload());
+    waitingWorker.postMessage('activate');
+  });
+
+  // A new build kept by the service worker while an older one runs this page: said once, with
+  // the reload it needs.
+  function watchForUpdates(registration) {
+    const found = (candidate) => {
+      if (candidate !== null && navigator.serviceWorker.controller !== null) {
+        waitingWorker = candidate;
+        if (updateBox.hidden) {
+          showUpdate();
+          announce('A new version is ready: reload');
+        }
+      }
+    };
+    found(registration.waiting);
+    const watch = (installing) => installing?.addEventListener('statechange', () => {
+      if (installing.state === 'installed') {
+        found(installing);
+      }
+    });
+    watch(registration.installing);
+    registration.addEventListener('updatefound', () => watch(registration.installing));
+  }
 
   // What the page cannot do without, said at once and with what to do; nothing is offered.
   function cannotWork() {
@@ -436,6 +539,6 @@
     startWorker();
     // Without a service worker (a private window, an old browser) the page works as before,
     // only not offline.
-    navigator.serviceWorker?.register('service-worker.js').catch(() => {});
+    navigator.serviceWorker?.register('service-worker.js').then(watchForUpdates, () => {});
   }
 })();

@@ -115,7 +115,8 @@ const TasvekReport = (() => {
 
   // ---- Putting changed files back ----------------------------------------------------------
 
-  // The file input that takes changed PROG, OP and CAST for the image, and the place where
+  // The file input that takes changed PROG, OP and CAST for the image, a drop target of its own
+  // for them (a file dropped there is never taken for a new image), and the place where
   // d88put's account and the changed copy are shown; `image.putBack(files, force, box)` does
   // the work.
   function renderPutBack(section, image) {
@@ -132,8 +133,10 @@ const TasvekReport = (() => {
     const forceLabel = element('label', 'put-force', ' also over sectors with a status or a ' +
                                                          'deleted-data mark (--force)');
     forceLabel.prepend(force);
-    const hint = element('p', 'hint', 'PROG, OP and/or CAST, named so: the page makes a copy ' +
-                                          `of the image with them put back, as d88put does.`);
+    const hint = element('p', 'hint', `PROG, OP and/or CAST, named so (or ${image.folder}-PROG ` +
+                                          'and so on, as the page saved them), chosen or dropped ' +
+                                          'here: the page makes a copy of the image with them ' +
+                                          'put back, as d88put does.');
     // Said once by the page's announcer when it comes.
     const outcome = element('div', 'put-outcome');
     input.addEventListener('change', () => {
@@ -146,6 +149,23 @@ const TasvekReport = (() => {
     const line = element('p', 'put-choice');
     line.append(label, ' ', input);
     box.append(line, forceLabel, hint, outcome);
+    box.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      box.classList.add('put-dragging');
+    });
+    box.addEventListener('dragleave', (event) => {
+      if (!box.contains(event.relatedTarget)) {
+        box.classList.remove('put-dragging');
+      }
+    });
+    box.addEventListener('drop', (event) => {
+      event.preventDefault();
+      box.classList.remove('put-dragging');
+      const files = [...event.dataTransfer.files];
+      if (files.length > 0) {
+        image.putBack(files, force.checked, outcome);
+      }
+    });
     section.append(box);
   }
 
@@ -417,6 +437,39 @@ const TasvekReport = (() => {
     return `${size}, ${plural(document.disk_count, 'disk', 'disks')}`;
   }
 
+  // The verdict on an image, from d88info's facts on it and what tasvek wrote: `kind` clean,
+  // flagged (every file whole, one read through flagged or unchecked sectors) or problems (a
+  // file passed over, broken off or not written, or a problem in the image's structure);
+  // `short` for the title and the announcement ("3 files, 1 flagged", "2 of 3 files,
+  // problems"), `line` to open the image's report.
+  function imageVerdict(document, cut) {
+    const written = cut.files.length;
+    const entries = document.cut;
+    const notWhole = entries.filter((entry) => entry.result !== 'whole');
+    const doubtful = entries.filter((entry) => entry.result === 'whole' && isDoubtful(entry));
+    const problems = document.problems.length;
+    const kind = problems > 0 || notWhole.length > 0 || document.cut_read === false ||
+                         cut.status !== 0
+                     ? 'problems'
+                     : doubtful.length > 0 ? 'flagged' : 'clean';
+    const files = written === entries.length ? plural(written, 'file', 'files')
+                                             : `${written} of ${entries.length} files`;
+    const short = files + (kind === 'problems' ? ', problems'
+                           : kind === 'flagged' ? `, ${doubtful.length} flagged` : '');
+    const asides = [
+      ...(document.cut_read === false ? ['the files cannot be read'] : []),
+      ...notWhole.map((entry) => `${entry.name} ${entry.result === 'passed_over' ? 'passed over'
+                                                                                : 'broken off'}`),
+      ...doubtful.map((entry) => `${entry.name} flagged`),
+    ];
+    const label = {clean: 'Clean', flagged: 'Flagged', problems: 'Problems'}[kind];
+    const line = `${label}: ${files}` +
+                 (asides.length > 0 ? `; ${asides.join(', ')}` : ', each whole, no sector flagged') +
+                 `; ${problems === 0 ? 'no structural problems'
+                                    : plural(problems, 'structural problem', 'structural problems')}.`;
+    return {kind, short, line};
+  }
+
   // The summary's words on an image's files: how many are offered, and those to look at.
   function cutSummary(document, files) {
     const doubts = document.cut.filter((entry) => entry.result !== 'whole' || isDoubtful(entry))
@@ -432,9 +485,9 @@ const TasvekReport = (() => {
   // returns how many files it offers, and adds its row to the summary.
   function renderImage(report, image, heading, list) {
     const article = renderArticle(report, heading);
-    const row = (outcome, files = 0) => {
-      report.rows.push({name: heading, id: article.id, outcome});
-      return files;
+    const row = (outcome, files = 0, verdict = {kind: 'other', short: null}) => {
+      report.rows.push({name: heading, id: article.id, outcome, kind: verdict.kind});
+      return {files, kind: verdict.kind, short: verdict.short};
     };
     const {report: run, cut} = image;
     const document = run.document;
@@ -460,7 +513,9 @@ const TasvekReport = (() => {
                                                  'whole. There is nothing to cut.'));
       return row('no disk that can be read');
     }
-    article.append(element('p', 'image-size', sizeLine(image, document)));
+    const verdict = imageVerdict(document, cut);
+    article.append(element('p', `image-verdict verdict-${verdict.kind}`, verdict.line),
+                   element('p', 'image-size', sizeLine(image, document)));
     const sha1 = typeof document.sha1 === 'string' ? document.sha1 : image.sha1;
     if (sha1) {
       const line = element('p', 'image-sha1', 'SHA-1 ');
@@ -480,7 +535,7 @@ const TasvekReport = (() => {
     for (const disk of document.disks) {
       renderDisk(article, disk);
     }
-    return row(cutSummary(document, cut.files.length), cut.files.length);
+    return row(cutSummary(document, cut.files.length), cut.files.length, verdict);
   }
 
   function failureSentence(source) {
@@ -489,6 +544,8 @@ const TasvekReport = (() => {
       case 'too_large':
         return `This file is too large for the page: ${exactBytes(source.size)}; the page reads ` +
                `up to ${failure.limit.toLocaleString('en-US')}. The command-line tasvek reads it.`;
+      case 'folder':
+        return 'This is a folder: choose the images inside it.';
       case 'unreadable':
         return `The file could not be read (${failure.message}). It may have been moved, ` +
                'changed or removed since it was chosen: choose it again.';
@@ -515,7 +572,7 @@ const TasvekReport = (() => {
               'nothing of it is offered.'));
       if (rows) {
         report.rows.push({name: `${source.name}: ${member.name}`, id: null,
-                          outcome: `damaged: ${member.reason}`});
+                          outcome: `damaged: ${member.reason}`, kind: 'problems'});
       }
     }
     const over = source.overLimitMembers;
@@ -530,19 +587,28 @@ const TasvekReport = (() => {
     }
   }
 
-  // One file as the user gave it; returns {images, files, other, damaged} for the outcome.
+  // One file as the user gave it; returns {images, files, other, damaged, flagged, problems}
+  // for the outcome, with the verdict of the one image it is, if it is one.
   function renderSource(report, source, list) {
+    const none = {images: 0, files: 0, other: 0, damaged: 0, flagged: 0, problems: 0};
     if (source.failure !== null && source.images.length === 0) {
       const article = renderArticle(report, source.name);
       article.append(element('p', 'not-read', failureSentence(source)));
-      report.rows.push({name: source.name, id: article.id, outcome: 'not read'});
+      report.rows.push({name: source.name, id: article.id, outcome: 'not read', kind: 'other'});
       renderUnreported(report, source, article, false);
-      return {images: 0, files: 0, other: 1, damaged: source.damagedMembers.length};
+      return {...none, other: 1, damaged: source.damagedMembers.length};
     }
+    const counted = (counts, {files, kind}) => {
+      counts.files += files;
+      counts.flagged += kind === 'flagged' ? 1 : 0;
+      counts.problems += kind === 'problems' ? 1 : 0;
+      return counts;
+    };
     if (source.container === null) {
       const [image] = source.images;
-      const files = renderImage(report, image, source.name, list);
-      return {images: isD88(image) ? 1 : 0, files, other: isD88(image) ? 0 : 1, damaged: 0};
+      const shown = renderImage(report, image, source.name, list);
+      return counted({...none, images: isD88(image) ? 1 : 0, other: isD88(image) ? 0 : 1,
+                      short: shown.short}, shown);
     }
     const images = source.images.filter(isD88);
     const others = source.images.filter((image) => !isD88(image)).map((image) => image.name);
@@ -561,8 +627,9 @@ const TasvekReport = (() => {
       const outcome = damaged === 0 ? 'no D88 image'
                       : damaged === 1 ? `damaged: ${source.damagedMembers[0].reason}`
                                       : `${damaged} damaged members`;
-      report.rows.push({name: source.name, id: article.id, outcome});
-      return {images: 0, files: 0, other: damaged > 0 ? 0 : 1, damaged};
+      report.rows.push({name: source.name, id: article.id, outcome,
+                        kind: damaged > 0 ? 'problems' : 'other'});
+      return {...none, other: damaged > 0 ? 0 : 1, damaged};
     }
     const count = plural(images.length, 'D88 image', 'D88 images');
     report.container.append(
@@ -571,11 +638,13 @@ const TasvekReport = (() => {
     if (source.failure !== null) {
       report.container.append(element('p', 'not-read', failureSentence(source)));
     }
-    let files = 0;
+    const counts = {...none, images: images.length, damaged};
     for (const image of images) {
-      files += renderImage(report, image, `${source.name}: ${image.name}`, list);
+      const shown = renderImage(report, image, `${source.name}: ${image.name}`, list);
+      counts.short = shown.short;
+      counted(counts, shown);
     }
-    return {images: images.length, files, other: 0, damaged};
+    return counts;
   }
 
   // The table of the images at the top, each row linked to its report; and Save all's one ZIP
@@ -608,7 +677,8 @@ const TasvekReport = (() => {
         link.href = `#${row.id}`;
         name.append(link);
       }
-      line.append(name, element('td', '', row.outcome));
+      // Coloured as the cards are, the words saying the same.
+      line.append(name, element('td', `outcome outcome-${row.kind}`, row.outcome));
       table.append(line);
     }
     section.append(table);
@@ -626,12 +696,14 @@ const TasvekReport = (() => {
       image.downloadPrefix = withFiles.length > 1 ? `${image.folder}-` : '';
     }
     const report = {container, rows: []};
-    const total = {images: 0, files: 0, other: 0, damaged: 0};
+    const total = {images: 0, files: 0, other: 0, damaged: 0, flagged: 0, problems: 0};
+    let short = null;
     for (const source of sources) {
       const counts = renderSource(report, source, list);
       for (const key of Object.keys(total)) {
         total[key] += counts[key];
       }
+      short = counts.short ?? short;
     }
     if (report.rows.length > 1) {
       renderSummary(report, allUrl, sources);
@@ -645,9 +717,14 @@ const TasvekReport = (() => {
       return only ? only.textContent : filesText;
     }
     if (total.images === 1 && total.other === 0) {
-      return filesText + damagedText;
+      return (short ?? filesText) + damagedText;
     }
-    return `${plural(total.images, 'D88 image', 'D88 images')}, ${filesText}${damagedText}` +
+    // Over several images, how many of them are flagged or have problems: never an all-clear
+    // for a choice that holds one of them.
+    const verdicts = (total.problems > 0 ? `, ${total.problems} with problems` : '') +
+                     (total.flagged > 0 ? `, ${total.flagged} flagged` : '');
+    return `${plural(total.images, 'D88 image', 'D88 images')}, ${filesText}${verdicts}` +
+           damagedText +
            (total.other > 0 ? `, ${plural(total.other, 'other file', 'other files')}` : '');
   }
 

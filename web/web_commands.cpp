@@ -7,13 +7,17 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "d88/d88_reader.h"
 #include "dumps/archive_members.h"
+#include "dumps/known_dumps.h"
 #include "extract/tasvek_command.h"
 #include "info/d88info_command.h"
 #include "put/d88put_command.h"
+#include "put/input_files.h"
+#include "report/escaped_text.h"
 
 namespace {
 
@@ -23,6 +27,8 @@ D88Reader putReader;
 // The files given for the next WebPut, and the copy of the last.
 std::vector<NamedBytes> putFiles;
 std::vector<unsigned char> putCopy;
+// The last name escaped by WebEscapedName, alive until the next call.
+std::string escapedName;
 
 // The commands leave their output in the stream buffers when they return; the worker reads it
 // at once. Closing the image lets the worker delete or free it.
@@ -79,5 +85,18 @@ EMSCRIPTEN_KEEPALIVE void WebDropPut() {
 EMSCRIPTEN_KEEPALIVE double WebMemberLimit() { return static_cast<double>(kMaxMemberSize); }
 EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() { return static_cast<double>(kMaxArchiveBytes); }
 EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kMaxArchiveMembers; }
+// The largest image d88put reads, and the largest software list or DAT d88info reads: the
+// page holds no image for put-back above the one and reads no list above the other.
+EMSCRIPTEN_KEEPALIVE double WebPutImageLimit() { return static_cast<double>(kMaxImageSize); }
+EMSCRIPTEN_KEEPALIVE double WebListLimit() { return static_cast<double>(kMaxListSize); }
+
+// The `size` bytes of a name at `name` (a file's or an archive member's, up to a zero byte if
+// it holds one) as the commands show it: every byte that is not printable ASCII as \xNN.
+EMSCRIPTEN_KEEPALIVE const char* WebEscapedName(const unsigned char* name, std::size_t size) {
+  const std::string text =
+      size == 0 ? std::string() : std::string(reinterpret_cast<const char*>(name), size);
+  escapedName = EscapedText(text.c_str());
+  return escapedName.c_str();
+}
 
 }  // extern "C"

@@ -13,6 +13,9 @@
 // so nothing of an earlier image is left in the module.
 'use strict';
 
+// The build of the site this worker belongs to (scripts/build-web writes its digest here, and in
+// the page): the page starts no worker of another build.
+const kBuild = '@SITE_DIGEST@';
 // The name that d88info's report gives the image (a file of that name once held it).
 const kImageName = '/image.d88';
 const kCutDirectory = '/cut';
@@ -48,8 +51,9 @@ let standardOutput = new ByteSink();
 let standardError = new ByteSink();
 // Both, in the order written, as a terminal shows them.
 let standardLog = new ByteSink();
-// The images of the last job that files were cut from, by the id the page puts files back
-// into: the bytes of each as it was read.
+// The images of the report on the page that files were cut from, by the id the page puts
+// files back into: the bytes of each as it was read, none above what d88put reads. Dropped
+// when the report goes.
 let keptImages = new Map();
 let putCount = 0;
 
@@ -96,6 +100,27 @@ function archiveLimits(module) {
     archiveBytes: module.ccall('WebArchiveByteBudget', 'number'),
     archiveMembers: module.ccall('WebArchiveMemberBudget', 'number'),
   };
+}
+
+// The limits of d88put on its image and of d88info on a software list, from their build: the
+// page keeps to them before it holds or reads anything.
+function pageLimits(module) {
+  return {
+    putImageBytes: module.ccall('WebPutImageLimit', 'number'),
+    listBytes: module.ccall('WebListLimit', 'number'),
+  };
+}
+
+// A name as the commands show it, escaped by their own code: `bytes` as stored, or the UTF-8
+// of `name`.
+function escapedName(module, name, bytes = new TextEncoder().encode(name)) {
+  const placed = placeImage(module, bytes);
+  try {
+    return module.ccall('WebEscapedName', 'string', ['number', 'number'],
+                        [placed.address, placed.size]);
+  } finally {
+    freeImage(module, placed);
+  }
 }
 
 // Runs one exported command on the image; returns its status and what it printed.
@@ -147,10 +172,12 @@ function cutFiles(module, image) {
 }
 
 // The job's progress: the step, the name worked on, and which image of how many (as far as
-// they are known: an archive counts as one until it is opened).
-function progress(job, step, name) {
+// they are known: an archive counts as one until it is opened, and members past its budget
+// are not counted); `image` once the file or member is known to be an image of its own, not
+// an archive.
+function progress(job, step, name, image = false) {
   self.postMessage({type: 'progress', jobId: job.id, step, name, index: job.index,
-                    total: job.total});
+                    total: job.total, image});
 }
 
 // d88info's JSON report on the image placed in the module's memory: its status, what it said on
@@ -194,11 +221,23 @@ async function withPlacedImage(module, bytes, use) {
 }
 
 // The files tasvek cuts from the bytes, placed in the module's memory as `image`, whose report
-// `report` is, with Save all's ZIP of them.
+// `report` is, with Save all's ZIP of them; `name`: {raw, shown}, the name as given and as the
+// commands show it.
 async function examineImage(module, job, name, bytes, image, report) {
-  const sha1 = await sha1Of(bytes);
-  progress(job, 'cutting', name);
-  const cut = cutFiles(module, image);
+  // The browser's SHA-1 where d88info's build gives none, of a D88 image only: nothing else is
+  // checked against a software list.
+  const document = report.document;
+  const sha1 = document !== null && document.format === 'd88' && typeof document.sha1 !== 'string'
+                   ? await sha1Of(bytes)
+                   : null;
+  // Only a D88 image is cut: of any other file tasvek writes nothing.
+  let cut = {status: 0, errors: '', files: []};
+  if (document !== null && document.format === 'd88') {
+    progress(job, 'cutting', name.shown, true);
+    cut = cutFiles(module, image);
+  } else {
+    progress(job, 'reporting', name.shown, true);
+  }
   let zip = null;
   if (cut.files.length > 0) {
     zip = self.fflate.zipSync(Object.fromEntries(cut.files.map((file) => [file.name,
@@ -207,12 +246,18 @@ async function examineImage(module, job, name, bytes, image, report) {
   }
   const files = cut.files.map((file) => ({name: file.name,
                                           bytes: ownBuffer(file.bytes, job.transfers)}));
+  // An image larger than d88put reads is not held: put-back refuses it as d88put would.
   let putId;
+  let putTooLarge = false;
   if (files.length > 0) {
-    putId = ++putCount;
-    keptImages.set(putId, bytes);
+    putTooLarge = bytes.length > job.putImageBytes;
+    if (!putTooLarge) {
+      putId = ++putCount;
+      keptImages.set(putId, bytes);
+    }
   }
-  return {name, size: bytes.length, sha1, report, putId,
+  return {name: name.shown, rawName: name.raw, size: bytes.length, sha1, report,
+          putId, putTooLarge, putLimit: job.putImageBytes,
           cut: {status: cut.status, errors: cut.errors, files}, zip: zip && zip.buffer};
 }
 
@@ -284,18 +329,26 @@ function withinBudget(listing, limits, size) {
 }
 
 // Walks the members of the ZIP archive `bytes` in its order: `walk.counted(n)` once they are
-// listed, `walk.next()` for each, then `walk.take(name, bytes)` for each sound one;
+// listed, `walk.next()` for each looked at, `walk.escaped(name, raw)` for the name as the
+// commands show it, then `walk.take(name, bytes, shown)` for each sound one;
 // directories are left out, members past the limits and damaged ones go to `listing`. Throws
 // when the archive itself cannot be read.
 async function walkZip(bytes, limits, listing, walk) {
   const reader = new self.zip.ZipReader(new self.zip.Uint8ArrayReader(bytes));
   const entries = (await reader.getEntries()).filter((entry) => !entry.directory);
-  walk.counted(entries.length);
+  // Members past the budget of members are named, not looked at, nor counted in the progress.
+  walk.counted(Math.min(entries.length, limits.archiveMembers));
   for (const entry of entries) {
-    walk.next();
+    const name = walk.escaped(entry.filename, entry.rawFilename);
     const declared = entry.uncompressedSize;
+    if (listing.looked >= limits.archiveMembers) {
+      ++listing.looked;
+      listing.overLimit.push(name);
+      continue;
+    }
+    walk.next();
     if (!withinBudget(listing, limits, declared) || declared > limits.memberBytes) {
-      listing.overLimit.push(entry.filename);
+      listing.overLimit.push(name);
       continue;
     }
     // At most the declared size is taken: a member that unpacks to more is damaged.
@@ -304,16 +357,16 @@ async function walkZip(bytes, limits, listing, walk) {
       await entry.getData(sink.writable(), {checkSignature: true});
     } catch (error) {
       listing.unpacked += Math.min(sink.length, declared);
-      listing.damaged.push({name: entry.filename,
+      listing.damaged.push({name,
                             reason: sink.overflowed ? overflowText(declared) : damageText(error)});
       continue;
     }
     listing.unpacked += sink.length;
     if (sink.length !== declared) {
-      listing.damaged.push({name: entry.filename, reason: damageText('uncompressed size')});
+      listing.damaged.push({name, reason: damageText('uncompressed size')});
       continue;
     }
-    await walk.take(entry.filename, sink.bytes());
+    await walk.take(entry.filename, sink.bytes(), name);
   }
   await reader.close();
 }
@@ -321,7 +374,8 @@ async function walkZip(bytes, limits, listing, walk) {
 // The one file of a gzip file, named as the gzip file less its ".gz", unpacked by the
 // browser, which checks its trailer; over the member limit it is named, not unpacked further.
 async function walkGzip(fileName, bytes, limits, listing, walk) {
-  const name = /\.gz$/i.test(fileName) && fileName.length > 3 ? fileName.slice(0, -3) : fileName;
+  const rawName = /\.gz$/i.test(fileName) && fileName.length > 3 ? fileName.slice(0, -3) : fileName;
+  const name = walk.escaped(rawName);
   const limit = Math.min(limits.memberBytes, limits.archiveBytes);
   const sink = new MemberSink(limit);
   walk.counted(1);
@@ -342,7 +396,7 @@ async function walkGzip(fileName, bytes, limits, listing, walk) {
     return;
   }
   listing.unpacked += sink.length;
-  await walk.take(name, sink.bytes());
+  await walk.take(rawName, sink.bytes(), name);
 }
 
 // The archives that the page opens, by d88info's name for them.
@@ -361,14 +415,19 @@ function archiveWalk(document) {
 // ---- The files as given ---------------------------------------------------------------------
 
 // One file as the user gave it: refused when too large or unreadable, else its images.
-async function examineSource(module, job, file) {
-  const source = {name: file.name, size: file.size, container: null, images: [],
-                  overLimitMembers: [], damagedMembers: [], limits: null, failure: null};
+async function examineSource(module, job, file, folder) {
+  const source = {name: escapedName(module, file.name), size: file.size, container: null,
+                  images: [], overLimitMembers: [], damagedMembers: [], limits: null,
+                  failure: null};
+  if (folder) {
+    source.failure = {kind: 'folder'};
+    return source;
+  }
   if (file.size > kReadLimit) {
     source.failure = {kind: 'too_large', limit: kReadLimit};
     return source;
   }
-  progress(job, 'reading', file.name);
+  progress(job, 'reading', source.name);
   let bytes;
   try {
     bytes = new Uint8Array(await file.arrayBuffer());
@@ -378,13 +437,14 @@ async function examineSource(module, job, file) {
                          : {kind: 'too_large', limit: kReadLimit};
     return source;
   }
-  progress(job, 'reporting', file.name);
+  progress(job, 'reporting', source.name);
   // An image is examined while its bytes are in the module's memory; an archive's are freed
   // before its members are placed there one by one.
   const document = await withPlacedImage(module, bytes, async (image) => {
     const report = reportOn(module, image);
     if (archiveWalk(report.document) === undefined) {
-      source.images.push(await examineImage(module, job, file.name, bytes, image, report));
+      source.images.push(await examineImage(module, job, {raw: file.name, shown: source.name},
+                                            bytes, image, report));
       return null;
     }
     return report.document;
@@ -407,11 +467,12 @@ async function examineSource(module, job, file) {
         job.index += first ? 0 : 1;
         first = false;
       },
-      take: async (name, data) => {
-        progress(job, 'reporting', name);
+      escaped: (name, raw) => escapedName(module, name, raw),
+      take: async (name, data, shown) => {
+        progress(job, 'reporting', shown);
         source.images.push(await withPlacedImage(
-            module, data,
-            async (image) => examineImage(module, job, name, data, image, reportOn(module, image))));
+            module, data, async (image) => examineImage(module, job, {raw: name, shown}, data,
+                                                        image, reportOn(module, image))));
       },
     });
   } catch (error) {
@@ -427,7 +488,7 @@ async function examineSource(module, job, file) {
 function folderNames(images) {
   const used = new Set();
   return images.map((image) => {
-    const last = image.name.slice(image.name.lastIndexOf('/') + 1);
+    const last = image.rawName.slice(image.rawName.lastIndexOf('/') + 1);
     const dot = last.lastIndexOf('.');
     const base = (dot > 0 ? last.slice(0, dot) : last) || 'image';
     let name = base;
@@ -462,14 +523,15 @@ function zipOfAll(sources, job) {
   return all.buffer;
 }
 
-async function examine(jobId, files) {
+async function examine(jobId, files, folders) {
   const module = await modulePromise;
   keptImages = new Map();
   const sources = [];
-  const job = {id: jobId, index: 0, total: files.length, transfers: []};
-  for (const file of files) {
+  const job = {id: jobId, index: 0, total: files.length, transfers: [], module,
+               putImageBytes: pageLimits(module).putImageBytes};
+  for (const [i, file] of files.entries()) {
     ++job.index;
-    sources.push(await examineSource(module, job, file));
+    sources.push(await examineSource(module, job, file, folders?.[i] === true));
   }
   // The ZIP is made before the buffers go to the page.
   const all = zipOfAll(sources, job);
@@ -483,6 +545,9 @@ async function examine(jobId, files) {
 // what it printed, and the copy's bytes when it made one.
 async function putBack(module, {putId, folder, files, force}) {
   const image = keptImages.get(putId);
+  if (image === undefined) {
+    throw new Error('the image is no longer held: choose it again');
+  }
   const imageName = `${folder}.d88`;
   const outputName = `${folder}-put.d88`;
   const given = [];
@@ -519,6 +584,11 @@ async function putBack(module, {putId, folder, files, force}) {
 
 self.onmessage = (event) => {
   const message = event.data;
+  if (message.type === 'drop') {
+    // The report is gone: so are the images it could put files back into.
+    keptImages = new Map();
+    return;
+  }
   if (message.type === 'put') {
     modulePromise.then((module) => putBack(module, message))
         .then((run) => self.postMessage({type: 'put_result', putRequest: message.putRequest, ...run},
@@ -527,13 +597,13 @@ self.onmessage = (event) => {
                                             failure: String(error && error.message || error)}));
     return;
   }
-  const {jobId, files} = message;
-  examine(jobId, files).catch((error) => {
+  const {jobId, files, folders} = message;
+  examine(jobId, files, folders).catch((error) => {
     self.postMessage({type: 'failure', jobId, message: String(error && error.message || error)});
   });
 };
 
 modulePromise.then(
-    () => self.postMessage({type: 'ready'}),
+    (module) => self.postMessage({type: 'ready', build: kBuild, limits: pageLimits(module)}),
     (error) => self.postMessage(
         {type: 'startup_failure', message: String(error && error.message || error)}));

@@ -3,9 +3,10 @@
 // after it changed, ZIP and gzip files, files that are not D88 images, the report's text and
 // colours, the notes of real images, known dumps of a software list, the files offered for
 // download (one by one and in Save all's ZIP) against the files the native tasvek writes, what
-// the accessibility tree says, a hostile image, a page that cannot work, and requests and
-// errors of the page. ZIP fixtures are made and Save all's ZIP is read by the system's zip and
-// unzip, gzip fixtures by Node's zlib.
+// the accessibility tree says (and axe-core), a hostile image, a page that cannot work, the
+// verdicts in the title and the announcement, put-back's names and drop target, the images
+// held, a new build of the site, and requests and errors of the page. ZIP fixtures are made
+// and Save all's ZIP is read by the system's zip and unzip, gzip fixtures by Node's zlib.
 //
 // Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/site); TASVEK_NATIVE_DIR,
 // a native build tree with tasvek and sample.d88 (build); TASVEK_SCREENSHOT_DIR, where the
@@ -283,11 +284,12 @@ const kContentTypes = {
   '.webmanifest': 'application/manifest+json',
 };
 
-function startServer() {
+// A server of the site in the folder that `root()` names at each request.
+function startServer(root = () => siteDir) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
     const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
-    const file = path.join(siteDir, name);
+    const file = path.join(root(), name);
     if (name.includes('/') || !fs.existsSync(file)) {
       response.writeHead(404).end();
       return;
@@ -514,6 +516,19 @@ async function cardColour(name) {
       .evaluate((card) => getComputedStyle(card).borderLeftColor);
 }
 
+// axe-core (npm, web/tests/package.json), run in the page as a script of the test's, past the
+// page's policy: the rules that the page breaks in its present state, each with its elements.
+const axeSource = fs.readFileSync(
+    path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_modules/axe-core/axe.min.js'),
+    'utf8');
+async function axeViolations(target = page) {
+  await target.evaluate(axeSource);
+  const {violations} = await target.evaluate(() => self.axe.run(document,
+                                                                 {resultTypes: ['violations']}));
+  return violations.map((rule) => `${rule.id}: ` +
+                                  rule.nodes.map((node) => node.target.join(' ')).join(', '));
+}
+
 async function screenshot(name) {
   await page.screenshot({path: path.join(screenshotDir, name), fullPage: true});
 }
@@ -612,7 +627,7 @@ describe('the page', () => {
     assert.equal(shown.disks[0].facts.name, '"A\\x01\\x82\\xA0\\x22K SAMPLE"');
     assert.deepEqual(expandedTrackLines(shown.disks[0].tracks), nativeTrackLines(native));
     assert.ok(shown.disks[0].tracks.length < 10, 'alike tracks share a line');
-    assert.equal(await announced(), 'Report ready: 2 files');
+    assert.equal(await announced(), 'Report ready: 2 of 3 files, problems');
     const {names, files, all} = await downloads();
     assert.deepEqual(names, ['PROG', 'CAST']);
     assertSameFiles(files, nativeCut(image));
@@ -720,7 +735,7 @@ describe('the page', () => {
     assert.deepEqual(shown.headings, ['pair.zip: sample.d88', 'pair.zip: damaged.d88']);
     assert.equal(await page.locator('.archive-note').innerText(),
                  'pair.zip is a ZIP archive with 2 D88 images; not D88: readme.txt.');
-    assert.equal(await announced(), 'Report ready: 2 D88 images, 5 files');
+    assert.equal(await announced(), 'Report ready: 2 D88 images, 5 files, 1 with problems');
     await screenshot('web-several-1280.png');
     const articles = page.locator('.image-report');
     for (const [index, image] of [sample, damaged].entries()) {
@@ -863,8 +878,86 @@ describe('the page', () => {
     await choose(writeImage('sample.d88', sampleImage));
     await page.getByLabel('Put changed files back').setInputFiles(stray);
     assert.equal(await page.locator('.put-outcome').innerText(),
-                 'Not put back: notes.txt is none of PROG, OP and CAST. Give each file under the ' +
-                     'name tasvek gave it.');
+                 'Not put back: notes.txt is none of PROG, OP and CAST, nor sample-PROG, -OP or ' +
+                     '-CAST. Give each file under the name tasvek gave it, or the page saved it ' +
+                     'under for this image.');
+  });
+
+  test('takes changed files dropped on put-back, by the names d88put takes, for this image only',
+       async () => {
+    const cut = nativeCut(writeImage('sample.d88', sampleImage));
+    const prog = Buffer.from(cut.get('PROG'));
+    prog.fill(0x55, 100, 400);
+    const native = nativePut('sample', sampleImage, {PROG: prog}, false);
+    assert.equal(native.status, 0);
+    const refusal = (name) => `Not put back: ${name} is none of PROG, OP and CAST, nor ` +
+                              'sample-PROG, -OP or -CAST. Give each file under the name tasvek ' +
+                              'gave it, or the page saved it under for this image.';
+    const cases = [
+      {name: 'PROG', taken: true},
+      {name: 'sample-PROG', taken: true},
+      {name: 'other-PROG', taken: false},
+      {name: 'x-prog', taken: false},
+      {name: 'prog', taken: false},
+      {name: 'PROG (1)', taken: false},
+    ];
+    await choose(writeImage('sample.d88', sampleImage));
+    for (const {name, taken} of cases) {
+      await drop([{name, bytes: prog}], '.put-back');
+      const box = page.locator('.put-outcome');
+      await page.waitForFunction(() => !/^Putting|^$/.test(
+          document.querySelector('.put-outcome').textContent));
+      // The report stays: a file dropped on put-back is never a new image.
+      assert.equal((await shownReport()).heading, 'sample.d88', name);
+      if (taken) {
+        assert.equal(await box.locator('.put-log').textContent(), native.log, name);
+        const download = await clickedDownload(box.locator('a[download]'));
+        assert.ok(fs.readFileSync(await download.path()).equals(native.copy), name);
+      } else {
+        assert.equal(await box.innerText(), refusal(name), name);
+        assert.equal(await announced(), refusal(name), name);
+      }
+    }
+    assert.deepEqual(await axeViolations(), []);
+    await screenshot('web-put-refused-1280.png');
+    await page.setViewportSize({width: 360, height: 800});
+    await screenshot('web-put-refused-360.png');
+    await page.setViewportSize({width: 1280, height: 800});
+    // Another image's name is refused: flagged.d88 takes flagged-PROG, not sample-PROG.
+    await choose(writeImage('flagged.d88', flaggedImage()));
+    await drop([{name: 'sample-PROG', bytes: prog}], '.put-back');
+    assert.match(await page.locator('.put-outcome').innerText(),
+                 /^Not put back: sample-PROG is none of PROG, OP and CAST, nor flagged-PROG/);
+  });
+
+  test('holds only the images of the report shown, none above d88put\'s limit', async () => {
+    const worker = () => page.workers().find((each) => each.url().endsWith('/worker.js'));
+    const held = () => worker().evaluate(() => [...keptImages.values()].map((bytes) => bytes.length));
+    const images = ['one', 'two', 'three'].map((name, i) => writeImage(
+        `${name}.d88`, Buffer.concat([sampleImage, Buffer.alloc(i * 256, 0x1A)])));
+    for (const [i, image] of images.entries()) {
+      await choose(image);
+      assert.deepEqual(await held(), [348848 + i * 256]);
+    }
+    // The report gone, so is the image.
+    await choose(writeImage('notes.txt', Buffer.from('not a disk image\n')));
+    assert.deepEqual(await held(), []);
+    // Above 268,435,456 bytes, d88put reads no image: nor is it held.
+    const large = path.join(workDir, 'large.d88');
+    fs.writeFileSync(large, sampleImage);
+    fs.truncateSync(large, 268435456 + 1);
+    const native = nativePut('large', fs.readFileSync(large),
+                           {PROG: nativeCut(writeImage('sample.d88', sampleImage)).get('PROG')},
+                           false);
+    assert.notEqual(native.status, 0);
+    assert.equal(native.copy, null);
+    await choose(large);
+    assert.deepEqual(await held(), []);
+    assert.equal((await shownReport()).cards, 3);
+    await page.getByLabel('Put changed files back').setInputFiles(native.paths);
+    assert.equal(await page.locator('.put-outcome').innerText(),
+                 'Not put back: this image is larger than the 268,435,456 bytes that d88put reads.');
+    fs.rmSync(large);
   });
 
   test('reads the same file afresh when it is chosen again after it changed', async () => {
@@ -1005,6 +1098,27 @@ describe('the page', () => {
     await workDone();
   });
 
+  test('refuses a software list larger than d88info reads, unread, in d88info\'s words',
+       async () => {
+    const list = path.join(workDir, 'huge.xml');
+    fs.writeFileSync(list, '<softwarelist>');
+    fs.truncateSync(list, 268435456 + 1);
+    const image = writeImage('sample.d88', sampleImage);
+    const native = spawnSync(path.join(nativeDir, 'info', 'd88info'), ['--softlist', list, image],
+                             {encoding: 'latin1'});
+    assert.notEqual(native.status, 0);
+    assert.match(native.stderr, /larger than 268435456 bytes, more than any list holds/);
+    await choose(image);
+    await page.setInputFiles('#list-input', list);
+    await workDone();
+    assert.equal(await page.locator('.image-note').innerText(),
+                 'The software list huge.xml could not be used: it is larger than 268,435,456 ' +
+                     'bytes, more than any list holds.');
+    await page.setInputFiles('#list-input', []);
+    await workDone();
+    fs.rmSync(list);
+  });
+
   test('names the image and its outcome in the title', async () => {
     const sample = writeImage('sample.d88', sampleImage);
     const cases = [
@@ -1012,12 +1126,133 @@ describe('the page', () => {
       [writeImage('notes.txt', Buffer.from('not a disk image\n')),
        'notes.txt: This is a text file, not a D88 image. – tasvek'],
       [[sample, writeImage('damaged.d88', damagedImage())],
-       'sample.d88 and 1 more: 2 D88 images, 5 files – tasvek'],
+       'sample.d88 and 1 more: 2 D88 images, 5 files, 1 with problems – tasvek'],
     ];
     for (const [files, title] of cases) {
       await choose(files);
       assert.equal(await page.title(), title);
     }
+  });
+
+  test('carries the native verdict in the title, the announcement and each report\'s first line',
+       async () => {
+    const cases = [
+      {name: 'clean.d88', bytes: sampleImage, kind: 'clean', title: 'clean.d88: 3 files',
+       line: 'Clean: 3 files, each whole, no sector flagged; no structural problems.'},
+      {name: 'flagged.d88', bytes: flaggedImage(), kind: 'flagged',
+       title: 'flagged.d88: 3 files, 1 flagged',
+       line: 'Flagged: 3 files; PROG flagged; no structural problems.'},
+      {name: 'damaged.d88', bytes: damagedImage(), kind: 'problems',
+       title: 'damaged.d88: 2 of 3 files, problems',
+       line: 'Problems: 2 of 3 files; OP passed over, CAST broken off, PROG flagged; 1 ' +
+             'structural problem.'},
+    ];
+    const files = [];
+    for (const {name, bytes, kind, title, line} of cases) {
+      const file = writeImage(name, bytes);
+      files.push(file);
+      await choose(file);
+      assert.equal(await page.title(), `${title} – tasvek`);
+      assert.equal(await announced(), `Report ready: ${title.slice(name.length + 2)}`);
+      const first = page.locator('.image-report > :nth-child(2)');
+      assert.equal(await first.innerText(), line, name);
+      assert.equal(await first.getAttribute('class'), `image-verdict verdict-${kind}`, name);
+      // The native d88info's own count: problems where it finds a structural problem or a
+      // file passed over or broken off, none on the clean and the flagged image.
+      const summary = JSON.parse(execFileSync(path.join(nativeDir, 'info', 'd88info'),
+                                              ['--json', '--summary', file], {encoding: 'utf8'})
+                                     .trim().split('\n').pop()).summary;
+      assert.equal(summary.with_problems + summary.with_incomplete_cut > 0, kind === 'problems',
+                   name);
+    }
+    // Together: the summary's outcomes in the cards' colours, and the title counts both kinds.
+    await choose(files);
+    assert.equal(await page.title(),
+                 'clean.d88 and 2 more: 3 D88 images, 8 files, 1 with problems, 1 flagged – tasvek');
+    const outcomes = await page.locator('.summary-table td.outcome').evaluateAll(
+        (cells) => cells.map((cell) => ({text: cell.textContent, kind: cell.className,
+                                         colour: getComputedStyle(cell).borderLeftColor})));
+    assert.deepEqual(outcomes.map(({text, kind}) => [text, kind]), [
+      ['3 files', 'outcome outcome-clean'],
+      ['3 files; not whole or flagged: PROG', 'outcome outcome-flagged'],
+      ['2 files; not whole or flagged: PROG, OP, CAST; 1 structural problem',
+       'outcome outcome-problems'],
+    ]);
+    const card = (article, name) => page.locator(`#${article} .cut-entry`, {
+      has: page.locator('.cut-name', {hasText: name}),
+    }).evaluate((entry) => getComputedStyle(entry).borderLeftColor);
+    assert.deepEqual(outcomes.map(({colour}) => colour),
+                     [await card('image-1', 'PROG'), await card('image-2', 'PROG'),
+                      await card('image-3', 'OP')]);
+    assert.deepEqual(await axeViolations(), []);
+    await screenshot('web-verdicts-1280.png');
+    await page.setViewportSize({width: 360, height: 800});
+    await screenshot('web-verdicts-360.png');
+    await page.setViewportSize({width: 1280, height: 800});
+  });
+
+  test('shows member names escaped as the native d88info does, and counts only members looked at',
+       async () => {
+    const dir = fs.mkdtempSync(path.join(workDir, 'names-'));
+    const flipped = path.join(dir, 'a\u202Egnp.d88');
+    fs.writeFileSync(flipped, sampleImage);
+    const archive = zipOf('flipped.zip', [flipped]);
+    const native = nativeReport(archive).split('\n').filter((line) => line.startsWith('image: '));
+    assert.deepEqual(native, [`image: ${archive}: a\\xE2\\x80\\xAEgnp.d88`]);
+    await choose(archive);
+    assert.deepEqual((await shownReport()).headings, ['flipped.zip: a\\xE2\\x80\\xAEgnp.d88']);
+    assert.match(await page.title(), /^flipped\.zip: 3 files/);
+
+    // 10,002 text members, one byte each: the last two past the budget of 10,000 members.
+    const members = [];
+    for (let i = 1; i <= 10002; ++i) {
+      members.push(path.join(dir, `f${String(i).padStart(5, '0')}.txt`));
+      fs.writeFileSync(members[i - 1], 'x');
+    }
+    const many = path.join(workDir, 'many.zip');
+    fs.rmSync(many, {force: true});
+    execFileSync('zip', ['-q', '-j', '-X', many, '-@'], {input: members.join('\n')});
+    const nativeMany = spawnSync(path.join(nativeDir, 'info', 'd88info'), [many],
+                                 {encoding: 'latin1', maxBuffer: 1 << 26});
+    assert.ok(nativeMany.stdout.split('\n').includes(
+                  `${many}: not looked at past 10000 members or 268435456 bytes unpacked`),
+              nativeMany.stdout.slice(-500));
+    await page.evaluate(() => {
+      window.steps = new Set();
+      new MutationObserver(() => {
+        window.steps.add(document.getElementById('status-text').textContent);
+      }).observe(document.getElementById('status-text'), {childList: true, characterData: true,
+                                                          subtree: true});
+    });
+    await choose(many);
+    const steps = await page.evaluate(() => [...window.steps]);
+    const totals = new Set(steps.map((step) => /of (\d+)\)/.exec(step)?.[1]).filter(Boolean));
+    assert.deepEqual([...totals], ['10000']);
+    assert.ok(steps.some((step) => step.includes('(10000 of 10000)')), steps.slice(-3).join('\n'));
+    assert.deepEqual(steps.filter((step) => step.startsWith('Cutting')), []);
+    assert.match(await page.locator('.over-limit').innerText(),
+                 /members an archive: f10001\.txt, f10002\.txt\.$/);
+    fs.rmSync(dir, {recursive: true});
+  });
+
+  test('says that a dropped folder is a folder, not a file too large', async () => {
+    await page.evaluate(() => {
+      const event = new Event('drop', {bubbles: true, cancelable: true});
+      Object.defineProperty(event, 'dataTransfer', {value: {
+        files: [new File([], 'images')],
+        items: [{kind: 'file', webkitGetAsEntry: () => ({isDirectory: true, name: 'images'})}],
+      }});
+      document.body.dispatchEvent(event);
+    });
+    await workDone();
+    assert.equal((await shownReport()).sentence, 'This is a folder: choose the images inside it.');
+    assert.deepEqual(await axeViolations(), []);
+    await screenshot('web-folder-1280.png');
+    await page.setViewportSize({width: 360, height: 800});
+    await screenshot('web-folder-360.png');
+    await page.setViewportSize({width: 1280, height: 800});
+    assert.equal(await page.title(),
+                 'images: This is a folder: choose the images inside it. – tasvek');
   });
 
   test('reads the sample image that the site carries', async () => {
@@ -1242,6 +1477,89 @@ describe('the page with no network', () => {
     } finally {
       page = mainPage;
       await offlineContext.close();
+    }
+  });
+});
+
+// The site as another build of it: the same files under another build's digest.
+function otherBuild(name) {
+  const dir = path.join(workDir, name);
+  fs.cpSync(siteDir, dir, {recursive: true});
+  const digest = /const kCacheName = 'tasvek-([0-9a-f]+)'/.exec(
+      fs.readFileSync(path.join(dir, 'service-worker.js'), 'utf8'))[1];
+  const other = crypto.createHash('sha256').update(name).digest('hex').slice(0, 16);
+  for (const file of ['service-worker.js', 'page.js', 'worker.js']) {
+    const text = fs.readFileSync(path.join(dir, file), 'utf8');
+    assert.ok(text.includes(digest), file);
+    fs.writeFileSync(path.join(dir, file), text.replaceAll(digest, other));
+  }
+  return {dir, digest: other};
+}
+
+describe('the page when a new build comes', () => {
+  test('says a new version is ready, keeps its own build until reloaded, then runs the new one',
+       async () => {
+    let root = siteDir;
+    const ownServer = await startServer(() => root);
+    const siteOrigin = `http://127.0.0.1:${ownServer.address().port}`;
+    const updateContext = await browser.newContext();
+    const mainPage = page;
+    page = await updateContext.newPage();
+    try {
+      await page.goto(siteOrigin + '/');
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      assert.equal(await page.locator('#update').isHidden(), true);
+      const next = otherBuild('site-next');
+      root = next.dir;
+      // The first visit after the new build is the old build, kept; it says the new is ready.
+      await page.reload();
+      await page.locator('#update').waitFor();
+      assert.equal(await page.locator('#update').innerText(), 'A new version is ready: reload');
+      assert.equal(await announced(), 'A new version is ready: reload');
+      assert.deepEqual(await axeViolations(), []);
+      await screenshot('web-update-1280.png');
+      await page.setViewportSize({width: 360, height: 800});
+      await screenshot('web-update-360.png');
+      await page.setViewportSize({width: 1280, height: 800});
+      // Meanwhile it works, a worker after Stop included, with the program of its own build.
+      const image = writeImage('sample.d88', sampleImage);
+      await page.setInputFiles('#image-input', writeImage('hostile.d88', hostileImage()));
+      await page.keyboard.press('Escape');
+      await choose(image);
+      assert.equal(await errorText(), '');
+      assert.equal((await shownReport()).cards, 3);
+      await Promise.all([page.waitForNavigation(),
+                         page.getByRole('button', {name: 'reload'}).click()]);
+      assert.deepEqual(await page.evaluate(() => caches.keys()), [`tasvek-${next.digest}`]);
+      assert.equal(await page.locator('#update').isHidden(), true);
+      await choose(image);
+      assert.equal((await shownReport()).cards, 3);
+    } finally {
+      page = mainPage;
+      await updateContext.close();
+      ownServer.close();
+    }
+  });
+
+  test('starts no worker of another build: it says so, and asks for a reload', async () => {
+    const other = otherBuild('site-other');
+    const mixedContext = await browser.newContext({serviceWorkers: 'block'});
+    await mixedContext.route('**/worker.js', (route) => route.fulfill({
+      status: 200, contentType: 'text/javascript',
+      body: fs.readFileSync(path.join(other.dir, 'worker.js')),
+    }));
+    const mixed = await mixedContext.newPage();
+    try {
+      await mixed.goto(origin + '/');
+      await mixed.waitForFunction(() => document.body.dataset.program === 'failed');
+      assert.equal(await mixed.locator('#update').isHidden(), false);
+      await mixed.setInputFiles('#image-input', writeImage('sample.d88', sampleImage));
+      await mixed.locator('#error').waitFor();
+      assert.match(await mixed.locator('#error').innerText(),
+                   /^This page and its program are of different builds .* Reload the page\.$/);
+      assert.equal(await mixed.locator('.cut-entry').count(), 0);
+    } finally {
+      await mixedContext.close();
     }
   });
 });
