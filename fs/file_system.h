@@ -90,6 +90,8 @@ enum class FsMisfit {
   kFatCopiesDisagree,
   kDirectory,
   kSystemTrackMissing,
+  kReservedUnitsUnmarked,  // the units the file system itself holds are not marked reserved
+  kFatEntryInvalid,        // a FAT entry is neither a unit of the disk, an end code nor free
 };
 
 struct FsFault {

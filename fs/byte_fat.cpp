@@ -1,0 +1,116 @@
+#include "fs/byte_fat.h"
+
+#include <cstddef>
+
+void ClusterSector(const ClusterGeometry& geometry, std::int64_t cluster, int index, int& track,
+                   int& r) {
+  const std::int64_t logical = cluster * geometry.sectorsPerCluster + index;
+  track = static_cast<int>(logical / geometry.sectorsPerTrack);
+  r = static_cast<int>(logical % geometry.sectorsPerTrack) + 1;
+}
+
+std::int64_t WalkChain(const std::vector<ClusterEntry>& fat, const ClusterGeometry& geometry,
+                       int first, int fileIndex, FsFile& file, std::vector<FsFault>& faults) {
+  std::vector<bool> seen(fat.size(), false);
+  std::int64_t sectors = 0;
+  std::int64_t cluster = first;
+  FsFault fault;
+  fault.file = fileIndex;
+  // Each step marks a cluster seen, so the walk takes at most fat.size() steps.
+  for (;;) {
+    if (cluster < 0 || cluster >= static_cast<std::int64_t>(fat.size())) {
+      fault.kind = FsFaultKind::kChainOutOfRange;
+      fault.unit = cluster;
+      break;
+    }
+    const std::size_t at = static_cast<std::size_t>(cluster);
+    if (seen[at]) {
+      fault.kind = FsFaultKind::kChainLoop;
+      fault.unit = cluster;
+      break;
+    }
+    const ClusterEntry& entry = fat[at];
+    if (entry.use == ClusterUse::kFree || entry.use == ClusterUse::kReserved) {
+      fault.kind = FsFaultKind::kChainOnFreeUnit;
+      fault.unit = cluster;
+      break;
+    }
+    if (entry.use == ClusterUse::kInvalid) {
+      // The entry names no cluster of the disk and no end.
+      file.units.push_back(cluster);
+      fault.kind = FsFaultKind::kChainOutOfRange;
+      fault.unit = entry.value;
+      break;
+    }
+    seen[at] = true;
+    file.units.push_back(cluster);
+    if (entry.use == ClusterUse::kLast) {
+      return sectors + entry.value;
+    }
+    sectors += geometry.sectorsPerCluster;
+    cluster = entry.value;
+  }
+  file.chainBroken = true;
+  faults.push_back(fault);
+  return sectors;
+}
+
+void ChainPieces(const DiskSectors& disk, const ClusterGeometry& geometry, std::int64_t bytes,
+                 int fileIndex, FsFile& file, std::vector<FsFault>& faults) {
+  const int sectorSize = 128 << geometry.n;
+  std::int64_t left = bytes;
+  for (const std::int64_t cluster : file.units) {
+    for (int i = 0; i < geometry.sectorsPerCluster && left > 0; ++i) {
+      FsPiece piece;
+      ClusterSector(geometry, cluster, i, piece.track, piece.r);
+      piece.n = geometry.n;
+      piece.length = left < sectorSize ? static_cast<int>(left) : sectorSize;
+      if (FindSector(disk, piece.track, piece.r, piece.n) == nullptr) {
+        FsFault fault;
+        fault.kind = FsFaultKind::kSectorMissing;
+        fault.file = fileIndex;
+        fault.unit = piece.r;
+        fault.copy = piece.track;
+        faults.push_back(fault);
+        file.chainBroken = true;
+        return;
+      }
+      file.pieces.push_back(piece);
+      left -= piece.length;
+    }
+  }
+}
+
+void CheckClusterOwners(const std::vector<ClusterEntry>& fat, const std::vector<bool>& system,
+                        FsVolume& volume) {
+  std::vector<int> owner(fat.size(), -1);
+  for (std::size_t f = 0; f < volume.files.size(); ++f) {
+    for (const std::int64_t unit : volume.files[f].units) {
+      if (unit < 0 || unit >= static_cast<std::int64_t>(fat.size())) {
+        continue;
+      }
+      int& held = owner[static_cast<std::size_t>(unit)];
+      if (held >= 0 && held != static_cast<int>(f)) {
+        FsFault fault;
+        fault.kind = FsFaultKind::kCrossLink;
+        fault.file = held;
+        fault.otherFile = static_cast<int>(f);
+        fault.unit = unit;
+        volume.faults.push_back(fault);
+      } else {
+        held = static_cast<int>(f);
+      }
+    }
+  }
+  for (std::size_t c = 0; c < fat.size(); ++c) {
+    const bool inUse = fat[c].use == ClusterUse::kNext || fat[c].use == ClusterUse::kLast ||
+                       fat[c].use == ClusterUse::kInvalid;
+    const bool isSystem = c < system.size() && system[c];
+    if (inUse && owner[c] < 0 && !isSystem) {
+      FsFault fault;
+      fault.kind = FsFaultKind::kLostUnit;
+      fault.unit = static_cast<std::int64_t>(c);
+      volume.faults.push_back(fault);
+    }
+  }
+}
