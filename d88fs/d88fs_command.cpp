@@ -84,10 +84,7 @@ bool FoldsCase(FsKind kind) {
 
 // Whether file `index` or a directory above it matches `pattern`.
 bool Selected(const FsVolume& volume, int index, const std::string& pattern) {
-  const int count = static_cast<int>(volume.files.size());
-  int steps = 0;
-  for (int at = index; at >= 0 && at < count && steps < count;
-       at = volume.files[static_cast<std::size_t>(at)].parent, ++steps) {
+  for (const int at : FsAncestry(volume, index)) {
     if (MatchesPattern(pattern, FsPathOf(volume, at).utf8, FoldsCase(volume.kind))) {
       return true;
     }

@@ -62,8 +62,7 @@ std::string LocalName(const std::string& stored, FsNameSet set) {
 std::vector<std::string> LocalPath(const FsVolume& volume, int index) {
   std::vector<std::string> path;
   const int count = static_cast<int>(volume.files.size());
-  for (int at = index; at >= 0 && at < count && static_cast<int>(path.size()) < count;
-       at = volume.files[static_cast<std::size_t>(at)].parent) {
+  for (const int at : FsAncestry(volume, index)) {
     path.insert(path.begin(),
                 LocalName(volume.files[static_cast<std::size_t>(at)].name, volume.nameSet));
   }

@@ -89,13 +89,21 @@ FsNameText DecodeFsName(const std::string& bytes, FsNameSet set) {
   return name;
 }
 
-FsNameText FsPathOf(const FsVolume& volume, int index) {
+std::vector<int> FsAncestry(const FsVolume& volume, int index) {
   const int count = static_cast<int>(volume.files.size());
+  std::vector<bool> met(volume.files.size(), false);
   std::vector<int> chain;
-  for (int at = index; at >= 0 && at < count && static_cast<int>(chain.size()) < count;
+  for (int at = index; at >= 0 && at < count && !met[static_cast<std::size_t>(at)];
        at = volume.files[static_cast<std::size_t>(at)].parent) {
+    met[static_cast<std::size_t>(at)] = true;
     chain.push_back(at);
   }
+  return chain;
+}
+
+FsNameText FsPathOf(const FsVolume& volume, int index) {
+  const int count = static_cast<int>(volume.files.size());
+  const std::vector<int> chain = FsAncestry(volume, index);
   FsNameText path;
   if (index >= 0 && index < count) {
     const int user = volume.files[static_cast<std::size_t>(index)].user;

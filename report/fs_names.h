@@ -5,6 +5,7 @@
 #define REPORT_FS_NAMES_H_
 
 #include <string>
+#include <vector>
 
 #include "fs/file_system.h"
 
@@ -27,6 +28,10 @@ FsNameText DecodeFsName(const std::string& bytes, FsNameSet set);
 // The path of file `index` of `volume`: its directories' names and its own, joined by '/'.
 // A parent index out of range, or a chain of parents that comes back, ends the walk there.
 FsNameText FsPathOf(const FsVolume& volume, int index);
+
+// File `index` and the directories above it, from it up to the root: a parent index out of
+// range, or one met before, ends the walk there.
+std::vector<int> FsAncestry(const FsVolume& volume, int index);
 
 // The bytes of `bytes` as upper-case hex digits, two a byte, appended to `text`.
 void AppendHexBytes(std::string& text, const std::string& bytes);

@@ -1,0 +1,474 @@
+// d88fs run as a process in a fresh directory: its exit status, the exact bytes of its
+// standard output and error, and every file it leaves behind, on N88-BASIC 2D disks built
+// here byte by byte (system track at track index 37: directory in sectors 1-12, FAT copies
+// in 14-16; cluster c on track c / 2, sectors 1-8 when even, 9-16 when odd).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "d88fs/fs_options.h"
+#include "fuzz/json_check.h"
+#include "tests/image_builder.h"
+#include "tests/process_runner.h"
+#include "tests/temp_dir.h"
+#include "tests/text_stream.h"
+
+namespace tasvek_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kImage[] = "disk.d88";
+
+struct Entry {
+  std::string name;  // 6 bytes, space padded
+  std::string ext;   // 3 bytes
+  int attribute;
+  std::vector<int> chain;
+  int lastSectors;  // 1..8: the last cluster's FAT code is 0xC0 + this
+};
+
+// Sector `s` (0..7) of cluster `c` of file `name`: its name, the cluster and the sector,
+// then '.' to the end of the 256 bytes.
+std::string SectorOf(const std::string& name, int c, int s) {
+  std::string text = name + " c" + std::to_string(c) + " s" + std::to_string(s) + "\n";
+  text.resize(256, '.');
+  return text;
+}
+
+// The bytes of a whole file as Disk::Add writes them.
+std::string Contents(const Entry& e) {
+  std::string out;
+  for (std::size_t i = 0; i < e.chain.size(); ++i) {
+    const int sectors = i + 1 == e.chain.size() ? e.lastSectors : 8;
+    for (int s = 0; s < sectors; ++s) {
+      out += SectorOf(e.name, e.chain[i], s);
+    }
+  }
+  return out;
+}
+
+struct Disk {
+  Bytes raw = Bytes(80 * 16 * 256, 0xE5);
+  int entries = 0;
+
+  Disk() {
+    std::fill(Sector(37, 1), Sector(37, 1) + 16 * 256, 0xFF);
+    SetFat(74, 0xFE);
+    SetFat(75, 0xFE);
+  }
+  unsigned char* Sector(int track, int r) {
+    return raw.data() +
+           (static_cast<std::size_t>(track) * 16 + static_cast<std::size_t>(r - 1)) * 256;
+  }
+  void SetFat(int cluster, int code) {
+    for (int r = 14; r <= 16; ++r) {
+      Sector(37, r)[cluster] = static_cast<unsigned char>(code);
+    }
+  }
+  // The entry; its chain in the FAT and its sectors' bytes unless `fatOnly`.
+  void Add(const Entry& e, bool fatOnly = false) {
+    unsigned char* entry = Sector(37, 1 + entries / 16) + (entries % 16) * 16;
+    ++entries;
+    const std::string padded = (e.name + "      ").substr(0, 6) + (e.ext + "   ").substr(0, 3);
+    std::copy(padded.begin(), padded.end(), entry);
+    std::fill(entry + 9, entry + 16, 0);
+    entry[9] = static_cast<unsigned char>(e.attribute);
+    entry[10] = static_cast<unsigned char>(e.chain.front());
+    for (std::size_t i = 0; i < e.chain.size(); ++i) {
+      const int c = e.chain[i];
+      if (!fatOnly) {
+        SetFat(c, i + 1 == e.chain.size() ? 0xC0 + e.lastSectors : e.chain[i + 1]);
+      }
+      for (int s = 0; s < 8; ++s) {
+        const std::string text = SectorOf(e.name, c, s);
+        std::copy(text.begin(), text.end(), Sector(c / 2, (c % 2) * 8 + 1 + s));
+      }
+    }
+  }
+  Bytes Image() const {
+    RawGeometry g;
+    g.cylinders = 40;
+    g.sectorsPerTrack = 16;
+    g.n = 1;
+    g.mediaType = 0x00;
+    return BuildDisk(DiskOfRawImage(raw, g));
+  }
+};
+
+const Entry kBasic{"GAME", "", 0x80, {10, 11}, 3};
+const Entry kText{"README", "TXT", 0x00, {20}, 1};
+const Entry kKana{"\xB6\xC5", "DAT", 0x01, {30, 5, 151}, 8};
+
+Bytes ThreeFiles() {
+  Disk d;
+  d.Add(kBasic);
+  d.Add(kText);
+  d.Add(kKana);
+  return d.Image();
+}
+
+Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// Every file under `dir`, by its path from there, with its bytes ("/" after a folder's).
+std::map<std::string, std::string> Tree(const fs::path& dir) {
+  std::map<std::string, std::string> tree;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+    const std::string name = fs::relative(e.path(), dir).generic_string();
+    if (e.is_symlink()) {
+      tree[name] = "-> link";
+    } else if (e.is_directory()) {
+      tree[name + "/"] = "";
+    } else {
+      const Bytes bytes = ReadFile(e.path());
+      tree[name] = std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return tree;
+}
+
+ProcessResult D88fs(const TempDir& dir, const std::vector<std::string>& args) {
+  return RunProcess(D88FS_PATH, args, dir.Path());
+}
+
+TEST(D88fsLsTest, TextLists) {
+  TempDir dir;
+  WriteFile(dir.Path() / kImage, ThreeFiles());
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    const char* out;
+    const char* err;
+  };
+  const std::string basic = "basic        2,816  -                 GAME\n";
+  const std::string text = "ascii          256  -                 README.TXT\n";
+  const std::string kana = "binary       6,144  -                 \xEF\xBD\xB6\xEF\xBE\x85.DAT\n";
+  const std::vector<Row> rows = {
+      {{"ls", kImage}, 0, nullptr, ""},
+      {{"ls", kImage, "*.txt"}, 0, nullptr, ""},
+      {{"ls", kImage, "[a-h]*", "*.DAT"}, 0, nullptr, ""},
+      {{"ls", kImage, "?.DAT"}, 1, "", "d88fs: no file matches \"?.DAT\"\n"},
+      {{"ls", kImage, "??.DAT", "NONE*"}, 1, nullptr, "d88fs: no file matches \"NONE*\"\n"},
+      {{"ls", "--disk", "0", "--fs", "n88", kImage, "GAME"}, 0, nullptr, ""},
+  };
+  const std::vector<std::string> outs = {basic + text + kana, text, basic + kana, "", kana, basic};
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    SCOPED_TRACE(row.args.back());
+    const ProcessResult r = D88fs(dir, row.args);
+    EXPECT_EQ(r.exitStatus, row.status);
+    EXPECT_EQ(r.out, PlainText(outs[i]));
+    EXPECT_EQ(r.err, PlainText(row.err));
+  }
+}
+
+TEST(D88fsLsTest, JsonLines) {
+  TempDir dir;
+  Disk d;
+  d.Add(kText);
+  WriteFile(dir.Path() / kImage, d.Image());
+  const ProcessResult r = D88fs(dir, {"ls", "--json", kImage});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            PlainText("{\"image\":\"disk.d88\",\"image_hex\":null,\"disk\":0,\"file_system\":{"
+                      "\"kind\":\"n88\",\"reason\":\"system_track\",\"unit\":\"cluster\","
+                      "\"sector_size\":256,\"sectors_per_track\":16,\"tracks\":80,"
+                      "\"fat_copies\":3,\"cluster_size\":2048,\"total_clusters\":158,"
+                      "\"free_clusters\":157,\"free_bytes\":321536,\"directory_entries\":192,"
+                      "\"files\":1,\"label\":null,\"label_hex\":null,\"layout\":null},"
+                      "\"files\":[{\"path\":\"README.TXT\",\"path_hex\":null,"
+                      "\"name\":\"README.TXT\",\"size\":256,\"type\":\"ascii\",\"attributes\":0,"
+                      "\"user\":null,\"date\":null,\"load_address\":null,\"exec_address\":null,"
+                      "\"clusters\":1,\"chain_broken\":false}]}\n"));
+  const std::string line = r.out.substr(0, r.out.find('\n'));
+  EXPECT_TRUE(IsJsonDocument(line));
+}
+
+TEST(D88fsLsTest, NoFileSystemIsAMessage) {
+  TempDir dir;
+  WriteFile(dir.Path() / kImage, BuildDisk(CutTracksOnly('A')));
+  const ProcessResult text = D88fs(dir, {"ls", kImage});
+  EXPECT_EQ(text.exitStatus, 1);
+  EXPECT_EQ(text.out, "");
+  EXPECT_EQ(text.err, PlainText("d88fs: disk 0 of \"disk.d88\": file system: none recognised\n"));
+  const ProcessResult json = D88fs(dir, {"ls", "--json", kImage});
+  EXPECT_EQ(json.exitStatus, 1);
+  EXPECT_NE(json.out.find("\"file_system\":{\"kind\":null,\"reason\":\"not_recognised\""),
+            std::string::npos);
+  EXPECT_NE(json.out.find("\"files\":[]}"), std::string::npos);
+  const ProcessResult check = D88fs(dir, {"check", kImage});
+  EXPECT_EQ(check.exitStatus, 1);
+  EXPECT_EQ(check.out, "");
+  EXPECT_EQ(check.err, text.err);
+}
+
+TEST(D88fsGetTest, WritesEachFileWholeUnderDir) {
+  TempDir dir;
+  WriteFile(dir.Path() / kImage, ThreeFiles());
+  fs::create_directory(dir.Path() / "out");
+  const ProcessResult r = D88fs(dir, {"get", "-C", "out", kImage});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const std::map<std::string, std::string> expected = {
+      {"GAME", Contents(kBasic)},
+      {"README.TXT", Contents(kText)},
+      {"\xEF\xBD\xB6\xEF\xBE\x85.DAT", Contents(kKana)}};
+  EXPECT_EQ(Tree(dir.Path() / "out"), expected);
+  // A pattern takes only what it matches; a file there is left as it is without --force.
+  fs::create_directory(dir.Path() / "two");
+  WriteFile(dir.Path() / "two" / "GAME", AsBytes("mine"));
+  const ProcessResult again = D88fs(dir, {"get", "-C", "two", kImage, "GAME", "readme.*"});
+  EXPECT_EQ(again.exitStatus, 1);
+  EXPECT_EQ(again.err, PlainText("d88fs: \"two/GAME\" exists; it is left as it is (--force "
+                                 "replaces it)\n"));
+  EXPECT_EQ(Tree(dir.Path() / "two"), (std::map<std::string, std::string>{
+                                          {"GAME", "mine"}, {"README.TXT", Contents(kText)}}));
+  const ProcessResult forced = D88fs(dir, {"get", "--force", "-C", "two", kImage, "GAME"});
+  EXPECT_EQ(forced.exitStatus, 0);
+  EXPECT_EQ(forced.err, "");
+  EXPECT_EQ(Tree(dir.Path() / "two")["GAME"], Contents(kBasic));
+  EXPECT_EQ(Tree(dir.Path() / "two").size(), 2u);
+}
+
+TEST(D88fsGetTest, NoStoredNameLeavesDir) {
+  TempDir dir;
+  Disk d;
+  const std::vector<Entry> entries = {
+      {"..", "", 0x00, {10}, 1},      {"../X", "", 0x00, {11}, 1},
+      {"/ETC", "", 0x00, {12}, 1},    {std::string("A\0B", 3), "", 0x00, {13}, 1},
+      {"\x1B[2J", "", 0x00, {14}, 1}, {"C:\\X", "", 0x00, {15}, 1}};
+  for (const Entry& e : entries) {
+    d.Add(e);
+  }
+  WriteFile(dir.Path() / kImage, d.Image());
+  fs::create_directories(dir.Path() / "a" / "out");
+  // Such names are no N88-BASIC disk's own: only --fs reads them.
+  const ProcessResult r = D88fs(dir, {"get", "--fs", "n88", "-C", "a/out", kImage});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  const std::map<std::string, std::string> expected = {{"out/", ""},
+                                                       {"out/%2E%2E", Contents(entries[0])},
+                                                       {"out/..%2FX", Contents(entries[1])},
+                                                       {"out/%2FETC", Contents(entries[2])},
+                                                       {"out/A%00B", Contents(entries[3])},
+                                                       {"out/%1B[2J", Contents(entries[4])},
+                                                       {"out/C%3A%5CX", Contents(entries[5])}};
+  EXPECT_EQ(Tree(dir.Path() / "a"), expected);
+  EXPECT_EQ(FilesIn(dir.Path()).size(), 2u);  // the image and a/
+}
+
+TEST(D88fsGetTest, NeverOverTheImageNorThroughALink) {
+  TempDir dir;
+  Disk d;
+  d.Add(kText);
+  const Bytes image = d.Image();
+  // The image's own name is one of its files; a hard link to it is another name of it.
+  WriteFile(dir.Path() / "README.TXT", image);
+  for (const bool force : {false, true}) {
+    SCOPED_TRACE(force);
+    std::vector<std::string> args = {"get", "README.TXT"};
+    if (force) {
+      args.insert(args.begin() + 1, "--force");
+    }
+    const ProcessResult r = D88fs(dir, args);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, PlainText("d88fs: \"./README.TXT\" is the image itself; the image is never "
+                               "written\n"));
+    EXPECT_EQ(ReadFile(dir.Path() / "README.TXT"), image);
+  }
+  fs::create_directory(dir.Path() / "out");
+  std::error_code error;
+  fs::create_hard_link(dir.Path() / "README.TXT", dir.Path() / "out" / "README.TXT", error);
+  if (!error) {
+    const ProcessResult r = D88fs(dir, {"get", "--force", "-C", "out", "README.TXT"});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, PlainText("d88fs: \"out/README.TXT\" is the image itself; the image is "
+                               "never written\n"));
+    EXPECT_EQ(ReadFile(dir.Path() / "README.TXT"), image);
+  }
+#if !defined(_WIN32)
+  // A link where a file or a folder is to be written is never followed, --force or not.
+  Disk sub;
+  sub.Add(kText);
+  WriteFile(dir.Path() / kImage, sub.Image());
+  fs::create_directory(dir.Path() / "elsewhere");
+  fs::create_directory(dir.Path() / "l");
+  fs::create_symlink("../elsewhere/README.TXT", dir.Path() / "l" / "README.TXT");
+  const ProcessResult r = D88fs(dir, {"get", "--force", "-C", "l", kImage});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err,
+            "d88fs: \"l/README.TXT\" exists and is not a regular file; it is left as it "
+            "is\n");
+  EXPECT_TRUE(fs::is_empty(dir.Path() / "elsewhere"));
+#endif
+}
+
+TEST(D88fsGetTest, BrokenChainOnlyWithForce) {
+  TempDir dir;
+  Disk d;
+  d.Add(kText);
+  // The file's FAT entries are left free: its chain ends at once.
+  d.Add({"BROKEN", "", 0x01, {40}, 8}, true);
+  WriteFile(dir.Path() / kImage, d.Image());
+  fs::create_directory(dir.Path() / "out");
+  const ProcessResult r = D88fs(dir, {"get", "--fs", "n88", "-C", "out", kImage});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err, PlainText("d88fs: \"BROKEN\": its chain is broken, 0 of 0 bytes read; not "
+                             "written (--force writes what reads)\n"));
+  EXPECT_EQ(Tree(dir.Path() / "out"),
+            (std::map<std::string, std::string>{{"README.TXT", Contents(kText)}}));
+  const ProcessResult forced = D88fs(dir, {"get", "--fs", "n88", "--force", "-C", "out", kImage});
+  EXPECT_EQ(forced.exitStatus, 1);
+  EXPECT_EQ(forced.err, PlainText("d88fs: \"BROKEN\": its chain is broken; written with the 0 "
+                                  "of 0 bytes that read\n"));
+  EXPECT_EQ(Tree(dir.Path() / "out").count("BROKEN"), 1u);
+  EXPECT_EQ(Tree(dir.Path() / "out").size(), 2u);
+}
+
+TEST(D88fsCheckTest, CleanAndFaulty) {
+  TempDir dir;
+  WriteFile(dir.Path() / "clean.d88", ThreeFiles());
+  Disk cross;
+  cross.Add(kText);
+  cross.Add({"OTHER", "", 0x01, {20}, 1});  // the same cluster as README.TXT
+  WriteFile(dir.Path() / "cross.d88", cross.Image());
+  const ProcessResult clean = D88fs(dir, {"check", "clean.d88"});
+  EXPECT_EQ(clean.exitStatus, 0);
+  EXPECT_EQ(clean.err, "");
+  EXPECT_EQ(clean.out, PlainText("file system: n88 (system track: 256-byte sectors, 16 a track, 3 "
+                                 "FAT copies), 3 files, 311,296 bytes free\nno faults\n"));
+  const ProcessResult faulty = D88fs(dir, {"check", "--fs", "n88", "cross.d88"});
+  EXPECT_EQ(faulty.exitStatus, 1);
+  EXPECT_EQ(faulty.err, "");
+  EXPECT_NE(faulty.out.find(PlainText("fault: README.TXT and OTHER share cluster 20\n")),
+            std::string::npos)
+      << faulty.out;
+  const ProcessResult json = D88fs(dir, {"check", "--json", "--fs", "n88", "cross.d88"});
+  EXPECT_EQ(json.exitStatus, 1);
+  EXPECT_TRUE(IsJsonDocument(json.out.substr(0, json.out.find('\n'))));
+  EXPECT_NE(json.out.find("{\"kind\":\"cross_link\",\"misfit\":null,\"file\":\"README.TXT\","
+                          "\"other_file\":\"OTHER\",\"unit\":20,"),
+            std::string::npos)
+      << json.out;
+}
+
+TEST(D88fsCommandLineTest, UsageFailures) {
+  TempDir dir;
+  WriteFile(dir.Path() / kImage, ThreeFiles());
+  WriteFile(dir.Path() / "notes.txt", AsBytes("just some words\n"));
+  const Bytes gzip = {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0, 0x03, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  WriteFile(dir.Path() / "disk.d88.gz", gzip);
+  struct Row {
+    std::vector<std::string> args;
+    const char* err;
+  };
+  const std::vector<Row> rows = {
+      {{}, "name a command: ls, get or check (d88fs --help shows them)"},
+      {{"list", kImage}, "unknown command \"list\" (d88fs --help shows them)"},
+      {{"ls", "--all", kImage}, "unknown option \"--all\" (d88fs --help shows them)"},
+      {{"ls", "-C", "x", kImage}, "ls takes no option -C"},
+      {{"check", "--force", kImage}, "check takes no option --force"},
+      {{"get", "--json", kImage}, "get takes no option --json"},
+      {{"ls", kImage, "--disk"}, "--disk needs N"},
+      {{"ls", "--disk", "-1", kImage}, "--disk takes a disk number from 0, not \"-1\""},
+      {{"ls", "--disk", "1x", kImage}, "--disk takes a disk number from 0, not \"1x\""},
+      {{"ls", "--fs", "fat16", kImage}, "--fs takes n88, fat12, hu, fbasic or cpm, not \"fat16\""},
+      {{"ls"}, "ls needs an IMAGE"},
+      {{"get", "-C", "."}, "get needs an IMAGE"},
+      {{"check", kImage, "*"}, "check takes one IMAGE and no PATTERN"},
+      {{"put", kImage, "out.d88", "FILE"}, "put is not built yet"},
+      {{"rm", kImage, "out.d88", "*"}, "rm is not built yet"},
+      {{"new", "n88", "out.d88"}, "new is not built yet"},
+      {{"ls", "--disk", "3", kImage}, "\"disk.d88\" has no disk 3 (it holds 1 disk)"},
+      {{"ls", "missing.d88"}, "cannot open missing.d88: No such file or directory"},
+      {{"ls", "notes.txt"}, "\"notes.txt\" is not a D88 image (a text file)"},
+      {{"ls", "disk.d88.gz"},
+       "\"disk.d88.gz\" is gzip-compressed data; d88fs reads the image itself: unpack it first"},
+      {{"get", "-C", "nowhere", kImage},
+       "cannot use the folder \"nowhere\": No such file or directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.err);
+    const ProcessResult r = D88fs(dir, row.args);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, PlainText(std::string("d88fs: ") + row.err + "\n"));
+  }
+  EXPECT_EQ(FilesIn(dir.Path()).size(), 3u);
+  const ProcessResult version = D88fs(dir, {"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out, PlainText(std::string("d88fs ") + TASVEK_VERSION + "\n"));
+  const ProcessResult help = D88fs(dir, {"ls", "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.out.rfind("Usage: d88fs ls    [--json] [--disk N] [--fs KIND] [--cpm-def "
+                           "FILE[:NAME]] IMAGE [PATTERN...]",
+                           0),
+            0u);
+}
+
+// The options of man/d88fs.1's SYNOPSIS, as its roff writes them ("\-\-disk"), in order of
+// first mention.
+std::set<std::string> SynopsisOptions() {
+  std::ifstream in(std::string(TASVEK_SOURCE_DIR) + "/man/d88fs.1", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string page = text.str();
+  const std::size_t from = page.find(".SH SYNOPSIS");
+  const std::size_t to = page.find(".SH", from + 1);
+  std::set<std::string> options;
+  if (from == std::string::npos || to == std::string::npos) {
+    return options;
+  }
+  std::string synopsis = page.substr(from, to - from);
+  std::size_t at = 0;
+  while ((at = synopsis.find("\\-", at)) != std::string::npos) {
+    std::size_t end = at;
+    std::string option;
+    while (end + 1 < synopsis.size() && synopsis.compare(end, 2, "\\-") == 0) {
+      option += '-';
+      end += 2;
+    }
+    for (;;) {
+      if (end < synopsis.size() && std::isalnum(static_cast<unsigned char>(synopsis[end])) != 0) {
+        option += synopsis[end++];
+      } else if (option.size() > 2 && synopsis.compare(end, 2, "\\-") == 0) {
+        option += '-';
+        end += 2;
+      } else {
+        break;
+      }
+    }
+    if (option != "--") {
+      options.insert(option);
+    }
+    at = end;
+  }
+  return options;
+}
+
+TEST(D88fsCommandLineTest, ManPageSynopsisNamesEveryOption) {
+  std::set<std::string> table = {"--help", "--version"};
+  for (const FsOptionSpec& o : FsOptionTable()) {
+    table.insert(o.name);
+  }
+  EXPECT_EQ(SynopsisOptions(), table);
+  std::set<std::string> commands;
+  for (const FsCommandSpec& c : FsCommandTable()) {
+    commands.insert(c.name);
+  }
+  EXPECT_EQ(commands, (std::set<std::string>{"ls", "get", "check", "put", "rm", "new"}));
+}
+
+}  // namespace
+}  // namespace tasvek_test
