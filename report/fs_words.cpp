@@ -44,6 +44,10 @@ const char* MisfitText(FsMisfit misfit) {
       return "the directory does not fit the layout";
     case FsMisfit::kSystemTrackMissing:
       return "the system track is missing";
+    case FsMisfit::kReservedUnitsUnmarked:
+      return "the file system's own clusters are not marked reserved";
+    case FsMisfit::kFatEntryInvalid:
+      return "a FAT entry is neither a cluster, an end code nor free";
     case FsMisfit::kNone:
     default:
       return "a check of the kind fails";
@@ -221,6 +225,10 @@ const char* FsMisfitName(FsMisfit misfit) {
       return "directory";
     case FsMisfit::kSystemTrackMissing:
       return "system_track_missing";
+    case FsMisfit::kReservedUnitsUnmarked:
+      return "reserved_units_unmarked";
+    case FsMisfit::kFatEntryInvalid:
+      return "fat_entry_invalid";
     case FsMisfit::kNone:
     default:
       return nullptr;
