@@ -470,5 +470,39 @@ TEST(D88fsCommandLineTest, ManPageSynopsisNamesEveryOption) {
   EXPECT_EQ(commands, (std::set<std::string>{"ls", "get", "check", "put", "rm", "new"}));
 }
 
+// d88info's line for each disk's file system, and its note when check would find faults.
+TEST(D88infoFileSystemTest, LineMemberAndNote) {
+  TempDir dir;
+  WriteFile(dir.Path() / "clean.d88", ThreeFiles());
+  Disk cross;
+  cross.Add(kText);
+  cross.Add({"OTHER", "", 0x01, {20}, 1});
+  WriteFile(dir.Path() / "cross.d88", cross.Image());
+  const ProcessResult text = RunProcess(D88INFO_PATH, {"clean.d88"}, dir.Path());
+  EXPECT_EQ(text.exitStatus, 0);
+  EXPECT_NE(text.out.find(PlainText("  write protect: 0x00 (not protected)\n"
+                                    "  file system: n88 (system track: 256-byte sectors, 16 a "
+                                    "track, 3 FAT copies), 3 files, 311,296 bytes free\n")),
+            std::string::npos)
+      << text.out;
+  const ProcessResult json = RunProcess(D88INFO_PATH, {"--json", "clean.d88"}, dir.Path());
+  EXPECT_NE(json.out.find("]}],\"file_system\":{\"kind\":\"n88\",\"reason\":\"system_track\","
+                          "\"files\":3,\"free_bytes\":311296}}]"),
+            std::string::npos);
+  EXPECT_TRUE(IsJsonDocument(json.out.substr(0, json.out.find('\n'))));
+  const ProcessResult faulty = RunProcess(D88INFO_PATH, {"cross.d88"}, dir.Path());
+  const ProcessResult faultyJson = RunProcess(D88INFO_PATH, {"--json", "cross.d88"}, dir.Path());
+  const std::string note =
+      "\nnotes\n  disk 0: file_system_faults, the n88 file system holds 1 fault (d88fs check "
+      "names them)\n";
+  ASSERT_GE(faulty.out.size(), note.size());
+  EXPECT_EQ(faulty.out.substr(faulty.out.size() - PlainText(note).size()), PlainText(note));
+  EXPECT_NE(faultyJson.out.find("\"notes\":[{\"kind\":\"file_system_faults\",\"disk\":0,"
+                                "\"faults\":1,\"detail\":\"the n88 file system holds 1 fault "
+                                "(d88fs check names them)\"}],\"problems\":[]}"),
+            std::string::npos);
+  EXPECT_TRUE(IsJsonDocument(faultyJson.out.substr(0, faultyJson.out.find('\n'))));
+}
+
 }  // namespace
 }  // namespace tasvek_test
