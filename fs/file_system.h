@@ -80,6 +80,8 @@ enum class FsFaultKind {
   kFreeCountWrong,     // the recorded free count `found`, the one counted `expected`
   kSectorMissing,      // the sector R `unit` of track `copy` that the layout needs is missing
   kEntryOutOfRange,    // file's directory entry holds a value outside its field: `found`
+  kDirectoryLoop,      // directory file's first unit `unit` is a directory holding it (0: root)
+  kDirectoryTooDeep,   // directory file lies deeper than the reader follows; not read
 };
 
 enum class FsMisfit {

@@ -205,6 +205,10 @@ const char* FsFaultName(FsFaultKind kind) {
       return "sector_missing";
     case FsFaultKind::kEntryOutOfRange:
       return "entry_out_of_range";
+    case FsFaultKind::kDirectoryLoop:
+      return "directory_loop";
+    case FsFaultKind::kDirectoryTooDeep:
+      return "directory_too_deep";
     case FsFaultKind::kMisfit:
     default:
       return "misfit";
@@ -262,6 +266,11 @@ std::string FsFaultText(const FsVolume& volume, const FsFault& f) {
              ", which the layout needs, is missing";
     case FsFaultKind::kEntryOutOfRange:
       return file + ": its directory entry holds a value outside its field: " + Number(f.found);
+    case FsFaultKind::kDirectoryLoop:
+      return file + ": the directory's first " + unit + " is that of a directory above it" +
+             (f.unit == 0 ? " (the root)" : "");
+    case FsFaultKind::kDirectoryTooDeep:
+      return file + ": the directory lies deeper than d88fs follows; not read";
     case FsFaultKind::kMisfit:
     default:
       return std::string("read as ") +
