@@ -174,10 +174,14 @@ struct GetRun {
   const FsArguments& args;
   const FsVolume& volume;
   const DiskSectors& sectors;
-  D88Reader& image;  // open on IMAGE's file, for its identity
+  D88Reader& image;             // open on IMAGE's file, for its identity
+  const PlaceFacts& imageFile;  // which file IMAGE is, where the host tells it
   const Io& io;
   OutputFolder base;
   bool ok = true;
+  // The folder the last file went into, kept open: the files of a directory follow one another.
+  std::vector<std::string> heldPath;
+  OutputFolder held;
 };
 
 std::string LocalShown(const OutputFolder& folder, const std::string& name) {
@@ -188,6 +192,18 @@ std::string LocalShown(const OutputFolder& folder, const std::string& name) {
 // be made or is no folder of its own.
 bool EnterFolders(GetRun& run, const std::vector<std::string>& path, std::size_t count,
                   OutputFolder& folder) {
+  const std::vector<std::string> wanted(path.begin(),
+                                        path.begin() + static_cast<std::ptrdiff_t>(count));
+  if (count == 0) {
+    folder = run.base;
+    return true;
+  }
+  if (wanted == run.heldPath && run.held.fd >= 0) {
+    folder = run.held;
+    return true;
+  }
+  CloseOutputFolder(run.held);
+  run.heldPath.clear();
   OutputFolder at = run.base;
   for (std::size_t i = 0; i < count; ++i) {
     OutputFolder next;
@@ -204,19 +220,16 @@ bool EnterFolders(GetRun& run, const std::vector<std::string>& path, std::size_t
     }
     at = next;
   }
+  run.held = at;
+  run.heldPath = wanted;
   folder = at;
   return true;
 }
 
-void LeaveFolder(const GetRun& run, OutputFolder& folder) {
-  if (folder.fd != run.base.fd) {
-    CloseOutputFolder(folder);
-  }
-}
-
 // Whether the file may be written as `name` in `folder`; said when not.
 bool MayWrite(GetRun& run, const OutputFolder& folder, const std::string& name) {
-  const PlaceKind kind = KindOfPlace(folder, name);
+  const PlaceFacts facts = FactsOfPlace(folder, name);
+  const PlaceKind kind = facts.kind;
   if (kind == PlaceKind::kNone) {
     return true;
   }
@@ -225,7 +238,13 @@ bool MayWrite(GetRun& run, const OutputFolder& folder, const std::string& name) 
     SayError(run.io, shown + " exists and is not a regular file; it is left as it is");
     return false;
   }
-  if (run.image.IsOpenImage((folder.path + "/" + name).c_str())) {
+  // The file's identity, taken once, spares a look-up of IMAGE for every file; where the host
+  // tells none, the reader compares the two.
+  const bool isImage =
+      facts.identified && run.imageFile.identified
+          ? facts.device == run.imageFile.device && facts.inode == run.imageFile.inode
+          : run.image.IsOpenImage((folder.path + "/" + name).c_str());
+  if (isImage) {
     SayError(run.io, shown + " is the image itself; the image is never written");
     return false;
   }
@@ -249,7 +268,6 @@ void GetFile(GetRun& run, int index) {
     return;
   }
   if (directory) {
-    LeaveFolder(run, folder);
     return;
   }
   std::vector<unsigned char> bytes;
@@ -276,7 +294,6 @@ void GetFile(GetRun& run, int index) {
   } else {
     run.ok = false;
   }
-  LeaveFolder(run, folder);
 }
 
 int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sectors,
@@ -289,7 +306,8 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
   const std::vector<std::string> patterns(a.operands.begin() + 1, a.operands.end());
   std::vector<int> selected;
   const bool allMatched = SelectFiles(volume, patterns, selected, io);
-  GetRun run{a, volume, sectors, image, io, {}, allMatched};
+  const PlaceFacts imageFile = FactsOfFile(imagePath);
+  GetRun run{a, volume, sectors, image, imageFile, io, {}, allMatched, {}, {}};
   errno = 0;
   if (!OpenOutputFolder(a.dir, run.base)) {
     SayError(io, "cannot use the folder " + Quoted(a.dir) + ": " + std::strerror(errno));
@@ -298,6 +316,7 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
   for (const int index : selected) {
     GetFile(run, index);
   }
+  CloseOutputFolder(run.held);
   CloseOutputFolder(run.base);
   return run.ok ? 0 : kFailed;
 }

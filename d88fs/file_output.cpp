@@ -64,10 +64,11 @@ void ForgetOnSignal() { pending = 0; }
 
 int ProcessId() {
 #if defined(_WIN32)
-  return _getpid();
+  static const int id = _getpid();
 #else
-  return static_cast<int>(getpid());
+  static const int id = static_cast<int>(getpid());
 #endif
+  return id;
 }
 
 #if defined(_WIN32)
@@ -198,20 +199,41 @@ void CloseOutputFolder(OutputFolder& folder) {
   folder.fd = -1;
 }
 
-PlaceKind KindOfPlace(const OutputFolder& folder, const std::string& name) {
+PlaceFacts FactsOfPlace(const OutputFolder& folder, const std::string& name) {
+  PlaceFacts facts;
 #if defined(_WIN32)
   struct _stat info = {};
   if (_stat(Joined(folder, name).c_str(), &info) != 0) {
-    return PlaceKind::kNone;
+    return facts;
   }
-  return (info.st_mode & _S_IFMT) == _S_IFREG ? PlaceKind::kRegular : PlaceKind::kOther;
+  facts.kind = (info.st_mode & _S_IFMT) == _S_IFREG ? PlaceKind::kRegular : PlaceKind::kOther;
 #else
   struct stat info = {};
   if (fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    return PlaceKind::kNone;
+    return facts;
   }
-  return S_ISREG(info.st_mode) ? PlaceKind::kRegular : PlaceKind::kOther;
+  facts.kind = S_ISREG(info.st_mode) ? PlaceKind::kRegular : PlaceKind::kOther;
+  facts.identified = true;
+  facts.device = static_cast<unsigned long long>(info.st_dev);
+  facts.inode = static_cast<unsigned long long>(info.st_ino);
 #endif
+  return facts;
+}
+
+PlaceFacts FactsOfFile(const std::string& path) {
+  PlaceFacts facts;
+#if !defined(_WIN32)
+  struct stat info = {};
+  if (stat(path.c_str(), &info) == 0) {
+    facts.kind = S_ISREG(info.st_mode) ? PlaceKind::kRegular : PlaceKind::kOther;
+    facts.identified = true;
+    facts.device = static_cast<unsigned long long>(info.st_dev);
+    facts.inode = static_cast<unsigned long long>(info.st_ino);
+  }
+#else
+  static_cast<void>(path);
+#endif
+  return facts;
 }
 
 bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const unsigned char* bytes,

@@ -25,9 +25,20 @@ bool EnterOutputFolder(const OutputFolder& parent, const std::string& name, Outp
 
 void CloseOutputFolder(OutputFolder& folder);
 
-// What `name` in `folder` is now, the link itself where it is one.
+// What `name` in `folder` is now, the link itself where it is one, and which file it is
+// (device and inode; `identified` false where the host does not tell them).
 enum class PlaceKind { kNone, kRegular, kOther };
-PlaceKind KindOfPlace(const OutputFolder& folder, const std::string& name);
+struct PlaceFacts {
+  PlaceKind kind = PlaceKind::kNone;
+  bool identified = false;
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+};
+PlaceFacts FactsOfPlace(const OutputFolder& folder, const std::string& name);
+
+// Which file `path` leads to, links followed; `identified` false where it cannot be found out
+// or the host does not tell it (then the reader's IsOpenImage decides).
+PlaceFacts FactsOfFile(const std::string& path);
 
 // Writes the `size` bytes as `name` in `folder`: a new file beside it, then renamed over
 // whatever regular file is there. False with errno set, and no file left, on failure.
