@@ -186,6 +186,16 @@ bool EnterOutputFolder(const OutputFolder& parent, const std::string& name, Outp
   }
   // O_NOFOLLOW: a link planted where a folder is to be is refused (ELOOP), never entered.
   child.fd = openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (child.fd < 0 && errno == ENOTDIR) {
+    // Linux says ENOTDIR for a link as for a file: tell the link apart.
+    struct stat info = {};
+    if (fstatat(parent.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+      errno = ELOOP;
+    } else {
+      errno = ENOTDIR;
+    }
+  }
   return child.fd >= 0;
 #endif
 }

@@ -17,6 +17,7 @@
 
 #include "d88fs/fs_options.h"
 #include "fuzz/json_check.h"
+#include "report/sjis_name.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
@@ -468,6 +469,141 @@ TEST(D88fsCommandLineTest, ManPageSynopsisNamesEveryOption) {
     commands.insert(c.name);
   }
   EXPECT_EQ(commands, (std::set<std::string>{"ls", "get", "check", "put", "rm", "new"}));
+}
+
+// A PC-98 2HD FAT12 disk (77 x 2 x 8 x 1,024) with no boot parameters, read by its media byte:
+// 1 reserved sector, 2 FATs of 2 sectors, 192 root entries (6 sectors), clusters of 1 sector
+// from logical sector 11. The root holds a label, GAME.BAS (3,000 bytes, clusters 2-4, dated
+// 1990-04-01 12:30:08) and SUB (cluster 5), which holds A.TXT (cluster 6) and a Shift_JIS
+// name (cluster 7).
+struct FatDisk {
+  Bytes raw = Bytes(77 * 2 * 8 * 1024, 0);
+  unsigned char* Logical(int l) { return raw.data() + static_cast<std::size_t>(l) * 1024; }
+  void SetFat(int cluster, int value) {
+    for (int copy = 0; copy < 2; ++copy) {
+      unsigned char* fat = Logical(1 + copy * 2);
+      const int at = cluster * 3 / 2;
+      if (cluster % 2 == 0) {
+        fat[at] = static_cast<unsigned char>(value);
+        fat[at + 1] = static_cast<unsigned char>((fat[at + 1] & 0xF0) | (value >> 8));
+      } else {
+        fat[at] = static_cast<unsigned char>((fat[at] & 0x0F) | ((value & 0x0F) << 4));
+        fat[at + 1] = static_cast<unsigned char>(value >> 4);
+      }
+    }
+  }
+  static void Entry(unsigned char* e, const std::string& name11, int attribute, int cluster,
+                    int size) {
+    std::copy(name11.begin(), name11.end(), e);
+    e[11] = static_cast<unsigned char>(attribute);
+    e[22] = 0xC4;  // 12:30:08
+    e[23] = 0x63;
+    e[24] = 0x81;  // 1990-04-01
+    e[25] = 0x14;
+    e[26] = static_cast<unsigned char>(cluster);
+    e[27] = static_cast<unsigned char>(cluster >> 8);
+    for (int i = 0; i < 4; ++i) {
+      e[28 + i] = static_cast<unsigned char>(size >> (8 * i));
+    }
+  }
+  FatDisk() {
+    for (int copy = 0; copy < 2; ++copy) {
+      unsigned char* fat = Logical(1 + copy * 2);
+      fat[0] = 0xFE;
+      fat[1] = 0xFF;
+      fat[2] = 0xFF;
+    }
+    SetFat(2, 3);
+    SetFat(3, 4);
+    for (int c = 4; c <= 7; ++c) {
+      SetFat(c, 0xFFF);
+    }
+    unsigned char* root = Logical(5);
+    Entry(root, "DISK1      ", 0x08, 0, 0);
+    Entry(root + 32, "GAME    BAS", 0x20, 2, 3000);
+    Entry(root + 64, "SUB        ", 0x10, 5, 0);
+    unsigned char* sub = Logical(11 + 5 - 2);
+    Entry(sub, ".          ", 0x10, 5, 0);
+    Entry(sub + 32, "..         ", 0x10, 0, 0);
+    Entry(sub + 64, "A       TXT", 0x20, 6, 10);
+    Entry(sub + 96, "\x83\x5C\x83\x74\x83\x67  TXT", 0x20, 7, 5);
+    for (int c = 2; c <= 4; ++c) {
+      std::fill(Logical(11 + c - 2), Logical(11 + c - 2) + 1024,
+                static_cast<unsigned char>('0' + c));
+    }
+    const std::string a = "0123456789";
+    std::copy(a.begin(), a.end(), Logical(11 + 6 - 2));
+    const std::string k = "kanji";
+    std::copy(k.begin(), k.end(), Logical(11 + 7 - 2));
+  }
+  Bytes Image() const {
+    RawGeometry g;
+    g.cylinders = 77;
+    g.sectorsPerTrack = 8;
+    g.n = 3;
+    g.mediaType = 0x20;
+    return BuildDisk(DiskOfRawImage(raw, g));
+  }
+};
+
+TEST(D88fsFatTest, DirectoriesDatesAndShiftJisNames) {
+  std::string kanji;
+  const bool decodes = DecodeShiftJisName("\x83\x5C\x83\x74\x83\x67", kanji);
+  TempDir dir;
+  WriteFile(dir.Path() / kImage, FatDisk().Image());
+  const std::string shown = decodes ? kanji + ".TXT" : "\\x83\\x5C\\x83t\\x83g.TXT";
+  const std::string listing =
+      "file         3,000  1990-04-01 12:30  GAME.BAS\n"
+      "dir              0  1990-04-01 12:30  SUB\n"
+      "file            10  1990-04-01 12:30  SUB/A.TXT\n"
+      "file             5  1990-04-01 12:30  SUB/" +
+      shown + "\n";
+  const ProcessResult ls = D88fs(dir, {"ls", kImage});
+  EXPECT_EQ(ls.exitStatus, 0);
+  EXPECT_EQ(ls.err, "");
+  EXPECT_EQ(ls.out, PlainText(listing));
+  // FAT folds names to upper case: a pattern in lower case finds them; SUB brings its files.
+  const ProcessResult sub = D88fs(dir, {"ls", kImage, "sub"});
+  EXPECT_EQ(sub.out, PlainText(listing.substr(listing.find("dir "))));
+  const ProcessResult txt = D88fs(dir, {"ls", kImage, "s*/a.*"});
+  EXPECT_EQ(txt.out, PlainText("file            10  1990-04-01 12:30  SUB/A.TXT\n"));
+  const ProcessResult json = D88fs(dir, {"ls", "--json", kImage, "GAME.BAS"});
+  EXPECT_NE(json.out.find("\"file_system\":{\"kind\":\"fat12\",\"reason\":\"media_byte\","
+                          "\"unit\":\"cluster\",\"sector_size\":1024,\"sectors_per_track\":8,"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"label\":\"DISK1\",\"label_hex\":null"), std::string::npos);
+  EXPECT_NE(json.out.find("\"files\":[{\"path\":\"GAME.BAS\",\"path_hex\":null,\"name\":"
+                          "\"GAME.BAS\",\"size\":3000,\"type\":\"file\",\"attributes\":32,"
+                          "\"user\":null,\"date\":\"1990-04-01T12:30:08\",\"load_address\":null,"
+                          "\"exec_address\":null,\"clusters\":3,\"chain_broken\":false}]}"),
+            std::string::npos)
+      << json.out;
+  fs::create_directory(dir.Path() / "out");
+  const ProcessResult get = D88fs(dir, {"get", "-C", "out", kImage});
+  EXPECT_EQ(get.exitStatus, 0);
+  EXPECT_EQ(get.err, "");
+  const std::string local = decodes ? kanji + ".TXT" : "%83%5C%83t%83g.TXT";
+  const std::map<std::string, std::string> expected = {
+      {"GAME.BAS", std::string(1024, '2') + std::string(1024, '3') + std::string(952, '4')},
+      {"SUB/", ""},
+      {"SUB/A.TXT", "0123456789"},
+      {"SUB/" + local, "kanji"}};
+  EXPECT_EQ(Tree(dir.Path() / "out"), expected);
+  const ProcessResult check = D88fs(dir, {"check", kImage});
+  EXPECT_EQ(check.exitStatus, 0);
+  EXPECT_EQ(check.out, PlainText("file system: fat12 (media byte: 1,024-byte sectors, 8 a track, 2 "
+                                 "FAT copies), 3 files, 1,244,160 bytes free\nno faults\n"));
+#if !defined(_WIN32)
+  // A link planted where a folder is to be made is refused, and nothing goes through it.
+  fs::create_directory(dir.Path() / "away");
+  fs::create_directory(dir.Path() / "l");
+  fs::create_directory_symlink("../away", dir.Path() / "l" / "SUB");
+  const ProcessResult linked = D88fs(dir, {"get", "-C", "l", kImage, "SUB/A.TXT"});
+  EXPECT_EQ(linked.exitStatus, 1);
+  EXPECT_EQ(linked.err, "d88fs: cannot use the folder \"l/SUB\": it is a symbolic link\n");
+  EXPECT_TRUE(fs::is_empty(dir.Path() / "away"));
+#endif
 }
 
 // d88info's line for each disk's file system, and its note when check would find faults.
