@@ -17,10 +17,10 @@ int main(int argc, char** argv) {
   }
   const tasvek_test::Bytes raw = tasvek_test::ReadFile(argv[1]);
   tasvek_test::RawGeometry g;
-  g.cylinders = std::atoi(argv[2]);
-  g.heads = std::atoi(argv[3]);
-  g.sectorsPerTrack = std::atoi(argv[4]);
-  g.n = std::atoi(argv[5]);
+  g.cylinders = static_cast<int>(std::strtol(argv[2], nullptr, 10));
+  g.heads = static_cast<int>(std::strtol(argv[3], nullptr, 10));
+  g.sectorsPerTrack = static_cast<int>(std::strtol(argv[4], nullptr, 10));
+  g.n = static_cast<int>(std::strtol(argv[5], nullptr, 10));
   g.mediaType = static_cast<int>(std::strtol(argv[6], nullptr, 16));
   const std::size_t expected = static_cast<std::size_t>(g.cylinders) *
                                static_cast<std::size_t>(g.heads) *

@@ -37,6 +37,7 @@ bool TimeOneRun(std::vector<std::string> args, const std::string& dir, RunTime& 
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   posix_spawn_file_actions_addopen(&actions, 1, "stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) {
     argv.push_back(arg.data());
   }
@@ -45,8 +46,9 @@ bool TimeOneRun(std::vector<std::string> args, const std::string& dir, RunTime& 
   pid_t pid = 0;
   int status = 1;
   rusage usage{};
-  const bool ran = posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
-                   wait4(pid, &status, 0, &usage) == pid;
+  const bool ran =
+      posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
+      wait4(pid, &status, 0, &usage) == pid;
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
   time.wall = std::chrono::duration<double, std::micro>(end - start).count();

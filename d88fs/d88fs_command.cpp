@@ -1,5 +1,6 @@
 #include "d88fs/d88fs_command.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -84,12 +85,10 @@ bool FoldsCase(FsKind kind) {
 
 // Whether file `index` or a directory above it matches `pattern`.
 bool Selected(const FsVolume& volume, int index, const std::string& pattern) {
-  for (const int at : FsAncestry(volume, index)) {
-    if (MatchesPattern(pattern, FsPathOf(volume, at).utf8, FoldsCase(volume.kind))) {
-      return true;
-    }
-  }
-  return false;
+  const std::vector<int> ancestry = FsAncestry(volume, index);
+  return std::any_of(ancestry.begin(), ancestry.end(), [&](int at) {
+    return MatchesPattern(pattern, FsPathOf(volume, at).utf8, FoldsCase(volume.kind));
+  });
 }
 
 // The files that the patterns select, in the directory's order (every file without one);

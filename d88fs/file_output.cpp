@@ -201,12 +201,15 @@ bool EnterOutputFolder(const OutputFolder& parent, const std::string& name, Outp
 }
 
 void CloseOutputFolder(OutputFolder& folder) {
-#if !defined(_WIN32)
-  if (folder.fd >= 0) {
-    static_cast<void>(close(folder.fd));
-  }
-#endif
+  const int fd = folder.fd;
   folder.fd = -1;
+#if !defined(_WIN32)
+  if (fd >= 0) {
+    static_cast<void>(close(fd));
+  }
+#else
+  static_cast<void>(fd);
+#endif
 }
 
 PlaceFacts FactsOfPlace(const OutputFolder& folder, const std::string& name) {

@@ -117,6 +117,35 @@ std::string OperandProblem(const FsArguments& a) {
   }
 }
 
+// Takes the option `arg` of `command`, with `next` the argument after it (null at the end);
+// returns how many arguments after it it took (0 or 1). Says a problem in `a.problem`.
+int TakeOption(const FsCommandSpec& command, const std::string& arg, const char* next,
+               FsArguments& a) {
+  if (arg == "--help" || arg == "--version") {
+    (arg == "--help" ? a.help : a.version) = true;
+    return 0;
+  }
+  const FsOptionSpec* o = OptionNamed(arg);
+  if (o == nullptr) {
+    a.problem = "unknown option " + Quoted(arg) + " (d88fs --help shows them)";
+    return 0;
+  }
+  if ((o->commands & Bit(command.command)) == 0) {
+    a.problem = std::string(command.name) + " takes no option " + arg;
+    return 0;
+  }
+  if (o->argument == nullptr) {
+    TakeFlag(*o, a);
+    return 0;
+  }
+  if (next == nullptr) {
+    a.problem = arg + " needs " + o->argument;
+    return 0;
+  }
+  a.problem = TakeValue(*o, next, a);
+  return 1;
+}
+
 }  // namespace
 
 const std::vector<FsOptionSpec>& FsOptionTable() {
@@ -171,45 +200,18 @@ FsArguments ParseFsArguments(int argc, const char* const* argv) {
     return a;
   }
   bool optionsEnded = false;
-  for (int i = 2; i < argc; ++i) {
+  for (int i = 2; i < argc && a.problem.empty(); ++i) {
     const std::string arg = argv[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       a.operands.push_back(arg);
-      continue;
-    }
-    if (arg == "--") {
+    } else if (arg == "--") {
       optionsEnded = true;
-      continue;
+    } else {
+      i += TakeOption(*command, arg, i + 1 < argc ? argv[i + 1] : nullptr, a);
     }
-    if (arg == "--help") {
-      a.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      a.version = true;
-      continue;
-    }
-    const FsOptionSpec* o = OptionNamed(arg);
-    if (o == nullptr) {
-      a.problem = "unknown option " + Quoted(arg) + " (d88fs --help shows them)";
-      return a;
-    }
-    if ((o->commands & Bit(a.command)) == 0) {
-      a.problem = std::string(command->name) + " takes no option " + arg;
-      return a;
-    }
-    if (o->argument == nullptr) {
-      TakeFlag(*o, a);
-      continue;
-    }
-    if (i + 1 >= argc) {
-      a.problem = arg + " needs " + o->argument;
-      return a;
-    }
-    a.problem = TakeValue(*o, argv[++i], a);
-    if (!a.problem.empty()) {
-      return a;
-    }
+  }
+  if (!a.problem.empty()) {
+    return a;
   }
   if (!a.help && !a.version) {
     a.problem = OperandProblem(a);

@@ -85,6 +85,31 @@ bool SetHolds(const std::vector<unsigned>& pattern, std::size_t p, unsigned c, b
   return false;
 }
 
+// Whether the pattern's element at `p` (no '*') matches path character `c`; `next` is set to
+// the element after it.
+bool ElementMatches(const std::vector<unsigned>& pattern, std::size_t p, unsigned c, bool fold,
+                    std::size_t& next) {
+  const unsigned pc = pattern[p];
+  next = p + 1;
+  if (pc == '?') {
+    return c != '/';
+  }
+  if (pc == '[') {
+    std::size_t end = 0;
+    if (c != '/' && SetHolds(pattern, p + 1, c, fold, end)) {
+      next = end;
+      return true;
+    }
+    return end == 0 && c == '[';  // a '[' with no ']' after it is itself
+  }
+  unsigned literal = pc;
+  if (pc == '\\' && p + 1 < pattern.size()) {
+    literal = pattern[p + 1];
+    next = p + 2;
+  }
+  return Folded(literal, fold) == Folded(c, fold);
+}
+
 }  // namespace
 
 bool MatchesPattern(const std::string& patternText, const std::string& pathText, bool foldCase) {
@@ -97,49 +122,19 @@ bool MatchesPattern(const std::string& patternText, const std::string& pathText,
   std::size_t starP = std::string::npos;
   std::size_t starS = 0;
   while (s < path.size()) {
-    if (p < pattern.size()) {
-      const unsigned pc = pattern[p];
-      if (pc == '*') {
-        starP = ++p;
-        starS = s;
-        continue;
-      }
-      if (pc == '?' && path[s] != '/') {
-        ++p;
-        ++s;
-        continue;
-      }
-      if (pc == '[' && path[s] != '/') {
-        std::size_t end = 0;
-        if (SetHolds(pattern, p + 1, path[s], foldCase, end)) {
-          p = end;
-          ++s;
-          continue;
-        }
-        if (end == 0 && path[s] == '[') {  // a lone '[' is itself
-          ++p;
-          ++s;
-          continue;
-        }
-      } else if (pc != '?' && pc != '[') {
-        unsigned literal = pc;
-        std::size_t next = p + 1;
-        if (pc == '\\' && p + 1 < pattern.size()) {
-          literal = pattern[p + 1];
-          next = p + 2;
-        }
-        if (Folded(literal, foldCase) == Folded(path[s], foldCase)) {
-          p = next;
-          ++s;
-          continue;
-        }
-      }
-    }
-    if (starP == std::string::npos || path[starS] == '/') {
+    std::size_t next = 0;
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = ++p;
+      starS = s;
+    } else if (p < pattern.size() && ElementMatches(pattern, p, path[s], foldCase, next)) {
+      p = next;
+      ++s;
+    } else if (starP != std::string::npos && path[starS] != '/') {
+      p = starP;
+      s = ++starS;
+    } else {
       return false;
     }
-    p = starP;
-    s = ++starS;
   }
   while (p < pattern.size() && pattern[p] == '*') {
     ++p;

@@ -5,6 +5,7 @@
 // whose chain reads whole gives exactly its size; every piece lies in one sector; ls's and
 // check's JSON documents are valid and their text holds no control byte but the line end; no
 // name get would write leaves its folder.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,13 +33,10 @@ constexpr std::size_t kMostFiles = 1 << 16;
 constexpr std::int64_t kMostBytes = std::int64_t{164} * 64 * 1024;
 
 bool PlainText(const std::string& text) {
-  for (const char ch : text) {
+  return std::all_of(text.begin(), text.end(), [](char ch) {
     const auto byte = static_cast<unsigned char>(ch);
-    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) {
-      return false;
-    }
-  }
-  return true;
+    return (byte >= 0x20 || byte == '\n') && byte != 0x7F;
+  });
 }
 
 void CheckFiles(const DiskSectors& disk, const FsVolume& volume) {

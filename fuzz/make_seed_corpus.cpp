@@ -203,11 +203,11 @@ Bytes ForPut(unsigned char control, const Bytes& image) {
 // copies in 14-16, clusters 74 and 75 reserved), a BASIC file in cluster 10 and a binary one
 // in clusters 20 and 21, the last using 3 sectors.
 Bytes N88Image() {
-  Bytes raw(80 * 16 * 256, 0xE5);
+  Bytes raw(std::size_t{80} * 16 * 256, 0xE5);
   const auto sector = [&raw](int track, int r) {
     return raw.begin() + (static_cast<std::ptrdiff_t>(track) * 16 + (r - 1)) * 256;
   };
-  std::fill(sector(37, 1), sector(37, 1) + 16 * 256, 0xFF);
+  std::fill(sector(37, 1), sector(37, 1) + std::ptrdiff_t{16} * 256, 0xFF);
   const auto fat = [&sector](int cluster, int code) {
     for (int r = 14; r <= 16; ++r) {
       sector(37, r)[cluster] = static_cast<unsigned char>(code);

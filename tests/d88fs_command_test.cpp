@@ -59,11 +59,11 @@ std::string Contents(const Entry& e) {
 }
 
 struct Disk {
-  Bytes raw = Bytes(80 * 16 * 256, 0xE5);
+  Bytes raw = Bytes(std::size_t{80} * 16 * 256, 0xE5);
   int entries = 0;
 
   Disk() {
-    std::fill(Sector(37, 1), Sector(37, 1) + 16 * 256, 0xFF);
+    std::fill(Sector(37, 1), Sector(37, 1) + std::ptrdiff_t{16} * 256, 0xFF);
     SetFat(74, 0xFE);
     SetFat(75, 0xFE);
   }
@@ -78,7 +78,8 @@ struct Disk {
   }
   // The entry; its chain in the FAT and its sectors' bytes unless `fatOnly`.
   void Add(const Entry& e, bool fatOnly = false) {
-    unsigned char* entry = Sector(37, 1 + entries / 16) + (entries % 16) * 16;
+    unsigned char* entry =
+        Sector(37, 1 + entries / 16) + static_cast<std::ptrdiff_t>(entries % 16) * 16;
     ++entries;
     const std::string padded = (e.name + "      ").substr(0, 6) + (e.ext + "   ").substr(0, 3);
     std::copy(padded.begin(), padded.end(), entry);
@@ -147,19 +148,18 @@ TEST(D88fsLsTest, TextLists) {
   struct Row {
     std::vector<std::string> args;
     int status;
-    const char* out;
     const char* err;
   };
   const std::string basic = "basic        2,816  -                 GAME\n";
   const std::string text = "ascii          256  -                 README.TXT\n";
   const std::string kana = "binary       6,144  -                 \xEF\xBD\xB6\xEF\xBE\x85.DAT\n";
   const std::vector<Row> rows = {
-      {{"ls", kImage}, 0, nullptr, ""},
-      {{"ls", kImage, "*.txt"}, 0, nullptr, ""},
-      {{"ls", kImage, "[a-h]*", "*.DAT"}, 0, nullptr, ""},
-      {{"ls", kImage, "?.DAT"}, 1, "", "d88fs: no file matches \"?.DAT\"\n"},
-      {{"ls", kImage, "??.DAT", "NONE*"}, 1, nullptr, "d88fs: no file matches \"NONE*\"\n"},
-      {{"ls", "--disk", "0", "--fs", "n88", kImage, "GAME"}, 0, nullptr, ""},
+      {{"ls", kImage}, 0, ""},
+      {{"ls", kImage, "*.txt"}, 0, ""},
+      {{"ls", kImage, "[a-h]*", "*.DAT"}, 0, ""},
+      {{"ls", kImage, "?.DAT"}, 1, "d88fs: no file matches \"?.DAT\"\n"},
+      {{"ls", kImage, "??.DAT", "NONE*"}, 1, "d88fs: no file matches \"NONE*\"\n"},
+      {{"ls", "--disk", "0", "--fs", "n88", kImage, "GAME"}, 0, ""},
   };
   const std::vector<std::string> outs = {basic + text + kana, text, basic + kana, "", kana, basic};
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -477,7 +477,7 @@ TEST(D88fsCommandLineTest, ManPageSynopsisNamesEveryOption) {
 // 1990-04-01 12:30:08) and SUB (cluster 5), which holds A.TXT (cluster 6) and a Shift_JIS
 // name (cluster 7).
 struct FatDisk {
-  Bytes raw = Bytes(77 * 2 * 8 * 1024, 0);
+  Bytes raw = Bytes(std::size_t{77} * 2 * 8 * 1024, 0);
   unsigned char* Logical(int l) { return raw.data() + static_cast<std::size_t>(l) * 1024; }
   void SetFat(int cluster, int value) {
     for (int copy = 0; copy < 2; ++copy) {
