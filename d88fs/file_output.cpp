@@ -205,6 +205,8 @@ void CloseOutputFolder(OutputFolder& folder) {
   folder.fd = -1;
 #if !defined(_WIN32)
   if (fd >= 0) {
+    // The descriptor leaves the folder before it is closed: a second call closes nothing.
+    // cppcheck-suppress doubleFree
     static_cast<void>(close(fd));
   }
 #else
