@@ -62,12 +62,13 @@ bool TrackZeroFits(const DiskSectors& disk, int sectorsPerTrack, int n) {
   return FindSector(disk, 0, sectorsPerTrack + 1, n) == nullptr;
 }
 
-void AddFault(FsVolume& volume, FsFaultKind kind, int file, std::int64_t unit) {
+FsFault& AddFault(FsVolume& volume, FsFaultKind kind, int file, std::int64_t unit) {
   FsFault fault;
   fault.kind = kind;
   fault.file = file;
   fault.unit = unit;
   volume.faults.push_back(fault);
+  return volume.faults.back();
 }
 
 void AddMisfit(FsVolume& volume, FsMisfit misfit) {
@@ -96,7 +97,7 @@ FsDate DateOf(int date, int time) {
 std::string NameOf(const unsigned char* entry) {
   std::string base(reinterpret_cast<const char*>(entry), 8);
   std::string ext(reinterpret_cast<const char*>(entry + 8), 3);
-  if (!base.empty() && static_cast<unsigned char>(base[0]) == 0x05) {
+  if (static_cast<unsigned char>(base[0]) == 0x05) {
     base[0] = static_cast<char>(0xE5);
   }
   while (!base.empty() && base.back() == ' ') {
@@ -277,80 +278,154 @@ class Fat12Reader {
     return false;
   }
 
+  // Whether the walk of file `f` may take cluster `c`: on the disk, not met before on this
+  // walk, and marked in use. Else the fault, and the chain is broken.
+  bool MayTake(int f, std::int64_t c) {
+    FsFile& file = volume_.files[static_cast<std::size_t>(f)];
+    FsFaultKind fault = FsFaultKind::kChainOutOfRange;
+    if (c >= 2 && c <= maxCluster_) {
+      const int next = Entry(c);
+      if (stamp_[static_cast<std::size_t>(c)] == walk_) {
+        fault = FsFaultKind::kChainLoop;
+      } else if (next == 0 || (next >= kFirstReserved && next < kFirstEnd)) {
+        fault = FsFaultKind::kChainOnFreeUnit;
+      } else {
+        stamp_[static_cast<std::size_t>(c)] = walk_;
+        return true;
+      }
+    }
+    AddFault(volume_, fault, f, c);
+    file.chainBroken = true;
+    return false;
+  }
+
+  // Cluster `c` held by file `f`; a cluster another holds already is a cross-link, told once
+  // a walk, as the chains then share their tails.
+  void Take(int f, std::int64_t c, bool& crossLinked) {
+    int& owner = owner_[static_cast<std::size_t>(c)];
+    if (owner == kNoOwner) {
+      owner = f;
+    } else if (!crossLinked) {
+      AddFault(volume_, FsFaultKind::kCrossLink, f, c).otherFile = owner;
+      crossLinked = true;
+    }
+    volume_.files[static_cast<std::size_t>(f)].units.push_back(c);
+  }
+
+  // The sectors of cluster `c`: a directory's bytes into `contents`, a file's pieces while
+  // `remaining` bytes of its size are left.
+  void TakeSectors(int f, std::int64_t c, std::int64_t& remaining,
+                   std::vector<unsigned char>* contents) {
+    FsFile& file = volume_.files[static_cast<std::size_t>(f)];
+    const std::int64_t first = FirstDataSector(l_) + (c - 2) * l_.sectorsPerCluster;
+    for (std::int64_t s = first; s < first + l_.sectorsPerCluster; ++s) {
+      if (contents != nullptr) {
+        const std::vector<unsigned char> bytes = ReadSectors(s, 1, f);
+        contents->insert(contents->end(), bytes.begin(), bytes.end());
+        continue;
+      }
+      if (remaining == 0) {
+        return;
+      }
+      FsPiece piece;
+      static_cast<void>(Where(s, piece.track, piece.r));  // a sane layout ends within the disk
+      piece.n = n_;
+      piece.length =
+          static_cast<int>(remaining < l_.bytesPerSector ? remaining : l_.bytesPerSector);
+      if (Sector(s) == nullptr) {
+        AddMissing(s, f);
+      }
+      file.pieces.push_back(piece);
+      remaining -= piece.length;
+    }
+  }
+
   // Walks the chain of file `f` from `start`, bounded by the cluster count, taking its
   // clusters as units and, for a file, its sectors as pieces up to its size. Directories
   // get the bytes of their clusters in `contents`.
   void WalkChain(int f, std::int64_t start, std::vector<unsigned char>* contents) {
-    FsFile& file = volume_.files[static_cast<std::size_t>(f)];
-    const bool isDirectory = contents != nullptr;
-    std::int64_t remaining = isDirectory ? 0 : file.size;
+    const std::int64_t size = volume_.files[static_cast<std::size_t>(f)].size;
+    std::int64_t remaining = contents != nullptr ? 0 : size;
     bool crossLinked = false;
     ++walk_;
     std::int64_t c = start;
-    for (std::int64_t steps = 0; steps <= clusterCount_; ++steps) {
-      if (c < 2 || c > maxCluster_) {
-        AddFault(volume_, FsFaultKind::kChainOutOfRange, f, c);
-        file.chainBroken = true;
-        return;
-      }
-      const std::size_t at = static_cast<std::size_t>(c);
-      if (stamp_[at] == walk_) {
-        AddFault(volume_, FsFaultKind::kChainLoop, f, c);
-        file.chainBroken = true;
-        return;
-      }
-      stamp_[at] = walk_;
+    for (std::int64_t steps = 0; steps <= clusterCount_ && MayTake(f, c); ++steps) {
+      Take(f, c, crossLinked);
+      TakeSectors(f, c, remaining, contents);
       const int next = Entry(c);
-      if (next == 0 || (next >= kFirstReserved && next < kFirstEnd)) {
-        AddFault(volume_, FsFaultKind::kChainOnFreeUnit, f, c);
-        file.chainBroken = true;
-        return;
-      }
-      if (owner_[at] == kNoOwner) {
-        owner_[at] = f;
-      } else if (!crossLinked) {
-        FsFault fault;
-        fault.kind = FsFaultKind::kCrossLink;
-        fault.file = f;
-        fault.otherFile = owner_[at];
-        fault.unit = c;
-        volume_.faults.push_back(fault);
-        crossLinked = true;  // once a file: the chains share their tails
-      }
-      file.units.push_back(c);
-      const std::int64_t first = FirstDataSector(l_) + (c - 2) * l_.sectorsPerCluster;
-      for (int s = 0; s < l_.sectorsPerCluster; ++s) {
-        if (isDirectory) {
-          const std::vector<unsigned char> bytes = ReadSectors(first + s, 1, f);
-          contents->insert(contents->end(), bytes.begin(), bytes.end());
-          continue;
-        }
-        if (remaining == 0) {
-          break;
-        }
-        FsPiece piece;
-        Where(first + s, piece.track, piece.r);
-        piece.n = n_;
-        piece.length =
-            static_cast<int>(remaining < l_.bytesPerSector ? remaining : l_.bytesPerSector);
-        if (Sector(first + s) == nullptr) {
-          AddMissing(first + s, f);
-        }
-        file.pieces.push_back(piece);
-        remaining -= piece.length;
-      }
       if (next >= kFirstEnd) {
         break;
       }
       c = next;
     }
-    if (remaining > 0) {
-      FsFault fault;
-      fault.kind = FsFaultKind::kChainEndsEarly;
-      fault.file = f;
+    if (remaining > 0 && !volume_.files[static_cast<std::size_t>(f)].chainBroken) {
+      FsFault& fault = AddFault(volume_, FsFaultKind::kChainEndsEarly, f, -1);
+      fault.expected = size;
+      fault.found = size - remaining;
+      volume_.files[static_cast<std::size_t>(f)].chainBroken = true;
+    }
+  }
+
+  // The file of entry `e`, the `index`th of directory `parent`.
+  static FsFile FileOf(const unsigned char* e, std::size_t index, int parent) {
+    FsFile file;
+    file.name = NameOf(e);
+    file.parent = parent;
+    file.attributes = e[11];
+    file.type = (e[11] & kAttrDirectory) != 0 ? FsFileType::kDirectory : FsFileType::kFile;
+    file.size = file.type == FsFileType::kDirectory ? 0 : Le32(e + 0x1C);
+    file.date = DateOf(Le16(e + 0x18), Le16(e + 0x16));
+    file.directoryIndex = static_cast<int>(index);
+    return file;
+  }
+
+  // Directory `f`, entry of `parent`, from cluster `start`: read unless its first cluster is
+  // the root's (0) or one already read, a loop or a cross-link.
+  void ReadSubdirectory(int f, std::int64_t start, int parent, int depth) {
+    const int holder = start == 0 ? kNoOwner : owner_[static_cast<std::size_t>(start)];
+    if (start == 0 || holder != kNoOwner) {
+      if (start == 0 || IsAncestor(holder, parent)) {
+        AddFault(volume_, FsFaultKind::kDirectoryLoop, f, start);
+      } else {
+        AddFault(volume_, FsFaultKind::kCrossLink, f, start).otherFile = holder;
+      }
+      volume_.files[static_cast<std::size_t>(f)].chainBroken = true;
+      return;
+    }
+    std::vector<unsigned char> contents;
+    WalkChain(f, start, &contents);
+    if (depth + 1 > kMaxDepth) {
+      AddFault(volume_, FsFaultKind::kDirectoryTooDeep, f, start);
+      return;
+    }
+    ReadDirectory(contents, contents.size() / kEntryBytes, f, depth + 1);
+  }
+
+  // One entry in use: the volume label, or a file with its chain, or a directory and its
+  // files after it.
+  void ReadEntry(const unsigned char* e, std::size_t index, int parent, int depth) {
+    if ((e[11] & (kAttrVolumeLabel | kAttrDirectory)) == kAttrVolumeLabel) {
+      if (parent < 0 && volume_.label.empty()) {
+        const std::string raw(reinterpret_cast<const char*>(e), 11);
+        volume_.label = raw.substr(0, raw.find_last_not_of(' ') + 1);
+      }
+      return;
+    }
+    const int f = static_cast<int>(volume_.files.size());
+    volume_.files.push_back(FileOf(e, index, parent));
+    FsFile& file = volume_.files.back();
+    const std::int64_t start = Le16(e + 0x1A);
+    if (start == 1 || start > maxCluster_) {
+      AddFault(volume_, FsFaultKind::kEntryOutOfRange, f, -1).found = start;
+      file.chainBroken = true;
+    } else if (file.type == FsFileType::kDirectory) {
+      ReadSubdirectory(f, start, parent, depth);
+    } else if (start != 0) {
+      WalkChain(f, start, nullptr);
+    } else if (file.size > 0) {
+      FsFault& fault = AddFault(volume_, FsFaultKind::kChainEndsEarly, f, -1);
       fault.expected = file.size;
-      fault.found = file.size - remaining;
-      volume_.faults.push_back(fault);
+      fault.found = 0;
       file.chainBroken = true;
     }
   }
@@ -365,76 +440,9 @@ class Fat12Reader {
       if (e[0] == 0x00) {
         return;  // the end of the directory: DOS reads no further
       }
-      const int attributes = e[11];
-      if (e[0] == 0xE5 || (attributes & kAttrLongNameMask) == kAttrLongName || IsDotEntry(e)) {
-        continue;
+      if (e[0] != 0xE5 && (e[11] & kAttrLongNameMask) != kAttrLongName && !IsDotEntry(e)) {
+        ReadEntry(e, i, parent, depth);
       }
-      if ((attributes & (kAttrVolumeLabel | kAttrDirectory)) == kAttrVolumeLabel) {
-        if (parent < 0 && volume_.label.empty()) {
-          const std::string raw(reinterpret_cast<const char*>(e), 11);
-          volume_.label = raw.substr(0, raw.find_last_not_of(' ') + 1);
-        }
-        continue;
-      }
-      FsFile file;
-      file.name = NameOf(e);
-      file.parent = parent;
-      file.attributes = attributes;
-      file.type = (attributes & kAttrDirectory) != 0 ? FsFileType::kDirectory : FsFileType::kFile;
-      file.size = file.type == FsFileType::kDirectory ? 0 : Le32(e + 0x1C);
-      file.date = DateOf(Le16(e + 0x18), Le16(e + 0x16));
-      file.directoryIndex = static_cast<int>(i);
-      const int f = static_cast<int>(volume_.files.size());
-      volume_.files.push_back(file);
-      const std::int64_t start = Le16(e + 0x1A);
-      FsFile& added = volume_.files.back();
-      if (start == 1 || start > maxCluster_) {
-        FsFault fault;
-        fault.kind = FsFaultKind::kEntryOutOfRange;
-        fault.file = f;
-        fault.found = start;
-        volume_.faults.push_back(fault);
-        added.chainBroken = true;
-        continue;
-      }
-      if (added.type != FsFileType::kDirectory) {
-        if (start != 0) {
-          WalkChain(f, start, nullptr);
-        } else if (added.size > 0) {
-          FsFault fault;
-          fault.kind = FsFaultKind::kChainEndsEarly;
-          fault.file = f;
-          fault.expected = added.size;
-          fault.found = 0;
-          volume_.faults.push_back(fault);
-          added.chainBroken = true;
-        }
-        continue;
-      }
-      // A directory whose first cluster is the root's (0) or one already read is a loop or a
-      // cross-link: its entries are not read again.
-      if (start == 0 || owner_[static_cast<std::size_t>(start)] != kNoOwner) {
-        const int holder = start == 0 ? -1 : owner_[static_cast<std::size_t>(start)];
-        if (start == 0 || IsAncestor(holder, parent)) {
-          AddFault(volume_, FsFaultKind::kDirectoryLoop, f, start);
-        } else {
-          FsFault fault;
-          fault.kind = FsFaultKind::kCrossLink;
-          fault.file = f;
-          fault.otherFile = holder;
-          fault.unit = start;
-          volume_.faults.push_back(fault);
-        }
-        added.chainBroken = true;
-        continue;
-      }
-      std::vector<unsigned char> contents;
-      WalkChain(f, start, &contents);
-      if (depth + 1 > kMaxDepth) {
-        AddFault(volume_, FsFaultKind::kDirectoryTooDeep, f, start);
-        continue;
-      }
-      ReadDirectory(contents, contents.size() / kEntryBytes, f, depth + 1);
     }
   }
 
@@ -450,8 +458,14 @@ class Fat12Reader {
   int walk_ = 0;
 };
 
-// The one standard layout whose geometry track 0 shows and whose media byte opens the FAT
-// (both, with `needMedia`), or null.
+bool HasSectors(const DiskSectors& disk, int track) {
+  return track >= 0 && static_cast<std::size_t>(track) < disk.tracks.size() &&
+         !disk.tracks[static_cast<std::size_t>(track)].empty();
+}
+
+// The one standard layout whose geometry track 0 shows and whose media byte opens the FAT,
+// or null. Without `needMedia` (forced, the media byte no help), the layout whose last track
+// is the disk's last, as 360 KB and 720 KB share their tracks' shape.
 const FatLayout* StandardLayoutOf(const DiskSectors& disk, int bootN, bool needMedia) {
   int count = 0;
   const StandardFatLayout* standard = StandardFatLayouts(count);
@@ -463,7 +477,9 @@ const FatLayout* StandardLayoutOf(const DiskSectors& disk, int bootN, bool needM
       continue;
     }
     const unsigned char* fat = SectorData(disk, 0, 2, n);  // logical sector 1
-    if (needMedia && (fat == nullptr || fat[0] != l.media || fat[1] != 0xFF || fat[2] != 0xFF)) {
+    const int tracks = standard[i].cylinders * l.heads;
+    if (needMedia ? fat == nullptr || fat[0] != l.media || fat[1] != 0xFF || fat[2] != 0xFF
+                  : !HasSectors(disk, tracks - 1) || HasSectors(disk, tracks)) {
       continue;
     }
     if (found != nullptr) {

@@ -61,7 +61,7 @@ bool IsSaneLayout(const FatLayout& l) {
       l.reservedSectors < 1 || l.reservedSectors > 64 || l.fatCount < 1 || l.fatCount > 4 ||
       l.rootEntries < 1 || l.rootEntries > 4096 || l.sectorsPerFat < 1 || l.sectorsPerFat > 64 ||
       l.sectorsPerTrack < 1 || l.sectorsPerTrack > 63 || l.heads < 1 || l.heads > 2 ||
-      l.totalSectors < 1 || l.totalSectors > 164 * l.sectorsPerTrack) {
+      l.totalSectors < 1 || l.totalSectors > std::int64_t{164} * l.sectorsPerTrack) {
     return false;
   }
   if (l.media != 0xF0 && l.media < 0xF8) {

@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -19,6 +22,7 @@
 #include "fs/file_system.h"
 #include "fs/mount.h"
 #include "tests/image_builder.h"
+#include "tests/process_runner.h"
 #include "tests/temp_dir.h"
 
 namespace tasvek_test {
@@ -88,19 +92,18 @@ class FatImage {
     }
   }
 
+  std::size_t SectorBytes() const { return static_cast<std::size_t>(g_.bytesPerSector); }
   std::size_t FatAt(int copy) const {
-    return static_cast<std::size_t>((1 + copy * g_.sectorsPerFat) * g_.bytesPerSector);
+    return (1 + static_cast<std::size_t>(copy) * static_cast<std::size_t>(g_.sectorsPerFat)) *
+           SectorBytes();
   }
-  std::size_t RootAt() const {
-    return static_cast<std::size_t>((1 + 2 * g_.sectorsPerFat) * g_.bytesPerSector);
-  }
+  std::size_t RootAt() const { return FatAt(2); }
   std::size_t ClusterAt(int cluster) const {
-    const int rootSectors = g_.rootEntries * 32 / g_.bytesPerSector;
-    return RootAt() + static_cast<std::size_t>(rootSectors) * g_.bytesPerSector +
+    return RootAt() + static_cast<std::size_t>(g_.rootEntries) * 32 +
            static_cast<std::size_t>(cluster - 2) * ClusterBytes();
   }
   std::size_t ClusterBytes() const {
-    return static_cast<std::size_t>(g_.sectorsPerCluster * g_.bytesPerSector);
+    return static_cast<std::size_t>(g_.sectorsPerCluster) * SectorBytes();
   }
 
   void SetFat(int copy, int k, unsigned value) {
@@ -201,7 +204,7 @@ std::string PathOf(const FsVolume& v, int i) {
   std::string path = v.files[static_cast<std::size_t>(i)].name;
   for (int p = v.files[static_cast<std::size_t>(i)].parent; p >= 0;
        p = v.files[static_cast<std::size_t>(p)].parent) {
-    path = v.files[static_cast<std::size_t>(p)].name + "/" + path;
+    path.insert(0, v.files[static_cast<std::size_t>(p)].name + "/");
   }
   return path;
 }
@@ -256,6 +259,26 @@ const char* KindName(FsFaultKind kind) {
   return "?";
 }
 
+const char* MisfitName(FsMisfit misfit) {
+  switch (misfit) {
+    case FsMisfit::kNone:
+      return "none";
+    case FsMisfit::kNoBootParameters:
+      return "no-parameters";
+    case FsMisfit::kBadMediaByte:
+      return "media-byte";
+    case FsMisfit::kGeometry:
+      return "geometry";
+    case FsMisfit::kFatCopiesDisagree:
+      return "copies";
+    case FsMisfit::kDirectory:
+      return "directory";
+    case FsMisfit::kSystemTrackMissing:
+      return "system-area";
+  }
+  return "?";
+}
+
 // The faults as words, "KIND FILE unit=U ...", each value only where it is set.
 std::vector<std::string> FaultWords(const FsVolume& v) {
   std::vector<std::string> words;
@@ -278,7 +301,7 @@ std::vector<std::string> FaultWords(const FsVolume& v) {
       w += " copy=" + std::to_string(f.copy);
     }
     if (f.kind == FsFaultKind::kMisfit) {
-      w += " misfit=" + std::to_string(static_cast<int>(f.misfit));
+      w += std::string(" misfit=") + MisfitName(f.misfit);
     }
     words.push_back(w);
   }
@@ -354,165 +377,165 @@ void SubdirectoryAt(FatImage& fat, int cluster, int parentCluster) {
 
 const TreeCase kTreeCases[] = {
     {"a deleted entry and one whose name opens with 0x05 for 0xE5",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "\xE5LD     TXT", 0x20, 2, 10);
-       fat.RootEntry(1, "\x05\x8B\x41     TXT", 0x20, 0, 0);
-       fat.Chain({3});
-       fat.RootEntry(2, "KEPT    TXT", 0x20, 3, 10);
+     [](FatImage& built) {
+       built.RootEntry(0, "\xE5LD     TXT", 0x20, 2, 10);
+       built.RootEntry(1, "\x05\x8B\x41     TXT", 0x20, 0, 0);
+       built.Chain({3});
+       built.RootEntry(2, "KEPT    TXT", 0x20, 3, 10);
      },
      {"\xE5\x8B\x41.TXT 0", "KEPT.TXT 10"},
      {},
      ""},
     {"a long name's entries are passed over, the short name kept",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "\x41L\0o\0n\0g\0 \0", 0x0F, 0, 0xFFFFFFFF);
-       fat.RootEntry(1, "LONGNA~1TXT", 0x20, 0, 0);
+     [](FatImage& built) {
+       built.RootEntry(0, std::string("\x41L\0o\0n\0g\0 \0", 11), 0x0F, 0, 0xFFFFFFFF);
+       built.RootEntry(1, "LONGNA~1TXT", 0x20, 0, 0);
      },
      {"LONGNA~1.TXT 0"},
      {},
      ""},
     {"the volume label, and hidden and system files listed",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "MY DISK", 0x08, 0, 0);
-       fat.RootEntry(1, "IO      SYS", 0x07, 0, 0);
-       fat.RootEntry(2, "SECRET", 0x02, 0, 0);
+     [](FatImage& built) {
+       built.RootEntry(0, "MY DISK", 0x08, 0, 0);
+       built.RootEntry(1, "IO      SYS", 0x07, 0, 0);
+       built.RootEntry(2, "SECRET", 0x02, 0, 0);
      },
      {"IO.SYS 0", "SECRET 0"},
      {},
      "MY DISK"},
     {"subdirectories two deep, their files after each",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "SUB", 0x10, 2, 0);
-       fat.Chain({2});
-       SubdirectoryAt(fat, 2, 0);
-       fat.Entry(fat.ClusterAt(2) + 64, "DEEP", 0x10, 3, 0);
-       fat.Chain({3});
-       SubdirectoryAt(fat, 3, 2);
-       fat.Entry(fat.ClusterAt(3) + 64, "IN      TXT", 0x20, 4, 2000);
-       fat.Chain({4, 5});
-       fat.Entry(fat.ClusterAt(2) + 96, "B       BIN", 0x20, 0, 0);
-       fat.RootEntry(1, "LAST", 0x20, 0, 0);
+     [](FatImage& built) {
+       built.RootEntry(0, "SUB", 0x10, 2, 0);
+       built.Chain({2});
+       SubdirectoryAt(built, 2, 0);
+       built.Entry(built.ClusterAt(2) + 64, "DEEP", 0x10, 3, 0);
+       built.Chain({3});
+       SubdirectoryAt(built, 3, 2);
+       built.Entry(built.ClusterAt(3) + 64, "IN      TXT", 0x20, 4, 2000);
+       built.Chain({4, 5});
+       built.Entry(built.ClusterAt(2) + 96, "B       BIN", 0x20, 0, 0);
+       built.RootEntry(1, "LAST", 0x20, 0, 0);
      },
      {"SUB/", "SUB/DEEP/", "SUB/DEEP/IN.TXT 2000", "SUB/B.BIN 0", "LAST 0"},
      {},
      ""},
     {"a full root directory: 192 entries and no end mark, the data after it not read",
-     [](FatImage& fat) {
+     [](FatImage& built) {
        for (int i = 0; i < 192; ++i) {
          char name[12];
-         std::snprintf(name, sizeof name, "F%03d    DAT", i);
-         fat.RootEntry(i, name, 0x20, 0, 0);
+         static_cast<void>(std::snprintf(name, sizeof name, "F%03d    DAT", i));
+         built.RootEntry(i, name, 0x20, 0, 0);
        }
-       fat.Entry(fat.ClusterAt(2), "NOT     DAT", 0x20, 0, 0);  // just after the root
+       built.Entry(built.ClusterAt(2), "NOT     DAT", 0x20, 0, 0);  // just after the root
      },
      {},  // checked by count below
      {},
      ""},
     {"a chain that comes back on itself",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "LOOP", 0x20, 2, 5000);
-       fat.SetFatBoth(2, 3);
-       fat.SetFatBoth(3, 4);
-       fat.SetFatBoth(4, 3);
+     [](FatImage& built) {
+       built.RootEntry(0, "LOOP", 0x20, 2, 5000);
+       built.SetFatBoth(2, 3);
+       built.SetFatBoth(3, 4);
+       built.SetFatBoth(4, 3);
      },
      {"LOOP 5000 broken"},
      {"loop LOOP unit=3"},
      ""},
     {"two files that share their last cluster",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "A", 0x20, 2, 2048);
-       fat.Chain({2, 3});
-       fat.RootEntry(1, "B", 0x20, 4, 2048);
-       fat.SetFatBoth(4, 3);
+     [](FatImage& built) {
+       built.RootEntry(0, "A", 0x20, 2, 2048);
+       built.Chain({2, 3});
+       built.RootEntry(1, "B", 0x20, 4, 2048);
+       built.SetFatBoth(4, 3);
      },
      {"A 2048", "B 2048"},
      {"cross-link B other=A unit=3"},
      ""},
     {"the second FAT copy differs from the first",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "A", 0x20, 2, 10);
-       fat.Chain({2});
-       fat.SetFat(1, 5, 0xFFF);
+     [](FatImage& built) {
+       built.RootEntry(0, "A", 0x20, 2, 10);
+       built.Chain({2});
+       built.SetFat(1, 5, 0xFFF);
      },
      {"A 10"},
      {"copies-disagree - found=7 copy=1"},
      ""},
     {"a cluster in use that no file holds, a bad one and a reserved one not",
-     [](FatImage& fat) {
-       fat.SetFatBoth(9, 0xFFF);
-       fat.SetFatBoth(10, 0xFF7);
-       fat.SetFatBoth(11, 0xFF0);
-       fat.SetFatBoth(12, 13);
-       fat.SetFatBoth(13, 0xFFF);
+     [](FatImage& built) {
+       built.SetFatBoth(9, 0xFFF);
+       built.SetFatBoth(10, 0xFF7);
+       built.SetFatBoth(11, 0xFF0);
+       built.SetFatBoth(12, 13);
+       built.SetFatBoth(13, 0xFFF);
      },
      {},
      {"lost - unit=9", "lost - unit=12", "lost - unit=13"},
      ""},
     {"chains onto a free, a bad and a reserved cluster",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "FREE", 0x20, 2, 2048);
-       fat.SetFatBoth(2, 3);
-       fat.RootEntry(1, "BAD", 0x20, 4, 2048);
-       fat.SetFatBoth(4, 5);
-       fat.SetFatBoth(5, 0xFF7);
-       fat.RootEntry(2, "RESERVED", 0x20, 6, 1024);
-       fat.SetFatBoth(6, 0xFF6);
+     [](FatImage& built) {
+       built.RootEntry(0, "FREE", 0x20, 2, 2048);
+       built.SetFatBoth(2, 3);
+       built.RootEntry(1, "BAD", 0x20, 4, 2048);
+       built.SetFatBoth(4, 5);
+       built.SetFatBoth(5, 0xFF7);
+       built.RootEntry(2, "RESERVED", 0x20, 6, 1024);
+       built.SetFatBoth(6, 0xFF6);
      },
      {"FREE 2048 broken", "BAD 2048 broken", "RESERVED 1024 broken"},
      {"on-free FREE unit=3", "on-free BAD unit=5", "on-free RESERVED unit=6"},
      ""},
     {"a chain that leaves the disk: past cluster 1,222, and into cluster 1",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "FAR", 0x20, 2, 4096);
-       fat.SetFatBoth(2, 1223);
-       fat.RootEntry(1, "LOW", 0x20, 3, 4096);
-       fat.SetFatBoth(3, 1);
-       fat.RootEntry(2, "LAST", 0x20, 1222, 1024);
-       fat.SetFatBoth(1222, 0xFFF);
+     [](FatImage& built) {
+       built.RootEntry(0, "FAR", 0x20, 2, 4096);
+       built.SetFatBoth(2, 1223);
+       built.RootEntry(1, "LOW", 0x20, 3, 4096);
+       built.SetFatBoth(3, 1);
+       built.RootEntry(2, "LAST", 0x20, 1222, 1024);
+       built.SetFatBoth(1222, 0xFFF);
      },
      {"FAR 4096 broken", "LOW 4096 broken", "LAST 1024"},
      {"out-of-range FAR unit=1223", "out-of-range LOW unit=1"},
      ""},
     {"a chain shorter than the size, and a size with no cluster",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "SHORT", 0x20, 2, 3000);
-       fat.Chain({2, 3});
-       fat.RootEntry(1, "NONE", 0x20, 0, 5);
+     [](FatImage& built) {
+       built.RootEntry(0, "SHORT", 0x20, 2, 3000);
+       built.Chain({2, 3});
+       built.RootEntry(1, "NONE", 0x20, 0, 5);
      },
      {"SHORT 3000 broken", "NONE 5 broken"},
      {"ends-early SHORT found=2048 expected=3000", "ends-early NONE found=0 expected=5"},
      ""},
     {"entries whose first cluster is outside the disk or 1",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "FAR", 0x20, 1223, 10);
-       fat.RootEntry(1, "ONE", 0x10, 1, 0);
+     [](FatImage& built) {
+       built.RootEntry(0, "FAR", 0x20, 1223, 10);
+       built.RootEntry(1, "ONE", 0x10, 1, 0);
      },
      {"FAR 10 broken", "ONE/ broken"},
      {"entry-out-of-range FAR found=1223", "entry-out-of-range ONE found=1"},
      ""},
     {"directories that hold themselves, the root and their parent under other names",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "SUB", 0x10, 2, 0);
-       fat.Chain({2});
-       SubdirectoryAt(fat, 2, 0);
-       fat.Entry(fat.ClusterAt(2) + 64, "SELF", 0x10, 2, 0);
-       fat.Entry(fat.ClusterAt(2) + 96, "ROOT", 0x10, 0, 0);
-       fat.Entry(fat.ClusterAt(2) + 128, "INNER", 0x10, 3, 0);
-       fat.Chain({3});
-       SubdirectoryAt(fat, 3, 2);
-       fat.Entry(fat.ClusterAt(3) + 64, "UP", 0x10, 2, 0);
+     [](FatImage& built) {
+       built.RootEntry(0, "SUB", 0x10, 2, 0);
+       built.Chain({2});
+       SubdirectoryAt(built, 2, 0);
+       built.Entry(built.ClusterAt(2) + 64, "SELF", 0x10, 2, 0);
+       built.Entry(built.ClusterAt(2) + 96, "ROOT", 0x10, 0, 0);
+       built.Entry(built.ClusterAt(2) + 128, "INNER", 0x10, 3, 0);
+       built.Chain({3});
+       SubdirectoryAt(built, 3, 2);
+       built.Entry(built.ClusterAt(3) + 64, "UP", 0x10, 2, 0);
      },
      {"SUB/", "SUB/SELF/ broken", "SUB/ROOT/ broken", "SUB/INNER/", "SUB/INNER/UP/ broken"},
      {"directory-loop SUB/SELF unit=2", "directory-loop SUB/ROOT unit=0",
       "directory-loop SUB/INNER/UP unit=2"},
      ""},
     {"two directories on one cluster",
-     [](FatImage& fat) {
-       fat.RootEntry(0, "ONE", 0x10, 2, 0);
-       fat.Chain({2});
-       SubdirectoryAt(fat, 2, 0);
-       fat.Entry(fat.ClusterAt(2) + 64, "X", 0x20, 0, 0);
-       fat.RootEntry(1, "TWO", 0x10, 2, 0);
+     [](FatImage& built) {
+       built.RootEntry(0, "ONE", 0x10, 2, 0);
+       built.Chain({2});
+       SubdirectoryAt(built, 2, 0);
+       built.Entry(built.ClusterAt(2) + 64, "X", 0x20, 0, 0);
+       built.RootEntry(1, "TWO", 0x10, 2, 0);
      },
      {"ONE/", "ONE/X 0", "TWO/ broken"},
      {"cross-link TWO other=ONE unit=2"},
@@ -616,10 +639,19 @@ TEST(Fat12EntryTest, ReadsThirtyTwoLevelsOfDirectories) {
 
 struct NoneCase {
   const char* name;
+  // cppcheck-suppress unusedStructMember
   Bytes (*image)();
 };
 
-Bytes OfFat(FatImage& fat) { return BuildDisk(DiskOfRawImage(fat.raw, fat.Raw())); }
+Bytes OfFat(FatImage& built) { return BuildDisk(DiskOfRawImage(built.raw, built.Raw())); }
+
+Bytes NoiseDisk() {
+  FatImage noise(kPc98TwoHd, false);
+  for (std::size_t i = 0; i < noise.raw.size(); ++i) {
+    noise.raw[i] = static_cast<unsigned char>((i * 40503) >> 7);
+  }
+  return OfFat(noise);
+}
 
 const NoneCase kNoneCases[] = {
     {"the sample image",
@@ -631,60 +663,53 @@ const NoneCase kNoneCases[] = {
     {"the cut tests' image", [] { return BuildDisk(CutTracksOnly('B')); }},
     {"a 2HD disk of zeros",
      [] {
-       FatImage fat(kPc98TwoHd, false);
-       fat.raw.assign(fat.raw.size(), 0);
-       return OfFat(fat);
+       FatImage built(kPc98TwoHd, false);
+       built.raw.assign(built.raw.size(), 0);
+       return OfFat(built);
      }},
-    {"a 2HD disk of bytes that mean nothing",
-     [] {
-       FatImage fat(kPc98TwoHd, false);
-       for (std::size_t i = 0; i < fat.raw.size(); ++i) {
-         fat.raw[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
-       }
-       return OfFat(fat);
-     }},
+    {"a 2HD disk of bytes that mean nothing", NoiseDisk},
     {"parameters whose media byte is not the FAT's",
      [] {
-       FatImage fat(kPc98TwoHd, true);
-       fat.raw[0x15] = 0xF0;
-       return OfFat(fat);
+       FatImage built(kPc98TwoHd, true);
+       built.raw[0x15] = 0xF0;
+       return OfFat(built);
      }},
     {"the second FAT copy not opening with the media byte",
      [] {
-       FatImage fat(kPc98TwoHd, true);
-       fat.raw[fat.FatAt(1)] = 0xF9;
-       return OfFat(fat);
+       FatImage built(kPc98TwoHd, true);
+       built.raw[built.FatAt(1)] = 0xF9;
+       return OfFat(built);
      }},
     {"parameters that give 9 sectors a track on a disk of 8",
      [] {
-       FatImage fat(kPc98TwoHd, true);
-       fat.raw[0x18] = 9;
-       return OfFat(fat);
+       FatImage built(kPc98TwoHd, true);
+       built.raw[0x18] = 9;
+       return OfFat(built);
      }},
     {"no parameters and a root entry with a control byte in its name",
      [] {
-       FatImage fat(kPc98TwoHd, false);
-       fat.RootEntry(0, "BAD\x01    TXT", 0x20, 0, 0);
-       return OfFat(fat);
+       FatImage built(kPc98TwoHd, false);
+       built.RootEntry(0, "BAD\x01    TXT", 0x20, 0, 0);
+       return OfFat(built);
      }},
     {"no parameters and a root entry past the last cluster",
      [] {
-       FatImage fat(kPc98TwoHd, false);
-       fat.RootEntry(0, "FAR     TXT", 0x20, 1223, 10);
-       return OfFat(fat);
+       FatImage built(kPc98TwoHd, false);
+       built.RootEntry(0, "FAR     TXT", 0x20, 1223, 10);
+       return OfFat(built);
      }},
     {"no parameters and the FAT's sector missing",
      [] {
-       FatImage fat(kPc98TwoHd, false);
-       DiskData disk = DiskOfRawImage(fat.raw, fat.Raw());
+       FatImage built(kPc98TwoHd, false);
+       DiskData disk = DiskOfRawImage(built.raw, built.Raw());
        disk.tracks[0].records[3].r = 9;  // the second copy's first sector, R 4, renumbered
        return BuildDisk(disk);
      }},
     {"a 2DD 9 x 512 FAT byte on a disk of 8 x 512",
      [] {
-       FatImage fat(kGeometries[1], false);
-       fat.SetFatBoth(0, 0xFF9);
-       return OfFat(fat);
+       FatImage built(kGeometries[1], false);
+       built.SetFatBoth(0, 0xFF9);
+       return OfFat(built);
      }},
 };
 
@@ -736,15 +761,26 @@ TEST(Fat12ParametersTest, ParametersThatDoNotFitLeaveTheMediaByte) {
 TEST(Fat12ForcedTest, NamesTheMisfits) {
   DiskData sample = StandardDisk('A', 80);
   const auto onSample = MountImage(BuildDisk(sample), FsKind::kFat12);
-  EXPECT_EQ(FaultWords(onSample->volume), (std::vector<std::string>{"misfit - misfit=1"}));
+  EXPECT_EQ(FaultWords(onSample->volume),
+            (std::vector<std::string>{"misfit - misfit=no-parameters"}));
   EXPECT_TRUE(onSample->volume.files.empty());
 
   FatImage fat(kPc98TwoHd, false);
   fat.RootEntry(0, "FAR     TXT", 0x20, 1223, 10);
   const auto m = MountRaw(fat, FsKind::kFat12);
-  EXPECT_EQ(
-      FaultWords(m->volume),
-      (std::vector<std::string>{"misfit - misfit=5", "entry-out-of-range FAR.TXT found=1223"}));
+  EXPECT_EQ(FaultWords(m->volume),
+            (std::vector<std::string>{"misfit - misfit=directory",
+                                      "entry-out-of-range FAR.TXT found=1223"}));
+
+  // No parameters and no media byte: 9 x 512 on 40 cylinders is the 360 KB layout, not the
+  // 720 KB one of the same tracks.
+  FatImage blank(kGeometries[4], false);
+  blank.SetFatBoth(0, 0);
+  const auto byShape = MountRaw(blank, FsKind::kFat12);
+  EXPECT_EQ(FaultWords(byShape->volume), (std::vector<std::string>{"misfit - misfit=no-parameters",
+                                                                   "misfit - misfit=media-byte"}));
+  EXPECT_EQ(byShape->volume.totalUnits, 354);
+  EXPECT_EQ(byShape->volume.directoryEntries, 112);
 }
 
 // A formatted disk with a tree, its system area and first clusters overwritten at random,
@@ -784,30 +820,55 @@ TEST(Fat12ForcedTest, HostileSystemAreasEndEveryWalk) {
 }
 
 #ifdef TASVEK_TEST_FAT_TOOLS
-// A shell command's standard output and exit status.
-std::string Shell(const std::string& command, int& status) {
-  std::string out;
-  std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return out;
+// The path of a tool of the field, on PATH or in /usr/sbin (where mkfs.fat lies, outside a
+// user's PATH), or empty.
+std::string ToolPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = std::string(path == nullptr ? "" : path) + ":/usr/sbin";
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    std::size_t end = dirs.find(':', at);
+    end = end == std::string::npos ? dirs.size() : end;
+    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(at, end - at)) / name;
+    std::error_code error;
+    if (end > at && std::filesystem::is_regular_file(candidate, error)) {
+      return candidate.string();
+    }
+    at = end + 1;
   }
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    out.append(buffer, got);
-  }
-  status = pclose(pipe);
-  return out;
+  return std::string();
 }
 
-bool HaveTool(const std::string& name) {
-  int status = 0;
-  Shell("command -v " + name + " || test -x /usr/sbin/" + name, status);
-  return status == 0;
+// Runs a tool; its standard output, and a failure with its words when it does not end 0.
+std::string RunTool(const std::string& name, const std::vector<std::string>& args,
+                    const std::filesystem::path& dir) {
+  const ProcessResult result = RunProcess(ToolPath(name), args, dir);
+  EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.err;
+  return result.out;
 }
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// One entry line of `mdir` as "NAME SIZE DATE TIME", with its directory's `prefix`; empty for
+// a heading, a total, "." or "..".
+std::string MdirEntry(const std::string& line, const std::string& prefix) {
+  if (line.size() < 40 || line[0] == ' ' || line[8] != ' ') {
+    return std::string();
+  }
+  const std::string base = Trimmed(line.substr(0, 8));
+  const std::string ext = Trimmed(line.substr(9, 3));
+  char size[16] = {};
+  char date[16] = {};
+  char time[16] = {};
+  if (base == "." || base == ".." ||
+      std::sscanf(line.c_str() + 12, "%15s %15s %15s", size, date, time) != 3) {
+    return std::string();
+  }
+  return prefix + base + (ext.empty() ? "" : "." + ext) + " " + size + " " + date + " " + time;
+}
 
 // "PATH SIZE DATE TIME" (SIZE "<DIR>" for a directory) for each entry of `mdir -/`'s
 // listing but "." and "..", and the free bytes of its last line.
@@ -821,40 +882,15 @@ std::vector<std::string> MdirListing(const std::string& text, std::int64_t& free
     const std::string line = text.substr(at, end - at);
     at = end + 1;
     if (line.rfind("Directory for ::/", 0) == 0) {
-      prefix = line.substr(17);
-      if (!prefix.empty()) {
-        prefix += '/';
-      }
-      continue;
-    }
-    if (line.find("bytes free") != std::string::npos) {
+      prefix = line.size() > 17 ? line.substr(17) + "/" : std::string();
+    } else if (line.find("bytes free") != std::string::npos) {
       std::string digits;
-      for (const char c : line) {
-        if (c >= '0' && c <= '9') {
-          digits += c;
-        }
-      }
+      std::copy_if(line.begin(), line.end(), std::back_inserter(digits),
+                   [](char c) { return c >= '0' && c <= '9'; });
       freeBytes = std::stoll(digits);
-      continue;
+    } else if (const std::string entry = MdirEntry(line, prefix); !entry.empty()) {
+      lines.push_back(entry);
     }
-    if (line.size() < 40 || line[0] == ' ' || line[8] != ' ') {
-      continue;  // headings and totals
-    }
-    std::string base = line.substr(0, 8);
-    std::string ext = line.substr(9, 3);
-    base.erase(base.find_last_not_of(' ') + 1);
-    ext.erase(ext.find_last_not_of(' ') + 1);
-    if (base == "." || base == "..") {
-      continue;
-    }
-    char size[16] = {};
-    char date[16] = {};
-    char time[16] = {};
-    if (std::sscanf(line.c_str() + 12, "%15s %15s %15s", size, date, time) != 3) {
-      continue;
-    }
-    lines.push_back(prefix + base + (ext.empty() ? "" : "." + ext) + " " + size + " " + date + " " +
-                    time);
   }
   std::sort(lines.begin(), lines.end());
   return lines;
@@ -865,8 +901,8 @@ std::vector<std::string> VolumeListing(const FsVolume& v) {
   for (std::size_t i = 0; i < v.files.size(); ++i) {
     const FsFile& f = v.files[i];
     char when[40];
-    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", f.date.year, f.date.month,
-                  f.date.day, f.date.hour, f.date.minute);
+    static_cast<void>(std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d", f.date.year,
+                                    f.date.month, f.date.day, f.date.hour, f.date.minute));
     lines.push_back(
         PathOf(v, static_cast<int>(i)) + " " +
         (f.type == FsFileType::kDirectory ? std::string("<DIR>") : std::to_string(f.size)) + " " +
@@ -892,30 +928,40 @@ class Fat12ToolsTest : public ::testing::TestWithParam<std::tuple<Geometry, Made
 TEST_P(Fat12ToolsTest, ListsAndReadsWhatTheToolsWrote) {
   const Geometry& g = std::get<0>(GetParam());
   const MadeBy made = std::get<1>(GetParam());
-  if (!HaveTool("mformat") || !HaveTool("mcopy") || !HaveTool("mdir") ||
-      (made.mkfs && !HaveTool("mkfs.fat"))) {
+  if (ToolPath("mformat").empty() || ToolPath("mcopy").empty() || ToolPath("mdir").empty() ||
+      (made.mkfs && ToolPath("mkfs.fat").empty())) {
     GTEST_SKIP() << "mtools or dosfstools is not installed";
   }
   TempDir dir;
   const std::string img = dir.File("fat.img");
-  std::string format;
+  const auto on = [&img](std::vector<std::string> args) {
+    args.insert(args.begin(), {"-i", img});
+    return args;
+  };
   if (made.mkfs) {
-    char options[160];
-    std::snprintf(options, sizeof options, "-F 12 -f 2 -S %d -s %d -r %d -M %d -g 2/%d -C",
-                  g.bytesPerSector, g.sectorsPerCluster, g.rootEntries, g.media, g.sectorsPerTrack);
-    format = "PATH=$PATH:/usr/sbin mkfs.fat " + std::string(options) + " " + Quoted(img) + " " +
-             std::to_string(g.totalSectors * g.bytesPerSector / 1024) +
-             " >/dev/null && mlabel -i " + Quoted(img) + " ::DISKLABEL";
+    RunTool("mkfs.fat",
+            {"-F", "12", "-f", "2", "-S", std::to_string(g.bytesPerSector), "-s",
+             std::to_string(g.sectorsPerCluster), "-r", std::to_string(g.rootEntries), "-M",
+             std::to_string(g.media), "-g", "2/" + std::to_string(g.sectorsPerTrack), "-C", img,
+             std::to_string(g.totalSectors * g.bytesPerSector / 1024)},
+            dir.Path());
+    RunTool("mlabel", on({"::DISKLABEL"}), dir.Path());
   } else {
-    format = "mformat -C -v DISKLABEL -i " + Quoted(img) + " " + g.mformatOptions + " ::";
+    std::vector<std::string> args = {"-C", "-v", "DISKLABEL", "-i", img};
+    std::istringstream options(g.mformatOptions);
+    for (std::string word; options >> word;) {
+      args.push_back(word);
+    }
+    args.emplace_back("::");
+    RunTool("mformat", args, dir.Path());
   }
+  RunTool("mmd", on({"::SUB", "::SUB/DEEP"}), dir.Path());
   const std::vector<std::pair<std::string, std::size_t>> files = {
       {"A.TXT", 3},
       {"SUB/BIG.BIN", 5000},
       {"SUB/DEEP/EMPTY.DAT", 0},
       {"Long name file.txt", 3 * static_cast<std::size_t>(g.bytesPerSector) + 1},
   };
-  std::string fill = format + " && mmd -i " + Quoted(img) + " ::SUB ::SUB/DEEP";
   for (std::size_t i = 0; i < files.size(); ++i) {
     Bytes content(files[i].second);
     for (std::size_t k = 0; k < content.size(); ++k) {
@@ -923,15 +969,11 @@ TEST_P(Fat12ToolsTest, ListsAndReadsWhatTheToolsWrote) {
     }
     const std::string local = dir.File("file" + std::to_string(i));
     WriteFile(local, content);
-    fill += " && mcopy -i " + Quoted(img) + " " + Quoted(local) + " '::" + files[i].first + "'";
+    RunTool("mcopy", on({local, "::" + files[i].first}), dir.Path());
   }
-  fill += " && mcopy -i " + Quoted(img) + " " + Quoted(dir.File("file0")) +
-          " ::GONE.TXT && mdel -i " + Quoted(img) + " ::GONE.TXT";
-  int status = 0;
-  Shell(fill, status);
-  ASSERT_EQ(status, 0) << fill;
-  const std::string listing = Shell("mdir -/ -i " + Quoted(img) + " ::", status);
-  ASSERT_EQ(status, 0);
+  RunTool("mcopy", on({dir.File("file0"), "::GONE.TXT"}), dir.Path());
+  RunTool("mdel", on({"::GONE.TXT"}), dir.Path());
+  const std::string listing = RunTool("mdir", on({"-/", "::"}), dir.Path());
   std::int64_t mdirFree = -1;
   const std::vector<std::string> expected = MdirListing(listing, mdirFree);
   ASSERT_EQ(expected.size(), 6u) << listing;
