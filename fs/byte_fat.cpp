@@ -1,6 +1,8 @@
 #include "fs/byte_fat.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 void ClusterSector(const ClusterGeometry& geometry, std::int64_t cluster, int index, int& track,
                    int& r) {
@@ -113,4 +115,46 @@ void CheckClusterOwners(const std::vector<ClusterEntry>& fat, const std::vector<
       volume.faults.push_back(fault);
     }
   }
+}
+
+bool PrintableName(const unsigned char* bytes, int count) {
+  for (int i = 0; i < count; ++i) {
+    const unsigned char b = bytes[i];
+    if (!((b >= 0x20 && b < 0x7F) || (b >= 0xA1 && b <= 0xDF))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string TrimmedName(const unsigned char* bytes, int count) {
+  while (count > 0 && bytes[count - 1] == ' ') {
+    --count;
+  }
+  return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+}
+
+void AddMisfit(FsVolume& volume, FsMisfit misfit) {
+  for (const FsFault& fault : volume.faults) {
+    if (fault.kind == FsFaultKind::kMisfit && fault.misfit == misfit) {
+      return;
+    }
+  }
+  FsFault fault;
+  fault.kind = FsFaultKind::kMisfit;
+  fault.misfit = misfit;
+  volume.faults.push_back(fault);
+}
+
+std::string JoinedName(std::string name, const std::string& ext) {
+  if (!ext.empty()) {
+    name += '.';
+    name += ext;
+  }
+  return name;
+}
+
+bool HasMisfit(const FsVolume& volume) {
+  return std::any_of(volume.faults.begin(), volume.faults.end(),
+                     [](const FsFault& fault) { return fault.kind == FsFaultKind::kMisfit; });
 }

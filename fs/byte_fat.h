@@ -6,6 +6,7 @@
 #define FS_BYTE_FAT_H_
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fs/disk_sectors.h"
@@ -45,5 +46,20 @@ void ChainPieces(const DiskSectors& disk, const ClusterGeometry& geometry, std::
 // and not among `system`, the clusters the file system itself holds).
 void CheckClusterOwners(const std::vector<ClusterEntry>& fat, const std::vector<bool>& system,
                         FsVolume& volume);
+
+// A name's bytes as these kinds write them: ASCII and JIS X 0201 katakana (0xA1..0xDF).
+bool PrintableName(const unsigned char* bytes, int count);
+
+// The `count` bytes with their trailing space padding cut.
+std::string TrimmedName(const unsigned char* bytes, int count);
+
+// "NAME.EXT", or "NAME" when the extension is blank.
+std::string JoinedName(std::string name, const std::string& ext);
+
+// Records the misfit once.
+void AddMisfit(FsVolume& volume, FsMisfit misfit);
+
+// Whether a check of the kind failed.
+bool HasMisfit(const FsVolume& volume);
 
 #endif  // FS_BYTE_FAT_H_

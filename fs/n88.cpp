@@ -70,41 +70,11 @@ ClusterEntry DecodeEntry(unsigned char code, const N88Layout& layout) {
   return entry;
 }
 
-// A name's bytes as N88-BASIC writes them: ASCII and JIS X 0201 katakana.
-bool PrintableName(const unsigned char* bytes, int count) {
-  for (int i = 0; i < count; ++i) {
-    const unsigned char b = bytes[i];
-    if (!((b >= 0x20 && b < 0x7F) || (b >= 0xA1 && b <= 0xDF))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-std::string Trimmed(const unsigned char* bytes, int count) {
-  while (count > 0 && bytes[count - 1] == ' ') {
-    --count;
-  }
-  return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-}
-
 FsFileType TypeOf(int attributes) {
   if ((attributes & kAttributeBinary) != 0) {
     return FsFileType::kBinary;
   }
   return (attributes & kAttributeTokenized) != 0 ? FsFileType::kBasic : FsFileType::kAscii;
-}
-
-void AddMisfit(FsVolume& volume, FsMisfit misfit) {
-  for (const FsFault& fault : volume.faults) {
-    if (fault.kind == FsFaultKind::kMisfit && fault.misfit == misfit) {
-      return;
-    }
-  }
-  FsFault fault;
-  fault.kind = FsFaultKind::kMisfit;
-  fault.misfit = misfit;
-  volume.faults.push_back(fault);
 }
 
 // The system track holds all its sectors, each of 256 bytes.
@@ -159,9 +129,43 @@ bool ReadFat(const DiskSectors& disk, const N88Layout& layout, std::vector<Clust
   return true;
 }
 
+// One live entry into volume.files, its chain followed.
+void ReadEntry(const DiskSectors& disk, const N88Layout& layout,
+               const std::vector<ClusterEntry>& fat, const unsigned char* entry, int index,
+               FsVolume& volume) {
+  const ClusterGeometry geometry{layout.sectorsPerCluster, layout.sectorsPerTrack, kSectorN};
+  const int fileIndex = static_cast<int>(volume.files.size());
+  FsFile file;
+  file.directoryIndex = index;
+  file.name =
+      JoinedName(TrimmedName(entry, kNameBytes), TrimmedName(entry + kNameBytes, kExtBytes));
+  file.attributes = entry[kAttributeAt];
+  file.type = TypeOf(file.attributes);
+  if (!PrintableName(entry, kNameBytes + kExtBytes) || entry[0] == ' ') {
+    AddMisfit(volume, FsMisfit::kDirectory);
+  }
+  const int first = entry[kClusterAt];
+  if (first >= static_cast<int>(fat.size())) {
+    FsFault fault;
+    fault.kind = FsFaultKind::kEntryOutOfRange;
+    fault.file = fileIndex;
+    fault.found = first;
+    volume.faults.push_back(fault);
+    file.chainBroken = true;
+    AddMisfit(volume, FsMisfit::kDirectory);
+  } else {
+    const std::int64_t sectors = WalkChain(fat, geometry, first, fileIndex, file, volume.faults);
+    if (file.chainBroken) {
+      AddMisfit(volume, FsMisfit::kDirectory);
+    }
+    file.size = sectors * kSectorBytes;
+    ChainPieces(disk, geometry, file.size, fileIndex, file, volume.faults);
+  }
+  volume.files.push_back(std::move(file));
+}
+
 void ReadDirectory(const DiskSectors& disk, const N88Layout& layout,
                    const std::vector<ClusterEntry>& fat, FsVolume& volume) {
-  const ClusterGeometry geometry{layout.sectorsPerCluster, layout.sectorsPerTrack, kSectorN};
   int index = 0;
   for (int r = kDirectoryFirstR; r <= kDirectoryLastR; ++r) {
     const unsigned char* data = SectorData(disk, layout.systemTrack, r, kSectorN);
@@ -175,43 +179,12 @@ void ReadDirectory(const DiskSectors& disk, const N88Layout& layout,
       continue;
     }
     for (int at = 0; at < kSectorBytes; at += kEntryBytes, ++index) {
-      const unsigned char* entry = data + at;
-      if (entry[0] == kEndOfDirectory) {
+      if (data[at] == kEndOfDirectory) {
         return;
       }
-      if (entry[0] == kDeleted) {
-        continue;
+      if (data[at] != kDeleted) {
+        ReadEntry(disk, layout, fat, data + at, index, volume);
       }
-      const int fileIndex = static_cast<int>(volume.files.size());
-      FsFile file;
-      file.directoryIndex = index;
-      const std::string name = Trimmed(entry, kNameBytes);
-      const std::string ext = Trimmed(entry + kNameBytes, kExtBytes);
-      file.name = ext.empty() ? name : name + "." + ext;
-      file.attributes = entry[kAttributeAt];
-      file.type = TypeOf(file.attributes);
-      if (!PrintableName(entry, kNameBytes + kExtBytes) || name.empty()) {
-        AddMisfit(volume, FsMisfit::kDirectory);
-      }
-      const int first = entry[kClusterAt];
-      if (first >= static_cast<int>(fat.size())) {
-        FsFault fault;
-        fault.kind = FsFaultKind::kEntryOutOfRange;
-        fault.file = fileIndex;
-        fault.found = first;
-        volume.faults.push_back(fault);
-        file.chainBroken = true;
-        AddMisfit(volume, FsMisfit::kDirectory);
-      } else {
-        const std::int64_t sectors =
-            WalkChain(fat, geometry, first, fileIndex, file, volume.faults);
-        if (file.chainBroken) {
-          AddMisfit(volume, FsMisfit::kDirectory);
-        }
-        file.size = sectors * kSectorBytes;
-        ChainPieces(disk, geometry, file.size, fileIndex, file, volume.faults);
-      }
-      volume.files.push_back(std::move(file));
     }
   }
 }
@@ -236,7 +209,9 @@ bool MountLayout(const DiskSectors& disk, const N88Layout& layout, FsVolume& vol
   std::vector<bool> system(fat.size(), false);
   const int perTrack = layout.sectorsPerTrack / layout.sectorsPerCluster;
   for (int k = 0; k < perTrack; ++k) {
-    const std::size_t c = static_cast<std::size_t>(layout.systemTrack * perTrack + k);
+    const std::size_t c =
+        static_cast<std::size_t>(layout.systemTrack) * static_cast<std::size_t>(perTrack) +
+        static_cast<std::size_t>(k);
     system[c] = true;
     if (fat[c].use != ClusterUse::kReserved) {
       AddMisfit(volume, FsMisfit::kReservedUnitsUnmarked);
@@ -256,12 +231,7 @@ bool MountLayout(const DiskSectors& disk, const N88Layout& layout, FsVolume& vol
   volume.freeBytes = volume.freeUnits * volume.unitBytes;
   ReadDirectory(disk, layout, fat, volume);
   CheckClusterOwners(fat, system, volume);
-  for (const FsFault& fault : volume.faults) {
-    if (fault.kind == FsFaultKind::kMisfit) {
-      return false;
-    }
-  }
-  return true;
+  return !HasMisfit(volume);
 }
 
 }  // namespace

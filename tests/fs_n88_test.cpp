@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,7 +43,8 @@ struct N88Disk {
   }
   // Writes the entry, its chain and its sectors, each sector "<name> c<cluster> s<index>".
   void Add(const N88File& file) {
-    unsigned char* entry = raw.Sector(37, 1 + entries / 16) + (entries % 16) * 16;
+    unsigned char* entry =
+        raw.Sector(37, 1 + entries / 16) + static_cast<std::ptrdiff_t>(entries % 16) * 16;
     ++entries;
     std::string padded = (file.name + "      ").substr(0, 6) + (file.ext + "   ").substr(0, 3);
     std::copy(padded.begin(), padded.end(), entry);
@@ -93,7 +95,7 @@ TEST(N88Test, FilesListAsBuilt) {
        {"SPLIT", "", 0x80, {20, 3, 151, 40}, 5},
        "SPLIT",
        FsFileType::kBasic,
-       (8 * 3 + 5) * 256},
+       7424},  // (8 * 3 + 5) sectors
       {"a katakana name",
        {"\xB6\xC0\xB6\xC5", "", 0x00, {14}, 1},
        "\xB6\xC0\xB6\xC5",
@@ -103,7 +105,7 @@ TEST(N88Test, FilesListAsBuilt) {
        {"ABCDEF", "XYZ", 0x01, {15, 16}, 4},
        "ABCDEF.XYZ",
        FsFileType::kBinary,
-       12 * 256},
+       3072},  // 12 sectors
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -146,6 +148,14 @@ TEST(N88Test, VolumeFiguresOfA2dDisk) {
   EXPECT_EQ(file.pieces[8].track, 0);
   EXPECT_EQ(file.pieces[8].r, 9);
   EXPECT_EQ(file.pieces[8].length, 256);
+}
+
+TEST(N88Test, AFreshlyFormattedDiskHasNoFiles) {
+  const MountedImage mounted(N88Disk().Image());
+  ASSERT_EQ(mounted.volume.kind, FsKind::kN88);
+  EXPECT_TRUE(mounted.volume.files.empty());
+  EXPECT_EQ(mounted.volume.freeUnits, 158);
+  EXPECT_EQ(FaultList(mounted.volume), "");
 }
 
 TEST(N88Test, DeletedEntriesAndTheEndMarker) {
