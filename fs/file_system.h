@@ -94,6 +94,7 @@ enum class FsMisfit {
   kSystemTrackMissing,
   kReservedUnitsUnmarked,  // the units the file system itself holds are not marked reserved
   kFatEntryInvalid,        // a FAT entry is neither a unit of the disk, an end code nor free
+  kNoFiles,  // CP/M: a directory without a file, which any empty disk could seem to be
 };
 
 struct FsFault {
