@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "d88fs/fs_options.h"
 #include "d88fs/local_names.h"
 #include "d88fs/path_pattern.h"
+#include "fs/cpm_layout.h"
 #include "fs/disk_sectors.h"
 #include "fs/mount.h"
 #include "report/command_line.h"
@@ -74,6 +76,54 @@ bool ReadDisk(const std::string& path, int disk, OpenDisk& open, const Io& io) {
     const int count = open.reader.GetDiskCount();
     SayError(io, Quoted(path) + " has no disk " + std::to_string(disk) + " (it holds " +
                      std::to_string(count) + (count == 1 ? " disk)" : " disks)"));
+    return false;
+  }
+  return true;
+}
+
+// No diskdefs file comes near this; a larger one is refused rather than read.
+constexpr long kMaxDiskdefsSize = 1L << 20;
+
+// The text of the file at `path`, whole; false with errno set when it cannot be read, or is
+// larger than kMaxDiskdefsSize (EFBIG).
+bool ReadTextFile(const std::string& path, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return false;
+  }
+  char buffer[8192];
+  std::size_t got = 0;
+  text.clear();
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+    if (static_cast<long>(text.size()) > kMaxDiskdefsSize) {
+      static_cast<void>(std::fclose(file));
+      errno = EFBIG;
+      return false;
+    }
+  }
+  const bool read = std::ferror(file) == 0;
+  const int error = errno;
+  static_cast<void>(std::fclose(file));
+  errno = read ? 0 : (error != 0 ? error : EIO);
+  return read;
+}
+
+// The layout that --cpm-def FILE[:NAME] names; false, said, when the file cannot be read or
+// gives none.
+bool ReadLayoutOrSay(const std::string& argument, CpmLayout& layout, const Io& io) {
+  std::string path;
+  std::string name;
+  SplitCpmDefArgument(argument, path, name);
+  std::string text;
+  errno = 0;
+  if (!ReadTextFile(path, text)) {
+    SayError(io, "cannot read the layout file " + Quoted(path) + ": " + std::strerror(errno));
+    return false;
+  }
+  CpmDefFailure failure;
+  if (!ReadCpmLayout(text, name, layout, failure)) {
+    SayError(io, "--cpm-def " + Quoted(path) + ": " + CpmDefFailureText(failure, name));
     return false;
   }
   return true;
@@ -334,8 +384,8 @@ int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     SayError(io, a.problem);
     return kFailed;
   }
-  if (!a.cpmDef.empty()) {
-    SayError(io, "--cpm-def: CP/M layouts in diskdefs syntax are not read yet");
+  CpmLayout layout;
+  if (!a.cpmDef.empty() && !ReadLayoutOrSay(a.cpmDef, layout, io)) {
     return kFailed;
   }
   const std::string& imagePath = a.operands[0];
@@ -345,6 +395,7 @@ int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   }
   FsRequest request;
   request.kind = a.kind;
+  request.cpmLayout = a.cpmDef.empty() ? nullptr : &layout;
   const FsVolume volume = MountFileSystem(open.sectors, request);
   switch (a.command) {
     case FsCommand::kLs:

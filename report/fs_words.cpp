@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "report/append_text.h"
+#include "report/escaped_text.h"
 #include "report/fs_names.h"
 
 namespace {
@@ -48,6 +49,8 @@ const char* MisfitText(FsMisfit misfit) {
       return "the file system's own clusters are not marked reserved";
     case FsMisfit::kFatEntryInvalid:
       return "a FAT entry is neither a cluster, an end code nor free";
+    case FsMisfit::kNoFiles:
+      return "the directory holds no file";
     case FsMisfit::kNone:
     default:
       return "a check of the kind fails";
@@ -233,6 +236,8 @@ const char* FsMisfitName(FsMisfit misfit) {
       return "reserved_units_unmarked";
     case FsMisfit::kFatEntryInvalid:
       return "fat_entry_invalid";
+    case FsMisfit::kNoFiles:
+      return "no_files";
     case FsMisfit::kNone:
     default:
       return nullptr;
@@ -276,6 +281,37 @@ std::string FsFaultText(const FsVolume& volume, const FsFault& f) {
       return std::string("read as ") +
              (FsKindName(volume.kind) != nullptr ? FsKindName(volume.kind) : "none") + " though " +
              MisfitText(f.misfit);
+  }
+}
+
+std::string CpmDefFailureText(const CpmDefFailure& failure, const std::string& name) {
+  std::string text = failure.line > 0 ? "line " + std::to_string(failure.line) + ": " : "";
+  switch (failure.problem) {
+    case CpmDefProblem::kNoDiskdef:
+      return text + "it holds no diskdef";
+    case CpmDefProblem::kNameNotFound:
+      return text + "it holds no diskdef named \"" + EscapedText(name.c_str()) + "\"";
+    case CpmDefProblem::kUnknownKeyword:
+      return text + "its first word is no keyword of a diskdef";
+    case CpmDefProblem::kMissingValue:
+      return text + "a keyword without its value";
+    case CpmDefProblem::kBadValue:
+      return text + "a value that is no number, out of its range or of no known kind";
+    case CpmDefProblem::kOutsideDiskdef:
+      return text + "a keyword outside any diskdef";
+    case CpmDefProblem::kDiskdefNotEnded:
+      return text + "a diskdef with no end";
+    case CpmDefProblem::kMissingField:
+      return text + "a diskdef without seclen, tracks, sectrk, blocksize or maxdir";
+    case CpmDefProblem::kSkewTableLength:
+      return text + "skewtab's count of sectors is not sectrk";
+    case CpmDefProblem::kSkewAndSkewTable:
+      return text + "both skew and skewtab";
+    case CpmDefProblem::kDirectoryTooLarge:
+      return text + "the directory needs more than 16 blocks, or more than the disk holds";
+    case CpmDefProblem::kNone:
+    default:
+      return text + "it cannot be read";
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fs/cpm_layout.h"
 #include "fs/file_system.h"
 
 // "n88", "fat12", "hu", "fbasic", "cpm"; null for kNone.
@@ -40,6 +41,10 @@ const char* FsMisfitName(FsMisfit misfit);
 // What is wrong, in words, the files named by their shown paths: "GAME.BAS: its chain comes
 // back to cluster 12".
 std::string FsFaultText(const FsVolume& volume, const FsFault& fault);
+
+// Why a diskdefs text gives no layout, for --cpm-def: "line 3: both skew and skewtab";
+// `name` the block asked for.
+std::string CpmDefFailureText(const CpmDefFailure& failure, const std::string& name);
 
 // `value` in decimal with a comma between each group of three digits: "1,230,848".
 void AppendGroupedNumber(std::string& text, std::int64_t value);

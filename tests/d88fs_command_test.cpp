@@ -370,6 +370,10 @@ TEST(D88fsCommandLineTest, UsageFailures) {
   WriteFile(dir.Path() / "notes.txt", AsBytes("just some words\n"));
   const Bytes gzip = {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0, 0x03, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   WriteFile(dir.Path() / "disk.d88.gz", gzip);
+  WriteFile(dir.Path() / "bad.def", AsBytes("seclen 128\n"));
+  WriteFile(dir.Path() / "good.def",
+            AsBytes("diskdef a\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n"
+                    "  maxdir 64\n  boottrk 2\n  os 2.2\nend\n"));
   struct Row {
     std::vector<std::string> args;
     const char* err;
@@ -398,6 +402,12 @@ TEST(D88fsCommandLineTest, UsageFailures) {
        "\"disk.d88.gz\" is gzip-compressed data; d88fs reads the image itself: unpack it first"},
       {{"get", "-C", "nowhere", kImage},
        "cannot use the folder \"nowhere\": No such file or directory"},
+      {{"ls", "--cpm-def", "none.def", kImage},
+       "cannot read the layout file \"none.def\": No such file or directory"},
+      {{"ls", "--cpm-def", "bad.def", kImage},
+       "--cpm-def \"bad.def\": line 1: a keyword outside any diskdef"},
+      {{"check", "--cpm-def", "good.def:b", kImage},
+       "--cpm-def \"good.def\": it holds no diskdef named \"b\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.err);
@@ -406,7 +416,7 @@ TEST(D88fsCommandLineTest, UsageFailures) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, PlainText(std::string("d88fs: ") + row.err + "\n"));
   }
-  EXPECT_EQ(FilesIn(dir.Path()).size(), 3u);
+  EXPECT_EQ(FilesIn(dir.Path()).size(), 5u);
   const ProcessResult version = D88fs(dir, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out, PlainText(std::string("d88fs ") + TASVEK_VERSION + "\n"));
