@@ -60,6 +60,10 @@ const char* MisfitText(FsMisfit misfit) {
 // What the kind was recognised by, and the geometry it reads, in the parentheses of
 // FsVolumeText.
 std::string BasisText(const FsVolume& v) {
+  if (v.sectorSize <= 0) {
+    // A forced reading that found no geometry to tell.
+    return v.basis == FsBasis::kForced ? "forced" : FsBasisName(v.basis);
+  }
   std::string geometry;
   AppendGroupedNumber(geometry, v.sectorSize);
   geometry += "-byte sectors, ";

@@ -207,6 +207,10 @@ TEST(FsWordsTest, VolumeLine) {
   v.layoutName = "pc88";
   v.freeBytes = -1;
   EXPECT_EQ(FsVolumeText(v), "cpm (built-in layout pc88), 1 file");
+  FsVolume unread;
+  unread.kind = FsKind::kFbasic;
+  unread.basis = FsBasis::kForced;
+  EXPECT_EQ(FsVolumeText(unread), "fbasic (forced), 0 files");
 }
 
 TEST(FsWordsTest, EachFaultInWordsAndJson) {
