@@ -322,7 +322,8 @@ void GetFile(GetRun& run, int index) {
   std::vector<unsigned char> bytes;
   const bool whole = ReadFileBytes(run.sectors, file, bytes) &&
                      static_cast<std::int64_t>(bytes.size()) == file.size;
-  const std::string shown = Quoted(FsPathOf(run.volume, index).shown);
+  // The path as the listing shows it: escaped already, never a control byte.
+  const std::string shown = "\"" + FsPathOf(run.volume, index).shown + "\"";
   if (!whole && !run.args.force) {
     SayError(run.io, shown + ": its chain is broken, " + std::to_string(bytes.size()) + " of " +
                          std::to_string(file.size) +
