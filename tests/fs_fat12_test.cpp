@@ -357,8 +357,23 @@ TEST_P(Fat12GeometryTest, ListsAFileWhoseClustersAreApart) {
   EXPECT_EQ(BytesOf(*m, "HELLO.TXT"), content);
 }
 
+// A test name from a geometry's: its letters and digits.
+std::string NameOf(const Geometry& g) {
+  std::string name;
+  for (const char* c = g.name; *c != '\0'; ++c) {
+    if ((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')) {
+      name += *c;
+    }
+  }
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EachGeometry, Fat12GeometryTest,
-                         ::testing::Combine(::testing::ValuesIn(kGeometries), ::testing::Bool()));
+                         ::testing::Combine(::testing::ValuesIn(kGeometries), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<Geometry, bool>>& info) {
+                           return NameOf(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "_Parameters" : "_MediaByte");
+                         });
 
 // On the PC-98 2HD geometry with its parameters: 1,024-byte clusters, data from cluster 2.
 struct TreeCase {
@@ -1008,7 +1023,11 @@ TEST_P(Fat12ToolsTest, ListsAndReadsWhatTheToolsWrote) {
 INSTANTIATE_TEST_SUITE_P(EachGeometry, Fat12ToolsTest,
                          ::testing::Combine(::testing::ValuesIn(kGeometries),
                                             ::testing::Values(MadeBy{"mformat", false},
-                                                              MadeBy{"mkfs.fat", true})));
+                                                              MadeBy{"mkfs.fat", true})),
+                         [](const ::testing::TestParamInfo<std::tuple<Geometry, MadeBy>>& info) {
+                           return NameOf(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param).mkfs ? "_MkfsFat" : "_Mformat");
+                         });
 #endif  // TASVEK_TEST_FAT_TOOLS
 
 }  // namespace
