@@ -18,7 +18,7 @@ else()
   set(tasvek_doc_dir ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-install(TARGETS tasvek d88info d88diff d88put RUNTIME DESTINATION ${tasvek_bin_dir} COMPONENT runtime)
+install(TARGETS tasvek d88info d88diff d88put d88fs RUNTIME DESTINATION ${tasvek_bin_dir} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${tasvek_doc_dir} COMPONENT runtime)
 if(TASVEK_DEBIAN_PACKAGE)

@@ -3,7 +3,7 @@
 # copied as it is.
 
 set(TASVEK_MAN_PAGES)
-foreach(page tasvek.1 d88info.1 d88diff.1 d88put.1)
+foreach(page tasvek.1 d88info.1 d88diff.1 d88put.1 d88fs.1)
   set(source ${PROJECT_SOURCE_DIR}/man/${page})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
   file(READ ${source} text)

@@ -46,7 +46,8 @@ int BootSizeCode(const DiskSectors& disk) {
   }
   for (const SectorPlace& place : disk.tracks[0]) {
     if (place.r == 1) {
-      return place.n;
+      // A boot sector holds 128 to 16,384 bytes; any other size code is no boot sector's.
+      return place.n <= 7 ? place.n : -1;
     }
   }
   return -1;

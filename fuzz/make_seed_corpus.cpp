@@ -5,6 +5,8 @@
 // records and record chains that reach its listing limit and its record budget. DIR/diff gets
 // each image unchanged and with one byte changed in its middle, as diff_fuzzer reads them.
 // DIR/put gets each image after the two bytes that tell put_fuzzer which files to put and how.
+// DIR/fs gets each image after the byte that tells fs_fuzzer which kind to read it as, and an
+// N88-BASIC disk with two files read as each kind.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -197,6 +199,34 @@ Bytes ForPut(unsigned char control, const Bytes& image) {
 
 }  // namespace
 
+// An N88-BASIC 2D disk: its system track at track index 37 (directory in sectors 1-12, FAT
+// copies in 14-16, clusters 74 and 75 reserved), a BASIC file in cluster 10 and a binary one
+// in clusters 20 and 21, the last using 3 sectors.
+Bytes N88Image() {
+  Bytes raw(std::size_t{80} * 16 * 256, 0xE5);
+  const auto sector = [&raw](int track, int r) {
+    return raw.begin() + (static_cast<std::ptrdiff_t>(track) * 16 + (r - 1)) * 256;
+  };
+  std::fill(sector(37, 1), sector(37, 1) + std::ptrdiff_t{16} * 256, 0xFF);
+  const auto fat = [&sector](int cluster, int code) {
+    for (int r = 14; r <= 16; ++r) {
+      sector(37, r)[cluster] = static_cast<unsigned char>(code);
+    }
+  };
+  fat(74, 0xFE);
+  fat(75, 0xFE);
+  const std::string entries = "GAME     \x80\x0A     DATA  BIN\x01\x14     ";
+  std::copy(entries.begin(), entries.end(), sector(37, 1));
+  fat(10, 0xC8);
+  fat(20, 21);
+  fat(21, 0xC3);
+  tasvek_test::RawGeometry g;
+  g.cylinders = 40;
+  g.sectorsPerTrack = 16;
+  g.n = 1;
+  return BuildDisk(tasvek_test::DiskOfRawImage(raw, g));
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     static_cast<void>(std::fputs("Usage: make_seed_corpus DIR\n", stderr));
@@ -221,6 +251,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "info");
   fs::create_directories(dir / "diff");
   fs::create_directories(dir / "put");
+  fs::create_directories(dir / "fs");
   for (const auto& [name, image] : images) {
     // No change, then one: its offset (little-endian) and the byte to XOR there.
     Bytes same = image;
@@ -238,6 +269,9 @@ int main(int argc, char** argv) {
       WriteFile(dir / "put" / (name + "-" + std::to_string(control)), ForPut(control, image));
     }
     WriteFile(dir / "command" / name, image);
+    Bytes detect = image;
+    detect.insert(detect.begin(), 0);
+    WriteFile(dir / "fs" / name, detect);
     WriteFile(dir / "info" / name, image);
     Bytes withScript = image;
     const std::vector<unsigned char> script = Script(2, 35);
@@ -253,5 +287,11 @@ int main(int argc, char** argv) {
   WriteFile(dir / "info" / "overlapping", OverlappingImage());
   WriteFile(dir / "put" / "flagged", ForPut(0x07, FlaggedImage()));
   WriteFile(dir / "put" / "overlapping", ForPut(0x07, OverlappingImage()));
+  const Bytes n88 = N88Image();
+  for (unsigned char kind = 0; kind < 6; ++kind) {
+    Bytes seed = n88;
+    seed.insert(seed.begin(), kind);
+    WriteFile(dir / "fs" / ("n88-as-" + std::to_string(kind)), seed);
+  }
   return 0;
 }

@@ -1,8 +1,13 @@
 #include "report/image_report.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
+#include "report/append_text.h"
 #include "report/dump_lines.h"
+#include "report/escaped_text.h"
+#include "report/fs_info.h"
 #include "report/json_report.h"
 #include "report/text_report.h"
 
@@ -26,10 +31,77 @@ namespace {
 // More than the head and a track's piece of most reports take, so that one allocation does.
 constexpr std::size_t kFirstPiece = 4096;
 
+// The file system of `disk`, where its section is shown in full and one was read.
+const FsVolume* FileSystemOf(const std::vector<FsVolume>* fileSystems, const DiskFacts& disk) {
+  if (fileSystems == nullptr || !disk.headerRead || disk.sameAsDisk >= 0 || disk.index < 0 ||
+      static_cast<std::size_t>(disk.index) >= fileSystems->size()) {
+    return nullptr;
+  }
+  return &(*fileSystems)[static_cast<std::size_t>(disk.index)];
+}
+
+// The disks whose file system holds faults.
+std::vector<const DiskFacts*> FaultyDisks(const ImageSurvey& survey,
+                                          const std::vector<FsVolume>* fileSystems) {
+  std::vector<const DiskFacts*> faulty;
+  for (const DiskFacts& disk : survey.disks) {
+    const FsVolume* v = FileSystemOf(fileSystems, disk);
+    if (v != nullptr && v->kind != FsKind::kNone && !v->faults.empty()) {
+      faulty.push_back(&disk);
+    }
+  }
+  return faulty;
+}
+
+// A note for each disk whose file system holds faults, after the survey's own notes: in the
+// notes section (begun here where the survey has none) ...
+void AppendFsFaultNotesText(std::string& text, const ImageSurvey& survey,
+                            const std::vector<FsVolume>* fileSystems) {
+  const std::vector<const DiskFacts*> faulty = FaultyDisks(survey, fileSystems);
+  if (!faulty.empty() && survey.notes.empty()) {
+    text += "\nnotes\n";
+  }
+  for (const DiskFacts* disk : faulty) {
+    text += "  disk ";
+    AppendNumber(text, disk->index);
+    text += ": ";
+    text += FsFaultNoteName();
+    text += ", ";
+    text += FsFaultNoteText((*fileSystems)[static_cast<std::size_t>(disk->index)]);
+    text += '\n';
+  }
+}
+
+// ... and as objects at the end of the "notes" array, which AppendJsonNotes has just closed.
+void AppendFsFaultNotesJson(std::string& json, const ImageSurvey& survey,
+                            const std::vector<FsVolume>* fileSystems) {
+  const std::vector<const DiskFacts*> faulty = FaultyDisks(survey, fileSystems);
+  if (faulty.empty() || json.empty() || json.back() != ']') {
+    return;
+  }
+  json.pop_back();
+  bool first = survey.notes.empty();
+  for (const DiskFacts* disk : faulty) {
+    const FsVolume& v = (*fileSystems)[static_cast<std::size_t>(disk->index)];
+    json += first ? "{" : ",{";
+    first = false;
+    json += "\"kind\":";
+    AppendJsonString(json, FsFaultNoteName());
+    json += ",\"disk\":";
+    AppendNumber(json, disk->index);
+    json += ",\"faults\":";
+    AppendNumber(json, static_cast<std::int64_t>(v.faults.size()));
+    json += ",\"detail\":";
+    AppendJsonString(json, FsFaultNoteText(v));
+    json += '}';
+  }
+  json += ']';
+}
+
 }  // namespace
 
 bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const std::string& path,
-                      ReportForm form, ReportSink& sink) {
+                      ReportForm form, ReportSink& sink, const std::vector<FsVolume>* fileSystems) {
   const bool json = form == ReportForm::kJson;
   const std::string& member = dump.request->member;
   const bool unpacked = dump.request->archive.isArchive && !member.empty();
@@ -63,7 +135,9 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
     if (json && disk.index > 0) {
       text += ',';
     }
-    if (!(json ? WriteJsonDisk(sink, text, disk) : WriteTextDisk(sink, text, disk))) {
+    const FsVolume* fileSystem = FileSystemOf(fileSystems, disk);
+    if (!(json ? WriteJsonDisk(sink, text, disk, fileSystem)
+               : WriteTextDisk(sink, text, disk, fileSystem))) {
       return false;
     }
   }
@@ -73,6 +147,7 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
       return false;
     }
     AppendJsonNotes(text, survey.notes);
+    AppendFsFaultNotesJson(text, survey, fileSystems);
     if (!EmitPiece(sink, text)) {
       return false;
     }
@@ -84,6 +159,7 @@ bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const st
     return false;
   }
   AppendTextNotes(text, survey.notes);
+  AppendFsFaultNotesText(text, survey, fileSystems);
   if (!EmitPiece(sink, text)) {
     return false;
   }

@@ -4,8 +4,10 @@
 #define REPORT_IMAGE_REPORT_H_
 
 #include <string>
+#include <vector>
 
 #include "dumps/dump_facts.h"
+#include "fs/file_system.h"
 #include "report/report_sink.h"
 #include "survey/survey_image.h"
 
@@ -26,7 +28,10 @@ ReportOutcome OutcomeOf(const ImageSurvey& survey, const DumpFacts& dump);
 // digests, the known dumps and the archive member of `dump`, its disks and tracks, what tasvek
 // cuts from it and what is wrong with it. Nothing more is written once a write has failed.
 // False when a write failed.
+// `fileSystems`: each disk's file system, by the disk's index, for an image held in memory;
+// null (or a disk beyond its end) for none, whose report then has no file-system line.
 bool WriteImageReport(const ImageSurvey& survey, const DumpFacts& dump, const std::string& path,
-                      ReportForm form, ReportSink& sink);
+                      ReportForm form, ReportSink& sink,
+                      const std::vector<FsVolume>* fileSystems = nullptr);
 
 #endif  // REPORT_IMAGE_REPORT_H_

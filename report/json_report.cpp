@@ -5,6 +5,7 @@
 #include "report/cut_words.h"
 #include "report/escaped_text.h"
 #include "report/field_names.h"
+#include "report/fs_info.h"
 #include "report/json_utf8.h"
 #include "report/sjis_name.h"
 #include "report/survey_words.h"
@@ -303,7 +304,8 @@ void AppendJsonHead(std::string& json, const std::string& path, const FileFormat
   json += ",\"disks\":[";
 }
 
-bool WriteJsonDisk(ReportSink& sink, std::string& json, const DiskFacts& d) {
+bool WriteJsonDisk(ReportSink& sink, std::string& json, const DiskFacts& d,
+                   const FsVolume* fileSystem) {
   const bool known = d.headerRead;
   json += '{';
   Field(json, "index", d.index);
@@ -360,7 +362,11 @@ bool WriteJsonDisk(ReportSink& sink, std::string& json, const DiskFacts& d) {
       return false;
     }
   }
-  json += "]}";
+  json += ']';
+  if (fileSystem != nullptr) {
+    AppendFsInfoMember(json, *fileSystem);
+  }
+  json += '}';
   return EmitPiece(sink, json);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/file_system.h"
 #include "report/report_sink.h"
 #include "survey/cut_survey.h"
 #include "survey/file_format.h"
@@ -18,7 +19,9 @@ void AppendJsonHead(std::string& json, const std::string& path, const FileFormat
                     int diskCount, const std::string& appended);
 // Appends one disk's object to `json`, handing it to `sink` in pieces, track by track; false
 // when a write failed.
-bool WriteJsonDisk(ReportSink& sink, std::string& json, const DiskFacts& d);
+// `fileSystem`: the disk's file system, for its member; null for an image not held in memory.
+bool WriteJsonDisk(ReportSink& sink, std::string& json, const DiskFacts& d,
+                   const FsVolume* fileSystem = nullptr);
 // `read` is false when the cut was not read; `cut` is empty then.
 // `image`: false for a file that is no D88 image, whose runs are not read and need no note why.
 // `unpacked`: the image is an archive's member, which tasvek cuts only once it is unpacked.

@@ -5,6 +5,7 @@
 #include "report/cut_words.h"
 #include "report/escaped_text.h"
 #include "report/field_names.h"
+#include "report/fs_info.h"
 #include "report/sjis_name.h"
 #include "report/survey_words.h"
 #include "report/track_listing.h"
@@ -90,7 +91,8 @@ void AppendTextHead(std::string& text, const std::string& path, const FileFormat
   text += lines;
 }
 
-bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d) {
+bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d,
+                   const FsVolume* fileSystem) {
   text += "\ndisk ";
   AppendNumber(text, d.index);
   text += "\n  start: ";
@@ -120,6 +122,9 @@ bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d) {
   text += "\n  write protect: ";
   AppendWriteProtect(text, d.writeProtect);
   text += '\n';
+  if (fileSystem != nullptr) {
+    AppendFsInfoLine(text, *fileSystem);
+  }
   if (!EmitPiece(sink, text) || !WriteTracksText(sink, text, d.tracks)) {
     return false;
   }

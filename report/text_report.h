@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fs/file_system.h"
 #include "report/report_sink.h"
 #include "survey/cut_survey.h"
 #include "survey/file_format.h"
@@ -17,7 +18,9 @@ void AppendTextHead(std::string& text, const std::string& path, const FileFormat
                     int diskCount, const std::string& member, const std::string& lines);
 // Appends one disk's section to `text`, handing it to `sink` in pieces, line by line of its
 // tracks; false when a write failed.
-bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d);
+// `fileSystem`: the disk's file system, for its line; null for an image not held in memory.
+bool WriteTextDisk(ReportSink& sink, std::string& text, const DiskFacts& d,
+                   const FsVolume* fileSystem = nullptr);
 // `read` is false when the cut was not read; `cut` is empty then. `unpacked`: the image is an
 // archive's member, which tasvek cuts only once it is unpacked.
 void AppendTextCut(std::string& text, const std::vector<CutFacts>& cut, bool read, bool unpacked);

@@ -159,9 +159,11 @@ TEST(D88InfoBoundsTest, ShowsADiskOrTrackThatStartsWhereAnEarlierOneDoesOnlyOnce
     repeated +=
         "\ndisk " + std::to_string(d) + "\n  start: 0 (0x0), the same as disk 0's: shown there\n";
   }
-  EXPECT_NE(disks.out.find("\n  write protect: 0x00 (not protected)\n  tracks: none\n" + repeated +
-                           "\ncut by tasvek"),
-            std::string::npos)
+  EXPECT_NE(
+      disks.out.find("\n  write protect: 0x00 (not protected)\n  file system: none recognised\n"
+                     "  tracks: none\n" +
+                     repeated + "\ncut by tasvek"),
+      std::string::npos)
       << disks.out;
   EXPECT_EQ(disks.out.rfind("image: image.d88\nformat: D88\ndisks: 64\n", 0), 0u);
 }

@@ -101,7 +101,8 @@ TEST(D88InfoTextTest, ReportsAFullImage) {
       "image: image.d88\nformat: D88\ndisks: 1\n\ndisk 0\n  start: 0 (0x0)\n  size: " +
       SizeText(image.size()) +
       "\n  name: \"FULL\"\n  media type: 0x00 (2D)\n"
-      "  write protect: 0x00 (not protected)\n";
+      "  write protect: 0x00 (not protected)\n"
+      "  file system: none recognised\n";
   expected += kCutTrackLines;
   expected +=
       "\ncut by tasvek from disk 0\n"
@@ -165,6 +166,7 @@ TEST(D88InfoTextTest, ReportsSeveralDisksAndTheirTracks) {
       "  name: \"FIRST\"\n"
       "  media type: 0x10 (2DD)\n"
       "  write protect: 0x00 (not protected)\n"
+      "  file system: none recognised\n"
       "  track 1 (C 0 H 1): 11 records, N 1, R 1 4 7 2 5 8 3 6 9-11, data size 0\n"
       "  track 6 (C 3 H 0): 3 records, C/H/R/N 3/0/1/1 3/0/2/2 255/1/0/0, data size 0\n"
       "  track 163 (C 81 H 1): 1 record, N 3, R 1, data size 0\n"
@@ -175,6 +177,7 @@ TEST(D88InfoTextTest, ReportsSeveralDisksAndTheirTracks) {
       "  name: \"SECOND\"\n"
       "  media type: 0x20 (2HD)\n"
       "  write protect: 0x00 (not protected)\n"
+      "  file system: none recognised\n"
       "  tracks: none, an unformatted disk: the track table names no track\n"
       "\n"
       "disk 2\n"
@@ -184,11 +187,12 @@ TEST(D88InfoTextTest, ReportsSeveralDisksAndTheirTracks) {
       "\n"
       "  name: \"THIRD\"\n"
       "  media type: 0x30 (1D)\n"
-      "  write protect: 0x00 (not protected)\n";
+      "  write protect: 0x00 (not protected)\n"
+      "  file system: none recognised\n";
   expected += kCutTrackLines;
   expected += "\ndisk 3\n  start: " + SizeText(1616 + thirdBytes.size()) +
               "\n  size: 688 (0x2B0)\n  name: \"FOURTH\"\n  media type: 0x41\n"
-              "  write protect: 0x5A\n"
+              "  write protect: 0x5A\n  file system: none recognised\n"
               "  tracks: none, an unformatted disk: the track table names no track\n";
   expected += std::string("\ncut by tasvek from disk 0\n") + kPassedOverLines;
   expected +=
@@ -396,6 +400,7 @@ TEST(D88InfoTextTest, ReadsADiskWhoseTableNamesNoTrackAsUnformatted) {
   const Bytes image = Concat({BuildDisk(CutTracksOnly('A')), BuildDisk(empty)});
   const ProcessResult text = RunInfo(image);
   EXPECT_NE(text.out.find("  write protect: 0x00 (not protected)\n"
+                          "  file system: none recognised\n"
                           "  tracks: none, an unformatted disk: the track table names no track\n"
                           "\ncut by tasvek from disk 0\n"),
             std::string::npos)
@@ -404,7 +409,10 @@ TEST(D88InfoTextTest, ReadsADiskWhoseTableNamesNoTrackAsUnformatted) {
             "\nnotes\n  disk 1: unformatted_disk, the track table names no track: a disk never "
             "formatted, which holds no sector\n");
   const std::string json = RunInfoJson(image).out;
-  EXPECT_NE(json.find(",\"tracks\":[]}],\"cut_read\":true,"), std::string::npos) << json;
+  EXPECT_NE(json.find(",\"tracks\":[],\"file_system\":{\"kind\":null,\"reason\":\"not_recognised\","
+                      "\"files\":null,\"free_bytes\":null}}],\"cut_read\":true,"),
+            std::string::npos)
+      << json;
   EXPECT_NE(json.find(",\"notes\":[{\"kind\":\"unformatted_disk\",\"disk\":1,\"detail\":"
                       "\"the track table names no track: a disk never formatted, which holds no "
                       "sector\"}],\"problems\":[]}\n"),

@@ -728,6 +728,13 @@ const NoneCase kNoneCases[] = {
        disk.tracks[0].records[3].r = 9;  // the second copy's first sector, R 4, renumbered
        return BuildDisk(disk);
      }},
+    {"a boot sector whose size code is 229 (found by fuzzing: a shift past an int's bits)",
+     [] {
+       FatImage built(kPc98TwoHd, true);
+       DiskData disk = DiskOfRawImage(built.raw, built.Raw());
+       disk.tracks[0].records[0].n = 229;
+       return BuildDisk(disk);
+     }},
     {"a 2DD 9 x 512 FAT byte on a disk of 8 x 512",
      [] {
        FatImage built(kGeometries[1], false);

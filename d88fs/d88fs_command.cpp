@@ -1,0 +1,417 @@
+#include "d88fs/d88fs_command.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "d88fs/file_output.h"
+#include "d88fs/fs_options.h"
+#include "d88fs/local_names.h"
+#include "d88fs/path_pattern.h"
+#include "fs/cpm_layout.h"
+#include "fs/disk_sectors.h"
+#include "fs/mount.h"
+#include "report/command_line.h"
+#include "report/escaped_text.h"
+#include "report/fs_listing.h"
+#include "report/fs_names.h"
+#include "report/fs_words.h"
+#include "report/report_sink.h"
+#include "report/survey_words.h"
+#include "survey/file_format.h"
+#include "survey/image_in_memory.h"
+#include "tasvek_version.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+
+struct Io {
+  std::FILE* out;
+  std::FILE* err;
+};
+
+void SayError(const Io& io, const std::string& text) { Say(io.err, "d88fs: " + text + "\n"); }
+
+std::string Quoted(const std::string& path) { return "\"" + EscapedText(path.c_str()) + "\""; }
+
+// The image, its bytes held in memory and the disk's sectors listed from them.
+struct OpenDisk {
+  D88Reader reader;
+  std::vector<unsigned char> bytes;
+  DiskSectors sectors;
+};
+
+// Reads IMAGE whole and lists disk `disk`'s sectors; false, said, when it is no D88 image or
+// cannot be read, or has no such disk.
+bool ReadDisk(const std::string& path, int disk, OpenDisk& open, const Io& io) {
+  if (!OpenOrSay(open.reader, path, "d88fs", io.err)) {
+    return false;
+  }
+  if (!HoldInMemory(open.reader, open.bytes)) {
+    const FileFormat format = IdentifyFileFormat(open.reader);
+    SayError(io, format.kind == FileKind::kD88 || open.reader.GetImageSize() > 0
+                     ? Quoted(path) +
+                           " cannot be read into memory: its size is unknown or above 256 MiB, "
+                           "or it cannot be read in full"
+                     : Quoted(path) + " is not a D88 image (" + FormatReasonText(format) + ")");
+    return false;
+  }
+  const FileFormat format = IdentifyFileFormat(open.reader);
+  if (IsPacked(format.kind)) {
+    SayError(io, Quoted(path) + " is " + FormatReasonText(format) +
+                     "; d88fs reads the image itself: unpack it first");
+    return false;
+  }
+  if (format.kind != FileKind::kD88) {
+    SayError(io, Quoted(path) + " is not a D88 image (" + FormatReasonText(format) + ")");
+    return false;
+  }
+  if (!ListDiskSectors(open.reader, open.bytes.data(), open.bytes.size(), disk, open.sectors)) {
+    const int count = open.reader.GetDiskCount();
+    SayError(io, Quoted(path) + " has no disk " + std::to_string(disk) + " (it holds " +
+                     std::to_string(count) + (count == 1 ? " disk)" : " disks)"));
+    return false;
+  }
+  return true;
+}
+
+// No diskdefs file comes near this; a larger one is refused rather than read.
+constexpr long kMaxDiskdefsSize = 1L << 20;
+
+// The text of the file at `path`, whole; false with errno set when it cannot be read, or is
+// larger than kMaxDiskdefsSize (EFBIG).
+bool ReadTextFile(const std::string& path, std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    return false;
+  }
+  char buffer[8192];
+  std::size_t got = 0;
+  text.clear();
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
+    text.append(buffer, got);
+    if (static_cast<long>(text.size()) > kMaxDiskdefsSize) {
+      static_cast<void>(std::fclose(file));
+      errno = EFBIG;
+      return false;
+    }
+  }
+  const bool read = std::ferror(file) == 0;
+  const int error = errno;
+  static_cast<void>(std::fclose(file));
+  errno = read ? 0 : (error != 0 ? error : EIO);
+  return read;
+}
+
+// The layout that --cpm-def FILE[:NAME] names; false, said, when the file cannot be read or
+// gives none.
+bool ReadLayoutOrSay(const std::string& argument, CpmLayout& layout, const Io& io) {
+  std::string path;
+  std::string name;
+  SplitCpmDefArgument(argument, path, name);
+  std::string text;
+  errno = 0;
+  if (!ReadTextFile(path, text)) {
+    SayError(io, "cannot read the layout file " + Quoted(path) + ": " + std::strerror(errno));
+    return false;
+  }
+  CpmDefFailure failure;
+  if (!ReadCpmLayout(text, name, layout, failure)) {
+    SayError(io, "--cpm-def " + Quoted(path) + ": " + CpmDefFailureText(failure, name));
+    return false;
+  }
+  return true;
+}
+
+bool FoldsCase(FsKind kind) {
+  return kind == FsKind::kFat12 || kind == FsKind::kCpm || kind == FsKind::kN88;
+}
+
+// Whether file `index` or a directory above it matches `pattern`.
+bool Selected(const FsVolume& volume, int index, const std::string& pattern) {
+  const std::vector<int> ancestry = FsAncestry(volume, index);
+  return std::any_of(ancestry.begin(), ancestry.end(), [&](int at) {
+    return MatchesPattern(pattern, FsPathOf(volume, at).utf8, FoldsCase(volume.kind));
+  });
+}
+
+// The files that the patterns select, in the directory's order (every file without one);
+// false, with each pattern that selects none said.
+bool SelectFiles(const FsVolume& volume, const std::vector<std::string>& patterns,
+                 std::vector<int>& selected, const Io& io) {
+  const int count = static_cast<int>(volume.files.size());
+  std::vector<bool> matched(patterns.size(), false);
+  for (int i = 0; i < count; ++i) {
+    bool take = patterns.empty();
+    for (std::size_t p = 0; p < patterns.size(); ++p) {
+      if (Selected(volume, i, patterns[p])) {
+        matched[p] = true;
+        take = true;
+      }
+    }
+    if (take) {
+      selected.push_back(i);
+    }
+  }
+  bool all = true;
+  for (std::size_t p = 0; p < patterns.size(); ++p) {
+    if (!matched[p]) {
+      SayError(io, "no file matches " + Quoted(patterns[p]));
+      all = false;
+    }
+  }
+  return all;
+}
+
+std::string NoneText(const std::string& image, int disk, const FsVolume& volume) {
+  return "disk " + std::to_string(disk) + " of " + Quoted(image) +
+         ": file system: " + FsVolumeText(volume) +
+         (volume.basis == FsBasis::kAmbiguous ? "; --fs KIND reads it as one" : "");
+}
+
+bool Emitted(ReportSink& sink, const std::string& text, const Io& io) {
+  static_cast<void>(Emit(sink, text));
+  return FinishOrSay(sink, "d88fs", io.err);
+}
+
+int RunLs(const FsArguments& a, const FsVolume& volume, const Io& io) {
+  const std::string& image = a.operands[0];
+  const std::vector<std::string> patterns(a.operands.begin() + 1, a.operands.end());
+  ReportSink sink{io.out};
+  std::vector<int> selected;
+  bool ok = true;
+  if (volume.kind == FsKind::kNone) {
+    SayError(io, NoneText(image, a.disk, volume));
+    ok = false;
+  } else {
+    ok = SelectFiles(volume, patterns, selected, io);
+  }
+  std::string text;
+  if (a.json) {
+    AppendFsListingJson(text, image, a.disk, volume, selected);
+  } else {
+    AppendFsListingText(text, volume, selected);
+  }
+  return Emitted(sink, text, io) && ok ? 0 : kFailed;
+}
+
+int RunCheck(const FsArguments& a, const FsVolume& volume, const Io& io) {
+  const std::string& image = a.operands[0];
+  ReportSink sink{io.out};
+  std::string text;
+  if (a.json) {
+    AppendFsCheckJson(text, image, a.disk, volume);
+  } else if (volume.kind != FsKind::kNone) {
+    AppendFsCheckText(text, volume);
+  }
+  bool ok = volume.faults.empty();
+  if (volume.kind == FsKind::kNone) {
+    SayError(io, NoneText(image, a.disk, volume));
+    ok = false;
+  }
+  return Emitted(sink, text, io) && ok ? 0 : kFailed;
+}
+
+// get's run: DIR open, IMAGE's identity at hand, and whether all went well so far.
+struct GetRun {
+  const FsArguments& args;
+  const FsVolume& volume;
+  const DiskSectors& sectors;
+  D88Reader& image;             // open on IMAGE's file, for its identity
+  const PlaceFacts& imageFile;  // which file IMAGE is, where the host tells it
+  const Io& io;
+  OutputFolder base;
+  bool ok = true;
+  // The folder the last file went into, kept open: the files of a directory follow one another.
+  std::vector<std::string> heldPath;
+  OutputFolder held;
+};
+
+std::string LocalShown(const OutputFolder& folder, const std::string& name) {
+  return Quoted(folder.path + "/" + name);
+}
+
+// Enters the folders of `path` but its last name, into `folder`; false, said, when one cannot
+// be made or is no folder of its own.
+bool EnterFolders(GetRun& run, const std::vector<std::string>& path, std::size_t count,
+                  OutputFolder& folder) {
+  const std::vector<std::string> wanted(path.begin(),
+                                        path.begin() + static_cast<std::ptrdiff_t>(count));
+  if (count == 0) {
+    folder = run.base;
+    return true;
+  }
+  if (wanted == run.heldPath && run.held.fd >= 0) {
+    folder = run.held;
+    return true;
+  }
+  CloseOutputFolder(run.held);
+  run.heldPath.clear();
+  OutputFolder at = run.base;
+  for (std::size_t i = 0; i < count; ++i) {
+    OutputFolder next;
+    errno = 0;
+    const bool entered = EnterOutputFolder(at, path[i], next);
+    const int error = errno;
+    if (i > 0) {
+      CloseOutputFolder(at);
+    }
+    if (!entered) {
+      SayError(run.io, "cannot use the folder " + Quoted(next.path) + ": " +
+                           (error == ELOOP ? "it is a symbolic link" : std::strerror(error)));
+      return false;
+    }
+    at = next;
+  }
+  run.held = at;
+  run.heldPath = wanted;
+  folder = at;
+  return true;
+}
+
+// Whether the file may be written as `name` in `folder`; said when not.
+bool MayWrite(GetRun& run, const OutputFolder& folder, const std::string& name) {
+  const PlaceFacts facts = FactsOfPlace(folder, name);
+  const PlaceKind kind = facts.kind;
+  if (kind == PlaceKind::kNone) {
+    return true;
+  }
+  const std::string shown = LocalShown(folder, name);
+  if (kind == PlaceKind::kOther) {
+    SayError(run.io, shown + " exists and is not a regular file; it is left as it is");
+    return false;
+  }
+  // The file's identity, taken once, spares a look-up of IMAGE for every file; where the host
+  // tells none, the reader compares the two.
+  const bool isImage =
+      facts.identified && run.imageFile.identified
+          ? facts.device == run.imageFile.device && facts.inode == run.imageFile.inode
+          : run.image.IsOpenImage((folder.path + "/" + name).c_str());
+  if (isImage) {
+    SayError(run.io, shown + " is the image itself; the image is never written");
+    return false;
+  }
+  if (!run.args.force) {
+    SayError(run.io, shown + " exists; it is left as it is (--force replaces it)");
+    return false;
+  }
+  return true;
+}
+
+void GetFile(GetRun& run, int index) {
+  const FsFile& file = run.volume.files[static_cast<std::size_t>(index)];
+  const std::vector<std::string> path = LocalPath(run.volume, index);
+  if (path.empty()) {
+    return;
+  }
+  const bool directory = file.type == FsFileType::kDirectory;
+  OutputFolder folder;
+  if (!EnterFolders(run, path, directory ? path.size() : path.size() - 1, folder)) {
+    run.ok = false;
+    return;
+  }
+  if (directory) {
+    return;
+  }
+  std::vector<unsigned char> bytes;
+  const bool whole = ReadFileBytes(run.sectors, file, bytes) &&
+                     static_cast<std::int64_t>(bytes.size()) == file.size;
+  // The path as the listing shows it: escaped already, never a control byte.
+  const std::string shown = "\"" + FsPathOf(run.volume, index).shown + "\"";
+  if (!whole && !run.args.force) {
+    SayError(run.io, shown + ": its chain is broken, " + std::to_string(bytes.size()) + " of " +
+                         std::to_string(file.size) +
+                         " bytes read; not written (--force writes what reads)");
+    run.ok = false;
+  } else if (MayWrite(run, folder, path.back())) {
+    errno = 0;
+    if (!WriteWholeFile(folder, path.back(), bytes.data(), bytes.size())) {
+      SayError(run.io,
+               "cannot write " + LocalShown(folder, path.back()) + ": " + std::strerror(errno));
+      run.ok = false;
+    } else if (!whole) {
+      SayError(run.io, shown + ": its chain is broken; written with the " +
+                           std::to_string(bytes.size()) + " of " + std::to_string(file.size) +
+                           " bytes that read");
+      run.ok = false;
+    }
+  } else {
+    run.ok = false;
+  }
+}
+
+int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sectors,
+           D88Reader& image, const Io& io) {
+  const std::string& imagePath = a.operands[0];
+  if (volume.kind == FsKind::kNone) {
+    SayError(io, NoneText(imagePath, a.disk, volume));
+    return kFailed;
+  }
+  const std::vector<std::string> patterns(a.operands.begin() + 1, a.operands.end());
+  std::vector<int> selected;
+  const bool allMatched = SelectFiles(volume, patterns, selected, io);
+  const PlaceFacts imageFile = FactsOfFile(imagePath);
+  GetRun run{a, volume, sectors, image, imageFile, io, {}, allMatched, {}, {}};
+  errno = 0;
+  if (!OpenOutputFolder(a.dir, run.base)) {
+    SayError(io, "cannot use the folder " + Quoted(a.dir) + ": " + std::strerror(errno));
+    return kFailed;
+  }
+  for (const int index : selected) {
+    GetFile(run, index);
+  }
+  CloseOutputFolder(run.held);
+  CloseOutputFolder(run.base);
+  return run.ok ? 0 : kFailed;
+}
+
+}  // namespace
+
+int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  const Io io{out, err};
+  const FsArguments a = ParseFsArguments(argc, argv);
+  if (a.help || a.version) {
+    ReportSink sink{out};
+    const std::string text = a.help ? FsHelpText() : std::string("d88fs ") + kTasvekVersion + "\n";
+    return Emitted(sink, text, io) ? 0 : kFailed;
+  }
+  if (!a.problem.empty()) {
+    SayError(io, a.problem);
+    return kFailed;
+  }
+  CpmLayout layout;
+  if (!a.cpmDef.empty() && !ReadLayoutOrSay(a.cpmDef, layout, io)) {
+    return kFailed;
+  }
+  const std::string& imagePath = a.operands[0];
+  OpenDisk open;
+  if (!ReadDisk(imagePath, a.disk, open, io)) {
+    return kFailed;
+  }
+  FsRequest request;
+  request.kind = a.kind;
+  request.cpmLayout = a.cpmDef.empty() ? nullptr : &layout;
+  const FsVolume volume = MountFileSystem(open.sectors, request);
+  switch (a.command) {
+    case FsCommand::kLs:
+      return RunLs(a, volume, io);
+    case FsCommand::kCheck:
+      return RunCheck(a, volume, io);
+    case FsCommand::kGet: {
+      // IMAGE's own file, open for its identity alone: no file written may be it.
+      D88Reader image;
+      if (!OpenOrSay(image, imagePath, "d88fs", io.err)) {
+        return kFailed;
+      }
+      return RunGet(a, volume, open.sectors, image, io);
+    }
+    default:
+      return kFailed;
+  }
+}

@@ -1,0 +1,289 @@
+#include "d88fs/file_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Names tried for a temporary file before giving up: another d88fs of the same process id is
+// the only thing that takes one.
+constexpr int kTempNameTries = 100;
+
+// The temporary file, for the signal handler, which may only use what a signal allows: a
+// fixed buffer and flags, never a string that may be moving.
+char pendingName[8192];
+volatile std::sig_atomic_t pendingFolder = -1;
+volatile std::sig_atomic_t pending = 0;
+
+extern "C" void RemovePendingAndRaise(int signalNumber) {
+  if (pending != 0) {
+#if defined(_WIN32)
+    static_cast<void>(_unlink(pendingName));
+#else
+    static_cast<void>(unlinkat(pendingFolder, pendingName, 0));
+#endif
+  }
+  static_cast<void>(std::signal(signalNumber, SIG_DFL));
+  static_cast<void>(std::raise(signalNumber));
+}
+
+void RemoveOnSignal(int folder, const std::string& name) {
+  if (name.size() >= sizeof pendingName) {
+    return;
+  }
+  std::memcpy(pendingName, name.c_str(), name.size() + 1);
+  pendingFolder = folder;
+  pending = 1;
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    static_cast<void>(std::signal(SIGINT, RemovePendingAndRaise));
+    static_cast<void>(std::signal(SIGTERM, RemovePendingAndRaise));
+#if !defined(_WIN32)
+    static_cast<void>(std::signal(SIGHUP, RemovePendingAndRaise));
+#endif
+  }
+}
+
+void ForgetOnSignal() { pending = 0; }
+
+int ProcessId() {
+#if defined(_WIN32)
+  static const int id = _getpid();
+#else
+  static const int id = static_cast<int>(getpid());
+#endif
+  return id;
+}
+
+#if defined(_WIN32)
+std::string Joined(const OutputFolder& folder, const std::string& name) {
+  return folder.path + "/" + name;
+}
+#endif
+
+// A new file `name` of `folder` for writing, never one that exists nor through a link; -1
+// with errno set.
+int CreateNew(const OutputFolder& folder, const std::string& name) {
+#if defined(_WIN32)
+  return _open(Joined(folder, name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+               _S_IREAD | _S_IWRITE);
+#else
+  return openat(folder.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                0666);
+#endif
+}
+
+void RemoveAt(const OutputFolder& folder, const std::string& name) {
+#if defined(_WIN32)
+  static_cast<void>(_unlink(Joined(folder, name).c_str()));
+#else
+  static_cast<void>(unlinkat(folder.fd, name.c_str(), 0));
+#endif
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+#if defined(_WIN32)
+    const std::size_t chunk = size - done < 0x40000000 ? size - done : 0x40000000;
+    const int n = _write(fd, bytes + done, static_cast<unsigned>(chunk));
+#else
+    const ssize_t n = write(fd, bytes + done, size - done);
+#endif
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      if (n == 0) {
+        errno = EIO;
+      }
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+int CloseFd(int fd) {
+#if defined(_WIN32)
+  return _close(fd);
+#else
+  return close(fd);
+#endif
+}
+
+bool RenameAt(const OutputFolder& folder, const std::string& from, const std::string& to) {
+#if defined(_WIN32)
+  if (MoveFileExA(Joined(folder, from).c_str(), Joined(folder, to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING) == 0) {
+    errno = EACCES;
+    return false;
+  }
+  return true;
+#else
+  return renameat(folder.fd, from.c_str(), folder.fd, to.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
+bool OpenOutputFolder(const std::string& path, OutputFolder& folder) {
+  folder = OutputFolder{};
+  folder.path = path;
+#if defined(_WIN32)
+  struct _stat info = {};
+  if (_stat(path.c_str(), &info) != 0) {
+    return false;
+  }
+  if ((info.st_mode & _S_IFMT) != _S_IFDIR) {
+    errno = ENOTDIR;
+    return false;
+  }
+  folder.fd = 0;
+  return true;
+#else
+  folder.fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return folder.fd >= 0;
+#endif
+}
+
+bool EnterOutputFolder(const OutputFolder& parent, const std::string& name, OutputFolder& child) {
+  child = OutputFolder{};
+  child.path = parent.path + "/" + name;
+#if defined(_WIN32)
+  if (_mkdir(child.path.c_str()) != 0 && errno != EEXIST) {
+    return false;
+  }
+  struct _stat info = {};
+  if (_stat(child.path.c_str(), &info) != 0) {
+    return false;
+  }
+  if ((info.st_mode & _S_IFMT) != _S_IFDIR) {
+    errno = ENOTDIR;
+    return false;
+  }
+  child.fd = 0;
+  return true;
+#else
+  if (mkdirat(parent.fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    return false;
+  }
+  // O_NOFOLLOW: a link planted where a folder is to be is refused (ELOOP), never entered.
+  child.fd = openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (child.fd < 0 && errno == ENOTDIR) {
+    // Linux says ENOTDIR for a link as for a file: tell the link apart.
+    struct stat info = {};
+    if (fstatat(parent.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+      errno = ELOOP;
+    } else {
+      errno = ENOTDIR;
+    }
+  }
+  return child.fd >= 0;
+#endif
+}
+
+void CloseOutputFolder(OutputFolder& folder) {
+  const int fd = folder.fd;
+  folder.fd = -1;
+#if !defined(_WIN32)
+  if (fd >= 0) {
+    // The descriptor leaves the folder before it is closed: a second call closes nothing.
+    // cppcheck-suppress doubleFree
+    static_cast<void>(close(fd));
+  }
+#else
+  static_cast<void>(fd);
+#endif
+}
+
+PlaceFacts FactsOfPlace(const OutputFolder& folder, const std::string& name) {
+  PlaceFacts facts;
+#if defined(_WIN32)
+  struct _stat info = {};
+  if (_stat(Joined(folder, name).c_str(), &info) != 0) {
+    return facts;
+  }
+  facts.kind = (info.st_mode & _S_IFMT) == _S_IFREG ? PlaceKind::kRegular : PlaceKind::kOther;
+#else
+  struct stat info = {};
+  if (fstatat(folder.fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return facts;
+  }
+  facts.kind = S_ISREG(info.st_mode) ? PlaceKind::kRegular : PlaceKind::kOther;
+  facts.identified = true;
+  facts.device = static_cast<unsigned long long>(info.st_dev);
+  facts.inode = static_cast<unsigned long long>(info.st_ino);
+#endif
+  return facts;
+}
+
+PlaceFacts FactsOfFile(const std::string& path) {
+  PlaceFacts facts;
+#if !defined(_WIN32)
+  struct stat info = {};
+  if (stat(path.c_str(), &info) == 0) {
+    facts.kind = S_ISREG(info.st_mode) ? PlaceKind::kRegular : PlaceKind::kOther;
+    facts.identified = true;
+    facts.device = static_cast<unsigned long long>(info.st_dev);
+    facts.inode = static_cast<unsigned long long>(info.st_ino);
+  }
+#else
+  static_cast<void>(path);
+#endif
+  return facts;
+}
+
+bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const unsigned char* bytes,
+                    std::size_t size) {
+  std::string temp;
+  int fd = -1;
+  for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
+    temp = "." + name + ".d88fs-" + std::to_string(ProcessId()) + "-" + std::to_string(i);
+    errno = 0;
+    fd = CreateNew(folder, temp);
+    if (fd < 0 && errno != EEXIST) {
+      return false;
+    }
+  }
+  if (fd < 0) {
+    return false;
+  }
+#if defined(_WIN32)
+  RemoveOnSignal(-1, Joined(folder, temp));
+#else
+  RemoveOnSignal(folder.fd, temp);
+#endif
+  bool written = WriteAll(fd, bytes, size);
+  int error = errno;
+  if (CloseFd(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written || !RenameAt(folder, temp, name)) {
+    error = written ? errno : error;
+    RemoveAt(folder, temp);
+    ForgetOnSignal();
+    errno = error != 0 ? error : EIO;
+    return false;
+  }
+  ForgetOnSignal();
+  return true;
+}
