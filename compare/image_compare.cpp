@@ -191,6 +191,19 @@ void CompareField(AspectKind what, int a, int b, Difference& d) {
   }
 }
 
+// Adds the aspects in which two records of the same ID differ, in the order the report gives
+// them.
+void ComparePair(Comparer& cmp, const RecordView& a, const RecordView& b, Difference& d) {
+  CompareData(cmp, a, b, d);
+  CompareField(AspectKind::kDataSize, a.f.dataSize, b.f.dataSize, d);
+  // Sector counts decide where a read's scan of the track ends: a pair alike in every field
+  // may still be found by a read of its ID in one image only.
+  CompareField(AspectKind::kRead, a.read ? 1 : 0, b.read ? 1 : 0, d);
+  CompareField(AspectKind::kStatus, a.f.status, b.f.status, d);
+  CompareField(AspectKind::kDeleted, a.f.deleted, b.f.deleted, d);
+  CompareField(AspectKind::kDensity, a.f.density, b.f.density, d);
+}
+
 Difference RecordDifference(int disk, int track, const RecordView& r, int copy,
                             const std::map<int, std::set<IdKey>>& idsOfR) {
   Difference d;
@@ -228,15 +241,7 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
     if (found == inB.end() || copy >= found->second.size()) {
       d.aspects.push_back(Aspect{AspectKind::kRecord, 1, -1});
     } else {
-      const RecordView& rb = b.records[found->second[copy]];
-      CompareData(cmp, ra, rb, d);
-      CompareField(AspectKind::kDataSize, ra.f.dataSize, rb.f.dataSize, d);
-      // Sector counts decide where a read's scan of the track ends: a pair alike in every
-      // field may still be found by a read of its ID in one image only.
-      CompareField(AspectKind::kRead, ra.read ? 1 : 0, rb.read ? 1 : 0, d);
-      CompareField(AspectKind::kStatus, ra.f.status, rb.f.status, d);
-      CompareField(AspectKind::kDeleted, ra.f.deleted, rb.f.deleted, d);
-      CompareField(AspectKind::kDensity, ra.f.density, rb.f.density, d);
+      ComparePair(cmp, ra, b.records[found->second[copy]], d);
     }
     if (d.aspects.size() == 1 && d.aspects[0].what == AspectKind::kDataBudget) {
       cmp.Note(d);

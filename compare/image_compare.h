@@ -33,7 +33,7 @@ enum class AspectKind {
   kStatus,        // a, b: the status bytes
   kDeleted,       // a, b: the deleted-data marks
   kDensity,       // a, b: the density bytes
-  kData,          // count: bytes that differ; offset: the first of them; a, b: its bytes
+  kData,          // count: bytes that differ; offset: the first of them; a, b: its values
   kDataLength,    // a, b: the data bytes that the file holds, where it ends within the data
   kListingStops,  // a, b: 1 for the side whose listing stops before its records do
   kDataBudget,    // a: the budget in bytes

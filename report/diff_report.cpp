@@ -66,9 +66,9 @@ std::string CutText(const CutComparison& c) {
       return text + ": the size of an image cannot be found, so tasvek's reads of it have no bound";
     case CutOutcome::kSame:
     case CutOutcome::kInNeither:
-    default:
       return text;
   }
+  return text;
 }
 
 // Counts each kind of line the report lists: the differences of records, tracks and disks,

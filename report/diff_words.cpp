@@ -187,7 +187,7 @@ std::string HeaderText(const HeaderDifference& h) {
 }
 
 std::string HeaderValues(const HeaderDifference& h) {
-  const std::string numbers = Members(Number(h.a), Number(h.b));
+  std::string numbers = Members(Number(h.a), Number(h.b));
   switch (h.what) {
     case HeaderField::kName:
       return Members(JsonString(NameA(h)), JsonString(NameB(h)));
