@@ -10,7 +10,6 @@
 #include "cut/cut_table.h"
 #include "d88/record_match.h"
 #include "d88/sector_run.h"
-#include "report/escaped_text.h"
 
 namespace {
 
@@ -82,7 +81,7 @@ struct Comparer {
   void Add(Difference d) {
     ++result.differenceCount;
     for (const Aspect& x : d.aspects) {
-      result.uncomparedCount += x.what == "data_budget" ? 1 : 0;
+      result.uncomparedCount += x.what == AspectKind::kDataBudget ? 1 : 0;
     }
     if (result.listedCount >= kMaxListedDifferences) {
       ++unlistedInImage;
@@ -140,8 +139,8 @@ int ReadData(D88Reader& reader, std::int64_t at, int len, unsigned char* dest) {
   return got;
 }
 
-// Adds the "data" and "data_length" aspects of a pair whose data are both read, or a
-// "data_budget" one once the data budget is spent.
+// Adds the kData and kDataLength aspects of a pair whose data are both read, or a kDataBudget
+// one once the data budget is spent.
 void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Difference& d) {
   const std::int64_t cost = std::int64_t{a.f.dataSize} + b.f.dataSize;
   if (cost > cmp.dataLeft) {
@@ -149,7 +148,7 @@ void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Differ
     cmp.result.complete = false;
     if (!cmp.budgetSaid) {
       cmp.budgetSaid = true;
-      Aspect note{"data_budget"};
+      Aspect note{AspectKind::kDataBudget};
       note.a = cmp.dataBudget;
       d.aspects.push_back(note);
     }
@@ -161,7 +160,7 @@ void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Differ
   const int gotA = ReadData(cmp.readerA, a.dataStart, a.f.dataSize, cmp.bytesA.data());
   const int gotB = ReadData(cmp.readerB, b.dataStart, b.f.dataSize, cmp.bytesB.data());
   const int common = std::min(gotA, gotB);
-  Aspect data{"data"};
+  Aspect data{AspectKind::kData};
   for (int i = 0; i < common; ++i) {
     if (bytesA[i] != bytesB[i]) {
       if (data.count == 0) {
@@ -176,20 +175,33 @@ void CompareData(Comparer& cmp, const RecordView& a, const RecordView& b, Differ
     d.aspects.push_back(data);
   }
   if (a.f.dataSize == b.f.dataSize && gotA != gotB) {
-    Aspect length{"data_length"};
+    Aspect length{AspectKind::kDataLength};
     length.a = gotA;
     length.b = gotB;
     d.aspects.push_back(length);
   }
 }
 
-void CompareField(const char* what, int a, int b, Difference& d) {
+void CompareField(AspectKind what, int a, int b, Difference& d) {
   if (a != b) {
     Aspect aspect{what};
     aspect.a = a;
     aspect.b = b;
     d.aspects.push_back(aspect);
   }
+}
+
+// Adds the aspects in which two records of the same ID differ, in the order the report gives
+// them.
+void ComparePair(Comparer& cmp, const RecordView& a, const RecordView& b, Difference& d) {
+  CompareData(cmp, a, b, d);
+  CompareField(AspectKind::kDataSize, a.f.dataSize, b.f.dataSize, d);
+  // Sector counts decide where a read's scan of the track ends: a pair alike in every field
+  // may still be found by a read of its ID in one image only.
+  CompareField(AspectKind::kRead, a.read ? 1 : 0, b.read ? 1 : 0, d);
+  CompareField(AspectKind::kStatus, a.f.status, b.f.status, d);
+  CompareField(AspectKind::kDeleted, a.f.deleted, b.f.deleted, d);
+  CompareField(AspectKind::kDensity, a.f.density, b.f.density, d);
 }
 
 Difference RecordDifference(int disk, int track, const RecordView& r, int copy,
@@ -227,19 +239,11 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
     Difference d = RecordDifference(disk, a.track, ra, static_cast<int>(copy) + 1, idsOfR);
     const auto found = inB.find(key);
     if (found == inB.end() || copy >= found->second.size()) {
-      d.aspects.push_back(Aspect{"record", 1, -1});
+      d.aspects.push_back(Aspect{AspectKind::kRecord, 1, -1});
     } else {
-      const RecordView& rb = b.records[found->second[copy]];
-      CompareData(cmp, ra, rb, d);
-      CompareField("data_size", ra.f.dataSize, rb.f.dataSize, d);
-      // Sector counts decide where a read's scan of the track ends: a pair alike in every
-      // field may still be found by a read of its ID in one image only.
-      CompareField("read", ra.read ? 1 : 0, rb.read ? 1 : 0, d);
-      CompareField("status", ra.f.status, rb.f.status, d);
-      CompareField("deleted", ra.f.deleted, rb.f.deleted, d);
-      CompareField("density", ra.f.density, rb.f.density, d);
+      ComparePair(cmp, ra, b.records[found->second[copy]], d);
     }
-    if (d.aspects.size() == 1 && d.aspects[0].what == "data_budget") {
+    if (d.aspects.size() == 1 && d.aspects[0].what == AspectKind::kDataBudget) {
       cmp.Note(d);
     } else if (!d.aspects.empty()) {
       cmp.Add(d);
@@ -251,7 +255,7 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
     const std::size_t copy = seenInB[key]++;
     if (copy >= used[key]) {
       Difference d = RecordDifference(disk, b.track, rb, static_cast<int>(copy) + 1, idsOfR);
-      d.aspects.push_back(Aspect{"record", -1, 1});
+      d.aspects.push_back(Aspect{AspectKind::kRecord, -1, 1});
       cmp.Add(d);
     }
   }
@@ -259,7 +263,8 @@ void CompareTracks(Comparer& cmp, int disk, const TrackView& a, const TrackView&
     Difference d;
     d.disk = disk;
     d.track = a.track;
-    d.aspects.push_back(Aspect{"listing_stops", a.listedInFull ? 0 : 1, b.listedInFull ? 0 : 1});
+    d.aspects.push_back(
+        Aspect{AspectKind::kListingStops, a.listedInFull ? 0 : 1, b.listedInFull ? 0 : 1});
     cmp.Note(d);
   }
 }
@@ -280,7 +285,7 @@ const TrackFacts* FindTrack(const DiskFacts& disk, int track) {
   return nullptr;
 }
 
-void AddHeaderField(Comparison& c, int disk, const char* what, std::int64_t a, std::int64_t b) {
+void AddHeaderField(Comparison& c, int disk, HeaderField what, std::int64_t a, std::int64_t b) {
   if (a != b) {
     HeaderDifference h;
     h.disk = disk;
@@ -309,22 +314,22 @@ void CompareHeaders(Comparison& c, const DiskFacts& a, const DiskFacts& b) {
   if (a.name != b.name) {
     HeaderDifference h;
     h.disk = disk;
-    h.what = "name";
-    h.textA = EscapedText(a.name.c_str());
-    h.textB = EscapedText(b.name.c_str());
+    h.what = HeaderField::kName;
+    h.nameA = a.name;
+    h.nameB = b.name;
     c.headerDifferences.push_back(h);
   }
-  AddHeaderField(c, disk, "write_protect", a.writeProtect, b.writeProtect);
-  AddHeaderField(c, disk, "media_type", a.mediaType, b.mediaType);
-  AddHeaderField(c, disk, "disk_size", a.size, b.size);
+  AddHeaderField(c, disk, HeaderField::kWriteProtect, a.writeProtect, b.writeProtect);
+  AddHeaderField(c, disk, HeaderField::kMediaType, a.mediaType, b.mediaType);
+  AddHeaderField(c, disk, HeaderField::kDiskSize, a.size, b.size);
   HeaderDifference offsets;
   offsets.disk = disk;
-  offsets.what = "track_offsets";
+  offsets.what = HeaderField::kTrackOffsets;
   for (int t = 0; t < d88::kTrackCount; ++t) {
     const std::uint32_t oa = TrackOffset(a, t);
     const std::uint32_t ob = TrackOffset(b, t);
     if (oa != ob && offsets.count++ == 0) {
-      offsets.at = t;
+      offsets.first = t;
       offsets.a = oa;
       offsets.b = ob;
     }
@@ -334,11 +339,11 @@ void CompareHeaders(Comparison& c, const DiskFacts& a, const DiskFacts& b) {
   }
   HeaderDifference padding;
   padding.disk = disk;
-  padding.what = "padding";
+  padding.what = HeaderField::kPadding;
   for (int at = 0; at < d88::kWriteProtectOffset; ++at) {
     if (IsPadding(a, at) && IsPadding(b, at) && a.header[at] != b.header[at] &&
         padding.count++ == 0) {
-      padding.at = at;
+      padding.first = at;
       padding.a = a.header[at];
       padding.b = b.header[at];
     }
@@ -366,12 +371,12 @@ void CompareUnformatted(Comparison& c, int disk, const ImageSurvey& imageA, cons
                         const ImageSurvey& imageB, const DiskFacts& b) {
   HeaderDifference unformatted;
   unformatted.disk = disk;
-  unformatted.what = "unformatted_tracks";
+  unformatted.what = HeaderField::kUnformattedTracks;
   for (int track = 0; track < d88::kTrackCount; ++track) {
     const bool blankA = IsUnformatted(imageA, a, track);
     const bool blankB = IsUnformatted(imageB, b, track);
     if (blankA != blankB && unformatted.count++ == 0) {
-      unformatted.at = track;
+      unformatted.first = track;
     }
     unformatted.a += blankA && !blankB ? 1 : 0;
     unformatted.b += blankB && !blankA ? 1 : 0;
@@ -386,7 +391,8 @@ void CompareDisks(Comparer& cmp, const ImageSurvey& imageA, const DiskFacts& a,
   if (a.headerRead != b.headerRead) {
     Difference d;
     d.disk = a.index;
-    d.aspects.push_back(Aspect{"header_read", a.headerRead ? 1 : 0, b.headerRead ? 1 : 0});
+    d.aspects.push_back(
+        Aspect{AspectKind::kHeaderRead, a.headerRead ? 1 : 0, b.headerRead ? 1 : 0});
     cmp.Add(d);
     return;
   }
@@ -406,7 +412,7 @@ void CompareDisks(Comparer& cmp, const ImageSurvey& imageA, const DiskFacts& a,
       Difference d;
       d.disk = a.index;
       d.track = track;
-      d.aspects.push_back(Aspect{"track", records(imageA, ta), records(imageB, tb)});
+      d.aspects.push_back(Aspect{AspectKind::kTrack, records(imageA, ta), records(imageB, tb)});
       cmp.Add(d);
     }
     cmp.EndTrack(a.index, track);
@@ -475,7 +481,8 @@ Comparison CompareImages(D88Reader& readerA, const ImageSurvey& a, D88Reader& re
     } else {
       Difference d;
       d.disk = static_cast<int>(i);
-      d.aspects.push_back(Aspect{"disk", i < a.disks.size() ? 1 : -1, i < b.disks.size() ? 1 : -1});
+      d.aspects.push_back(
+          Aspect{AspectKind::kDisk, i < a.disks.size() ? 1 : -1, i < b.disks.size() ? 1 : -1});
       cmp.Add(d);
     }
   }
@@ -513,22 +520,4 @@ int ComparisonStatus(const Comparison& c) {
     return 1;
   }
   return c.complete ? 0 : 2;
-}
-
-const char* CutOutcomeText(CutOutcome outcome) {
-  switch (outcome) {
-    case CutOutcome::kSame:
-      return "same";
-    case CutOutcome::kDiffers:
-      return "differs";
-    case CutOutcome::kOnlyInA:
-      return "only in A";
-    case CutOutcome::kOnlyInB:
-      return "only in B";
-    case CutOutcome::kInNeither:
-      return "in neither";
-    case CutOutcome::kNotCompared:
-    default:
-      return "not compared";
-  }
 }

@@ -21,18 +21,31 @@ constexpr std::int64_t kMinDataBudget = std::int64_t{64} << 20;
 // Sectors named for a cut file that differs.
 constexpr int kMaxListedCutSectors = 8;
 
-// One way in which a pair differs. For "disk", "track" and "record" one side is absent
-// (-1) and the other holds 1 (a disk, a record) or the number of records (a track).
+// What an aspect says of a pair: the pair's presence, a field that differs, or (the last two)
+// a part left uncompared.
+enum class AspectKind {
+  kDisk,          // a: 1 where image A has the disk, else -1; b the same for B
+  kHeaderRead,    // a, b: 1 where the disk header can be read
+  kTrack,         // a, b: the track's records, or -1 where the track is absent or unformatted
+  kRecord,        // a: 1 where A has the record, else -1; b the same for B
+  kDataSize,      // a, b: the data size fields
+  kRead,          // a, b: 1 where a read of the record's ID finds it
+  kStatus,        // a, b: the status bytes
+  kDeleted,       // a, b: the deleted-data marks
+  kDensity,       // a, b: the density bytes
+  kData,          // count: bytes that differ; offset: the first of them; a, b: its values
+  kDataLength,    // a, b: the data bytes that the file holds, where it ends within the data
+  kListingStops,  // a, b: 1 for the side whose listing stops before its records do
+  kDataBudget,    // a: the budget in bytes
+};
+
+// One way in which a pair differs, with the values of image A and image B.
 struct Aspect {
-  std::string what;  // "disk", "header_read", "track", "record", "data_size", "read" (a, b:
-                     // 1 where a read of its ID finds the record), "status", "deleted",
-                     // "density", "data", "data_length"; and two that say what is
-                     // left uncompared: "listing_stops" (a, b: 1 for the side whose listing
-                     // stops early) and "data_budget" (a: the budget in bytes)
+  AspectKind what = AspectKind::kDisk;
   std::int64_t a = 0;
   std::int64_t b = 0;
-  int count = 0;   // "data": bytes that differ
-  int offset = 0;  // "data": the first of them, from the start of the record's data
+  int count = 0;   // kData: bytes that differ
+  int offset = 0;  // kData: the first of them, from the start of the record's data
 };
 
 // A disk, a track or a pair of records that differ, or a line said in place of those of them
@@ -52,19 +65,28 @@ struct Difference {
   bool unlistedImage = false;  // ... over the whole comparison, not one track
 };
 
-// A field of a disk header that differs.
+// A field of a disk header, or a run of header bytes or tracks, that differs.
+enum class HeaderField {
+  kName,
+  kWriteProtect,
+  kMediaType,
+  kDiskSize,
+  kTrackOffsets,       // the track table's entries
+  kPadding,            // the header's bytes that hold no field
+  kUnformattedTracks,  // tracks unformatted in one image whose track in the other is not
+};
+
 struct HeaderDifference {
   int disk = 0;
-  std::string what;   // "name", "write_protect", "media_type", "disk_size", "track_offsets",
-                      // "padding", "unformatted_tracks"
-  std::string textA;  // "name": the names, escaped
-  std::string textB;
-  // The values; for "track_offsets" and "padding" the first pair; for "unformatted_tracks" the
+  HeaderField what = HeaderField::kName;
+  std::string nameA;  // kName: the disks' names as they are in the headers
+  std::string nameB;
+  // The values; for kTrackOffsets and kPadding the first pair; for kUnformattedTracks the
   // tracks unformatted in this image whose track in the other is not.
   std::int64_t a = 0;
   std::int64_t b = 0;
-  int count = 0;  // "track_offsets", "padding", "unformatted_tracks": entries, bytes or tracks
-  int at = 0;     // ... the first track, or the first header offset
+  int count = 0;  // kTrackOffsets, kPadding, kUnformattedTracks: entries, bytes or tracks
+  int first = 0;  // ... the first track, or the first header offset
 };
 
 struct CutSector {
@@ -88,7 +110,7 @@ struct Comparison {
   std::vector<Difference> differences;  // listed, with the lines of the limits
   int differenceCount = 0;              // all of them, listed or not
   int listedCount = 0;
-  // The parts that a bound left uncompared ("listing_stops", "data_budget"), listed or not.
+  // The parts that a bound left uncompared (kListingStops, kDataBudget), listed or not.
   int uncomparedCount = 0;
   // False when a listing, the data budget or an image without a size left something
   // uncompared.
@@ -105,10 +127,7 @@ Comparison CompareImages(D88Reader& readerA, const ImageSurvey& a, D88Reader& re
 // because a part was left uncompared and no difference was found.
 int ComparisonStatus(const Comparison& c);
 
-const char* CutOutcomeText(CutOutcome outcome);
-
-// The files of the cut whose outcome makes the images differ: "differs", "only in A" or
-// "only in B".
+// The files of the cut whose outcome makes the images differ: kDiffers, kOnlyInA or kOnlyInB.
 int CutDifferenceCount(const Comparison& c);
 
 #endif  // COMPARE_IMAGE_COMPARE_H_

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "compare/diff_report.h"
 #include "compare/image_compare.h"
 #include "report/command_line.h"
+#include "report/diff_report.h"
 #include "report/escaped_text.h"
 #include "report/report_sink.h"
 #include "report/survey_words.h"

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "cut/cut_file.h"
 #include "cut/cut_run.h"
 #include "cut/cut_table.h"
+#include "extract/cut_file.h"
 
 namespace {
 

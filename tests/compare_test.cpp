@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "compare/diff_report.h"
 #include "compare/image_compare.h"
 #include "d88/d88_reader.h"
+#include "report/diff_report.h"
 #include "survey/survey_image.h"
 #include "tests/image_builder.h"
 

@@ -1,4 +1,4 @@
-#include "cut/cut_file.h"
+#include "extract/cut_file.h"
 
 #include <cerrno>
 #include <cstdio>

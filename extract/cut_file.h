@@ -1,5 +1,5 @@
-#ifndef CUT_CUT_FILE_H_
-#define CUT_CUT_FILE_H_
+#ifndef EXTRACT_CUT_FILE_H_
+#define EXTRACT_CUT_FILE_H_
 
 #include <cstdio>
 
@@ -22,4 +22,4 @@ enum class CutResult {
 CutResult CutFile(D88Reader& reader, const char* name, int track, int c, int h, int r, int n,
                   int offset, int length, std::FILE* log, std::FILE* err);
 
-#endif  // CUT_CUT_FILE_H_
+#endif  // EXTRACT_CUT_FILE_H_

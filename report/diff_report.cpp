@@ -1,10 +1,11 @@
-#include "compare/diff_report.h"
+#include "report/diff_report.h"
 
 #include <cstddef>
 #include <cstdint>
 
 #include "cut/cut_table.h"
 #include "report/cut_words.h"
+#include "report/diff_words.h"
 #include "report/escaped_text.h"
 #include "report/field_names.h"
 #include "report/json_utf8.h"
@@ -17,59 +18,6 @@ std::string Hex(std::int64_t value) { return HexByte(static_cast<unsigned>(value
 
 std::string Plural(std::int64_t count, const char* one, const char* many) {
   return Number(count) + ' ' + (count == 1 ? one : many);
-}
-
-// "status 0xB0 in B" when A's byte is the normal 0, and the other way round; else both.
-std::string FlagByteText(const char* name, std::int64_t a, std::int64_t b) {
-  const std::string text = std::string(name) + ' ';
-  if (a == 0) {
-    return text + Hex(b) + " in B";
-  }
-  if (b == 0) {
-    return text + Hex(a) + " in A";
-  }
-  return text + Hex(a) + " in A, " + Hex(b) + " in B";
-}
-
-std::string OnlyIn(std::int64_t a) { return a >= 0 ? "only in A" : "only in B"; }
-
-std::string AspectText(const Aspect& x) {
-  if (x.what == "disk" || x.what == "record") {
-    return OnlyIn(x.a);
-  }
-  if (x.what == "header_read") {
-    return std::string("header cannot be read in ") + (x.a == 0 ? "A" : "B");
-  }
-  if (x.what == "track") {
-    return OnlyIn(x.a) + ", " + Plural(x.a >= 0 ? x.a : x.b, "record", "records");
-  }
-  if (x.what == "data_size") {
-    return "data size " + Number(x.a) + " in A, " + Number(x.b) + " in B";
-  }
-  if (x.what == "read") {
-    return std::string("a read of its ID finds it in ") + (x.a != 0 ? "A" : "B") + " only";
-  }
-  if (x.what == "status" || x.what == "density") {
-    return FlagByteText(x.what.c_str(), x.a, x.b);
-  }
-  if (x.what == "deleted") {
-    return FlagByteText("mark", x.a, x.b);
-  }
-  if (x.what == "data") {
-    return x.count == 1 ? "1 data byte differs at offset " + Hex(x.offset)
-                        : Number(x.count) + " data bytes differ from offset " + Hex(x.offset);
-  }
-  if (x.what == "data_length") {
-    return "data cut short by the end of the file: " + Plural(x.a, "byte", "bytes") + " in A, " +
-           Number(x.b) + " in B";
-  }
-  if (x.what == "data_budget") {
-    return "data not compared from here on: the comparison reads at most " + Number(x.a) +
-           " bytes of data";
-  }
-  const std::string sides =
-      x.a != 0 && x.b != 0 ? "A and B stop" : (x.a != 0 ? "A stops" : "B stops");
-  return "not compared in full: the listing of " + sides + " before the records do";
 }
 
 std::string IdText(const Difference& d) {
@@ -91,30 +39,6 @@ std::string UnlistedText(const Difference& d) {
   return Plural(d.unlisted, "more difference", "more differences") + " not listed: at most " +
          Number(d.unlistedImage ? kMaxListedDifferences : kMaxListedPerTrack) + " are listed" +
          (d.unlistedImage ? "" : " a track");
-}
-
-std::string HeaderText(const HeaderDifference& h) {
-  if (h.what == "name") {
-    return "name \"" + h.textA + "\" in A, \"" + h.textB + "\" in B";
-  }
-  if (h.what == "write_protect" || h.what == "media_type") {
-    return std::string(h.what == "media_type" ? "media type " : "write protect ") + Hex(h.a) +
-           " in A, " + Hex(h.b) + " in B";
-  }
-  if (h.what == "disk_size") {
-    return "disk size " + SizeText(h.a) + " in A, " + SizeText(h.b) + " in B";
-  }
-  if (h.what == "unformatted_tracks") {
-    return "unformatted tracks, only zero bytes and no sector data: " + Number(h.a) + " in A, " +
-           Number(h.b) + " in B, first track " + Number(h.at);
-  }
-  if (h.what == "track_offsets") {
-    return "track offsets differ for " + Plural(h.count, "track", "tracks") + ", first track " +
-           Number(h.at) + ": " + SizeText(h.a) + " in A, " + SizeText(h.b) + " in B";
-  }
-  return (h.count == 1 ? std::string("1 padding byte differs at header offset ")
-                       : Number(h.count) + " padding bytes differ from header offset ") +
-         Hex(h.at) + ": " + Hex(h.a) + " in A, " + Hex(h.b) + " in B";
 }
 
 std::string SectorText(const CutSector& s) {
@@ -142,9 +66,9 @@ std::string CutText(const CutComparison& c) {
       return text + ": the size of an image cannot be found, so tasvek's reads of it have no bound";
     case CutOutcome::kSame:
     case CutOutcome::kInNeither:
-    default:
       return text;
   }
+  return text;
 }
 
 // Counts each kind of line the report lists: the differences of records, tracks and disks,
@@ -186,35 +110,7 @@ std::string ExactPath(const char* key, const std::string& path) {
 
 std::string Text(const std::string& text) { return JsonString(text); }
 
-std::string Presence(std::int64_t value) { return value >= 0 ? "true" : "false"; }
-
 std::string NumberOrNull(std::int64_t value) { return value >= 0 ? Number(value) : "null"; }
-
-std::string AspectValues(const Aspect& x) {
-  std::string a;
-  std::string b;
-  if (x.what == "disk" || x.what == "record") {
-    a = Presence(x.a);
-    b = Presence(x.b);
-  } else if (x.what == "header_read" || x.what == "listing_stops" || x.what == "read") {
-    a = x.a != 0 ? "true" : "false";
-    b = x.b != 0 ? "true" : "false";
-  } else if (x.what == "track") {
-    a = NumberOrNull(x.a);
-    b = NumberOrNull(x.b);
-  } else if (x.what == "data_budget") {
-    a = "null";
-    b = "null";
-  } else {
-    a = Number(x.a);
-    b = Number(x.b);
-  }
-  std::string json = Key("a") + a + ',' + Key("b") + b;
-  if (x.what == "data") {
-    json += ',' + Key("count") + Number(x.count) + ',' + Key("offset") + Number(x.offset);
-  }
-  return json;
-}
 
 std::string DifferenceJson(const Difference& d, const char* what, const std::string& values,
                            const std::string& text) {
@@ -242,25 +138,15 @@ std::string DifferencesJson(const Comparison& c) {
     }
     for (const Aspect& x : d.aspects) {
       json += (json.empty() ? "" : ",") +
-              DifferenceJson(d, x.what.c_str(), AspectValues(x), AspectText(x));
+              DifferenceJson(d, AspectName(x.what), AspectValues(x), AspectText(x));
     }
   }
   return json;
 }
 
 std::string HeaderJson(const HeaderDifference& h) {
-  std::string json = "{" + Key("disk") + Number(h.disk) + ',' + Key("what") + Text(h.what) + ',';
-  if (h.what == "name") {
-    json += Key("a") + Text(h.textA) + ',' + Key("b") + Text(h.textB);
-  } else {
-    json += Key("a") + Number(h.a) + ',' + Key("b") + Number(h.b);
-  }
-  if (h.what == "track_offsets" || h.what == "unformatted_tracks") {
-    json += ',' + Key("count") + Number(h.count) + ',' + Key("track") + Number(h.at);
-  } else if (h.what == "padding") {
-    json += ',' + Key("count") + Number(h.count) + ',' + Key("offset") + Number(h.at);
-  }
-  return json + ',' + Key("text") + Text(HeaderText(h)) + '}';
+  return "{" + Key("disk") + Number(h.disk) + ',' + Key("what") + Text(HeaderFieldName(h.what)) +
+         ',' + HeaderValues(h) + ',' + Key("text") + Text(HeaderText(h)) + '}';
 }
 
 std::string CutJson(const CutComparison& c) {

@@ -1,6 +1,6 @@
 // A comparison in words: text, one line a difference, or one JSON document.
-#ifndef COMPARE_DIFF_REPORT_H_
-#define COMPARE_DIFF_REPORT_H_
+#ifndef REPORT_DIFF_REPORT_H_
+#define REPORT_DIFF_REPORT_H_
 
 #include <string>
 
@@ -13,4 +13,4 @@ std::string DiffText(const Comparison& c);
 // The JSON document on one line, for images opened from `pathA` and `pathB`.
 std::string DiffJson(const Comparison& c, const std::string& pathA, const std::string& pathB);
 
-#endif  // COMPARE_DIFF_REPORT_H_
+#endif  // REPORT_DIFF_REPORT_H_
