@@ -1,6 +1,6 @@
 // What the survey finds, in the names and words of d88info's reports, d88diff's and d88put's:
-// the file's format, the problems and the notes. The survey holds only kinds and values
-// (survey/survey_image.h); each name and each sentence is written here.
+// the file's format, the problems and the notes. The survey holds only kinds and their fields
+// (survey/image_survey.h); each name and each sentence is written here, one function a kind.
 #ifndef REPORT_SURVEY_WORDS_H_
 #define REPORT_SURVEY_WORDS_H_
 

@@ -231,50 +231,55 @@ RecordFields FieldsOf(const RecordHeader& header) {
                       d88::ReadLe16(header.data() + d88::kRecordDataSizeOffset)};
 }
 
-// Each kind's fields, for comparing two problems or two notes.
-namespace problem {
-auto Tie(const HeaderUnreadable& /*unused*/) { return std::tie(); }
-auto Tie(const DiskSizePastEnd& p) { return std::tie(p.diskSize, p.fileSize); }
-auto Tie(const TrackOffsetInHeader& p) { return std::tie(p.offset); }
-auto Tie(const TrackOffsetPastDisk& p) { return std::tie(p.offset, p.diskSize); }
-auto Tie(const TrackUnreadable& p) { return std::tie(p.start); }
-auto Tie(const CountMismatch& p) { return std::tie(p.listed, p.listingStopped, p.claimedCounts); }
-auto Tie(const DuplicateId& p) { return std::tie(p.c, p.h, p.r, p.n, p.first, p.second, p.more); }
-auto Tie(const RecordsPastDiskEnd& p) { return std::tie(p.end, p.diskEnd); }
-auto Tie(const RecordsPastFileEnd& p) { return std::tie(p.fileSize); }
-auto Tie(const ListingLimit& p) { return std::tie(p.stop); }
-auto Tie(const ReportBudgetSpent& p) { return std::tie(p.budget); }
-auto Tie(const DiskLimit& p) { return std::tie(p.offset); }
-}  // namespace problem
+namespace {
 
-namespace note {
-auto Tie(const ShortTrackTable& n) { return std::tie(n.entries); }
-auto Tie(const UnusedEntriesAtDiskEnd& n) { return std::tie(n.entries, n.diskSize); }
-auto Tie(const LeftoverEntries& n) { return std::tie(n.entries, n.mediaTracks); }
-auto Tie(const SwappedSectorCounts& n) { return std::tie(n.tracks); }
-auto Tie(const SingleSidedByCylinder& /*unused*/) { return std::tie(); }
-auto Tie(const UnformattedTracks& n) { return std::tie(n.tracks); }
-auto Tie(const UnformattedDisk& /*unused*/) { return std::tie(); }
-auto Tie(const MediaTypeMismatch& n) { return std::tie(n.mediaType, n.tracks, n.mostTrackData); }
-auto Tie(const DensityMismatch& n) {
+// Each kind's fields, for comparing two problems or two notes.
+auto Tie(const problem::HeaderUnreadable& /*unused*/) { return std::tie(); }
+auto Tie(const problem::DiskSizePastEnd& p) { return std::tie(p.diskSize, p.fileSize); }
+auto Tie(const problem::TrackOffsetInHeader& p) { return std::tie(p.offset); }
+auto Tie(const problem::TrackOffsetPastDisk& p) { return std::tie(p.offset, p.diskSize); }
+auto Tie(const problem::TrackUnreadable& p) { return std::tie(p.start); }
+auto Tie(const problem::CountMismatch& p) {
+  return std::tie(p.listed, p.listingStopped, p.claimedCounts);
+}
+auto Tie(const problem::DuplicateId& p) {
+  return std::tie(p.c, p.h, p.r, p.n, p.first, p.second, p.more);
+}
+auto Tie(const problem::RecordsPastDiskEnd& p) { return std::tie(p.end, p.diskEnd); }
+auto Tie(const problem::RecordsPastFileEnd& p) { return std::tie(p.fileSize); }
+auto Tie(const problem::ListingLimit& p) { return std::tie(p.stop); }
+auto Tie(const problem::ReportBudgetSpent& p) { return std::tie(p.budget); }
+auto Tie(const problem::DiskLimit& p) { return std::tie(p.offset); }
+
+auto Tie(const note::ShortTrackTable& n) { return std::tie(n.entries); }
+auto Tie(const note::UnusedEntriesAtDiskEnd& n) { return std::tie(n.entries, n.diskSize); }
+auto Tie(const note::LeftoverEntries& n) { return std::tie(n.entries, n.mediaTracks); }
+auto Tie(const note::SwappedSectorCounts& n) { return std::tie(n.tracks); }
+auto Tie(const note::SingleSidedByCylinder& /*unused*/) { return std::tie(); }
+auto Tie(const note::UnformattedTracks& n) { return std::tie(n.tracks); }
+auto Tie(const note::UnformattedDisk& /*unused*/) { return std::tie(); }
+auto Tie(const note::MediaTypeMismatch& n) {
+  return std::tie(n.mediaType, n.tracks, n.mostTrackData);
+}
+auto Tie(const note::DensityMismatch& n) {
   return std::tie(n.mediaType, n.density, n.tracks, n.mostTrackData, n.trackCapacity);
 }
-auto Tie(const DeletedDataStatus& n) { return std::tie(n.records); }
-auto Tie(const LongName& n) { return std::tie(n.name); }
-auto Tie(const TrailingPadding& n) { return std::tie(n.offset, n.bytes, n.value); }
-}  // namespace note
-
-namespace {
+auto Tie(const note::DeletedDataStatus& n) { return std::tie(n.records); }
+auto Tie(const note::LongName& n) { return std::tie(n.name); }
+auto Tie(const note::TrailingPadding& n) { return std::tie(n.offset, n.bytes, n.value); }
 
 // True when `a` and `b` are facts of one kind with equal fields.
 template <typename Facts>
 bool SameFacts(const Facts& a, const Facts& b) {
-  return a.index() == b.index() && std::visit(
-                                       [&b](const auto& fa) {
-                                         using Kind = std::decay_t<decltype(fa)>;
-                                         return Tie(fa) == Tie(std::get<Kind>(b));
-                                       },
-                                       a);
+  if (a.index() != b.index()) {
+    return false;
+  }
+  return std::visit(
+      [&b](const auto& facts) {
+        using Kind = std::decay_t<decltype(facts)>;
+        return Tie(facts) == Tie(std::get<Kind>(b));
+      },
+      a);
 }
 
 }  // namespace

@@ -87,9 +87,9 @@ struct DiskFacts {
 };
 
 // What is wrong with a disk or one of its tracks: one struct a kind, its facts by name. A new
-// kind is its struct here with its place in the variant, its fields for comparing in
-// survey/image_survey.cpp, and its name and words in report/survey_words.cpp: a kind that
-// lacks one of them does not compile.
+// kind is its struct here with its place in the variant, its fields for comparing (Tie in
+// survey/image_survey.cpp), and its name and words (Words in report/survey_words.cpp): a kind
+// that lacks one of them does not compile.
 namespace problem {
 struct HeaderUnreadable {};  // the disk header can no longer be read
 struct DiskSizePastEnd {
