@@ -33,6 +33,7 @@ std::string TrackRuns(const std::vector<int>& tracks) {
   return text;
 }
 
+// The media's name, "2HD", or "?" for a byte that names no media.
 const char* MediaNameOrMark(int mediaType) {
   const char* media = MediaName(mediaType);
   return media != nullptr ? media : "?";
