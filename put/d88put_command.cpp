@@ -82,7 +82,7 @@ std::string ImageReadText(ImageRead read, const std::string& imagePath) {
     case ImageRead::kSizeUnknown:
       return "the size of " + Quoted(imagePath) + " cannot be found";
     case ImageRead::kTooLarge:
-      return Quoted(imagePath) + " is larger than " + std::to_string(kMaxImageSize >> 20) +
+      return Quoted(imagePath) + " is larger than " + std::to_string(kMaxImageInMemory >> 20) +
              " MiB, more than any disk image holds";
     case ImageRead::kShort:
       return Quoted(imagePath) + " cannot be read in full";
@@ -250,7 +250,7 @@ int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
   if (refusal.empty() && outputName == image.name) {
     refusal = SameFileText(outputName);
   }
-  if (refusal.empty() && reader.GetImageSize() > kMaxImageSize) {
+  if (refusal.empty() && reader.GetImageSize() > kMaxImageInMemory) {
     refusal = ImageReadText(ImageRead::kTooLarge, image.name);
   }
   static_cast<void>(reader.Open(nullptr));

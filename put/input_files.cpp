@@ -25,13 +25,13 @@ ImageRead ReadWholeImage(D88Reader& reader, std::vector<unsigned char>& bytes) {
   if (size < 0) {
     return ImageRead::kSizeUnknown;
   }
-  if (size > kMaxImageSize) {
+  if (size > kMaxImageInMemory) {
     return ImageRead::kTooLarge;
   }
   bytes.assign(static_cast<std::size_t>(size), 0);
   std::int64_t done = 0;
   while (done < size) {
-    // kMaxImageSize fits an int, so one read could do, but a device may give less at a time.
+    // kMaxImageInMemory fits an int, so one read could do, but a device may give less at a time.
     const int got = reader.ReadImageBytes(done, bytes.data() + done, static_cast<int>(size - done));
     if (got <= 0) {
       return ImageRead::kShort;

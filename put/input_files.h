@@ -11,10 +11,7 @@
 #include "cut/cut_table.h"
 #include "d88/d88_reader.h"
 #include "putback/put_back.h"
-
-// No real image of 64 disks comes near this; a larger file is refused rather than read into
-// memory.
-constexpr std::int64_t kMaxImageSize = std::int64_t{256} << 20;
+#include "survey/image_in_memory.h"
 
 // Why the image could not be read whole.
 enum class ImageRead { kRead, kSizeUnknown, kTooLarge, kShort };

@@ -392,20 +392,21 @@ void AppendJsonNotes(std::string& json, const std::vector<Note>& notes) {
   json += ",\"notes\":[";
   for (std::size_t i = 0; i < notes.size(); ++i) {
     const Note& n = notes[i];
+    const NoteWords words = WordsOf(n);
     json += i == 0 ? "{" : ",{";
-    Field(json, "kind", std::string(NoteName(n.kind)));
+    Field(json, "kind", std::string(words.name));
     json += ',';
     Field(json, "disk", n.disk, n.disk >= 0);
-    for (const auto& [key, value] : NoteNumbers(n)) {
+    for (const auto& [key, value] : words.numbers) {
       json += ',';
       Field(json, key, value);
     }
-    for (const auto& [key, text] : NoteTexts(n)) {
+    for (const auto& [key, text] : words.texts) {
       json += ',';
       Field(json, key, text);
     }
     json += ',';
-    Field(json, "detail", NoteText(n));
+    Field(json, "detail", words.text);
     json += '}';
   }
   json += ']';
@@ -415,14 +416,15 @@ void AppendJsonTail(std::string& json, const std::vector<Problem>& problems) {
   json += ",\"problems\":[";
   for (std::size_t i = 0; i < problems.size(); ++i) {
     const Problem& p = problems[i];
+    const ProblemWords words = WordsOf(p);
     json += i == 0 ? "{" : ",{";
     Field(json, "disk", p.disk);
     json += ',';
     Field(json, "track", p.track, p.track >= 0);
     json += ',';
-    Field(json, "kind", std::string(ProblemName(p.kind)));
+    Field(json, "kind", std::string(words.name));
     json += ',';
-    Field(json, "detail", ProblemText(p));
+    Field(json, "detail", words.text);
     json += '}';
   }
   json += "]}\n";

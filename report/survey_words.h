@@ -1,6 +1,6 @@
 // What the survey finds, in the names and words of d88info's reports, d88diff's and d88put's:
-// the file's format, the problems and the notes. The survey holds only kinds and values
-// (survey/survey_image.h); each name and each sentence is written here.
+// the file's format, the problems and the notes. The survey holds only kinds and their fields
+// (survey/image_survey.h); each name and each sentence is written here, one function a kind.
 #ifndef REPORT_SURVEY_WORDS_H_
 #define REPORT_SURVEY_WORDS_H_
 
@@ -20,19 +20,24 @@ const char* ContainerName(FileKind kind);
 // 80 cylinders, 2 heads, 16 sectors of 256 bytes"; empty for a D88 image.
 std::string FormatReasonText(const FileFormat& format);
 
-// The problem's name in both reports, "count_mismatch".
-const char* ProblemName(ProblemKind kind);
-// What is wrong, in words: "the track offset 4096 (0x1000) lies inside the disk header".
-std::string ProblemText(const Problem& p);
+// A problem in the names and words of both reports: its name, "count_mismatch", and what is
+// wrong, "the track offset 4096 (0x1000) lies inside the disk header".
+struct ProblemWords {
+  const char* name;
+  std::string text;
+};
+ProblemWords WordsOf(const Problem& p);
 
-// The note's name in both reports, "trailing_padding".
-const char* NoteName(NoteKind kind);
-// The variant in words: "1 entry holds the disk size 1200 (0x4B0), marking unused tracks".
-std::string NoteText(const Note& n);
-// The note's facts as members of its JSON object, in order: the numbers, then the texts
-// (printable ASCII, escaped as a disk's name is).
-std::vector<std::pair<const char*, std::int64_t>> NoteNumbers(const Note& n);
-std::vector<std::pair<const char*, std::string>> NoteTexts(const Note& n);
+// A note in the same way: its name, "trailing_padding", the variant in words, "1 entry holds
+// the disk size 1200 (0x4B0), marking unused tracks", and its facts as members of its JSON
+// object, in order: the numbers, then the texts (printable ASCII, escaped as a disk's name is).
+struct NoteWords {
+  const char* name;
+  std::string text;
+  std::vector<std::pair<const char*, std::int64_t>> numbers;
+  std::vector<std::pair<const char*, std::string>> texts;
+};
+NoteWords WordsOf(const Note& n);
 
 // The sector ID as "C/H/R/N", in decimal.
 std::string IdText(const RecordFields& f);

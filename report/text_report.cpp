@@ -181,10 +181,11 @@ void AppendTextNotes(std::string& text, const std::vector<Note>& notes) {
     } else {
       text += "file";
     }
+    const NoteWords words = WordsOf(n);
     text += ": ";
-    text += NoteName(n.kind);
+    text += words.name;
     text += ", ";
-    text += NoteText(n);
+    text += words.text;
     text += '\n';
   }
 }
@@ -201,10 +202,11 @@ void AppendTextProblems(std::string& text, const std::vector<Problem>& problems)
       text += " track ";
       AppendNumber(text, p.track);
     }
+    const ProblemWords words = WordsOf(p);
     text += ": ";
-    text += ProblemName(p.kind);
+    text += words.name;
     text += ", ";
-    text += ProblemText(p);
+    text += words.text;
     text += '\n';
   }
 }

@@ -14,9 +14,8 @@ int TracksOfMedia(int mediaType) {
   return mediaType == d88::kMedia2D || mediaType == d88::kMedia1D ? 84 : d88::kTrackCount;
 }
 
-void AddNote(std::vector<Note>& notes, int disk, NoteKind kind,
-             std::vector<std::int64_t> values = {}) {
-  notes.push_back(Note{kind, disk, std::move(values), {}});
+void AddNote(std::vector<Note>& notes, int disk, note::Facts facts) {
+  notes.push_back(Note{disk, std::move(facts)});
 }
 
 // True when every record of every listed track carries head 0 and the track's index as its
@@ -65,14 +64,14 @@ bool IsPadding(D88Reader& reader, std::int64_t from, std::int64_t fileEnd,
 }
 
 void NoteUnformattedTracks(const DiskFacts& d, std::vector<Note>& notes) {
-  std::vector<std::int64_t> tracks;
+  std::vector<int> tracks;
   for (const TrackFacts& t : d.tracks) {
     if (t.unformatted) {
       tracks.push_back(t.track);
     }
   }
   if (!tracks.empty()) {
-    AddNote(notes, d.index, NoteKind::kUnformattedTracks, std::move(tracks));
+    AddNote(notes, d.index, note::UnformattedTracks{std::move(tracks)});
   }
 }
 
@@ -96,7 +95,7 @@ void NoteMediaMismatch(const DiskFacts& d, std::vector<Note>& notes) {
   if (tracks == 0) {
     return;
   }
-  AddNote(notes, d.index, NoteKind::kMediaTypeMismatch, {d.mediaType, tracks, most});
+  AddNote(notes, d.index, note::MediaTypeMismatch{d.mediaType, tracks, most});
 }
 
 // Tracks whose records of one density (FM 0x40, MFM 0x00) hold more data than a track of
@@ -127,8 +126,7 @@ void NoteDensityMismatch(const DiskFacts& d, std::vector<Note>& notes) {
       }
     }
     if (tracks > 0) {
-      AddNote(notes, d.index, NoteKind::kDensityMismatch,
-              {d.mediaType, density, tracks, most, capacity});
+      AddNote(notes, d.index, note::DensityMismatch{d.mediaType, density, tracks, most, capacity});
     }
   }
 }
@@ -158,7 +156,7 @@ void NoteLongName(D88Reader& reader, const DiskFacts& d, std::vector<Note>& note
   }
   // The bytes up to the first zero before the write-protect byte; the array's last byte ends
   // them where none is zero.
-  notes.push_back(Note{NoteKind::kLongName, d.index, {}, bytes});
+  AddNote(notes, d.index, note::LongName{bytes});
 }
 
 TableVariants RecogniseTable(const D88Reader& reader, const DiskFacts& d,
@@ -177,13 +175,13 @@ TableVariants RecogniseTable(const D88Reader& reader, const DiskFacts& d,
   if (first == kShortHeaderEnd && recordThere) {
     table.headerEnd = kShortHeaderEnd;
     table.entries = kShortTableEntries;
-    AddNote(notes, d.index, NoteKind::kShortTrackTable, {kShortTableEntries});
+    AddNote(notes, d.index, note::ShortTrackTable{kShortTableEntries});
   }
   for (int t = 0; t < table.entries; ++t) {
     table.unusedEntries += d.size != 0 && reader.GetTrackOffset(t) == d.size ? 1 : 0;
   }
   if (table.unusedEntries > 0) {
-    AddNote(notes, d.index, NoteKind::kUnusedEntriesAtDiskEnd, {table.unusedEntries, d.size});
+    AddNote(notes, d.index, note::UnusedEntriesAtDiskEnd{table.unusedEntries, d.size});
   }
   return table;
 }
@@ -207,11 +205,11 @@ bool NamesNoTrack(TableVariants& table, const DiskFacts& d, int track, std::uint
 
 void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note>& notes) {
   if (d.unformatted) {
-    AddNote(notes, d.index, NoteKind::kUnformattedDisk);
+    AddNote(notes, d.index, note::UnformattedDisk{});
   }
   if (table.leftoverEntries > 0) {
-    AddNote(notes, d.index, NoteKind::kLeftoverEntries,
-            {table.leftoverEntries, TracksOfMedia(d.mediaType)});
+    AddNote(notes, d.index,
+            note::LeftoverEntries{table.leftoverEntries, TracksOfMedia(d.mediaType)});
   }
   int swapped = 0;
   int deletedStatus = 0;
@@ -222,20 +220,20 @@ void NoteListedTracks(const TableVariants& table, DiskFacts& d, std::vector<Note
     }
   }
   if (swapped > 0) {
-    AddNote(notes, d.index, NoteKind::kSwappedSectorCounts, {swapped});
+    AddNote(notes, d.index, note::SwappedSectorCounts{swapped});
   }
   if ((d.mediaType == d88::kMedia1D || d.mediaType == d88::kMedia1DD) && IndexedByCylinder(d)) {
     for (TrackFacts& t : d.tracks) {
       t.c = t.track;
       t.h = 0;
     }
-    AddNote(notes, d.index, NoteKind::kSingleSidedByCylinder);
+    AddNote(notes, d.index, note::SingleSidedByCylinder{});
   }
   NoteUnformattedTracks(d, notes);
   NoteMediaMismatch(d, notes);
   NoteDensityMismatch(d, notes);
   if (deletedStatus > 0) {
-    AddNote(notes, d.index, NoteKind::kDeletedDataStatus, {deletedStatus});
+    AddNote(notes, d.index, note::DeletedDataStatus{deletedStatus});
   }
 }
 

@@ -8,7 +8,8 @@
 
 #include "d88/d88_reader.h"
 
-// Larger images are surveyed from the file: no real disk image comes near this.
+// No real disk image comes near this: a larger one is surveyed from the file, and d88put
+// refuses it rather than read it into memory.
 constexpr std::int64_t kMaxImageInMemory = std::int64_t{256} << 20;
 
 // Reads the whole image file that the reader has open into `bytes` and opens the reader on

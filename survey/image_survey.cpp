@@ -4,14 +4,17 @@
 #include <cstddef>
 #include <cstring>
 #include <set>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "survey/disk_variants.h"
 
 namespace {
 
-void Report(SurveyState& state, int disk, int track, ProblemKind kind,
-            std::vector<std::int64_t> values = {}) {
-  state.problems.push_back(Problem{kind, disk, track, std::move(values)});
+void Report(SurveyState& state, int disk, int track, problem::Facts facts) {
+  state.problems.push_back(Problem{disk, track, std::move(facts)});
 }
 
 void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
@@ -24,9 +27,9 @@ void CheckSectorCounts(const TrackFacts& t, int disk, SurveyState& state) {
   if (counts.size() == 1 && (t.stop != ListingStop::kNone || claimed == listed)) {
     return;
   }
-  std::vector<std::int64_t> values = {listed, t.stop == ListingStop::kNone ? 0 : 1};
-  values.insert(values.end(), counts.begin(), counts.end());
-  Report(state, disk, t.track, ProblemKind::kCountMismatch, std::move(values));
+  Report(state, disk, t.track,
+         problem::CountMismatch{listed, t.stop != ListingStop::kNone,
+                                std::vector<std::int64_t>(counts.begin(), counts.end())});
 }
 
 void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {
@@ -42,21 +45,22 @@ void CheckDuplicateIds(const TrackFacts& t, int disk, SurveyState& state) {
       continue;
     }
     const RecordFields f = FieldsOf(t.records[static_cast<std::size_t>(at[0])]);
-    Report(state, disk, t.track, ProblemKind::kDuplicateId,
-           {f.c, f.h, f.r, f.n, at[0], at[1], static_cast<std::int64_t>(at.size() - 2)});
+    Report(state, disk, t.track,
+           problem::DuplicateId{f.c, f.h, f.r, f.n, at[0], at[1],
+                                static_cast<std::int64_t>(at.size() - 2)});
   }
 }
 
 void CheckTrackEnd(const TrackFacts& t, const DiskFacts& d, SurveyState& state) {
   const std::int64_t diskEnd = d.start + std::int64_t{d.size};
   if (t.end > diskEnd) {
-    Report(state, d.index, t.track, ProblemKind::kRecordsPastDiskEnd, {t.end, diskEnd});
+    Report(state, d.index, t.track, problem::RecordsPastDiskEnd{t.end, diskEnd});
   }
   if (state.imageSize >= 0 && t.end > state.imageSize) {
-    Report(state, d.index, t.track, ProblemKind::kRecordsPastFileEnd, {state.imageSize});
+    Report(state, d.index, t.track, problem::RecordsPastFileEnd{state.imageSize});
   }
   if (t.stop == ListingStop::kLimit) {
-    Report(state, d.index, t.track, ProblemKind::kListingLimit, {t.end});
+    Report(state, d.index, t.track, problem::ListingLimit{t.end});
   }
 }
 
@@ -66,7 +70,7 @@ void ReportBudgetSpent(SurveyState& state, int disk, int track) {
     return;
   }
   state.budgetReported = true;
-  Report(state, disk, track, ProblemKind::kReportBudgetSpent, {state.recordBudget});
+  Report(state, disk, track, problem::ReportBudgetSpent{state.recordBudget});
 }
 
 // Lists the records of track `t`, within what is left of the image's budget.
@@ -157,10 +161,10 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
     return false;
   }
   if (t.offset < d.headerEnd) {
-    Report(state, d.index, track, ProblemKind::kTrackOffsetInHeader, {t.offset});
+    Report(state, d.index, track, problem::TrackOffsetInHeader{t.offset});
   }
   if (t.offset > d.size) {
-    Report(state, d.index, track, ProblemKind::kTrackOffsetPastDisk, {t.offset, d.size});
+    Report(state, d.index, track, problem::TrackOffsetPastDisk{t.offset, d.size});
     return false;
   }
   t.start = d.start + std::int64_t{t.offset};
@@ -185,7 +189,7 @@ bool SurveyTrack(D88Reader& reader, int track, const DiskFacts& d, SurveyState& 
   }
   ListTrack(reader, t, d, state);
   if (t.records.empty()) {
-    Report(state, d.index, track, ProblemKind::kTrackUnreadable, {t.start});
+    Report(state, d.index, track, problem::TrackUnreadable{t.start});
     return false;
   }
   state.trackStarts[t.start] = {d.index, track};
@@ -227,12 +231,65 @@ RecordFields FieldsOf(const RecordHeader& header) {
                       d88::ReadLe16(header.data() + d88::kRecordDataSizeOffset)};
 }
 
+namespace {
+
+// Each kind's fields, for comparing two problems or two notes.
+auto Tie(const problem::HeaderUnreadable& /*unused*/) { return std::tie(); }
+auto Tie(const problem::DiskSizePastEnd& p) { return std::tie(p.diskSize, p.fileSize); }
+auto Tie(const problem::TrackOffsetInHeader& p) { return std::tie(p.offset); }
+auto Tie(const problem::TrackOffsetPastDisk& p) { return std::tie(p.offset, p.diskSize); }
+auto Tie(const problem::TrackUnreadable& p) { return std::tie(p.start); }
+auto Tie(const problem::CountMismatch& p) {
+  return std::tie(p.listed, p.listingStopped, p.claimedCounts);
+}
+auto Tie(const problem::DuplicateId& p) {
+  return std::tie(p.c, p.h, p.r, p.n, p.first, p.second, p.more);
+}
+auto Tie(const problem::RecordsPastDiskEnd& p) { return std::tie(p.end, p.diskEnd); }
+auto Tie(const problem::RecordsPastFileEnd& p) { return std::tie(p.fileSize); }
+auto Tie(const problem::ListingLimit& p) { return std::tie(p.stop); }
+auto Tie(const problem::ReportBudgetSpent& p) { return std::tie(p.budget); }
+auto Tie(const problem::DiskLimit& p) { return std::tie(p.offset); }
+
+auto Tie(const note::ShortTrackTable& n) { return std::tie(n.entries); }
+auto Tie(const note::UnusedEntriesAtDiskEnd& n) { return std::tie(n.entries, n.diskSize); }
+auto Tie(const note::LeftoverEntries& n) { return std::tie(n.entries, n.mediaTracks); }
+auto Tie(const note::SwappedSectorCounts& n) { return std::tie(n.tracks); }
+auto Tie(const note::SingleSidedByCylinder& /*unused*/) { return std::tie(); }
+auto Tie(const note::UnformattedTracks& n) { return std::tie(n.tracks); }
+auto Tie(const note::UnformattedDisk& /*unused*/) { return std::tie(); }
+auto Tie(const note::MediaTypeMismatch& n) {
+  return std::tie(n.mediaType, n.tracks, n.mostTrackData);
+}
+auto Tie(const note::DensityMismatch& n) {
+  return std::tie(n.mediaType, n.density, n.tracks, n.mostTrackData, n.trackCapacity);
+}
+auto Tie(const note::DeletedDataStatus& n) { return std::tie(n.records); }
+auto Tie(const note::LongName& n) { return std::tie(n.name); }
+auto Tie(const note::TrailingPadding& n) { return std::tie(n.offset, n.bytes, n.value); }
+
+// True when `a` and `b` are facts of one kind with equal fields.
+template <typename Facts>
+bool SameFacts(const Facts& a, const Facts& b) {
+  if (a.index() != b.index()) {
+    return false;
+  }
+  return std::visit(
+      [&b](const auto& facts) {
+        using Kind = std::decay_t<decltype(facts)>;
+        return Tie(facts) == Tie(std::get<Kind>(b));
+      },
+      a);
+}
+
+}  // namespace
+
 bool operator==(const Problem& a, const Problem& b) {
-  return a.kind == b.kind && a.disk == b.disk && a.track == b.track && a.values == b.values;
+  return a.disk == b.disk && a.track == b.track && SameFacts(a.facts, b.facts);
 }
 
 bool operator==(const Note& a, const Note& b) {
-  return a.kind == b.kind && a.disk == b.disk && a.values == b.values && a.name == b.name;
+  return a.disk == b.disk && SameFacts(a.facts, b.facts);
 }
 
 DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
@@ -248,7 +305,7 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
   // Open read this header in full; only a file cut short since then fails here.
   d.headerRead = reader.SelectDisk(index);
   if (!d.headerRead) {
-    Report(state, index, -1, ProblemKind::kHeaderUnreadable);
+    Report(state, index, -1, problem::HeaderUnreadable{});
     return d;
   }
   static_cast<void>(
@@ -261,7 +318,7 @@ DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state) {
     return d;
   }
   if (state.imageSize >= 0 && d.start + std::int64_t{d.size} > state.imageSize) {
-    Report(state, index, -1, ProblemKind::kDiskSizePastEnd, {d.size, state.imageSize});
+    Report(state, index, -1, problem::DiskSizePastEnd{d.size, state.imageSize});
   }
   NoteLongName(reader, d, state.notes);
   TableVariants table = RecogniseTable(reader, d, state.notes);

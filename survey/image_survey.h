@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -85,61 +86,126 @@ struct DiskFacts {
   std::vector<TrackFacts> tracks;
 };
 
-// What is wrong with a disk or one of its tracks. Each kind carries these values, in order:
-enum class ProblemKind {
-  kHeaderUnreadable,     // none: the disk header can no longer be read
-  kDiskSizePastEnd,      // the disk size, the file's size
-  kTrackOffsetInHeader,  // the track offset
-  kTrackOffsetPastDisk,  // the track offset, the disk size
-  kTrackUnreadable,      // the track's start in the file
-  // The records listed, 1 when the listing stopped before the records did (else 0), then
-  // every sector count that the records claim, ascending.
-  kCountMismatch,
-  // The C, H, R and N that the records share, the first two records that carry them (their
-  // indices in the listing), and how many more do.
-  kDuplicateId,
-  kRecordsPastDiskEnd,  // the file offset where the records end, the disk's end
-  kRecordsPastFileEnd,  // the file's size
-  kListingLimit,        // the file offset where the listing stops, after kMaxListedRecords
-  kReportBudgetSpent,   // the image's record budget
-  kDiskLimit,           // the file offset of a disk header past d88::kMaxDisks disks
+// What is wrong with a disk or one of its tracks: one struct a kind, its facts by name. A new
+// kind is its struct here with its place in the variant, its fields for comparing (Tie in
+// survey/image_survey.cpp), and its name and words (Words in report/survey_words.cpp): a kind
+// that lacks one of them does not compile.
+namespace problem {
+struct HeaderUnreadable {};  // the disk header can no longer be read
+struct DiskSizePastEnd {
+  std::int64_t diskSize;
+  std::int64_t fileSize;
 };
+struct TrackOffsetInHeader {
+  std::int64_t offset;
+};
+struct TrackOffsetPastDisk {
+  std::int64_t offset;
+  std::int64_t diskSize;
+};
+struct TrackUnreadable {
+  std::int64_t start;  // the track's start in the file
+};
+struct CountMismatch {
+  std::int64_t listed;                      // the records listed
+  bool listingStopped;                      // before the records did
+  std::vector<std::int64_t> claimedCounts;  // every sector count the records claim, ascending
+};
+// The C, H, R and N that records share, the first two records that carry them (their indices
+// in the listing), and how many more do.
+struct DuplicateId {
+  int c, h, r, n;
+  std::int64_t first;
+  std::int64_t second;
+  std::int64_t more;
+};
+struct RecordsPastDiskEnd {
+  std::int64_t end;  // the file offset where the records end
+  std::int64_t diskEnd;
+};
+struct RecordsPastFileEnd {
+  std::int64_t fileSize;
+};
+struct ListingLimit {
+  std::int64_t stop;  // the file offset where the listing stops, after kMaxListedRecords
+};
+struct ReportBudgetSpent {
+  std::int64_t budget;  // the image's record budget
+};
+struct DiskLimit {
+  std::int64_t offset;  // of a disk header past d88::kMaxDisks disks
+};
+using Facts =
+    std::variant<HeaderUnreadable, DiskSizePastEnd, TrackOffsetInHeader, TrackOffsetPastDisk,
+                 TrackUnreadable, CountMismatch, DuplicateId, RecordsPastDiskEnd,
+                 RecordsPastFileEnd, ListingLimit, ReportBudgetSpent, DiskLimit>;
+}  // namespace problem
 
 struct Problem {
-  ProblemKind kind;
   int disk;
   int track;  // -1 when it concerns the whole disk
-  std::vector<std::int64_t> values;
+  problem::Facts facts;
 };
 
-// A variant of the layout that the report reads as its writer meant it. Each kind carries
-// these values, in order:
-enum class NoteKind {
-  kShortTrackTable,         // the entries the table holds, 160
-  kUnusedEntriesAtDiskEnd,  // the entries that hold the disk size, the disk size
-  kLeftoverEntries,         // the entries past the media's tracks, the tracks the media holds
-  kSwappedSectorCounts,     // the tracks that store their count byte-swapped
-  kSingleSidedByCylinder,   // none
-  kUnformattedTracks,       // the unformatted tracks, by index, ascending
-  kUnformattedDisk,         // none: the track table names no track
-  kMediaTypeMismatch,       // the media type byte, the tracks over, the most data on a track
-  kDeletedDataStatus,       // the records with status 0x10
-  kLongName,                // none; `name` holds the name's bytes
-  kTrailingPadding,         // the padding's file offset, its length, its byte value
-  // The media type byte, the density byte (0x40 FM, 0x00 MFM), the tracks whose records of
-  // that density hold more data than such a track at the media's rate, the most of them on a
-  // track, what such a track holds.
-  kDensityMismatch,
+// A variant of the layout that the report reads as its writer meant it: one struct a kind, as
+// the problems have.
+namespace note {
+struct ShortTrackTable {
+  std::int64_t entries;  // the entries the table holds, 160
 };
+struct UnusedEntriesAtDiskEnd {
+  std::int64_t entries;  // that hold the disk size
+  std::int64_t diskSize;
+};
+struct LeftoverEntries {
+  std::int64_t entries;  // past the media's tracks
+  std::int64_t mediaTracks;
+};
+struct SwappedSectorCounts {
+  std::int64_t tracks;  // that store their count byte-swapped
+};
+struct SingleSidedByCylinder {};
+struct UnformattedTracks {
+  std::vector<int> tracks;  // by index, ascending
+};
+struct UnformattedDisk {};  // the track table names no track
+struct MediaTypeMismatch {
+  int mediaType;
+  std::int64_t tracks;  // that hold more data than a low-rate track can
+  std::int64_t mostTrackData;
+};
+// Tracks whose records of one density (0x40 FM, 0x00 MFM) hold more data than such a track
+// holds at the media's rate.
+struct DensityMismatch {
+  int mediaType;
+  int density;
+  std::int64_t tracks;
+  std::int64_t mostTrackData;  // the most of them on a track
+  std::int64_t trackCapacity;  // what such a track holds
+};
+struct DeletedDataStatus {
+  std::int64_t records;  // with status 0x10
+};
+struct LongName {
+  std::string name;  // the bytes up to the first zero before the write-protect byte
+};
+struct TrailingPadding {
+  std::int64_t offset;
+  std::int64_t bytes;
+  int value;
+};
+using Facts =
+    std::variant<ShortTrackTable, UnusedEntriesAtDiskEnd, LeftoverEntries, SwappedSectorCounts,
+                 SingleSidedByCylinder, UnformattedTracks, UnformattedDisk, MediaTypeMismatch,
+                 DensityMismatch, DeletedDataStatus, LongName, TrailingPadding>;
+}  // namespace note
 
 struct Note {
-  NoteKind kind;
   int disk;  // -1 for the whole file
-  std::vector<std::int64_t> values;
-  // A long name's bytes, up to the first zero before the write-protect byte; else empty.
-  std::string name;
+  note::Facts facts;
 };
 
+// Of one kind, at one place, with the same fields.
 bool operator==(const Problem& a, const Problem& b);
 bool operator==(const Note& a, const Note& b);
 

@@ -18,7 +18,7 @@ void CheckDiskLimit(D88Reader& reader, SurveyState& state) {
   // A disk size of 0 counts one disk again and again; the walk does not go on past it.
   const std::int64_t stop = start + d88::ReadLe32(header + d88::kDiskSizeOffset);
   if (stop > start && reader.ReadImageBytes(stop, header, sizeof header) == sizeof header) {
-    state.problems.push_back(Problem{ProblemKind::kDiskLimit, last, -1, {stop}});
+    state.problems.push_back(Problem{last, -1, problem::DiskLimit{stop}});
   }
 }
 
@@ -45,7 +45,7 @@ ImageSurvey SurveyImage(D88Reader& reader, SurveyDigest digest) {
   const TrailingPadding& padding = survey.padding;
   if (padding.bytes > 0) {
     state.notes.push_back(
-        Note{NoteKind::kTrailingPadding, -1, {padding.start, padding.bytes, padding.value}, {}});
+        Note{-1, note::TrailingPadding{padding.start, padding.bytes, padding.value}});
   }
   if (padding.disks == d88::kMaxDisks) {
     CheckDiskLimit(reader, state);

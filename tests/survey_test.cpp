@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -17,24 +18,14 @@
 #include "tests/data_framing.h"
 #include "tests/image_builder.h"
 
-// A problem or a note as its kind's number and its values, for a failure's message and for
-// comparing two surveys whole.
-std::string ValuesText(int kind, int disk, const std::vector<std::int64_t>& values) {
-  std::string text = std::to_string(kind) + '@' + std::to_string(disk) + '{';
-  for (const std::int64_t v : values) {
-    text += std::to_string(v) + ',';
-  }
-  return text + '}';
-}
-
+// A problem or a note as the number of its kind and its place, for a failure's message; the
+// row's description tells the rest.
 void PrintTo(const Problem& p, std::ostream* out) {
-  *out << "problem " << ValuesText(static_cast<int>(p.kind), p.disk, p.values) << " track "
-       << p.track;
+  *out << "problem of kind " << p.facts.index() << " on disk " << p.disk << " track " << p.track;
 }
 
 void PrintTo(const Note& n, std::ostream* out) {
-  *out << "note " << ValuesText(static_cast<int>(n.kind), n.disk, n.values) << " name \"" << n.name
-       << '"';
+  *out << "note of kind " << n.facts.index() << " on disk " << n.disk;
 }
 
 namespace tasvek_test::survey_test {
@@ -53,17 +44,17 @@ std::string Summary(const ImageSurvey& s) {
   return text;
 }
 
-// The whole survey but its cut, as Summary and the values of its notes and problems.
-std::string Whole(const ImageSurvey& s) {
-  std::string text = std::to_string(static_cast<int>(s.format.kind)) + ' ' + Summary(s);
-  for (const Note& n : s.notes) {
-    text += " note " + ValuesText(static_cast<int>(n.kind), n.disk, n.values) + n.name;
-  }
-  for (const Problem& p : s.problems) {
-    text += " problem " + ValuesText(static_cast<int>(p.kind), p.disk, p.values) + '/' +
-            std::to_string(p.track);
-  }
-  return text;
+// The whole survey but its cut: its format, Summary, its notes and its problems.
+struct Whole {
+  FileKind format;
+  std::string summary;
+  std::vector<Note> notes;
+  std::vector<Problem> problems;
+};
+Whole WholeOf(const ImageSurvey& s) { return {s.format.kind, Summary(s), s.notes, s.problems}; }
+bool operator==(const Whole& a, const Whole& b) {
+  return a.format == b.format && a.summary == b.summary && a.notes == b.notes &&
+         a.problems == b.problems;
 }
 
 ImageSurvey SurveyOf(const Bytes& image, D88Reader& reader) {
@@ -133,27 +124,25 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
   ASSERT_EQ(header.size(), 688u);
   headerAlone.name = "PK\x03\x04";
   const Bytes zipNamed = WithTrackOffset(BuildDisk(headerAlone), 0, 688);
-  using P = ProblemKind;
-  using N = NoteKind;
   const std::vector<SurveyCase> cases = {
       {"a sound disk", one, FileKind::kD88, "disks 1 | 0:4", {}, {}},
       {"a track of one record storing its count 1 byte-swapped, alone",
        BuildDisk(swappedOne),
        FileKind::kD88,
        "disks 1 | 0:1s",
-       {{N::kSwappedSectorCounts, 0, {1}, ""}},
+       {{0, note::SwappedSectorCounts{1}}},
        {}},
       {"... and followed by another track",
        BuildDisk(swappedOneThenMore),
        FileKind::kD88,
        "disks 1 | 0:1s 1:4",
-       {{N::kSwappedSectorCounts, 0, {1}, ""}},
+       {{0, note::SwappedSectorCounts{1}}},
        {}},
       {"exactly one unused entry holding the disk size",
        WithTrackOffset(one, 5, oneSize),
        FileKind::kD88,
        "disks 1 | 0:4",
-       {{N::kUnusedEntriesAtDiskEnd, 0, {1, 1264}, ""}},
+       {{0, note::UnusedEntriesAtDiskEnd{1, 1264}}},
        {}},
       {"a disk size over 64 MiB with reserved bytes set",
        WithDiskSize(one, (64u << 20) + 1, true),
@@ -166,43 +155,43 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
        FileKind::kD88,
        "disks 1 | 0:4",
        {},
-       {{P::kDiskSizePastEnd, 0, -1, {0x4000000, 1264}}}},
+       {{0, -1, problem::DiskSizePastEnd{0x4000000, 1264}}}},
       {"a disk size over 64 MiB with the reserved bytes zero",
        WithDiskSize(one, (64u << 20) + 1, false),
        FileKind::kD88,
        "disks 1 | 0:4",
        {},
-       {{P::kDiskSizePastEnd, 0, -1, {0x4000001, 1264}}}},
+       {{0, -1, problem::DiskSizePastEnd{0x4000001, 1264}}}},
       {"one ID on three records: the first two and one more",
        BuildDisk(sameIds),
        FileKind::kD88,
        "disks 1 | 0:4",
        {},
-       {{P::kDuplicateId, 0, 0, {0, 0, 1, 0, 0, 2, 1}}}},
+       {{0, 0, problem::DuplicateId{0, 0, 1, 0, 0, 2, 1}}}},
       {"records claiming three sector counts: listed, not stopped, then the counts ascending",
        BuildDisk(countsDiffer),
        FileKind::kD88,
        "disks 1 | 0:4",
        {},
-       {{P::kCountMismatch, 0, 0, {4, 0, 4, 5, 9}}}},
+       {{0, 0, problem::CountMismatch{4, false, {4, 5, 9}}}}},
       {"a track offset past the disk",
        WithTrackOffset(one, 7, 0x100000),
        FileKind::kD88,
        "disks 1 | 0:4",
        {},
-       {{P::kTrackOffsetPastDisk, 0, 7, {0x100000, 1264}}}},
+       {{0, 7, problem::TrackOffsetPastDisk{0x100000, 1264}}}},
       {"300 bytes of 0x1A after the disk",
        Concat({one, Bytes(300, 0x1A)}),
        FileKind::kD88,
        "disks 1 | 0:4",
-       {{N::kTrailingPadding, -1, {1264, 300, 0x1A}, ""}},
+       {{-1, note::TrailingPadding{1264, 300, 0x1A}}},
        {}},
       {"a ZIP archive's first bytes", zip, FileKind::kZip, "disks 0", {}, {}},
       {"exactly one entry past a 2D disk's 84 tracks, pointing into track 0",
        WithTrackOffset(one, 84, 0x2B0 + 16),
        FileKind::kD88,
        "disks 1 | 0:4",
-       {{N::kLeftoverEntries, 0, {1, 84}, ""}},
+       {{0, note::LeftoverEntries{1, 84}}},
        {}},
       // A disk size of exactly the header's 688 bytes: a disk of no track, one a writer
       // never formatted, whatever else tells the header.
@@ -210,13 +199,13 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
        header,
        FileKind::kD88,
        "disks 1 |",
-       {{N::kUnformattedDisk, 0, {}, ""}},
+       {{0, note::UnformattedDisk{}}},
        {}},
       {"... with reserved bytes set",
        WithDiskSize(header, 688, true),
        FileKind::kD88,
        "disks 1 |",
-       {{N::kUnformattedDisk, 0, {}, ""}},
+       {{0, note::UnformattedDisk{}}},
        {}},
       {"... a byte shorter, with reserved bytes set",
        WithDiskSize(header, 687, true),
@@ -228,13 +217,13 @@ TEST(SurveyTest, FindsWhatEachImageHolds) {
        zipNamed,
        FileKind::kD88,
        "disks 1 |",
-       {{N::kUnusedEntriesAtDiskEnd, 0, {1, 688}, ""}, {N::kUnformattedDisk, 0, {}, ""}},
+       {{0, note::UnusedEntriesAtDiskEnd{1, 688}}, {0, note::UnformattedDisk{}}},
        {}},
       {"... and 300 bytes of 0x1A after it",
        Concat({header, Bytes(300, 0x1A)}),
        FileKind::kD88,
        "disks 1 |",
-       {{N::kUnformattedDisk, 0, {}, ""}, {N::kTrailingPadding, -1, {688, 300, 0x1A}, ""}},
+       {{0, note::UnformattedDisk{}}, {-1, note::TrailingPadding{688, 300, 0x1A}}},
        {}},
   };
   D88Reader reader;
@@ -286,7 +275,6 @@ struct DensityCase {
 // 1DD), 10416 and 5208 at 500 kbit/s and 360 rpm (2HD); records of one density that hold more
 // data are noted, but for a low-rate track over 6250 bytes, which the media type's note names.
 TEST(SurveyTest, NotesRecordsOfADensityThatHoldMoreDataThanSuchATrackCan) {
-  using N = NoteKind;
   const int fm = 0x40;
   const int mfm = 0x00;
   const std::vector<int> sixteenOf256(16, 256);
@@ -294,20 +282,20 @@ TEST(SurveyTest, NotesRecordsOfADensityThatHoldMoreDataThanSuchATrackCan) {
       {"16 FM records of 256 bytes on 2D",
        0x00,
        {TrackOfData(0, fm, sixteenOf256)},
-       {{N::kDensityMismatch, 0, {0x00, 0x40, 1, 4096, 3125}, ""}}},
+       {{0, note::DensityMismatch{0x00, 0x40, 1, 4096, 3125}}}},
       {"3125 bytes of FM on 2D: a full track", 0x00, {TrackOfData(0, fm, {3125})}, {}},
       {"3126 bytes of FM on 2DD",
        0x10,
        {TrackOfData(0, fm, {3126})},
-       {{N::kDensityMismatch, 0, {0x10, 0x40, 1, 3126, 3125}, ""}}},
+       {{0, note::DensityMismatch{0x10, 0x40, 1, 3126, 3125}}}},
       {"16 FM records of 256 bytes on 1D",
        0x30,
        {TrackOfData(0, fm, sixteenOf256)},
-       {{N::kDensityMismatch, 0, {0x30, 0x40, 1, 4096, 3125}, ""}}},
+       {{0, note::DensityMismatch{0x30, 0x40, 1, 4096, 3125}}}},
       {"two tracks over on 1DD: the most of them",
        0x40,
        {TrackOfData(0, fm, {3500}), TrackOfData(1, fm, sixteenOf256), TrackOfData(2, fm, {2048})},
-       {{N::kDensityMismatch, 0, {0x40, 0x40, 2, 4096, 3125}, ""}}},
+       {{0, note::DensityMismatch{0x40, 0x40, 2, 4096, 3125}}}},
       {"26 FM records of 128 bytes on 2HD",
        0x20,
        {TrackOfData(0, fm, std::vector<int>(26, 128))},
@@ -316,21 +304,21 @@ TEST(SurveyTest, NotesRecordsOfADensityThatHoldMoreDataThanSuchATrackCan) {
       {"5209 bytes of FM on 2HD",
        0x20,
        {TrackOfData(0, fm, {5209})},
-       {{N::kDensityMismatch, 0, {0x20, 0x40, 1, 5209, 5208}, ""}}},
+       {{0, note::DensityMismatch{0x20, 0x40, 1, 5209, 5208}}}},
       {"10416 bytes of MFM on 2HD", 0x20, {TrackOfData(0, mfm, {10416})}, {}},
       {"10417 bytes of MFM on 2HD",
        0x20,
        {TrackOfData(0, mfm, {10417})},
-       {{N::kDensityMismatch, 0, {0x20, 0x00, 1, 10417, 10416}, ""}}},
+       {{0, note::DensityMismatch{0x20, 0x00, 1, 10417, 10416}}}},
       {"6250 bytes of MFM on 2D", 0x00, {TrackOfData(0, mfm, {6250})}, {}},
       {"7000 bytes of MFM on 2D: the media type's note alone",
        0x00,
        {TrackOfData(0, mfm, {7000})},
-       {{N::kMediaTypeMismatch, 0, {0x00, 1, 7000}, ""}}},
+       {{0, note::MediaTypeMismatch{0x00, 1, 7000}}}},
       {"7000 bytes of FM on 2D: the media type's note alone",
        0x00,
        {TrackOfData(0, fm, {7000})},
-       {{N::kMediaTypeMismatch, 0, {0x00, 1, 7000}, ""}}},
+       {{0, note::MediaTypeMismatch{0x00, 1, 7000}}}},
       {"3000 bytes of each density on one 2D track",
        0x00,
        {Joined(TrackOfData(0, fm, {3000}), TrackOfData(0, mfm, {3000}))},
@@ -403,7 +391,7 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
   RemoveTrack(damaged, 36);
   damaged.tracks[3].records[4].status = 0xB0;
   const std::vector<Bytes> images = {BuildDisk(CutTracksOnly('B')), BuildDisk(damaged)};
-  std::vector<std::string> alone;
+  std::vector<Whole> alone;
   std::vector<std::string> cutAlone;
   const auto cutText = [](const ImageSurvey& s) {
     std::string text;
@@ -417,11 +405,11 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
   for (const Bytes& image : images) {
     D88Reader reader;
     const ImageSurvey s = SurveyOf(image, reader);
-    alone.push_back(Whole(s));
+    alone.push_back(WholeOf(s));
     cutAlone.push_back(cutText(s));
   }
   ASSERT_NE(cutAlone[0], cutAlone[1]);
-  std::vector<std::string> together[2];
+  std::vector<std::pair<Whole, std::string>> together[2];
   std::vector<std::thread> threads;
   threads.reserve(2);
   for (int k = 0; k < 2; ++k) {
@@ -430,7 +418,7 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
       const auto reader = std::make_unique<D88Reader>();
       for (int round = 0; round < 20; ++round) {
         const ImageSurvey s = SurveyOf(images[static_cast<std::size_t>(k)], *reader);
-        together[k].push_back(Whole(s) + '#' + cutText(s));
+        together[k].emplace_back(WholeOf(s), cutText(s));
       }
     });
   }
@@ -438,9 +426,9 @@ TEST(SurveyThreadsTest, TwoSurveysOnTwoThreadsGiveWhatEachGivesAlone) {
     t.join();
   }
   for (int k = 0; k < 2; ++k) {
-    for (const std::string& got : together[k]) {
-      EXPECT_EQ(got,
-                alone[static_cast<std::size_t>(k)] + '#' + cutAlone[static_cast<std::size_t>(k)]);
+    for (const auto& [whole, cut] : together[k]) {
+      EXPECT_TRUE(whole == alone[static_cast<std::size_t>(k)]) << whole.summary;
+      EXPECT_EQ(cut, cutAlone[static_cast<std::size_t>(k)]);
     }
   }
 }
