@@ -57,11 +57,10 @@ constexpr int kModeBasic = 0x02;
 constexpr int kModeAscii = 0x04;
 constexpr int kModeOther = 0x08;
 constexpr int kModeReadOnly = 0x40;
-constexpr int kModeDirectory = 0x80;
 constexpr int kLastCode = 0x80;  // + the last sector used, 0..15
 constexpr int kMaxSize = 0xFFFF;
 // The format leaves the data sectors 0xE5, the directory 0xFF (its end at once) and the FAT
-// 0x00 (free) but the file system's own clusters.
+// 0x00 (free) but the file system's own clusters and the entries past the disk's.
 constexpr unsigned char kFormatFill = 0xE5;
 
 constexpr ClusterGeometry GeometryOf(const HuLayout& layout) {
@@ -407,6 +406,15 @@ bool NewHu(FsMedia media, const std::string& name, std::vector<unsigned char>& i
   fat[0] = 0x01;
   for (int c = 1; c < layout.reservedClusters; ++c) {
     fat[c] = kLastCode + kSectorsPerCluster - 1;
+  }
+  // The entries past the disk's clusters, as the machine leaves them: 0x8F (2D: the sector's
+  // bytes to its end; 2HD: the low halves up to 256 clusters).
+  const int entries = layout.fatSectors == 1 ? kSectorBytes : 128 * layout.fatSectors;
+  for (int c = layout.clusters; c < entries; ++c) {
+    const int s = layout.fatSectors == 1 ? 0 : c / 128;
+    unsigned char* sector =
+        image.data() + BlankSectorOffset(geometry, layout.fatTrack, layout.fatFirstR + s);
+    sector[layout.fatSectors == 1 ? c : c % 128] = kLastCode + kSectorsPerCluster - 1;
   }
   for (int s = 0; s < kDirectorySectors; ++s) {
     unsigned char* directory = image.data() + BlankSectorOffset(geometry, layout.directoryTrack,

@@ -64,10 +64,14 @@ TEST(HuWriteTest, NewDisksAreBlankAndDetected) {
     int freeUnits;
     std::size_t fat;
     const char* fatBytes;
+    std::size_t pastAt;  // the FAT's bytes around its last cluster
+    const char* pastBytes;
   };
   const Case cases[] = {
-      {k2D, 348848, 0x00, 78, SectorAt(k2D, 0, 15), "01 8F 00 00"},
-      {k2HD, 1089776, 0x20, 247, SectorAt(k2HD, 1, 3), "01 8F 8F 00"},
+      {k2D, 348848, 0x00, 78, SectorAt(k2D, 0, 15), "01 8F 00 00", SectorAt(k2D, 0, 15) + 79,
+       "00 8F"},
+      {k2HD, 1089776, 0x20, 247, SectorAt(k2HD, 1, 3), "01 8F 8F 00", SectorAt(k2HD, 1, 4) + 121,
+       "00 8F"},
   };
   for (const Case& c : cases) {
     const Bytes image = NewHuDisk(c.m);
@@ -80,10 +84,13 @@ TEST(HuWriteTest, NewDisksAreBlankAndDetected) {
     EXPECT_EQ(Listing(mounted.volume), "");
     EXPECT_EQ(mounted.volume.freeUnits, c.freeUnits);
     EXPECT_EQ(Hex(image, c.fat, 4), c.fatBytes);
+    EXPECT_EQ(Hex(image, c.pastAt, 2), c.pastBytes);
     EXPECT_EQ(image[RootEntry(c.m, 0)], 0xFF);
     EXPECT_EQ(image[RootEntry(c.m, 127) + 31], 0xFF);
     EXPECT_EQ(image[SectorAt(c.m, 0, 1)], 0xE5);
     EXPECT_EQ(image[c.size - 1], 0xE5);
+    EXPECT_EQ(image[c.fat + 255], c.m.sectorsPerTrack == 16 ? 0x8F : 0x00);
+    EXPECT_EQ(image[c.pastAt + 6], 0x8F);  // 2D: cluster 85; 2HD: 255
   }
   FsRequest request;
   request.kind = FsKind::kHu;
