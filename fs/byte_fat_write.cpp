@@ -29,7 +29,7 @@ FsWriteRefusal SplitName(const std::string& name, int nameBytes, int extBytes,
     at = static_cast<int>(baseLength);
     return FsWriteRefusal::kNameCharacters;
   }
-  fields.assign(static_cast<std::size_t>(nameBytes + extBytes), ' ');
+  fields.assign(static_cast<std::size_t>(nameBytes) + static_cast<std::size_t>(extBytes), ' ');
   std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(baseLength), fields.begin());
   std::copy(name.begin() + static_cast<std::ptrdiff_t>(extStart), name.end(),
             fields.begin() + nameBytes);

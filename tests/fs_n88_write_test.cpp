@@ -176,7 +176,7 @@ TEST(N88WriteTest, AWriteProtectedFileNeedsForce) {
 TEST(N88WriteTest, RefusalsLeaveTheImageAsItWas) {
   // A disk with one file of all 158 clusters.
   WriteOnCopy fill(NewN88Disk());
-  ASSERT_TRUE(fill.Put(NewFile("ALL", 158 * 2048, FsFileType::kBinary)));
+  ASSERT_TRUE(fill.Put(NewFile("ALL", std::size_t{158} * 2048, FsFileType::kBinary)));
   EXPECT_EQ(MountedImage(fill.after).volume.freeUnits, 0);
   // 192 entries, every one cluster 73's (faults: cross-links), so a put needs force.
   Bytes fullDirectory = NewN88Disk();
@@ -259,7 +259,7 @@ TEST(N88WriteTest, RoundTripIntoANewDisk) {
   }
   int index = 0;
   for (const Source& s : sources) {
-    unsigned char* entry = raw.Sector(37, 1) + index * 16;
+    unsigned char* entry = raw.Sector(37, 1) + static_cast<std::ptrdiff_t>(index) * 16;
     ++index;
     std::copy(s.entry, s.entry + 9, entry);
     entry[9] = static_cast<unsigned char>(s.attribute);
