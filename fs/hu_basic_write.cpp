@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -258,8 +260,9 @@ void FreeChain(const HuLayout& layout, const FsFile& file, HuFat& fat) {
 bool ChooseClusters(const DiskSectors& disk, const HuFat& fat, std::int64_t needed,
                     std::vector<int>& clusters, FsWriteResult& result) {
   std::int64_t available = 0;
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
   for (int c = fat.layout.reservedClusters; c < fat.layout.clusters; ++c) {
-    if (fat.Free(c) && ClusterWhole(disk, GeometryOf(fat.layout), c)) {
+    if (fat.Free(c) && ClusterWritable(disk, GeometryOf(fat.layout), c, shared)) {
       ++available;
       if (static_cast<std::int64_t>(clusters.size()) < needed) {
         clusters.push_back(c);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -176,8 +178,10 @@ void FreeChain(const FsFile& file, std::vector<unsigned char>& fat) {
 bool ChooseClusters(const DiskSectors& disk, const std::vector<unsigned char>& fat,
                     std::int64_t needed, std::vector<int>& clusters, FsWriteResult& result) {
   std::int64_t available = 0;
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
   for (const int c : AllocationOrder()) {
-    if (fat[static_cast<std::size_t>(c)] == kFreeCode && ClusterWhole(disk, kGeometry, c)) {
+    if (fat[static_cast<std::size_t>(c)] == kFreeCode &&
+        ClusterWritable(disk, kGeometry, c, shared)) {
       ++available;
       if (static_cast<std::int64_t>(clusters.size()) < needed) {
         clusters.push_back(c);

@@ -235,6 +235,20 @@ TEST(N88WriteTest, RefusalsLeaveTheImageAsItWas) {
   }
 }
 
+// A track table that points track 36 (clusters 72 and 73) at the system track's bytes: those
+// clusters would overwrite the directory and FAT, so they are not given.
+TEST(N88WriteTest, ClustersSharingBytesWithAnotherTrackAreNotGiven) {
+  Bytes image = NewN88Disk();
+  for (int i = 0; i < 4; ++i) {
+    image[0x20 + 36 * 4 + i] = image[0x20 + 37 * 4 + i];
+  }
+  WriteOnCopy write(image);
+  const FsNewFile file = NewFile("X", 3000, FsFileType::kBinary);
+  ASSERT_TRUE(write.Put(file));
+  EXPECT_EQ(Listing(MountedImage(write.after).volume), "X 3072 binary 1 76 77");
+  EXPECT_EQ(write.Proof({Stored(file)}, FsKind::kN88), "proved");
+}
+
 // A disk built from bytes, as the reader's tests build one, its files put into a new disk:
 // the same names, sizes and types.
 TEST(N88WriteTest, RoundTripIntoANewDisk) {

@@ -26,7 +26,8 @@ struct WriteOnCopy {
   FsWriteResult result;
   bool written = false;
 
-  explicit WriteOnCopy(Bytes image, FsKind kind = FsKind::kNone) : before(image), after(std::move(image)) {
+  explicit WriteOnCopy(Bytes image, FsKind kind = FsKind::kNone)
+      : before(image), after(std::move(image)) {
     request.kind = kind;
   }
   bool Put(const FsNewFile& file, bool force = false) {
