@@ -149,6 +149,9 @@ struct HuFat {
 // those of the chain `units` of a subdirectory.
 bool EntrySector(const HuLayout& layout, const std::vector<std::int64_t>* units, int index,
                  int& track, int& r) {
+  if (index < 0) {
+    return false;
+  }
   const int sector = index / kEntriesPerSector;
   if (units == nullptr) {
     track = layout.directoryTrack;

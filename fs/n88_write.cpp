@@ -101,6 +101,9 @@ void WriteFat(unsigned char* image, const DiskSectors& disk, const std::vector<u
 
 // The directory entry `index` in `image`, or null where its sector is missing.
 unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, int index) {
+  if (index < 0 || index >= kEntries) {
+    return nullptr;
+  }
   unsigned char* sector = WritableSector(image, disk, kSystemTrack,
                                          kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
   return sector == nullptr
