@@ -83,6 +83,10 @@ TEST(HuWriteTest, NewDisksAreBlankAndDetected) {
     EXPECT_EQ(FaultList(mounted.volume), "");
     EXPECT_EQ(Listing(mounted.volume), "");
     EXPECT_EQ(mounted.volume.freeUnits, c.freeUnits);
+    FsProof proof;
+    FsRequest asked;
+    asked.kind = FsKind::kHu;
+    EXPECT_TRUE(ProveWrite(Bytes{}, image, 0, asked, {}, {}, proof));
     EXPECT_EQ(Hex(image, c.fat, 4), c.fatBytes);
     EXPECT_EQ(Hex(image, c.pastAt, 2), c.pastBytes);
     EXPECT_EQ(image[RootEntry(c.m, 0)], 0xFF);

@@ -54,6 +54,10 @@ TEST(N88WriteTest, ANewDiskIsBlankAndDetected) {
   EXPECT_EQ(FaultList(mounted.volume), "");
   EXPECT_EQ(Listing(mounted.volume), "");
   EXPECT_EQ(mounted.volume.freeUnits, 158);
+  FsProof proof;
+  FsRequest asked;
+  asked.kind = FsKind::kN88;
+  EXPECT_TRUE(ProveWrite(Bytes{}, image, 0, asked, {}, {}, proof));
   for (int c = 0; c < 160; ++c) {
     EXPECT_EQ(FatEntry(image, c), c == 74 || c == 75 ? 0xFE : 0xFF) << c;
   }
