@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "d88/d88_reader.h"
@@ -69,17 +70,76 @@ std::int64_t ChangedOutside(const std::vector<unsigned char>& a,
 }  // namespace
 
 std::string StoredPath(const FsVolume& volume, int index) {
-  std::string path;
-  // A directory's parent comes before it; the walk is bounded by the file count all the same.
-  for (std::size_t steps = 0; index >= 0 && static_cast<std::size_t>(index) < volume.files.size() &&
-                              steps <= volume.files.size();
-       ++steps) {
+  // The names from the file up to the root; a directory's parent comes before it, and the
+  // walk is bounded by the file count all the same.
+  std::vector<const std::string*> names;
+  while (index >= 0 && static_cast<std::size_t>(index) < volume.files.size() &&
+         names.size() <= volume.files.size()) {
     const FsFile& f = volume.files[static_cast<std::size_t>(index)];
-    path = path.empty() ? f.name : f.name + '/' + path;
+    names.push_back(&f.name);
     index = f.parent;
+  }
+  std::string path;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    if (!path.empty()) {
+      path += '/';
+    }
+    path += **name;
   }
   return path;
 }
+
+namespace {
+
+// The first expected file that no file of `volume` is, or null.
+const FsExpectedFile* FirstMissing(const FsVolume& volume,
+                                   const std::vector<FsExpectedFile>& expected) {
+  std::set<std::pair<int, std::string>> listed;
+  for (std::size_t i = 0; i < volume.files.size(); ++i) {
+    listed.insert({volume.files[i].user, StoredPath(volume, static_cast<int>(i))});
+  }
+  for (const FsExpectedFile& e : expected) {
+    if (listed.count({e.user, e.path}) == 0) {
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+// Whether every file of `volume` but its directories is one of `expected`, with its bytes.
+bool FilesAreTheExpected(const DiskSectors& sectors, const FsVolume& volume,
+                         const std::vector<FsExpectedFile>& expected, FsProof& proof) {
+  std::map<std::pair<int, std::string>, const FsExpectedFile*> wanted;
+  for (const FsExpectedFile& e : expected) {
+    wanted[{e.user, e.path}] = &e;
+  }
+  std::vector<unsigned char> bytes;
+  for (std::size_t i = 0; i < volume.files.size(); ++i) {
+    const FsFile& f = volume.files[i];
+    if (f.type == FsFileType::kDirectory) {
+      continue;
+    }
+    proof.path = StoredPath(volume, static_cast<int>(i));
+    proof.user = f.user;
+    const auto e = wanted.find({f.user, proof.path});
+    if (e == wanted.end()) {
+      return Fail(proof, FsProofFailure::kFileUnexpected);
+    }
+    if (!ReadFileBytes(sectors, f, bytes) || bytes != e->second->data) {
+      return Fail(proof, FsProofFailure::kFileBytesDiffer);
+    }
+  }
+  if (const FsExpectedFile* missing = FirstMissing(volume, expected)) {
+    proof.path = missing->path;
+    proof.user = missing->user;
+    return Fail(proof, FsProofFailure::kFileMissing);
+  }
+  proof.path.clear();
+  proof.user = 0;
+  return true;
+}
+
+}  // namespace
 
 bool ProveWrite(const std::vector<unsigned char>& original, const std::vector<unsigned char>& copy,
                 int disk, const FsRequest& request, const std::vector<FsExpectedFile>& expected,
@@ -98,44 +158,9 @@ bool ProveWrite(const std::vector<unsigned char>& original, const std::vector<un
   if (!volume.faults.empty()) {
     return Fail(proof, FsProofFailure::kFaults);
   }
-  std::map<std::pair<int, std::string>, const FsExpectedFile*> wanted;
-  for (const FsExpectedFile& e : expected) {
-    wanted[{e.user, e.path}] = &e;
+  if (!FilesAreTheExpected(sectors, volume, expected, proof)) {
+    return false;
   }
-  std::vector<unsigned char> bytes;
-  std::size_t found = 0;
-  for (std::size_t i = 0; i < volume.files.size(); ++i) {
-    const FsFile& f = volume.files[i];
-    if (f.type == FsFileType::kDirectory) {
-      continue;
-    }
-    proof.path = StoredPath(volume, static_cast<int>(i));
-    proof.user = f.user;
-    const auto e = wanted.find({f.user, proof.path});
-    if (e == wanted.end()) {
-      return Fail(proof, FsProofFailure::kFileUnexpected);
-    }
-    if (!ReadFileBytes(sectors, f, bytes) || bytes != e->second->data) {
-      return Fail(proof, FsProofFailure::kFileBytesDiffer);
-    }
-    ++found;
-  }
-  if (found != wanted.size()) {
-    for (const FsExpectedFile& e : expected) {
-      bool listed = false;
-      for (std::size_t i = 0; i < volume.files.size() && !listed; ++i) {
-        listed =
-            volume.files[i].user == e.user && StoredPath(volume, static_cast<int>(i)) == e.path;
-      }
-      if (!listed) {
-        proof.path = e.path;
-        proof.user = e.user;
-        return Fail(proof, FsProofFailure::kFileMissing);
-      }
-    }
-  }
-  proof.path.clear();
-  proof.user = 0;
   if (!original.empty()) {
     proof.offset = ChangedOutside(original, copy, TouchedRanges(original, disk, touched));
     if (proof.offset >= 0) {
