@@ -170,7 +170,7 @@ const unsigned char* D88Reader::ReadNextRecordHeader(std::uint16_t dataSize, uns
     return d88::detail::Skip(source, dataSize) && ReadRecordHeader(bytes) ? bytes : nullptr;
   }
   const std::size_t size = std::size_t{dataSize} + d88::kSectorHeaderSize;
-  return d88::detail::Read(source, bytes, size) == size ? bytes + dataSize : nullptr;
+  return d88::detail::ReadBytes(bytes, size, source.file) == size ? bytes + dataSize : nullptr;
 }
 
 int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
