@@ -146,21 +146,21 @@ TEST_F(ReaderMemoryTest, ReadsWithTheFieldsOfTheDiskSelectedBeforeAsAFileDoes) {
   struct Reopened {
     const char* what;
     Bytes image;
-    bool closedBetween;
     int bytesRead;  // of the 64 sectors of tracks 0..3, 256 bytes each
+    bool closedBetween;
     char firstSectorTag;
   };
   const Reopened cases[] = {
       {"another image: the old disk's tracks lie in its third disk",
-       Concat({disk('X'), disk('Y'), disk('Z')}), false, 16384, 'Z'},
-      {"the same after Open without a path", Concat({disk('X'), disk('Y'), disk('Z')}), true, 16384,
+       Concat({disk('X'), disk('Y'), disk('Z')}), 16384, false, 'Z'},
+      {"the same after Open without a path", Concat({disk('X'), disk('Y'), disk('Z')}), 16384, true,
        'Z'},
       {"another image whose third disk lacks track 1: the old offsets are read, not its own",
        Concat({disk('X'), disk('Y'), SmallDisk('Z', [](DiskData& d) { RemoveTrack(d, 1); })}),
-       false, 16 * 256, 'Z'},
-      {"a shorter image: the old disk lies past its end", disk('X'), false, 0, 0},
+       16 * 256, false, 'Z'},
+      {"a shorter image: the old disk lies past its end", disk('X'), 0, false, 0},
       {"the old disk cut in the data of its second track's first sector",
-       CutShort(three, 3 * 4352 - 16 - 100), false, 16 * 256 + 100, 'C'},
+       CutShort(three, 3 * 4352 - 16 - 100), 16 * 256 + 100, false, 'C'},
   };
   for (const Reopened& c : cases) {
     SCOPED_TRACE(c.what);
