@@ -1,7 +1,8 @@
 // Writing sector data into a D88 image held in memory. Each sector is found as
 // D88Reader::ReadSector finds it in the image file: the disk by the same walk of disk size
-// fields as Open, the track by the same test of its offset, the record by the same scan with
-// d88::MatchRecord, and its data cut short where the image ends, as a read of the file is.
+// fields as Open, the track and the record by the very scan that the reader runs on an image
+// in memory (track_scan.h), and its data cut short where the image ends, as a read of the file
+// is.
 // Only the data bytes of a found sector are ever written; no header byte is. Nothing here
 // prints, allocates or throws; every position is 64-bit, and every scan ends at the image's end.
 #ifndef D88_SECTOR_WRITER_H_
