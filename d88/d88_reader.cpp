@@ -11,6 +11,7 @@
 #include "d88/open_image_file.h"
 #include "d88/record_match.h"
 #include "d88/sector_run.h"
+#include "d88/track_scan.h"
 
 namespace {
 
@@ -143,16 +144,14 @@ D88ReadStop D88Reader::SeekToTrack(int track) {
   if (!IsTrackIndex(track)) {
     return D88ReadStop::kBadArgument;
   }
-  // A track offset of 0 marks a missing track, even though offset 0 lies inside the header;
-  // an offset equal to the disk size is accepted. With no disk current the disk size is 0, so
-  // no track can be read; but Open keeps the fields of a disk selected before it (Open without
-  // a path all but its media type), and reads then go on using them.
+  // The track's offset is tested as the scan in memory tests it (track_scan.h). With no disk
+  // current the disk size is 0, so no track can be read; but Open keeps the fields of a disk
+  // selected before it (Open without a path all but its media type), and reads then go on using
+  // them.
   const std::uint32_t offset = trackOffsetTable[track];
-  if (offset == 0 || offset > diskSize) {
-    if (mediaType < 0) {
-      return D88ReadStop::kNoDisk;
-    }
-    return offset == 0 ? D88ReadStop::kNoTrack : D88ReadStop::kOffsetPastDisk;
+  const D88ReadStop offsetStop = d88::TrackOffsetStop(offset, diskSize);
+  if (offsetStop != D88ReadStop::kNone) {
+    return mediaType < 0 ? D88ReadStop::kNoDisk : offsetStop;
   }
   return d88::detail::Seek(source, diskStart + offset) ? D88ReadStop::kNone
                                                        : D88ReadStop::kTrackUnreadable;
@@ -164,18 +163,46 @@ bool D88Reader::ReadRecordHeader(unsigned char* header) {
 }
 
 const unsigned char* D88Reader::ReadNextRecordHeader(std::uint16_t dataSize, unsigned char* bytes) {
-  // In memory a skip costs nothing, so only a file's scan reads short data with the header.
-  if (dataSize > d88::detail::kSkipByReading || source.inMemory) {
+  // Only a file's scan comes here (an image in memory is scanned where it lies): short data is
+  // read with the next header rather than sought over, as every seek of the stream costs a
+  // system call.
+  if (dataSize > d88::detail::kSkipByReading) {
     return d88::detail::Skip(source, dataSize) && ReadRecordHeader(bytes) ? bytes : nullptr;
   }
   const std::size_t size = std::size_t{dataSize} + d88::kSectorHeaderSize;
-  return d88::detail::Read(source, bytes, size) == size ? bytes + dataSize : nullptr;
+  return d88::detail::ReadBytes(bytes, size, source.file) == size ? bytes + dataSize : nullptr;
 }
 
 int D88Reader::ReadSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
   lastStopRecord = -1;
   lastStop = maxLen < 0 ? D88ReadStop::kBadArgument : SeekToTrack(track);
-  return lastStop == D88ReadStop::kNone ? ScanForSector(c, h, r, n, dest, maxLen) : 0;
+  if (lastStop != D88ReadStop::kNone) {
+    return 0;
+  }
+  if (!source.inMemory) {
+    return ScanForSector(c, h, r, n, dest, maxLen);
+  }
+  // In memory the track is scanned where it lies, by the sector writer's own scan, with the
+  // fields of the disk this reader selected.
+  const d88::SectorPlace place =
+      d88::ScanTrack(d88::ImageBytes{source.bytes, source.size}, diskStart, diskSize,
+                     trackOffsetTable[track], d88::MakeWantedId(c, h, r, n));
+  if (place.stop != D88ReadStop::kNone) {
+    lastStop = place.stop;
+    // Of the scan's ends before the sector, only a record of sector count 0 is named.
+    lastStopRecord = place.stop == D88ReadStop::kCountZeroEndsScan ? RecordIndex(place.record) : -1;
+    return 0;
+  }
+  const int got = static_cast<int>(
+      std::min<std::int64_t>(std::min<int>(place.dataSize, maxLen), place.dataInImage));
+  if (got > 0) {
+    std::memcpy(dest, source.bytes + d88::DataStart(place), static_cast<std::size_t>(got));
+  }
+  if (got < maxLen) {
+    lastStop = place.dataSize < maxLen ? D88ReadStop::kDataShort : D88ReadStop::kEndOfFile;
+    lastStopRecord = RecordIndex(place.record);
+  }
+  return got;
 }
 
 int D88Reader::ScanForSector(int c, int h, int r, int n, unsigned char* dest, int maxLen) {

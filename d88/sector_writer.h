@@ -1,7 +1,8 @@
 // Writing sector data into a D88 image held in memory. Each sector is found as
 // D88Reader::ReadSector finds it in the image file: the disk by the same walk of disk size
-// fields as Open, the track by the same test of its offset, the record by the same scan with
-// d88::MatchRecord, and its data cut short where the image ends, as a read of the file is.
+// fields as Open, the track and the record by the very scan that the reader runs on an image
+// in memory (track_scan.h), and its data cut short where the image ends, as a read of the file
+// is.
 // Only the data bytes of a found sector are ever written; no header byte is. Nothing here
 // prints, allocates or throws; every position is 64-bit, and every scan ends at the image's end.
 #ifndef D88_SECTOR_WRITER_H_
@@ -10,13 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace d88 {
+#include "d88/track_scan.h"
 
-// An image's bytes as its file holds them.
-struct ImageBytes {
-  const unsigned char* bytes;
-  std::size_t size;
-};
+namespace d88 {
 
 // Where a disk of the image lies: found when Open would count it and SelectDisk read its header.
 struct DiskPlace {
@@ -29,35 +26,13 @@ struct DiskPlace {
 // outside 0..kMaxDisks - 1 or past the last complete disk header.
 DiskPlace FindDisk(ImageBytes image, int index);
 
-// How the search for a sector ended, as ReadSector's scan ends.
-enum class SectorSearch {
-  kFound,            // the record holds the ID; its data may be cut short by the image's end
-  kNoDisk,           // the disk was not found
-  kNoTrack,          // the track is outside 0..kTrackCount - 1 or its offset is 0
-  kOffsetPastDisk,   // the track's offset lies beyond the disk size
-  kTrackUnreadable,  // the image ends within the track's first record header
-  kCountZero,        // the scan meets a record whose sector count is 0 first
-  kNoSuchId,         // the scan reaches the record whose index reaches its sector count
-  kEndOfFile,        // the image ends before the next record header
-};
-
-// Where the search for one sector ended.
-struct SectorPlace {
-  SectorSearch search;
-  std::int64_t record;       // index in its track of the record at which the scan ended; -1
-                             // when it ended before the first (no disk, no track, ...)
-  std::int64_t headerStart;  // image offset of that record's header; -1 as `record`
-  std::uint16_t dataSize;    // kFound: the record's data size field
-  std::int64_t dataInImage;  // kFound: the data bytes the image holds, dataSize or fewer
-};
-
-// Looks for the sector with ID (c, h, r, n) in `track` of `disk`, as ReadSector does. An ID
-// outside 0..255 is never found (kNoSuchId or whatever ends the scan first).
+// Looks for the sector with ID (c, h, r, n) in `track` of `disk`, with the scan of ReadSector
+// on an image in memory (track_scan.h). Why it is not there: kNoDisk when the disk was not
+// found, kNoTrack for a track outside 0..kTrackCount - 1 (as ReadSectors says of a run that
+// goes past the last track), else as the scan ends. An ID outside 0..255 is never found
+// (kNoSuchId or whatever ends the scan first).
 SectorPlace FindSector(ImageBytes image, const DiskPlace& disk, int track, int c, int h, int r,
                        int n);
-
-// The image offset of the first data byte of a found sector.
-inline std::int64_t DataStart(const SectorPlace& place) { return place.headerStart + 16; }
 
 // Copies `len` bytes from `src` over the found sector's data from byte `at` of the data on, in
 // `image` (`size` bytes, the image that `place` was found in). False, and nothing written, when

@@ -23,27 +23,6 @@ struct Piece {
   int chunk;            // bytes of the run it gives: a sector, or less for the last one
 };
 
-StopCause CauseOf(d88::SectorSearch search) {
-  switch (search) {
-    case d88::SectorSearch::kOffsetPastDisk:
-      return StopCause::kOffsetPastDisk;
-    case d88::SectorSearch::kTrackUnreadable:
-      return StopCause::kTrackUnreadable;
-    case d88::SectorSearch::kCountZero:
-      return StopCause::kCountZeroEndsScan;
-    case d88::SectorSearch::kNoSuchId:
-      return StopCause::kNoSuchId;
-    case d88::SectorSearch::kEndOfFile:
-      return StopCause::kEndOfFile;
-    case d88::SectorSearch::kFound:
-      return StopCause::kNone;
-    case d88::SectorSearch::kNoDisk:
-    case d88::SectorSearch::kNoTrack:
-    default:
-      return StopCause::kNoTrack;
-  }
-}
-
 RecordFields FieldsAt(d88::ImageBytes image, const d88::SectorPlace& place) {
   RecordHeader header{};
   std::memcpy(header.data(), image.bytes + place.headerStart, header.size());
@@ -64,15 +43,15 @@ bool FindRun(d88::ImageBytes image, const d88::DiskPlace& disk, const CutEntry& 
         d88::FindSector(image, disk, at.track, at.c, at.h, at.r, kCutSizeCode);
     outcome.at = at;
     const PutRefusal stop = total == 0 ? PutRefusal::kFirstSector : PutRefusal::kBreaksOff;
-    if (place.search != d88::SectorSearch::kFound) {
+    if (place.stop != D88ReadStop::kNone) {
       outcome.refusal = stop;
-      outcome.cause = CauseOf(place.search);
+      outcome.cause = place.stop;
       return false;
     }
     // The read gives fewer bytes than the piece: the record holds less, or the image ends.
     if (place.dataSize < chunk || place.dataInImage < chunk) {
       outcome.refusal = stop;
-      outcome.cause = place.dataSize < chunk ? StopCause::kDataShort : StopCause::kEndOfFile;
+      outcome.cause = place.dataSize < chunk ? D88ReadStop::kDataShort : D88ReadStop::kEndOfFile;
       return false;
     }
     const RecordFields fields = FieldsAt(image, place);

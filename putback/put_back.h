@@ -52,11 +52,11 @@ struct PutOutcome {
   // kOverlap: the first part that sector's data lie over; kUnlisted: the disk and track whose
   // listing stops, -1 and -1 for bytes that are no D88 image.
   ImagePart over;
-  StopCause cause = StopCause::kNone;  // kFirstSector, kBreaksOff
-  int dataSize = 0;                    // kDataSize: the sector's data size field
-  int sectors = 0;                     // sectors of the run
-  int changed = 0;                     // ... whose data the file changes
-  std::vector<FlaggedSector> flagged;  // sectors of the run with a status or a mark
+  D88ReadStop cause = D88ReadStop::kNone;  // kFirstSector, kBreaksOff
+  int dataSize = 0;                        // kDataSize: the sector's data size field
+  int sectors = 0;                         // sectors of the run
+  int changed = 0;                         // ... whose data the file changes
+  std::vector<FlaggedSector> flagged;      // sectors of the run with a status or a mark
 };
 
 struct PutResult {

@@ -3,23 +3,27 @@
 #include "d88/d88_layout.h"
 #include "report/field_names.h"
 
-const char* CauseName(StopCause cause) {
+const char* CauseName(D88ReadStop cause) {
   switch (cause) {
-    case StopCause::kNoTrack:
+    // The JSON report names no disk 0 and a run past the last track as a missing track.
+    case D88ReadStop::kNoImage:
+    case D88ReadStop::kNoDisk:
+    case D88ReadStop::kNoTrack:
+    case D88ReadStop::kBadArgument:
       return "no_track";
-    case StopCause::kOffsetPastDisk:
+    case D88ReadStop::kOffsetPastDisk:
       return "offset_past_disk";
-    case StopCause::kTrackUnreadable:
+    case D88ReadStop::kTrackUnreadable:
       return "track_unreadable";
-    case StopCause::kCountZeroEndsScan:
+    case D88ReadStop::kCountZeroEndsScan:
       return "count_zero_ends_scan";
-    case StopCause::kNoSuchId:
+    case D88ReadStop::kNoSuchId:
       return "no_such_id";
-    case StopCause::kDataShort:
+    case D88ReadStop::kDataShort:
       return "data_short";
-    case StopCause::kEndOfFile:
+    case D88ReadStop::kEndOfFile:
       return "end_of_file";
-    case StopCause::kNone:
+    case D88ReadStop::kNone:
     default:
       return nullptr;
   }
@@ -55,22 +59,26 @@ std::string CauseText(const CutFacts& c) {
   const std::string track = "track " + std::to_string(c.stopsAt.track);
   const std::string record = "record " + std::to_string(c.causeRecord);
   switch (c.cause) {
-    case StopCause::kNoTrack:
-      return c.noDisk ? std::string(": the image has no disk 0") : ": the disk has no " + track;
-    case StopCause::kOffsetPastDisk:
+    case D88ReadStop::kNoImage:
+    case D88ReadStop::kNoDisk:
+      return ": the image has no disk 0";
+    case D88ReadStop::kNoTrack:
+    case D88ReadStop::kBadArgument:  // a run that goes on past the last track
+      return ": the disk has no " + track;
+    case D88ReadStop::kOffsetPastDisk:
       return ": the offset of " + track + " lies beyond the disk size";
-    case StopCause::kTrackUnreadable:
+    case D88ReadStop::kTrackUnreadable:
       return ": no record header of " + track + " can be read";
-    case StopCause::kCountZeroEndsScan:
+    case D88ReadStop::kCountZeroEndsScan:
       return ": the scan of " + track + " ends at " + record + ", whose sector count is 0";
-    case StopCause::kNoSuchId:
+    case D88ReadStop::kNoSuchId:
       return ": " + track + " holds no such sector";
-    case StopCause::kDataShort:
+    case D88ReadStop::kDataShort:
       return ": " + record + " of " + track + " holds less data than a sector";
-    case StopCause::kEndOfFile:
+    case D88ReadStop::kEndOfFile:
       return c.causeRecord >= 0 ? ": the file ends in the data of " + record + " of " + track
                                 : ": the file ends in " + track + " before such a sector";
-    case StopCause::kNone:
+    case D88ReadStop::kNone:
     default:
       return "";
   }

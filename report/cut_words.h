@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "d88/d88_reader.h"
 #include "survey/cut_survey.h"
 
-// The cause's name in the JSON report, "count_zero_ends_scan"; null for kNone.
-const char* CauseName(StopCause cause);
+// The cause's name in the JSON report and d88put's refusals, "count_zero_ends_scan"; null for
+// kNone.
+const char* CauseName(D88ReadStop cause);
 
 // Why a flagged sector is flagged, in words: "data CRC error and deleted data".
 std::string FlagText(const RecordFields& f);

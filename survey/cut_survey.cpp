@@ -62,43 +62,8 @@ bool FindRecordRead(D88Reader& reader, d88::RunPosition at, TrackRecords& listed
 
 // Why the run's last read gave fewer bytes than asked, as the reader says it.
 void TakeStopCause(const D88Reader& reader, CutFacts& facts) {
-  facts.causeRecord = -1;
-  switch (reader.GetLastReadStop()) {
-    case D88ReadStop::kNoImage:
-    case D88ReadStop::kNoDisk:
-      facts.cause = StopCause::kNoTrack;
-      facts.noDisk = true;
-      return;
-    case D88ReadStop::kOffsetPastDisk:
-      facts.cause = StopCause::kOffsetPastDisk;
-      return;
-    case D88ReadStop::kTrackUnreadable:
-      facts.cause = StopCause::kTrackUnreadable;
-      return;
-    case D88ReadStop::kCountZeroEndsScan:
-      facts.cause = StopCause::kCountZeroEndsScan;
-      facts.causeRecord = reader.GetLastReadStopRecord();
-      return;
-    case D88ReadStop::kNoSuchId:
-      facts.cause = StopCause::kNoSuchId;
-      return;
-    case D88ReadStop::kDataShort:
-      facts.cause = StopCause::kDataShort;
-      facts.causeRecord = reader.GetLastReadStopRecord();
-      return;
-    case D88ReadStop::kEndOfFile:
-      facts.cause = StopCause::kEndOfFile;
-      facts.causeRecord = reader.GetLastReadStopRecord();
-      return;
-    case D88ReadStop::kNone:
-      facts.cause = StopCause::kNone;
-      return;
-    case D88ReadStop::kNoTrack:
-    case D88ReadStop::kBadArgument:  // a run that goes on past the last track
-    default:
-      facts.cause = StopCause::kNoTrack;
-      return;
-  }
+  facts.cause = reader.GetLastReadStop();
+  facts.causeRecord = reader.GetLastReadStopRecord();
 }
 
 // `runBuffer` holds kCutBufferSize bytes, tasvek's buffer, so that every entry that tasvek can

@@ -21,20 +21,6 @@ struct FlaggedSector {
   RecordFields fields;
 };
 
-// Why a run stops at a sector: no track, an offset past the disk, a track whose first record
-// header cannot be read, a scan that a record of sector count 0 ends, a track that holds no
-// such sector, a record with less data than the piece, or the end of the file in its data.
-enum class StopCause {
-  kNone,
-  kNoTrack,
-  kOffsetPastDisk,
-  kTrackUnreadable,
-  kCountZeroEndsScan,
-  kNoSuchId,
-  kDataShort,
-  kEndOfFile,
-};
-
 // What tasvek gets for one entry of its cut table.
 struct CutFacts {
   const CutEntry* entry = nullptr;
@@ -43,9 +29,11 @@ struct CutFacts {
   // full when broken.
   d88::RunPosition stopsAt{};
   int bytesRead = 0;  // bytes of the file read from the image; zeros after
-  StopCause cause = StopCause::kNone;
+  // Why the run stops, as the reader said after its last read: kNone when it does not;
+  // kNoImage or kNoDisk when the image has no disk 0 at all, kNoTrack (or kBadArgument) for
+  // a track that the disk lacks or a run past the last track, and so on.
+  D88ReadStop cause = D88ReadStop::kNone;
   int causeRecord = -1;  // the record of its track at which the read ended, or -1
-  bool noDisk = false;   // kNoTrack because the image has no disk 0 at all
   std::vector<FlaggedSector> flagged;
   // Sectors read whose record lies too far into its track's listing to be checked.
   int unchecked = 0;

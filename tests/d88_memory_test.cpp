@@ -136,6 +136,67 @@ TEST_F(ReaderMemoryTest, OpenMemoryOfNullBytes) {
   EXPECT_EQ(byte, kUntouched);
 }
 
+// Opened again without SelectDisk, a reader goes on reading with the fields of the disk it
+// selected before (Open without a path in between keeps them too): the scan in memory uses
+// those fields, not the new image's header, just as the scan of a file does.
+TEST_F(ReaderMemoryTest, ReadsWithTheFieldsOfTheDiskSelectedBeforeAsAFileDoes) {
+  const auto sound = [](DiskData&) {};
+  const auto disk = [&sound](char tag) { return SmallDisk(tag, sound); };
+  const Bytes three = Concat({disk('A'), disk('B'), disk('C')});
+  struct Reopened {
+    const char* what;
+    Bytes image;
+    int bytesRead;  // of the 64 sectors of tracks 0..3, 256 bytes each
+    bool closedBetween;
+    char firstSectorTag;
+  };
+  const Reopened cases[] = {
+      {"another image: the old disk's tracks lie in its third disk",
+       Concat({disk('X'), disk('Y'), disk('Z')}), 16384, false, 'Z'},
+      {"the same after Open without a path", Concat({disk('X'), disk('Y'), disk('Z')}), 16384, true,
+       'Z'},
+      {"another image whose third disk lacks track 1: the old offsets are read, not its own",
+       Concat({disk('X'), disk('Y'), SmallDisk('Z', [](DiskData& d) { RemoveTrack(d, 1); })}),
+       16 * 256, false, 'Z'},
+      {"a shorter image: the old disk lies past its end", disk('X'), 0, false, 0},
+      {"the old disk cut in the data of its second track's first sector",
+       CutShort(three, 3 * 4352 - 16 - 100), 16 * 256 + 100, false, 'C'},
+  };
+  for (const Reopened& c : cases) {
+    SCOPED_TRACE(c.what);
+    D88Reader inMemory;
+    ASSERT_TRUE(OpenImage(three));
+    ASSERT_TRUE(inMemory.OpenMemory(three.data(), three.size()));
+    ASSERT_TRUE(reader.SelectDisk(2));
+    ASSERT_TRUE(inMemory.SelectDisk(2));
+    if (c.closedBetween) {
+      ASSERT_TRUE(reader.Open(nullptr));
+      ASSERT_TRUE(inMemory.Open(nullptr));
+    }
+    ASSERT_TRUE(OpenImage(c.image));
+    ASSERT_TRUE(inMemory.OpenMemory(c.image.data(), c.image.size()));
+    int bytesRead = 0;
+    for (int track = 0; track < 4; ++track) {
+      for (int r = 1; r <= 16; ++r) {
+        SCOPED_TRACE("track " + std::to_string(track) + " R " + std::to_string(r));
+        Bytes fromFile(256, kUntouched);
+        Bytes fromMemory(256, kUntouched);
+        const int got = reader.ReadSector(track, track >> 1, track & 1, r, 1, fromFile.data(), 256);
+        EXPECT_EQ(inMemory.ReadSector(track, track >> 1, track & 1, r, 1, fromMemory.data(), 256),
+                  got);
+        EXPECT_EQ(inMemory.GetLastReadStop(), reader.GetLastReadStop());
+        EXPECT_EQ(inMemory.GetLastReadStopRecord(), reader.GetLastReadStopRecord());
+        EXPECT_EQ(fromMemory, fromFile);
+        if (track == 0 && r == 1 && c.firstSectorTag != 0) {
+          EXPECT_EQ(fromMemory, SectorText(c.firstSectorTag, 0, 1));
+        }
+        bytesRead += got;
+      }
+    }
+    EXPECT_EQ(bytesRead, c.bytesRead);
+  }
+}
+
 }  // namespace
 
 }  // namespace tasvek_test

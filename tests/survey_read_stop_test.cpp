@@ -16,38 +16,11 @@ namespace tasvek_test {
 
 namespace {
 
-// The survey's name for the reader's cause; the survey says kNoTrack with noDisk where the
-// reader says kNoDisk.
-StopCause SurveyName(D88ReadStop stop) {
-  switch (stop) {
-    case D88ReadStop::kNone:
-      return StopCause::kNone;
-    case D88ReadStop::kNoDisk:
-    case D88ReadStop::kNoTrack:
-      return StopCause::kNoTrack;
-    case D88ReadStop::kOffsetPastDisk:
-      return StopCause::kOffsetPastDisk;
-    case D88ReadStop::kTrackUnreadable:
-      return StopCause::kTrackUnreadable;
-    case D88ReadStop::kCountZeroEndsScan:
-      return StopCause::kCountZeroEndsScan;
-    case D88ReadStop::kNoSuchId:
-      return StopCause::kNoSuchId;
-    case D88ReadStop::kDataShort:
-      return StopCause::kDataShort;
-    case D88ReadStop::kEndOfFile:
-      return StopCause::kEndOfFile;
-    default:
-      ADD_FAILURE() << "tasvek's runs never meet cause " << static_cast<int>(stop);
-      return StopCause::kNone;
-  }
-}
-
 struct SurveyStopCase {
   const char* what;
   std::function<void(DiskData&)> change;
   std::function<void(Bytes&)> cut;
-  StopCause prog, op, cast;  // what the survey says of each entry
+  D88ReadStop prog, op, cast;  // what the survey says of each entry
 };
 
 TEST(SurveyReadStopTest, TheReadersCauseIsTheSurveys) {
@@ -67,36 +40,36 @@ TEST(SurveyReadStopTest, TheReadersCauseIsTheSurveys) {
       return d.tracks.front().records.front();
     };
   };
-  const StopCause whole = StopCause::kNone;
+  const D88ReadStop whole = D88ReadStop::kNone;
   const SurveyStopCase cases[] = {
       {"a sound disk", none, keep, whole, whole, whole},
-      {"no disk at all", none, [](Bytes& b) { b.clear(); }, StopCause::kNoTrack,
-       StopCause::kNoTrack, StopCause::kNoTrack},
-      {"a missing track", [](DiskData& d) { RemoveTrack(d, 35); }, keep, whole, StopCause::kNoTrack,
-       whole},
+      {"no disk at all", none, [](Bytes& b) { b.clear(); }, D88ReadStop::kNoDisk,
+       D88ReadStop::kNoDisk, D88ReadStop::kNoDisk},
+      {"a missing track", [](DiskData& d) { RemoveTrack(d, 35); }, keep, whole,
+       D88ReadStop::kNoTrack, whole},
       {"an offset past the disk", none,
        [](Bytes& b) { PutLe32(b, d88::kTrackTableOffset + 4 * 5, 0x7FFFFFF0u); },
-       StopCause::kOffsetPastDisk, whole, whole},
+       D88ReadStop::kOffsetPastDisk, whole, whole},
       {"a track at the end of the image", none,
        [](Bytes& b) {
          PutLe32(b, d88::kTrackTableOffset + 4 * 34, static_cast<std::uint32_t>(b.size()));
        },
-       whole, whole, StopCause::kTrackUnreadable},
+       whole, whole, D88ReadStop::kTrackUnreadable},
       {"sector count 0", [&](DiskData& d) { record(3, 4)(d).sectorCount = 0; }, keep,
-       StopCause::kCountZeroEndsScan, whole, whole},
+       D88ReadStop::kCountZeroEndsScan, whole, whole},
       {"no such sector", [&](DiskData& d) { record(34, 9)(d).r = 20; }, keep, whole, whole,
-       StopCause::kNoSuchId},
+       D88ReadStop::kNoSuchId},
       {"the sector count ends the scan", [&](DiskData& d) { record(34, 3)(d).sectorCount = 4; },
-       keep, whole, whole, StopCause::kNoSuchId},
+       keep, whole, whole, D88ReadStop::kNoSuchId},
       {"short data", [&](DiskData& d) { record(12, 5)(d).data.resize(100); }, keep,
-       StopCause::kDataShort, whole, whole},
+       D88ReadStop::kDataShort, whole, whole},
       {"data cut by the end of the image", none, dropFromEnd(13 * 272 + 100), whole,
-       StopCause::kEndOfFile, whole},
+       D88ReadStop::kEndOfFile, whole},
       {"a record header cut by the end of the image", none, dropFromEnd(14 * 272 + 256 + 8), whole,
-       StopCause::kEndOfFile, whole},
+       D88ReadStop::kEndOfFile, whole},
       {"a data size past the end of the image",
-       [&](DiskData& d) { record(36, 1)(d).dataSize = 60000; }, keep, whole, StopCause::kEndOfFile,
-       whole},
+       [&](DiskData& d) { record(36, 1)(d).dataSize = 60000; }, keep, whole,
+       D88ReadStop::kEndOfFile, whole},
   };
   for (const SurveyStopCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,14 +91,11 @@ TEST(SurveyReadStopTest, TheReadersCauseIsTheSurveys) {
       SCOPED_TRACE(entry.name);
       const int got = ReadCutRun(read, entry, buffer.data());
       const CutFacts& f = facts[static_cast<std::size_t>(e)];
-      const StopCause expected[] = {c.prog, c.op, c.cast};
+      const D88ReadStop expected[] = {c.prog, c.op, c.cast};
       ASSERT_EQ(f.cause, expected[e]) << "the row damages what it says";
       EXPECT_EQ(got == entry.offset + entry.length, f.result == RunResult::kWhole);
-      EXPECT_EQ(SurveyName(read.GetLastReadStop()), f.cause);
+      EXPECT_EQ(read.GetLastReadStop(), f.cause);
       EXPECT_EQ(read.GetLastReadStopRecord(), f.causeRecord);
-      EXPECT_EQ(read.GetLastReadStop() == D88ReadStop::kNoDisk, f.noDisk);
-      printf("%s %s %d %d\n", c.what, entry.name, static_cast<int>(read.GetLastReadStop()),
-             read.GetLastReadStopRecord());
     }
   }
 }
