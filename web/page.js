@@ -333,6 +333,13 @@
           file.url = objectUrl(file.bytes, 'application/octet-stream');
           file.size = file.bytes.byteLength;
         }
+        for (const fs of image.fileSystems) {
+          for (const file of fs.files) {
+            if (file.bytes !== null) {
+              file.url = objectUrl(file.bytes, 'application/octet-stream');
+            }
+          }
+        }
         if (image.zip !== null) {
           image.zipUrl = objectUrl(image.zip, 'application/zip');
         }
