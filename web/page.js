@@ -334,6 +334,9 @@
           file.size = file.bytes.byteLength;
         }
         for (const fs of image.fileSystems) {
+          if (fs.listing !== null && fs.listing.file_system.kind !== null) {
+            fs.url = objectUrl(fs.json, 'application/json');
+          }
           for (const file of fs.files) {
             if (file.bytes !== null) {
               file.url = objectUrl(file.bytes, 'application/octet-stream');

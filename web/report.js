@@ -286,7 +286,7 @@ const TasvekReport = (() => {
   // `d88fs ls` lists them: name, size and type, each linked to its bytes as `d88fs get` writes
   // them, saved by the name get gives it (after `prefix`); a file get would not write, with
   // get's reason.
-  function renderFileSystem(section, fs, prefix) {
+  function renderFileSystem(section, fs, prefix, folder) {
     const box = element('section', 'file-system');
     const headingId = `fs-${++fileSystemCount}`;
     const heading = element('h4', '', 'Files by name');
@@ -296,6 +296,14 @@ const TasvekReport = (() => {
     section.append(box);
     if (fs.listing === null || fs.listing.file_system.kind === null) {
       return;
+    }
+    if (fs.url !== undefined) {
+      const save = element('p', 'save');
+      const link = element('a', 'fs-listing', 'Save the listing');
+      link.href = fs.url;
+      link.download = `${folder}-disk${fs.disk}-ls.json`;
+      save.append(link, ' (JSON Lines, as d88fs ls --json prints it)');
+      box.append(save);
     }
     const rows = fs.listing.files;
     if (rows.length === 0) {
@@ -347,8 +355,8 @@ const TasvekReport = (() => {
   }
 
   // `fs`: what d88fs finds on the disk (or undefined), `prefix` what its files' downloads have
-  // before their names.
-  function renderDisk(container, disk, fs, prefix) {
+  // before their names, `folder` the image's name in Save all.
+  function renderDisk(container, disk, fs, prefix, folder) {
     const section = element('section', 'disk');
     section.append(element('h3', '', `Disk ${disk.index}`));
     const facts = element('dl', 'facts');
@@ -375,7 +383,7 @@ const TasvekReport = (() => {
     fact('media type', hex(disk.media_type) + (disk.media ? ` (${disk.media})` : ''));
     fact('write protect', writeProtectText(disk));
     if (fs !== undefined) {
-      renderFileSystem(section, fs, prefix);
+      renderFileSystem(section, fs, prefix, folder);
     }
     renderTracks(section, disk.tracks);
   }
@@ -602,7 +610,8 @@ const TasvekReport = (() => {
     renderNotes(article, document.notes);
     const fileSystems = new Map(image.fileSystems.map((fs) => [fs.disk, fs]));
     for (const disk of document.disks) {
-      renderDisk(article, disk, fileSystems.get(disk.index), image.downloadPrefix ?? '');
+      renderDisk(article, disk, fileSystems.get(disk.index), image.downloadPrefix ?? '',
+                 image.folder ?? baseName(image.rawName));
     }
     return row(cutSummary(document, cut.files.length), cut.files.length, verdict);
   }

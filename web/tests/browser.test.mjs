@@ -904,7 +904,7 @@ describe('the page', () => {
       assert.ok([...files.keys()].every((name) => name.startsWith(prefix)));
       const unprefixed = [...files].map(([name, bytes]) => [name.slice(prefix.length), bytes]);
       assertSameFiles(new Map(unprefixed), native);
-      assert.equal(all.name, `${path.basename(image, '.d88')}-tasvek.zip`);
+      assert.equal(all.name, `${base}-tasvek.zip`);
       assertSameFiles(unzipped(all.path), native);
     }
     assert.equal((await shownReport()).cut[3].verdict, 'whole run present, 2 sectors flagged');
@@ -1485,7 +1485,10 @@ describe('the page', () => {
       const {names, files, all} = await downloads();
       const singles = new Map();
       const members = new Map();
+      const base = path.basename(image, '.d88');
       natives.forEach((native, i) => {
+        // The listing exactly as the native d88fs ls --json prints it.
+        singles.set(`${base}-disk${disks[i]}-ls.json`, Buffer.from(native.json));
         for (const [local, bytes] of native.files) {
           singles.set(local.slice(local.lastIndexOf('/') + 1), bytes);
           members.set(folder(disks[i]) + local, bytes);
@@ -1493,11 +1496,25 @@ describe('the page', () => {
       });
       assert.equal(names.length, singles.size);
       assertSameFiles(files, singles);
-      assert.equal(all.name, `${path.basename(image, '.d88')}-tasvek.zip`);
+      assert.equal(all.name, `${base}-tasvek.zip`);
       // Whole, as the system's unzip tests it.
       execFileSync('unzip', ['-tqq', all.path]);
       assertSameFiles(zipFiles(all.path), members);
     }
+    // With another image, Save all of the report holds them under the image's folder.
+    const sample = writeImage('sample.d88', sampleImage);
+    await choose([one, sample]);
+    const {all} = await downloads();
+    assert.equal(all.name, 'images-tasvek.zip');
+    const expected = new Map();
+    for (const [local, bytes] of nativeFs(one, 0).files) {
+      expected.set(`fat/files/${local}`, bytes);
+    }
+    for (const [name, bytes] of nativeCut(sample)) {
+      expected.set(`sample/${name}`, bytes);
+    }
+    assertSameFiles(zipFiles(all.path), expected);
+    await choose(one);
     // The kind in d88info's words; the files in the directory's order, SAVE made first and
     // its file listed under it.
     const shown = await shownFileSystems();
@@ -1513,7 +1530,7 @@ describe('the page', () => {
     await screenshot('web-files-360.png');
     await page.setViewportSize({width: 1280, height: 800});
     // A disk with no file system says so, and offers no file by name.
-    await choose(writeImage('sample.d88', sampleImage));
+    await choose(sample);
     assert.deepEqual(await shownFileSystems(), [{kind: 'File system: none recognised', rows: []}]);
   });
 
