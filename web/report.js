@@ -287,12 +287,11 @@ const TasvekReport = (() => {
   // them, saved by the name get gives it (after `prefix`); a file get would not write, with
   // get's reason.
   function renderFileSystem(section, fs, prefix, folder) {
-    const box = element('section', 'file-system');
-    const headingId = `fs-${++fileSystemCount}`;
-    const heading = element('h4', '', 'Files by name');
-    heading.id = headingId;
-    box.setAttribute('aria-labelledby', headingId);
-    box.append(heading, element('p', 'fs-kind', `File system: ${fs.text}`));
+    // A part of the disk's section under its own heading, not a landmark: an image of several
+    // disks has several.
+    const box = element('div', 'file-system');
+    box.append(element('h4', '', 'Files by name'),
+               element('p', 'fs-kind', `File system: ${fs.text}`));
     section.append(box);
     if (fs.listing === null || fs.listing.file_system.kind === null) {
       return;
@@ -345,8 +344,6 @@ const TasvekReport = (() => {
     table.append(caption, thead, tbody);
     box.append(table);
   }
-
-  let fileSystemCount = 0;
 
   function writeProtectText(disk) {
     const value = disk.write_protect;

@@ -652,6 +652,16 @@ async function downloads(scope = page.locator('#report')) {
   return {names: names.filter((name) => !name.endsWith('-tasvek.zip')), files, all};
 }
 
+// Save all's ZIP alone, of the whole report where there are several images, as downloads()
+// gives it.
+async function saveAll() {
+  const link = page.locator('#report a.save-all-link').first();
+  const download = await clickedDownload(link);
+  assert.equal(download.suggestedFilename(), await link.getAttribute('download'));
+  return {names: [], files: new Map(),
+          all: {name: download.suggestedFilename(), path: await download.path()}};
+}
+
 // What the live region last said.
 async function announced() {
   await page.waitForFunction(() => document.getElementById('announcer').textContent !== '');
@@ -904,7 +914,7 @@ describe('the page', () => {
       assert.ok([...files.keys()].every((name) => name.startsWith(prefix)));
       const unprefixed = [...files].map(([name, bytes]) => [name.slice(prefix.length), bytes]);
       assertSameFiles(new Map(unprefixed), native);
-      assert.equal(all.name, `${base}-tasvek.zip`);
+      assert.equal(all.name, `${path.basename(image, '.d88')}-tasvek.zip`);
       assertSameFiles(unzipped(all.path), native);
     }
     assert.equal((await shownReport()).cut[3].verdict, 'whole run present, 2 sectors flagged');
@@ -1467,9 +1477,10 @@ describe('the page', () => {
     // Two disks in one image: FAT12, then N88-BASIC; and FAT12 alone; the sample has none.
     const two = writeImage('two.d88', Buffer.concat([fat, n88Disk()]));
     const one = writeImage('fat.d88', fat);
+    // Each single file is saved from the first; of the second, only Save all.
     const cases = [{image: two, disks: [0, 1], folder: (disk) => `files/disk${disk}/`},
-                   {image: one, disks: [0], folder: () => 'files/'}];
-    for (const {image, disks, folder} of cases) {
+                   {image: one, disks: [0], folder: () => 'files/', onlyAll: true}];
+    for (const {image, disks, folder, onlyAll} of cases) {
       await choose(image);
       assert.equal(await errorText(), '');
       const natives = disks.map((disk) => nativeFs(image, disk));
@@ -1482,7 +1493,7 @@ describe('the page', () => {
             (file) => [file.path, file.size.toLocaleString('en-US'), file.type]));
       });
       // Each file saved by the name get writes it as, byte for byte; Save all holds them all.
-      const {names, files, all} = await downloads();
+      const {names, files, all} = await (onlyAll ? saveAll() : downloads());
       const singles = new Map();
       const members = new Map();
       const base = path.basename(image, '.d88');
@@ -1494,8 +1505,10 @@ describe('the page', () => {
           members.set(folder(disks[i]) + local, bytes);
         }
       });
-      assert.equal(names.length, singles.size);
-      assertSameFiles(files, singles);
+      if (!onlyAll) {
+        assert.equal(names.length, singles.size);
+        assertSameFiles(files, singles);
+      }
       assert.equal(all.name, `${base}-tasvek.zip`);
       // Whole, as the system's unzip tests it.
       execFileSync('unzip', ['-tqq', all.path]);
@@ -1504,7 +1517,7 @@ describe('the page', () => {
     // With another image, Save all of the report holds them under the image's folder.
     const sample = writeImage('sample.d88', sampleImage);
     await choose([one, sample]);
-    const {all} = await downloads();
+    const {all} = await saveAll();
     assert.equal(all.name, 'images-tasvek.zip');
     const expected = new Map();
     for (const [local, bytes] of nativeFs(one, 0).files) {
