@@ -360,21 +360,20 @@ void GetFile(GetRun& run, int index) {
   }
   std::vector<unsigned char> bytes;
   bool whole = false;
-  if (!FileBytesOrSay(run.volume, run.sectors, index, run.args.force, bytes, whole, run.io)) {
+  if (!FileBytesOrSay(run.volume, run.sectors, index, run.args.force, bytes, whole, run.io) ||
+      !MayWrite(run, folder, path.back())) {
     run.ok = false;
-  } else if (MayWrite(run, folder, path.back())) {
-    errno = 0;
-    if (!WriteWholeFile(folder, path.back(), bytes.data(), bytes.size())) {
-      SayError(run.io,
-               "cannot write " + LocalShown(folder, path.back()) + ": " + std::strerror(errno));
-      run.ok = false;
-    } else if (!whole) {
-      SayError(run.io, ShownPath(run.volume, index) + ": its chain is broken; written with the " +
-                           std::to_string(bytes.size()) + " of " + std::to_string(file.size) +
-                           " bytes that read");
-      run.ok = false;
-    }
-  } else {
+    return;
+  }
+  errno = 0;
+  if (!WriteWholeFile(folder, path.back(), bytes.data(), bytes.size())) {
+    SayError(run.io,
+             "cannot write " + LocalShown(folder, path.back()) + ": " + std::strerror(errno));
+    run.ok = false;
+  } else if (!whole) {
+    SayError(run.io, ShownPath(run.volume, index) + ": its chain is broken; written with the " +
+                         std::to_string(bytes.size()) + " of " + std::to_string(file.size) +
+                         " bytes that read");
     run.ok = false;
   }
 }
