@@ -40,18 +40,11 @@ void SayError(const Io& io, const std::string& text) { Say(io.err, "d88fs: " + t
 
 std::string Quoted(const std::string& path) { return "\"" + EscapedText(path.c_str()) + "\""; }
 
-// The image, its bytes held in memory and the disk's sectors listed from them.
-struct OpenDisk {
-  D88Reader reader;
-  std::vector<unsigned char> bytes;
-  DiskSectors sectors;
-};
-
 // Lists disk `disk`'s sectors of the image that `open.reader` has open on `open`'s bytes, or
 // on bytes of the caller's (`bytes`, `size`); false, said, when it is no D88 image or has no
 // such disk.
 bool ListDiskOrSay(const std::string& path, const unsigned char* bytes, std::size_t size, int disk,
-                   OpenDisk& open, const Io& io) {
+                   FsMountedDisk& open, const Io& io) {
   const FileFormat format = IdentifyFileFormat(open.reader);
   if (IsPacked(format.kind)) {
     SayError(io, Quoted(path) + " is " + FormatReasonText(format) +
@@ -73,7 +66,7 @@ bool ListDiskOrSay(const std::string& path, const unsigned char* bytes, std::siz
 
 // Reads IMAGE whole and lists disk `disk`'s sectors; false, said, when it is no D88 image or
 // cannot be read, or has no such disk.
-bool ReadDisk(const std::string& path, int disk, OpenDisk& open, const Io& io) {
+bool ReadDisk(const std::string& path, int disk, FsMountedDisk& open, const Io& io) {
   if (!OpenOrSay(open.reader, path, "d88fs", io.err)) {
     return false;
   }
@@ -91,7 +84,7 @@ bool ReadDisk(const std::string& path, int disk, OpenDisk& open, const Io& io) {
 
 // The same on the caller's bytes, held by them, in place of IMAGE's file.
 bool ReadDiskOnBytes(const std::string& name, const unsigned char* bytes, std::size_t size,
-                     int disk, OpenDisk& open, const Io& io) {
+                     int disk, FsMountedDisk& open, const Io& io) {
   if (!open.reader.OpenMemory(bytes, size)) {
     SayError(io, "cannot open " + Quoted(name) + ": " + std::strerror(EINVAL));
     return false;
@@ -422,7 +415,7 @@ int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     return kFailed;
   }
   const std::string& imagePath = a.operands[0];
-  OpenDisk open;
+  FsMountedDisk open;
   if (!ReadDisk(imagePath, a.disk, open, io)) {
     return kFailed;
   }
@@ -448,11 +441,12 @@ int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
   }
 }
 
-int ListD88FsOnBytes(const std::string& name, const unsigned char* data, std::size_t size, int disk,
-                     std::string& volumeText, std::FILE* out, std::FILE* err) {
+int ListD88FsOnBytes(FsMountedDisk& open, const std::string& name, const unsigned char* data,
+                     std::size_t size, int disk, std::string& volumeText, std::FILE* out,
+                     std::FILE* err) {
   const Io io{out, err};
   volumeText.clear();
-  OpenDisk open;
+  open.mounted = false;
   if (!ReadDiskOnBytes(name, data, size, disk, open, io)) {
     return kFailed;
   }
@@ -461,30 +455,22 @@ int ListD88FsOnBytes(const std::string& name, const unsigned char* data, std::si
   a.json = true;
   a.disk = disk;
   a.operands = {name};
-  const FsVolume volume = MountFileSystem(open.sectors, FsRequest{});
-  volumeText = FsVolumeText(volume);
-  return RunLs(a, volume, io);
+  open.volume = MountFileSystem(open.sectors, FsRequest{});
+  open.mounted = true;
+  volumeText = FsVolumeText(open.volume);
+  return RunLs(a, open.volume, io);
 }
 
-int GetD88FsFileOnBytes(const std::string& name, const unsigned char* data, std::size_t size,
-                        int disk, int index, std::vector<unsigned char>& bytes,
+int GetD88FsFileOnBytes(const FsMountedDisk& open, int index, std::vector<unsigned char>& bytes,
                         std::vector<std::string>& localPath, std::FILE* err) {
   const Io io{nullptr, err};
   bytes.clear();
   localPath.clear();
-  OpenDisk open;
-  if (!ReadDiskOnBytes(name, data, size, disk, open, io)) {
-    return kFailed;
-  }
-  const FsVolume volume = MountFileSystem(open.sectors, FsRequest{});
-  if (volume.kind == FsKind::kNone) {
-    SayError(io, NoneText(name, disk, volume));
-    return kFailed;
-  }
-  if (index < 0 || index >= static_cast<int>(volume.files.size()) ||
+  const FsVolume& volume = open.volume;
+  if (!open.mounted || volume.kind == FsKind::kNone || index < 0 ||
+      index >= static_cast<int>(volume.files.size()) ||
       volume.files[static_cast<std::size_t>(index)].type == FsFileType::kDirectory) {
-    SayError(io, "disk " + std::to_string(disk) + " of " + Quoted(name) + " has no file " +
-                     std::to_string(index));
+    SayError(io, "the disk has no file " + std::to_string(index));
     return kFailed;
   }
   localPath = LocalPath(volume, index);
@@ -494,4 +480,11 @@ int GetD88FsFileOnBytes(const std::string& name, const unsigned char* data, std:
     return kFailed;
   }
   return 0;
+}
+
+void DropMountedDisk(FsMountedDisk& open) {
+  static_cast<void>(open.reader.Open(nullptr));
+  open.sectors = DiskSectors{};
+  open.volume = FsVolume{};
+  open.mounted = false;
 }

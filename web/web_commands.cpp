@@ -28,7 +28,9 @@ D88Reader putReader;
 // The files given for the next WebPut, and the copy of the last.
 std::vector<NamedBytes> putFiles;
 std::vector<unsigned char> putCopy;
-// The file of the last WebFsGet, and the names it is written as, joined by "/".
+// The disk of the last WebFsList, and the file of the last WebFsGet, and the names it is written
+// as, joined by "/".
+FsMountedDisk fsDisk;
 std::vector<unsigned char> fsFile;
 std::string fsLocalPath;
 // The file system of the disk of the last WebFsList, in d88info's words.
@@ -90,21 +92,20 @@ EMSCRIPTEN_KEEPALIVE void WebDropPut() {
 }
 
 // d88fs ls --json NAME on disk `disk`, for a file NAME of the `size` bytes at `image`; returns
-// its exit status. WebFsVolumeText then gives the disk's file system in d88info's words.
+// its exit status. WebFsVolumeText then gives the disk's file system in d88info's words, and
+// the disk stays mounted for WebFsGet, on those bytes, until WebFsDrop.
 EMSCRIPTEN_KEEPALIVE int WebFsList(const char* name, const unsigned char* image, std::size_t size,
                                    int disk) {
-  const int status = ListD88FsOnBytes(name, image, size, disk, fsVolumeText, stdout, stderr);
-  return Flushed(status);
+  return Flushed(ListD88FsOnBytes(fsDisk, name, image, size, disk, fsVolumeText, stdout, stderr));
 }
 EMSCRIPTEN_KEEPALIVE const char* WebFsVolumeText() { return fsVolumeText.c_str(); }
 
 // The file `index` of that listing as d88fs get writes it: returns get's exit status; its bytes
 // are then at WebFsFile, WebFsFileSize of them, and WebFsLocalPath is the path it is written
 // as under DIR (none when the status is not 0).
-EMSCRIPTEN_KEEPALIVE int WebFsGet(const char* name, const unsigned char* image, std::size_t size,
-                                  int disk, int index) {
+EMSCRIPTEN_KEEPALIVE int WebFsGet(int index) {
   std::vector<std::string> path;
-  const int status = GetD88FsFileOnBytes(name, image, size, disk, index, fsFile, path, stderr);
+  const int status = GetD88FsFileOnBytes(fsDisk, index, fsFile, path, stderr);
   fsLocalPath.clear();
   for (const std::string& part : path) {
     fsLocalPath += (fsLocalPath.empty() ? "" : "/") + part;
@@ -116,7 +117,13 @@ EMSCRIPTEN_KEEPALIVE double WebFsFileSize() { return static_cast<double>(fsFile.
 EMSCRIPTEN_KEEPALIVE const char* WebFsLocalPath() { return fsLocalPath.c_str(); }
 
 // Frees the file of the last WebFsGet.
-EMSCRIPTEN_KEEPALIVE void WebFsDrop() { std::vector<unsigned char>().swap(fsFile); }
+EMSCRIPTEN_KEEPALIVE void WebFsDropFile() { std::vector<unsigned char>().swap(fsFile); }
+
+// Lets go of the disk of the last WebFsList, so that its image can be freed.
+EMSCRIPTEN_KEEPALIVE void WebFsDrop() {
+  DropMountedDisk(fsDisk);
+  fsVolumeText.clear();
+}
 
 // d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of
 // one member, and the bytes unpacked and the members looked at over the whole archive.

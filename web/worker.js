@@ -193,6 +193,22 @@ function reportOn(module, image) {
   return {status: run.status, errors: run.errors, document};
 }
 
+// File `index` of the disk that WebFsList mounted, `file` its object in the listing: as
+// `d88fs get` writes it, with the path it writes it as, or why it writes none.
+function fileSystemFile(module, file, index, transfers) {
+  const got = runCommand(module, 'WebFsGet', index);
+  const entry = {index, path: file.path, size: file.size, type: file.type, bytes: null,
+                 localPath: null, errors: got.errors};
+  if (got.status === 0) {
+    const address = module.ccall('WebFsFile', 'number');
+    const size = module.ccall('WebFsFileSize', 'number');
+    entry.bytes = ownBuffer(module.HEAPU8.subarray(address, address + size), transfers);
+    entry.localPath = module.ccall('WebFsLocalPath', 'string');
+  }
+  module.ccall('WebFsDropFile', null, [], []);
+  return entry;
+}
+
 // Each disk's file system by d88fs's own code, for a D88 image placed in the module's memory as
 // `image`, named `name` as given: the disk's listing as `d88fs ls --json NAME` prints it, its
 // file system in d88info's words, and each file (no directory) as `d88fs get` writes it, with
@@ -211,24 +227,17 @@ function fileSystems(module, name, image, document, transfers) {
       listing = null;
     }
     const files = [];
-    if (listing !== null && listing.file_system.kind !== null) {
-      listing.files.forEach((file, index) => {
-        if (file.type === 'dir') {
-          return;
-        }
-        const got = runCommand(module, 'WebFsGet', name, image.address, image.size, disk.index,
-                               index);
-        const entry = {index, path: file.path, size: file.size, type: file.type, bytes: null,
-                       localPath: null, errors: got.errors};
-        if (got.status === 0) {
-          const address = module.ccall('WebFsFile', 'number');
-          const size = module.ccall('WebFsFileSize', 'number');
-          entry.bytes = ownBuffer(module.HEAPU8.subarray(address, address + size), transfers);
-          entry.localPath = module.ccall('WebFsLocalPath', 'string');
-        }
-        module.ccall('WebFsDrop', null, [], []);
-        files.push(entry);
-      });
+    try {
+      if (listing !== null && listing.file_system.kind !== null) {
+        listing.files.forEach((file, index) => {
+          if (file.type !== 'dir') {
+            files.push(fileSystemFile(module, file, index, transfers));
+          }
+        });
+      }
+    } finally {
+      // The disk read the image in place: it lets go of it before the image is freed.
+      module.ccall('WebFsDrop', null, [], []);
     }
     return {disk: disk.index, text, status: run.status, json: run.output, listing, files};
   });
