@@ -40,16 +40,33 @@ void SayError(const Io& io, const std::string& text) { Say(io.err, "d88fs: " + t
 
 std::string Quoted(const std::string& path) { return "\"" + EscapedText(path.c_str()) + "\""; }
 
-// The image, its bytes held in memory and the disk's sectors listed from them.
-struct OpenDisk {
-  D88Reader reader;
-  std::vector<unsigned char> bytes;
-  DiskSectors sectors;
-};
+// Lists disk `disk`'s sectors of the image that `open.reader` has open on `open`'s bytes, or
+// on bytes of the caller's (`bytes`, `size`); false, said, when it is no D88 image or has no
+// such disk.
+bool ListDiskOrSay(const std::string& path, const unsigned char* bytes, std::size_t size, int disk,
+                   FsMountedDisk& open, const Io& io) {
+  const FileFormat format = IdentifyFileFormat(open.reader);
+  if (IsPacked(format.kind)) {
+    SayError(io, Quoted(path) + " is " + FormatReasonText(format) +
+                     "; d88fs reads the image itself: unpack it first");
+    return false;
+  }
+  if (format.kind != FileKind::kD88) {
+    SayError(io, Quoted(path) + " is not a D88 image (" + FormatReasonText(format) + ")");
+    return false;
+  }
+  if (!ListDiskSectors(open.reader, bytes, size, disk, open.sectors)) {
+    const int count = open.reader.GetDiskCount();
+    SayError(io, Quoted(path) + " has no disk " + std::to_string(disk) + " (it holds " +
+                     std::to_string(count) + (count == 1 ? " disk)" : " disks)"));
+    return false;
+  }
+  return true;
+}
 
 // Reads IMAGE whole and lists disk `disk`'s sectors; false, said, when it is no D88 image or
 // cannot be read, or has no such disk.
-bool ReadDisk(const std::string& path, int disk, OpenDisk& open, const Io& io) {
+bool ReadDisk(const std::string& path, int disk, FsMountedDisk& open, const Io& io) {
   if (!OpenOrSay(open.reader, path, "d88fs", io.err)) {
     return false;
   }
@@ -62,23 +79,17 @@ bool ReadDisk(const std::string& path, int disk, OpenDisk& open, const Io& io) {
                      : Quoted(path) + " is not a D88 image (" + FormatReasonText(format) + ")");
     return false;
   }
-  const FileFormat format = IdentifyFileFormat(open.reader);
-  if (IsPacked(format.kind)) {
-    SayError(io, Quoted(path) + " is " + FormatReasonText(format) +
-                     "; d88fs reads the image itself: unpack it first");
+  return ListDiskOrSay(path, open.bytes.data(), open.bytes.size(), disk, open, io);
+}
+
+// The same on the caller's bytes, held by them, in place of IMAGE's file.
+bool ReadDiskOnBytes(const std::string& name, const unsigned char* bytes, std::size_t size,
+                     int disk, FsMountedDisk& open, const Io& io) {
+  if (!open.reader.OpenMemory(bytes, size)) {
+    SayError(io, "cannot open " + Quoted(name) + ": " + std::strerror(EINVAL));
     return false;
   }
-  if (format.kind != FileKind::kD88) {
-    SayError(io, Quoted(path) + " is not a D88 image (" + FormatReasonText(format) + ")");
-    return false;
-  }
-  if (!ListDiskSectors(open.reader, open.bytes.data(), open.bytes.size(), disk, open.sectors)) {
-    const int count = open.reader.GetDiskCount();
-    SayError(io, Quoted(path) + " has no disk " + std::to_string(disk) + " (it holds " +
-                     std::to_string(count) + (count == 1 ? " disk)" : " disks)"));
-    return false;
-  }
-  return true;
+  return ListDiskOrSay(name, bytes, size, disk, open, io);
 }
 
 // No diskdefs file comes near this; a larger one is refused rather than read.
@@ -304,6 +315,27 @@ bool MayWrite(GetRun& run, const OutputFolder& folder, const std::string& name) 
   return true;
 }
 
+// The path as the listing shows it, quoted: escaped already, never a control byte.
+std::string ShownPath(const FsVolume& volume, int index) {
+  return "\"" + FsPathOf(volume, index).shown + "\"";
+}
+
+// The bytes that get writes for file `index` into `bytes`, and whether they are the whole
+// file; false, said, when its chain is broken and `force` does not ask for what reads.
+bool FileBytesOrSay(const FsVolume& volume, const DiskSectors& sectors, int index, bool force,
+                    std::vector<unsigned char>& bytes, bool& whole, const Io& io) {
+  const FsFile& file = volume.files[static_cast<std::size_t>(index)];
+  whole =
+      ReadFileBytes(sectors, file, bytes) && static_cast<std::int64_t>(bytes.size()) == file.size;
+  if (!whole && !force) {
+    SayError(io, ShownPath(volume, index) + ": its chain is broken, " +
+                     std::to_string(bytes.size()) + " of " + std::to_string(file.size) +
+                     " bytes read; not written (--force writes what reads)");
+    return false;
+  }
+  return true;
+}
+
 void GetFile(GetRun& run, int index) {
   const FsFile& file = run.volume.files[static_cast<std::size_t>(index)];
   const std::vector<std::string> path = LocalPath(run.volume, index);
@@ -320,28 +352,21 @@ void GetFile(GetRun& run, int index) {
     return;
   }
   std::vector<unsigned char> bytes;
-  const bool whole = ReadFileBytes(run.sectors, file, bytes) &&
-                     static_cast<std::int64_t>(bytes.size()) == file.size;
-  // The path as the listing shows it: escaped already, never a control byte.
-  const std::string shown = "\"" + FsPathOf(run.volume, index).shown + "\"";
-  if (!whole && !run.args.force) {
-    SayError(run.io, shown + ": its chain is broken, " + std::to_string(bytes.size()) + " of " +
-                         std::to_string(file.size) +
-                         " bytes read; not written (--force writes what reads)");
+  bool whole = false;
+  if (!FileBytesOrSay(run.volume, run.sectors, index, run.args.force, bytes, whole, run.io) ||
+      !MayWrite(run, folder, path.back())) {
     run.ok = false;
-  } else if (MayWrite(run, folder, path.back())) {
-    errno = 0;
-    if (!WriteWholeFile(folder, path.back(), bytes.data(), bytes.size())) {
-      SayError(run.io,
-               "cannot write " + LocalShown(folder, path.back()) + ": " + std::strerror(errno));
-      run.ok = false;
-    } else if (!whole) {
-      SayError(run.io, shown + ": its chain is broken; written with the " +
-                           std::to_string(bytes.size()) + " of " + std::to_string(file.size) +
-                           " bytes that read");
-      run.ok = false;
-    }
-  } else {
+    return;
+  }
+  errno = 0;
+  if (!WriteWholeFile(folder, path.back(), bytes.data(), bytes.size())) {
+    SayError(run.io,
+             "cannot write " + LocalShown(folder, path.back()) + ": " + std::strerror(errno));
+    run.ok = false;
+  } else if (!whole) {
+    SayError(run.io, ShownPath(run.volume, index) + ": its chain is broken; written with the " +
+                         std::to_string(bytes.size()) + " of " + std::to_string(file.size) +
+                         " bytes that read");
     run.ok = false;
   }
 }
@@ -390,7 +415,7 @@ int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     return kFailed;
   }
   const std::string& imagePath = a.operands[0];
-  OpenDisk open;
+  FsMountedDisk open;
   if (!ReadDisk(imagePath, a.disk, open, io)) {
     return kFailed;
   }
@@ -414,4 +439,52 @@ int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err) 
     default:
       return kFailed;
   }
+}
+
+int ListD88FsOnBytes(FsMountedDisk& open, const std::string& name, const unsigned char* data,
+                     std::size_t size, int disk, std::string& volumeText, std::FILE* out,
+                     std::FILE* err) {
+  const Io io{out, err};
+  volumeText.clear();
+  open.mounted = false;
+  if (!ReadDiskOnBytes(name, data, size, disk, open, io)) {
+    return kFailed;
+  }
+  FsArguments a;
+  a.command = FsCommand::kLs;
+  a.json = true;
+  a.disk = disk;
+  a.operands = {name};
+  open.volume = MountFileSystem(open.sectors, FsRequest{});
+  open.mounted = true;
+  volumeText = FsVolumeText(open.volume);
+  return RunLs(a, open.volume, io);
+}
+
+int GetD88FsFileOnBytes(const FsMountedDisk& open, int index, std::vector<unsigned char>& bytes,
+                        std::vector<std::string>& localPath, std::FILE* err) {
+  const Io io{nullptr, err};
+  bytes.clear();
+  localPath.clear();
+  const FsVolume& volume = open.volume;
+  if (!open.mounted || volume.kind == FsKind::kNone || index < 0 ||
+      index >= static_cast<int>(volume.files.size()) ||
+      volume.files[static_cast<std::size_t>(index)].type == FsFileType::kDirectory) {
+    SayError(io, "the disk has no file " + std::to_string(index));
+    return kFailed;
+  }
+  localPath = LocalPath(volume, index);
+  bool whole = false;
+  if (localPath.empty() || !FileBytesOrSay(volume, open.sectors, index, false, bytes, whole, io)) {
+    bytes.clear();
+    return kFailed;
+  }
+  return 0;
+}
+
+void DropMountedDisk(FsMountedDisk& open) {
+  static_cast<void>(open.reader.Open(nullptr));
+  open.sectors = DiskSectors{};
+  open.volume = FsVolume{};
+  open.mounted = false;
 }

@@ -1,12 +1,49 @@
 #ifndef D88FS_D88FS_COMMAND_H_
 #define D88FS_D88FS_COMMAND_H_
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "fs/disk_sectors.h"
+#include "fs/file_system.h"
 
 // The whole command: reads the command line, IMAGE whole into memory (an archive refused),
 // the disk's sectors and its file system, then lists (ls), writes (get) or checks (check) its
 // files. The listing and findings go to `out`, every message to `err`, each one line that
 // begins "d88fs: ". Returns the exit status: 0 when all went well, 1 otherwise.
 int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+
+// An image's disk read from its bytes in memory: the reader on them, the sectors listed, the
+// file system mounted (`mounted`) where the reading went that far. `bytes` holds the image
+// where the command read it from its file; a front end holds its own.
+struct FsMountedDisk {
+  D88Reader reader;
+  std::vector<unsigned char> bytes;
+  DiskSectors sectors;
+  FsVolume volume;
+  bool mounted = false;
+};
+
+// For a front end that holds the image itself (the browser page): d88fs ls --json NAME on
+// disk `disk`, for a file NAME of the `size` bytes at `data`; the same document, messages and
+// exit status as the command's. `volumeText`: the disk's file system in d88info's words
+// ("fat12 (...), 12 files, 1,230,848 bytes free", "none recognised"). The disk is left
+// mounted in `open`, the bytes read in place: they stay alive until DropMountedDisk.
+int ListD88FsOnBytes(FsMountedDisk& open, const std::string& name, const unsigned char* data,
+                     std::size_t size, int disk, std::string& volumeText, std::FILE* out,
+                     std::FILE* err);
+
+// What d88fs get writes for file `index` (as `ls` lists the disk's files, from 0) of the disk
+// mounted by ListD88FsOnBytes: its bytes, and the names of the folders and the file it is
+// written as under DIR. Returns 0, or 1 with the message on `err` and nothing in `bytes` when
+// it would write nothing: no file system, no such file or a directory, or a broken chain.
+int GetD88FsFileOnBytes(const FsMountedDisk& open, int index, std::vector<unsigned char>& bytes,
+                        std::vector<std::string>& localPath, std::FILE* err);
+
+// Lets go of the disk and of the bytes it was read from.
+void DropMountedDisk(FsMountedDisk& open);
 
 #endif  // D88FS_D88FS_COMMAND_H_

@@ -333,6 +333,16 @@
           file.url = objectUrl(file.bytes, 'application/octet-stream');
           file.size = file.bytes.byteLength;
         }
+        for (const fs of image.fileSystems) {
+          if (fs.listing !== null && fs.listing.file_system.kind !== null) {
+            fs.url = objectUrl(fs.json, 'application/json');
+          }
+          for (const file of fs.files) {
+            if (file.bytes !== null) {
+              file.url = objectUrl(file.bytes, 'application/octet-stream');
+            }
+          }
+        }
         if (image.zip !== null) {
           image.zipUrl = objectUrl(image.zip, 'application/zip');
         }

@@ -93,8 +93,11 @@ const TasvekReport = (() => {
     const link = element('a', 'save-all-link', 'Save all');
     link.href = image.zipUrl;
     link.download = `${image.folder}-tasvek.zip`;
-    save.append(link, ` (${image.cut.files.map((file) => file.name).join(', ')} in ` +
-                          `${link.download})`);
+    const names = image.cut.files.map((file) => file.name);
+    if (image.fileSystems.some((fs) => fs.files.some((file) => file.bytes !== null))) {
+      names.push('the files by name under files/');
+    }
+    save.append(link, ` (${names.join(', ')} in ${link.download})`);
     section.append(save);
   }
 
@@ -277,13 +280,80 @@ const TasvekReport = (() => {
     section.append(element('h4', '', 'Tracks'), list);
   }
 
+  // ---- The files of a disk's file system ---------------------------------------------------
+
+  // The file system that d88fs finds on the disk, in d88info's words, and its files as
+  // `d88fs ls` lists them: name, size and type, each linked to its bytes as `d88fs get` writes
+  // them, saved by the name get gives it (after `prefix`); a file get would not write, with
+  // get's reason.
+  function renderFileSystem(section, fs, prefix, folder) {
+    // A part of the disk's section under its own heading, not a landmark: an image of several
+    // disks has several.
+    const box = element('div', 'file-system');
+    box.append(element('h4', '', 'Files by name'),
+               element('p', 'fs-kind', `File system: ${fs.text}`));
+    section.append(box);
+    if (fs.listing === null || fs.listing.file_system.kind === null) {
+      return;
+    }
+    if (fs.url !== undefined) {
+      const save = element('p', 'save');
+      const link = element('a', 'fs-listing', 'Save the listing');
+      link.href = fs.url;
+      link.download = `${folder}-disk${fs.disk}-ls.json`;
+      save.append(link, ' (JSON Lines, as d88fs ls --json prints it)');
+      box.append(save);
+    }
+    const rows = fs.listing.files;
+    if (rows.length === 0) {
+      box.append(element('p', 'none', 'No files.'));
+      return;
+    }
+    const files = new Map(fs.files.map((file) => [file.index, file]));
+    const table = element('table', 'fs-table');
+    const caption = element('caption', 'visually-hidden', `The files of disk ${fs.disk}`);
+    const head = element('tr');
+    for (const [title, className] of [['Name', ''], ['Size (bytes)', 'fs-size'],
+                                      ['Type', '']]) {
+      const cell = element('th', className, title);
+      cell.scope = 'col';
+      head.append(cell);
+    }
+    const thead = element('thead');
+    thead.append(head);
+    const tbody = element('tbody');
+    rows.forEach((row, index) => {
+      const line = element('tr');
+      const name = element('td', 'fs-name');
+      const file = files.get(index);
+      if (file !== undefined && file.url !== undefined) {
+        const link = element('a', 'fs-file', row.path);
+        link.href = file.url;
+        link.download = prefix + file.localPath.slice(file.localPath.lastIndexOf('/') + 1);
+        name.append(link);
+      } else {
+        name.append(row.path);
+        if (file !== undefined && file.errors.trim() !== '') {
+          name.append(element('span', 'fs-unsaved', ` (not saved: ${file.errors.trim()})`));
+        }
+      }
+      line.append(name, element('td', 'fs-size', row.size.toLocaleString('en-US')),
+                  element('td', '', row.type));
+      tbody.append(line);
+    });
+    table.append(caption, thead, tbody);
+    box.append(table);
+  }
+
   function writeProtectText(disk) {
     const value = disk.write_protect;
     return hex(value) +
            (disk.write_protected ? ' (protected)' : value === 0x00 ? ' (not protected)' : '');
   }
 
-  function renderDisk(container, disk) {
+  // `fs`: what d88fs finds on the disk (or undefined), `prefix` what its files' downloads have
+  // before their names, `folder` the image's name in Save all.
+  function renderDisk(container, disk, fs, prefix, folder) {
     const section = element('section', 'disk');
     section.append(element('h3', '', `Disk ${disk.index}`));
     const facts = element('dl', 'facts');
@@ -309,6 +379,9 @@ const TasvekReport = (() => {
     }
     fact('media type', hex(disk.media_type) + (disk.media ? ` (${disk.media})` : ''));
     fact('write protect', writeProtectText(disk));
+    if (fs !== undefined) {
+      renderFileSystem(section, fs, prefix, folder);
+    }
     renderTracks(section, disk.tracks);
   }
 
@@ -532,8 +605,10 @@ const TasvekReport = (() => {
     }
     renderProblems(article, document.problems, document.cut);
     renderNotes(article, document.notes);
+    const fileSystems = new Map(image.fileSystems.map((fs) => [fs.disk, fs]));
     for (const disk of document.disks) {
-      renderDisk(article, disk);
+      renderDisk(article, disk, fileSystems.get(disk.index), image.downloadPrefix ?? '',
+                 image.folder ?? baseName(image.rawName));
     }
     return row(cutSummary(document, cut.files.length), cut.files.length, verdict);
   }
@@ -691,7 +766,7 @@ const TasvekReport = (() => {
   function render(container, sources, list, allUrl) {
     container.replaceChildren();
     const withFiles = sources.flatMap((source) => source.images)
-                          .filter((image) => image.cut.files.length > 0);
+                          .filter((image) => image.zip !== null);
     for (const image of withFiles) {
       image.downloadPrefix = withFiles.length > 1 ? `${image.folder}-` : '';
     }

@@ -1,6 +1,6 @@
-// The entry points of the browser page's worker: tasvek, d88info and d88put give what they give
-// from a command line. Each reads the image from the bytes that the worker has put into the
-// module's memory, and d88put its files too; it leaves its copy there for the worker to take.
+// The entry points of the browser page's worker: tasvek, d88info, d88put and d88fs give what
+// they give from a command line. Each reads the image from the bytes that the worker has put into
+// the module's memory, and d88put its files too; it leaves its copy there for the worker to take.
 // tasvek cuts into the working directory that the worker has chosen; what they print goes to
 // the worker's standard output and error.
 #include <emscripten/emscripten.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88fs/d88fs_command.h"
 #include "dumps/archive_members.h"
 #include "dumps/known_dumps.h"
 #include "extract/tasvek_command.h"
@@ -27,16 +28,26 @@ D88Reader putReader;
 // The files given for the next WebPut, and the copy of the last.
 std::vector<NamedBytes> putFiles;
 std::vector<unsigned char> putCopy;
+// The disk of the last WebFsList, and the file of the last WebFsGet, and the names it is written
+// as, joined by "/".
+FsMountedDisk fsDisk;
+std::vector<unsigned char> fsFile;
+std::string fsLocalPath;
+// The file system of the disk of the last WebFsList, in d88info's words.
+std::string fsVolumeText;
 // The last name escaped by WebEscapedName, alive until the next call.
 std::string escapedName;
 
 // The commands leave their output in the stream buffers when they return; the worker reads it
 // at once. Closing the image lets the worker delete or free it.
-int Finish(D88Reader& reader, int status) {
-  static_cast<void>(reader.Open(nullptr));
+int Flushed(int status) {
   static_cast<void>(std::fflush(stdout));
   static_cast<void>(std::fflush(stderr));
   return status;
+}
+int Finish(D88Reader& reader, int status) {
+  static_cast<void>(reader.Open(nullptr));
+  return Flushed(status);
 }
 
 }  // namespace
@@ -78,6 +89,40 @@ EMSCRIPTEN_KEEPALIVE double WebPutCopySize() { return static_cast<double>(putCop
 EMSCRIPTEN_KEEPALIVE void WebDropPut() {
   putFiles.clear();
   std::vector<unsigned char>().swap(putCopy);
+}
+
+// d88fs ls --json NAME on disk `disk`, for a file NAME of the `size` bytes at `image`; returns
+// its exit status. WebFsVolumeText then gives the disk's file system in d88info's words, and
+// the disk stays mounted for WebFsGet, on those bytes, until WebFsDrop.
+EMSCRIPTEN_KEEPALIVE int WebFsList(const char* name, const unsigned char* image, std::size_t size,
+                                   int disk) {
+  return Flushed(ListD88FsOnBytes(fsDisk, name, image, size, disk, fsVolumeText, stdout, stderr));
+}
+EMSCRIPTEN_KEEPALIVE const char* WebFsVolumeText() { return fsVolumeText.c_str(); }
+
+// The file `index` of that listing as d88fs get writes it: returns get's exit status; its bytes
+// are then at WebFsFile, WebFsFileSize of them, and WebFsLocalPath is the path it is written
+// as under DIR (none when the status is not 0).
+EMSCRIPTEN_KEEPALIVE int WebFsGet(int index) {
+  std::vector<std::string> path;
+  const int status = GetD88FsFileOnBytes(fsDisk, index, fsFile, path, stderr);
+  fsLocalPath.clear();
+  for (const std::string& part : path) {
+    fsLocalPath += (fsLocalPath.empty() ? "" : "/") + part;
+  }
+  return Flushed(status);
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* WebFsFile() { return fsFile.data(); }
+EMSCRIPTEN_KEEPALIVE double WebFsFileSize() { return static_cast<double>(fsFile.size()); }
+EMSCRIPTEN_KEEPALIVE const char* WebFsLocalPath() { return fsLocalPath.c_str(); }
+
+// Frees the file of the last WebFsGet.
+EMSCRIPTEN_KEEPALIVE void WebFsDropFile() { std::vector<unsigned char>().swap(fsFile); }
+
+// Lets go of the disk of the last WebFsList, so that its image can be freed.
+EMSCRIPTEN_KEEPALIVE void WebFsDrop() {
+  DropMountedDisk(fsDisk);
+  fsVolumeText.clear();
 }
 
 // d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of

@@ -193,6 +193,77 @@ function reportOn(module, image) {
   return {status: run.status, errors: run.errors, document};
 }
 
+// File `index` of the disk that WebFsList mounted, `file` its object in the listing: as
+// `d88fs get` writes it, with the path it writes it as, or why it writes none.
+function fileSystemFile(module, file, index, transfers) {
+  const got = runCommand(module, 'WebFsGet', index);
+  const entry = {index, path: file.path, size: file.size, type: file.type, bytes: null,
+                 localPath: null, errors: got.errors};
+  if (got.status === 0) {
+    const address = module.ccall('WebFsFile', 'number');
+    const size = module.ccall('WebFsFileSize', 'number');
+    entry.bytes = ownBuffer(module.HEAPU8.subarray(address, address + size), transfers);
+    entry.localPath = module.ccall('WebFsLocalPath', 'string');
+  }
+  module.ccall('WebFsDropFile', null, [], []);
+  return entry;
+}
+
+// Each disk's file system by d88fs's own code, for a D88 image placed in the module's memory as
+// `image`, named `name` as given: the disk's listing as `d88fs ls --json NAME` prints it, its
+// file system in d88info's words, and each file (no directory) as `d88fs get` writes it, with
+// the path it writes it as, or why it writes none.
+function fileSystems(module, name, image, document, transfers) {
+  if (document === null || document.format !== 'd88') {
+    return [];
+  }
+  return document.disks.filter((disk) => disk.header_read).map((disk) => {
+    const run = runCommand(module, 'WebFsList', name, image.address, image.size, disk.index);
+    const text = module.ccall('WebFsVolumeText', 'string');
+    let listing = null;
+    try {
+      listing = JSON.parse(run.output);
+    } catch (error) {
+      listing = null;
+    }
+    const files = [];
+    try {
+      if (listing !== null && listing.file_system.kind !== null) {
+        listing.files.forEach((file, index) => {
+          if (file.type !== 'dir') {
+            files.push(fileSystemFile(module, file, index, transfers));
+          }
+        });
+      }
+    } finally {
+      // The disk read the image in place: it lets go of it before the image is freed.
+      module.ccall('WebFsDrop', null, [], []);
+    }
+    return {disk: disk.index, text, status: run.status, json: run.output, listing, files};
+  });
+}
+
+// The members that Save all gives the files of the disks' file systems: under `files/`, a
+// folder for each disk where there are several, each file by the path d88fs get writes it as.
+function fileSystemMembers(disks) {
+  const members = [];
+  for (const disk of disks) {
+    for (const file of disk.files) {
+      if (file.bytes !== null) {
+        members.push([`files/${disks.length > 1 ? `disk${disk.disk}/` : ''}${file.localPath}`,
+                      new Uint8Array(file.bytes)]);
+      }
+    }
+  }
+  return members;
+}
+
+// Whether Save all has anything of the image: files cut, or files of its disks' file systems.
+function hasFiles(image) {
+  return image.cut.files.length > 0 ||
+         image.fileSystems.some((disk) => disk.files.some((file) => file.bytes !== null));
+}
+
 // The SHA-1 of the bytes in lowercase hex, as software lists write it; null where the browser
 // gives no digests (a page not served from https or from this machine).
 async function sha1Of(bytes) {
@@ -238,10 +309,12 @@ async function examineImage(module, job, name, bytes, image, report) {
   } else {
     progress(job, 'reporting', name.shown, true);
   }
+  const disks = fileSystems(module, name.raw, image, document, job.transfers);
+  const diskMembers = fileSystemMembers(disks);
   let zip = null;
-  if (cut.files.length > 0) {
-    zip = self.fflate.zipSync(Object.fromEntries(cut.files.map((file) => [file.name,
-                                                                           file.bytes])));
+  if (cut.files.length > 0 || diskMembers.length > 0) {
+    zip = self.fflate.zipSync(Object.fromEntries([
+      ...cut.files.map((file) => [file.name, file.bytes]), ...diskMembers]));
     job.transfers.push(zip.buffer);
   }
   const files = cut.files.map((file) => ({name: file.name,
@@ -258,7 +331,8 @@ async function examineImage(module, job, name, bytes, image, report) {
   }
   return {name: name.shown, rawName: name.raw, size: bytes.length, sha1, report,
           putId, putTooLarge, putLimit: job.putImageBytes,
-          cut: {status: cut.status, errors: cut.errors, files}, zip: zip && zip.buffer};
+          cut: {status: cut.status, errors: cut.errors, files}, fileSystems: disks,
+          zip: zip && zip.buffer};
 }
 
 // ---- Archives -------------------------------------------------------------------------------
@@ -501,10 +575,10 @@ function folderNames(images) {
 }
 
 // Save all over several images: one ZIP with a folder for each image that gave files, the
-// files inside under tasvek's names; null for fewer than two such images.
+// files inside under tasvek's names and those of its disks' file systems under files/; null
+// for fewer than two such images.
 function zipOfAll(sources, job) {
-  const images = sources.flatMap((source) => source.images)
-                     .filter((image) => image.cut.files.length > 0);
+  const images = sources.flatMap((source) => source.images).filter(hasFiles);
   const folders = folderNames(images);
   images.forEach((image, i) => {
     image.folder = folders[i];
@@ -516,6 +590,9 @@ function zipOfAll(sources, job) {
   for (const image of images) {
     for (const file of image.cut.files) {
       members[`${image.folder}/${file.name}`] = new Uint8Array(file.bytes);
+    }
+    for (const [path, bytes] of fileSystemMembers(image.fileSystems)) {
+      members[`${image.folder}/${path}`] = bytes;
     }
   }
   const all = self.fflate.zipSync(members);

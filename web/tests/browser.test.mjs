@@ -5,7 +5,8 @@
 // download (one by one and in Save all's ZIP) against the files the native tasvek writes, what
 // the accessibility tree says (and axe-core), a hostile image, a page that cannot work, the
 // verdicts in the title and the announcement, put-back's names and drop target, the images
-// held, a new build of the site, and requests and errors of the page. ZIP fixtures are made
+// held, a new build of the site, the files of disks' file systems against the native d88fs,
+// and requests and errors of the page. ZIP fixtures are made
 // and Save all's ZIP is read by the system's zip and unzip, gzip fixtures by Node's zlib.
 //
 // Settings (all optional): TASVEK_SITE_DIR, the built site (build-web/site); TASVEK_NATIVE_DIR,
@@ -168,6 +169,163 @@ function unzipped(file) {
 
 function sha1sum(file) {
   return execFileSync('sha1sum', [file], {encoding: 'utf8'}).split(' ')[0];
+}
+
+// ---- Disks with a file system ------------------------------------------------------------
+
+// A D88 disk of the raw sectors `raw`, track by track (C, then H), R 1 up, each of 128 << n
+// bytes; the media type byte `media` (0x00 2D, 0x20 2HD).
+function d88OfRaw(raw, {cylinders, heads, sectors, n, media, name}) {
+  const size = 128 << n;
+  const records = [];
+  const offsets = [];
+  let at = 688;
+  for (let c = 0; c < cylinders; ++c) {
+    for (let h = 0; h < heads; ++h) {
+      offsets.push(at);
+      for (let r = 1; r <= sectors; ++r) {
+        const record = Buffer.alloc(16 + size);
+        record.set([c, h, r, n]);
+        record.writeUInt16LE(sectors, 4);
+        record.writeUInt16LE(size, 14);
+        const from = ((c * heads + h) * sectors + (r - 1)) * size;
+        raw.copy(record, 16, from, from + size);
+        records.push(record);
+        at += record.length;
+      }
+    }
+  }
+  const header = Buffer.alloc(688);
+  header.write(name, 0, 'latin1');
+  header[0x1B] = media;
+  header.writeUInt32LE(at, 0x1C);
+  offsets.forEach((offset, track) => header.writeUInt32LE(offset, 0x20 + 4 * track));
+  return Buffer.concat([header, ...records]);
+}
+
+// A 2HD FAT12 disk of 80 x 2 x 18 x 512 made by mtools (mformat, mmd, mcopy): three files at
+// the root, one of them empty, and one in a subdirectory; null without mtools.
+function fatDisk() {
+  const tools = ['mformat', 'mmd', 'mcopy'];
+  if (tools.some((tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0)) {
+    return null;
+  }
+  const dir = fs.mkdtempSync(path.join(workDir, 'fat-'));
+  const raw = path.join(dir, 'raw.img');
+  fs.writeFileSync(raw, Buffer.alloc(80 * 2 * 18 * 512));
+  const env = {...process.env, MTOOLS_SKIP_CHECK: '1', MTOOLS_NO_VFAT: '1'};
+  const run = (tool, args) => execFileSync(tool, ['-i', raw, ...args], {env, stdio: 'ignore'});
+  run('mformat', ['-f', '1440', '-v', 'GAMEDATA', '::']);
+  run('mmd', ['::SAVE']);
+  const files = {'README.TXT': Buffer.from('Insert disk B.\r\n'),
+                 'MAIN.EXE': crypto.createHash('sha256').update('main').digest().toString('hex')
+                                 .repeat(700),
+                 'EMPTY.DAT': Buffer.alloc(0), 'SAVE/SLOT1.DAT': Buffer.alloc(1500, 0x5A)};
+  for (const [name, bytes] of Object.entries(files)) {
+    const local = path.join(dir, 'file');
+    fs.writeFileSync(local, bytes);
+    run('mcopy', [local, `::${name}`]);
+  }
+  return d88OfRaw(fs.readFileSync(raw),
+                  {cylinders: 80, heads: 2, sectors: 18, n: 2, media: 0x20, name: 'FAT'});
+}
+
+// An N88-BASIC 2D disk (40 x 2 x 16 x 256) built from bytes: the system track at track index
+// 37 (C 18 H 1) with its directory in sectors 1-12, the ID sector 13 and the three FAT copies
+// in 14-16 (0xFF free, 0xFE reserved: clusters 74 and 75, the system track); cluster c on
+// track c / 2, sectors 1-8 when c is even, 9-16 when odd. GAME.BAS: clusters 10 then 13,
+// 3 sectors of the last used (0xC3): 11 sectors, 2,816 bytes; a katakana name in JIS X 0201.
+function n88Disk() {
+  const raw = Buffer.alloc(80 * 16 * 256, 0xE5);
+  const sector = (track, r) => raw.subarray((track * 16 + r - 1) * 256, (track * 16 + r) * 256);
+  for (let r = 1; r <= 16; ++r) {
+    sector(37, r).fill(0xFF);
+  }
+  sector(37, 13).write('ID SECTOR', 0, 'latin1');
+  const setFat = (cluster, code) => [14, 15, 16].forEach((r) => {
+    sector(37, r)[cluster] = code;
+  });
+  setFat(74, 0xFE);
+  setFat(75, 0xFE);
+  const entries = [
+    {name: Buffer.from('GAME  BAS', 'latin1'), attribute: 0x80, chain: [10, 13], last: 0xC3},
+    // ｹﾞｰﾑ  (0xB9 0xDE 0xB0 0xD1), no extension, an ASCII file of one sector.
+    {name: Buffer.from([0xB9, 0xDE, 0xB0, 0xD1, 0x20, 0x20, 0x20, 0x20, 0x20]), attribute: 0x00,
+     chain: [20], last: 0xC1},
+  ];
+  entries.forEach(({name, attribute, chain, last}, i) => {
+    const entry = sector(37, 1).subarray(i * 16, i * 16 + 16);
+    name.copy(entry, 0);
+    entry[9] = attribute;
+    entry[10] = chain[0];
+    chain.forEach((cluster, at) => {
+      setFat(cluster, at + 1 === chain.length ? last : chain[at + 1]);
+      for (let s = 0; s < 8; ++s) {
+        sector(cluster >> 1, (cluster % 2) * 8 + 1 + s).fill(0x41 + ((cluster + s) % 26));
+      }
+    });
+  });
+  return d88OfRaw(raw, {cylinders: 40, heads: 2, sectors: 16, n: 1, media: 0x00, name: 'N88'});
+}
+
+// What the native d88fs gives for disk `disk` of `image` (run in its folder, so that its name
+// is the page's): the listing of `ls --json`, and the files that `get` writes, by their paths
+// under -C DIR.
+function nativeFs(image, disk) {
+  const d88fs = path.join(nativeDir, 'd88fs', 'd88fs');
+  const cwd = path.dirname(image);
+  const ls = spawnSync(d88fs, ['ls', '--json', '--disk', String(disk), path.basename(image)],
+                       {cwd, encoding: 'utf8'});
+  const dir = fs.mkdtempSync(path.join(workDir, 'get-'));
+  spawnSync(d88fs, ['get', '--disk', String(disk), '-C', dir, path.basename(image)], {cwd});
+  const files = new Map();
+  const walk = (folder, prefix) => {
+    for (const name of fs.readdirSync(folder).sort()) {
+      const at = path.join(folder, name);
+      if (fs.statSync(at).isDirectory()) {
+        walk(at, `${prefix}${name}/`);
+      } else {
+        files.set(prefix + name, fs.readFileSync(at));
+      }
+    }
+  };
+  walk(dir, '');
+  return {json: ls.stdout, status: ls.status, listing: JSON.parse(ls.stdout), files};
+}
+
+// The files of the ZIP at `file` by their names as stored (UTF-8, as Save all flags them),
+// through its central directory, each unpacked by Node's zlib, which checks nothing here: the
+// bytes are compared with the native ones. (Debian's unzip gives names that are not ASCII
+// back in another form than it matches them.)
+function zipFiles(file) {
+  const zip = fs.readFileSync(file);
+  const end = zip.lastIndexOf(Buffer.from([0x50, 0x4B, 0x05, 0x06]));
+  const files = new Map();
+  let at = zip.readUInt32LE(end + 16);
+  for (let i = 0; i < zip.readUInt16LE(end + 10); ++i) {
+    assert.equal(zip.readUInt32LE(at), 0x02014B50);
+    const method = zip.readUInt16LE(at + 10);
+    const packed = zip.readUInt32LE(at + 20);
+    const nameLength = zip.readUInt16LE(at + 28);
+    const name = zip.toString('utf8', at + 46, at + 46 + nameLength);
+    const local = zip.readUInt32LE(at + 42);
+    const data = local + 30 + zip.readUInt16LE(local + 26) + zip.readUInt16LE(local + 28);
+    const bytes = zip.subarray(data, data + packed);
+    if (!name.endsWith('/')) {
+      files.set(name, method === 0 ? Buffer.from(bytes) : zlib.inflateRawSync(bytes));
+    }
+    at += 46 + nameLength + zip.readUInt16LE(at + 30) + zip.readUInt16LE(at + 32);
+  }
+  return files;
+}
+
+// The file-system sections of the report: the line on the kind and the table's rows.
+async function shownFileSystems() {
+  return page.locator('#report .file-system').evaluateAll((all) => all.map((box) => ({
+    kind: box.querySelector('.fs-kind').textContent,
+    rows: [...box.querySelectorAll('tbody tr')].map((row) => [...row.cells].map(
+        (cell) => cell.textContent)),
+  })));
 }
 
 // ---- Hostile archives ---------------------------------------------------------------------
@@ -492,6 +650,16 @@ async function downloads(scope = page.locator('#report')) {
     }
   }
   return {names: names.filter((name) => !name.endsWith('-tasvek.zip')), files, all};
+}
+
+// Save all's ZIP alone, of the whole report where there are several images, as downloads()
+// gives it.
+async function saveAll() {
+  const link = page.locator('#report a.save-all-link').first();
+  const download = await clickedDownload(link);
+  assert.equal(download.suggestedFilename(), await link.getAttribute('download'));
+  return {names: [], files: new Map(),
+          all: {name: download.suggestedFilename(), path: await download.path()}};
 }
 
 // What the live region last said.
@@ -1297,6 +1465,86 @@ describe('the page', () => {
       assert.deepEqual([...members.keys()], [...expected.keys()]);
       assertSameFiles(members, expected);
     }
+  });
+
+  test('lists the files of each disk\'s file system and saves each as the native d88fs get',
+       async (t) => {
+    const fat = fatDisk();
+    if (fat === null) {
+      t.skip('mtools is not installed');
+      return;
+    }
+    // Two disks in one image: FAT12, then N88-BASIC; and FAT12 alone; the sample has none.
+    const two = writeImage('two.d88', Buffer.concat([fat, n88Disk()]));
+    const one = writeImage('fat.d88', fat);
+    // Each single file is saved from the first; of the second, only Save all.
+    const cases = [{image: two, disks: [0, 1], folder: (disk) => `files/disk${disk}/`},
+                   {image: one, disks: [0], folder: () => 'files/', onlyAll: true}];
+    for (const {image, disks, folder, onlyAll} of cases) {
+      await choose(image);
+      assert.equal(await errorText(), '');
+      const natives = disks.map((disk) => nativeFs(image, disk));
+      const shown = await shownFileSystems();
+      assert.equal(shown.length, disks.length);
+      natives.forEach((native, i) => {
+        assert.equal(native.status, 0);
+        // The rows of `d88fs ls --json`, in its order, directories among them.
+        assert.deepEqual(shown[i].rows, native.listing.files.map(
+            (file) => [file.path, file.size.toLocaleString('en-US'), file.type]));
+      });
+      // Each file saved by the name get writes it as, byte for byte; Save all holds them all.
+      const {names, files, all} = await (onlyAll ? saveAll() : downloads());
+      const singles = new Map();
+      const members = new Map();
+      const base = path.basename(image, '.d88');
+      natives.forEach((native, i) => {
+        // The listing exactly as the native d88fs ls --json prints it.
+        singles.set(`${base}-disk${disks[i]}-ls.json`, Buffer.from(native.json));
+        for (const [local, bytes] of native.files) {
+          singles.set(local.slice(local.lastIndexOf('/') + 1), bytes);
+          members.set(folder(disks[i]) + local, bytes);
+        }
+      });
+      if (!onlyAll) {
+        assert.equal(names.length, singles.size);
+        assertSameFiles(files, singles);
+      }
+      assert.equal(all.name, `${base}-tasvek.zip`);
+      // Whole, as the system's unzip tests it.
+      execFileSync('unzip', ['-tqq', all.path]);
+      assertSameFiles(zipFiles(all.path), members);
+    }
+    // With another image, Save all of the report holds them under the image's folder.
+    const sample = writeImage('sample.d88', sampleImage);
+    await choose([one, sample]);
+    const {all} = await saveAll();
+    assert.equal(all.name, 'images-tasvek.zip');
+    const expected = new Map();
+    for (const [local, bytes] of nativeFs(one, 0).files) {
+      expected.set(`fat/files/${local}`, bytes);
+    }
+    for (const [name, bytes] of nativeCut(sample)) {
+      expected.set(`sample/${name}`, bytes);
+    }
+    assertSameFiles(zipFiles(all.path), expected);
+    await choose(one);
+    // The kind in d88info's words; the files in the directory's order, SAVE made first and
+    // its file listed under it.
+    const shown = await shownFileSystems();
+    assert.match(shown[0].kind, /^File system: fat12 \(boot sector: 512-byte sectors, 18 a track, /);
+    assert.deepEqual(shown[0].rows.map((row) => row[0]),
+                     ['SAVE', 'SAVE/SLOT1.DAT', 'README.TXT', 'MAIN.EXE', 'EMPTY.DAT']);
+    assert.deepEqual(await axeViolations(), []);
+    await screenshot('web-files-1280.png');
+    await page.setViewportSize({width: 360, height: 800});
+    await choose(two);
+    assert.equal(await page.evaluate(
+        () => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0);
+    await screenshot('web-files-360.png');
+    await page.setViewportSize({width: 1280, height: 800});
+    // A disk with no file system says so, and offers no file by name.
+    await choose(sample);
+    assert.deepEqual(await shownFileSystems(), [{kind: 'File system: none recognised', rows: []}]);
   });
 
   test('counts its progress over several images and announces each image once', async () => {
