@@ -444,8 +444,11 @@ bool NewFat12(FsMedia media, const std::string& name, std::vector<unsigned char>
   g.sectorsPerTrack = l.sectorsPerTrack;
   g.n = SizeCode(l.bytesPerSector);
   g.mediaType = d88Media;
-  if (!BlankDisk(g, name, kFormatFill, image)) {
+  if (name.size() > static_cast<std::size_t>(d88::kDiskNameSize)) {
     return Refuse(result, FsWriteRefusal::kNameTooLong);
+  }
+  if (!BlankDisk(g, name, kFormatFill, image)) {
+    return Refuse(result, FsWriteRefusal::kBadMedia);
   }
   const auto sector = [&](std::int64_t s) {
     const int track = static_cast<int>(s / l.sectorsPerTrack);

@@ -241,15 +241,18 @@ struct RefusalRow {
   std::int64_t available;
 };
 
+// Empty files F0, F1, ... each an entry of its own.
 std::vector<Step> EmptyFiles(int count) {
-  static std::vector<std::string> names;
-  names.clear();
-  for (int i = 0; i < count; ++i) {
-    names.push_back("F" + std::to_string(i));
-  }
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    for (int i = 0; i < 200; ++i) {
+      all.push_back("F" + std::to_string(i));
+    }
+    return all;
+  }();
   std::vector<Step> steps;
-  for (const std::string& name : names) {
-    steps.push_back({'p', name.c_str(), 0});
+  for (int i = 0; i < count; ++i) {
+    steps.push_back({'p', names[static_cast<std::size_t>(i)].c_str(), 0});
   }
   return steps;
 }
