@@ -24,6 +24,7 @@ constexpr int kRecordsPerExtent = 128;
 constexpr int kMaxExtentNumber = 0x7FF;  // S2's six bits and EX's five
 constexpr unsigned char kUnused = 0xE5;  // a free entry, and what formatting writes everywhere
 constexpr unsigned char kEndOfText = 0x1A;
+constexpr std::int64_t kMaxBlocks = 65536;  // what an entry's 16-bit block numbers reach
 
 bool Refuse(FsWriteResult& result, FsWriteRefusal why, int at = -1) {
   result.refusal = why;
@@ -253,7 +254,7 @@ bool PutCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   if (layout == nullptr) {
     return Refuse(result, FsWriteRefusal::kNoFileSystem);
   }
-  if (!CpmGeometryOf(*layout, g)) {
+  if (!CpmGeometryOf(*layout, g) || g.totalBlocks > kMaxBlocks) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
   unsigned char field[11];
@@ -365,7 +366,7 @@ bool RemoveCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& vo
   if (layout == nullptr) {
     return Refuse(result, FsWriteRefusal::kNoFileSystem);
   }
-  if (!CpmGeometryOf(*layout, g) || index < 0 ||
+  if (!CpmGeometryOf(*layout, g) || g.totalBlocks > kMaxBlocks || index < 0 ||
       static_cast<std::size_t>(index) >= volume.files.size()) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
