@@ -364,6 +364,18 @@ TEST(CpmNew, FormatsEverySectorE5) {
   EXPECT_EQ(result.refusal, FsWriteRefusal::kNameTooLong);
 }
 
+// A disk with files, its directory spoiled at random: every put and remove is refused with
+// nothing changed, or changes only the sectors it names.
+TEST(CpmPut, SpoiledDisksChangeOnlyTheTouchedSectors) {
+  Bytes image = NewImage(kX1);
+  FileModel model;
+  RunSteps(image, kX1, {{'p', "A.DAT", 3000}, {'p', "B", 1}, {'p', "C.TXT", 40000}}, model);
+  // The directory: track 4's first 8 sectors, past the header and 4 tracks of 16 records.
+  const int written =
+      WriteOnSpoiledImages(image, RequestOf(kX1), 0x2B0 + 4 * 16 * (16 + 256), 8 * (16 + 256), 30);
+  EXPECT_GT(written, 30);  // the spoiled disks are written too, not only refused
+}
+
 // cpmtools, where installed: the build machine's programs, not run under a launcher.
 bool HaveCpmtools() {
   if (std::getenv("TASVEK_TEST_LAUNCHER") != nullptr) {

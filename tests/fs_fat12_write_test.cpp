@@ -436,6 +436,18 @@ TEST_P(Fat12NewTest, FormatsABlankDisk) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Fat12NewTest, ::testing::ValuesIn(kNewRows));
 
+// A disk with files, its boot sector, FATs and root directory spoiled at random: every put
+// and remove is refused with nothing changed, or changes only the sectors it names.
+TEST(Fat12Put, SpoiledDisksChangeOnlyTheTouchedSectors) {
+  Bytes image = NewImage(k2dd);
+  FileModel model;
+  RunSteps(image, {{'p', "A.DAT", 3000}, {'p', "B", 1}, {'p', "C.TXT", 9000}}, model);
+  // Disk 0's first sector data lies past the 0x2B0-byte header and a 16-byte record header;
+  // the 14 sectors of the file system's own areas lie on track 0 and track 1's first five.
+  const int written = WriteOnSpoiledImages(image, kFat, 0x2B0, 14 * (16 + 512), 30);
+  EXPECT_GT(written, 30);  // the spoiled disks are written too, not only refused
+}
+
 #ifdef TASVEK_TEST_FAT_TOOLS
 // What fsck.fat and mtools make of copies: each put row's disk, and a disk that mtools
 // filled read file by file and put into a new disk, listing the same names and sizes.

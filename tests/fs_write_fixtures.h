@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +91,83 @@ inline bool RemoveFrom(Bytes& image, const FsRequest& request, const std::string
       << name << ": proof failure " << static_cast<int>(proof.failure) << " at " << proof.offset;
   image = m.image;
   return true;
+}
+
+// The first offset at which `after` differs from `before` outside the data of the `touched`
+// sectors of disk 0 of `before`, or -1.
+inline std::int64_t ChangedOutside(const Bytes& before, const Bytes& after,
+                                   const std::vector<FsPiece>& touched) {
+  D88Reader reader;
+  DiskSectors sectors;
+  std::vector<bool> allowed(before.size(), false);
+  if (reader.OpenMemory(before.data(), before.size()) &&
+      ListDiskSectors(reader, before.data(), before.size(), 0, sectors)) {
+    for (const FsPiece& piece : touched) {
+      if (const SectorPlace* place = FindSector(sectors, piece.track, piece.r, piece.n)) {
+        for (int k = 0; k < (128 << piece.n); ++k) {
+          allowed[static_cast<std::size_t>(place->dataStart) + static_cast<std::size_t>(k)] = true;
+        }
+      }
+    }
+  }
+  if (after.size() != before.size()) {
+    return static_cast<std::int64_t>(std::min(after.size(), before.size()));
+  }
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    if (before[i] != after[i] && !allowed[i]) {
+      return static_cast<std::int64_t>(i);
+    }
+  }
+  return -1;
+}
+
+// Puts and removes on `image` spoiled at random in its first `span` bytes past `from`, seeded:
+// each write, forced or not, on the disk detected and on it read as `request` asks, is refused
+// with nothing changed or changes the touched sectors alone. The count of writes made.
+inline int WriteOnSpoiledImages(const Bytes& image, const FsRequest& request, std::size_t from,
+                                std::size_t span, int rounds) {
+  int written = 0;
+  std::uint32_t state = 12345;
+  const auto next = [&state] {
+    state = state * 1103515245u + 12345u;
+    return state >> 8;
+  };
+  for (int round = 0; round < rounds; ++round) {
+    Bytes spoiled = image;
+    const int changes = 1 + static_cast<int>(next() % 64);
+    for (int k = 0; k < changes; ++k) {
+      spoiled[from + next() % span] = static_cast<unsigned char>(next());
+    }
+    for (const FsKind kind : {FsKind::kNone, request.kind}) {
+      for (const bool force : {false, true}) {
+        MountedImage m(spoiled, kind, request.cpmLayout);
+        FsNewFile file;
+        file.name = round % 2 == 0 ? "NEW.BIN" : "A.DAT";
+        file.data = Pattern(next() % 9000, round);
+        FsWriteResult result;
+        if (PutFile(m.image.data(), m.sectors, m.volume, request, file, force, result)) {
+          ++written;
+          EXPECT_EQ(ChangedOutside(spoiled, m.image, result.touched), -1) << "round " << round;
+        } else {
+          EXPECT_EQ(m.image, spoiled) << "round " << round;
+        }
+        for (std::size_t i = 0; i < m.volume.files.size(); ++i) {
+          Bytes copy = spoiled;
+          MountedImage again(copy, kind, request.cpmLayout);
+          FsWriteResult removed;
+          if (RemoveFile(again.image.data(), again.sectors, again.volume, request,
+                         static_cast<int>(i), force, removed)) {
+            ++written;
+            EXPECT_EQ(ChangedOutside(spoiled, again.image, removed.touched), -1)
+                << "round " << round;
+          } else {
+            EXPECT_EQ(again.image, spoiled) << "round " << round;
+          }
+        }
+      }
+    }
+  }
+  return written;
 }
 
 // The sectors of tracks 0 .. tracks - 1, R 1 .. sectorsPerTrack each, in order: the raw image
