@@ -48,7 +48,8 @@ bool BlankDisk(const BlankGeometry& g, const std::string& name, unsigned char fi
   PutLe32(image, d88::kDiskSizeOffset, static_cast<std::uint32_t>(size));
   for (int t = 0; t < g.tracks; ++t) {
     const std::int64_t start = d88::kHeaderSize + std::int64_t{t} * TrackBytes(g);
-    PutLe32(image, static_cast<std::size_t>(d88::kTrackTableOffset + 4 * t),
+    PutLe32(image,
+            static_cast<std::size_t>(d88::kTrackTableOffset) + 4 * static_cast<std::size_t>(t),
             static_cast<std::uint32_t>(start));
     for (int s = 0; s < g.sectorsPerTrack; ++s) {
       const auto at = static_cast<std::size_t>(BlankSectorOffset(g, t, s + 1)) -

@@ -90,12 +90,9 @@ const CpmLayout* LayoutOf(const FsVolume& volume, const CpmLayout* given) {
 // The faults that stop a write without force: an empty directory, which detection does not
 // take for CP/M, is no fault to write into.
 bool HasFaults(const FsVolume& volume) {
-  for (const FsFault& fault : volume.faults) {
-    if (!(fault.kind == FsFaultKind::kMisfit && fault.misfit == FsMisfit::kNoFiles)) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(volume.faults.begin(), volume.faults.end(), [](const FsFault& fault) {
+    return !(fault.kind == FsFaultKind::kMisfit && fault.misfit == FsMisfit::kNoFiles);
+  });
 }
 
 // The writes of one change into the file system's sectors, staged and made only when every
@@ -175,6 +172,18 @@ class CpmWriter {
     return used;
   }
 
+  // The first `wanted` unused entries, as the BDOS takes them, in directory order.
+  std::vector<int> UnusedEntries(std::int64_t wanted) {
+    std::vector<int> entries;
+    for (int i = 0; i < g_.layout->maxDir && static_cast<std::int64_t>(entries.size()) < wanted;
+         ++i) {
+      if (Entry(i)[0] == kUnused) {
+        entries.push_back(i);
+      }
+    }
+    return entries;
+  }
+
   void StageDirectory() {
     for (int s = 0; s < DirectorySectors(); ++s) {
       std::vector<unsigned char> sector(static_cast<std::size_t>(bytes_), kUnused);
@@ -245,6 +254,57 @@ int LastRecordByte(CpmOs os, std::int64_t size) {
   return tail == 0 || os != CpmOs::kIsx ? tail : kRecordBytes - tail;
 }
 
+// The BDOS's rule: each block the first free one in the allocation vector; `wanted` of them
+// at most, and the count of free ones.
+std::vector<std::int64_t> FirstFree(const std::vector<bool>& used, std::int64_t wanted,
+                                    std::int64_t& available) {
+  std::vector<std::int64_t> blocks;
+  available = 0;
+  for (std::size_t b = 0; b < used.size(); ++b) {
+    if (!used[b]) {
+      ++available;
+      if (static_cast<std::int64_t>(blocks.size()) < wanted) {
+        blocks.push_back(static_cast<std::int64_t>(b));
+      }
+    }
+  }
+  return blocks;
+}
+
+// One directory entry of a file: its logical extent number (EX and S2), the records of that
+// extent (RC), byte 13, and the first of the file's blocks it holds.
+struct Extent {
+  std::int64_t number = 0;
+  int records = 0;
+  int lastRecordBytes = 0;
+  std::size_t firstBlock = 0;
+};
+
+void WriteExtent(const CpmGeometry& g, const unsigned char (&field)[11], int attributes,
+                 const Extent& x, const std::vector<std::int64_t>& blocks, unsigned char* e) {
+  std::fill(e, e + kEntryBytes, 0);  // user 0
+  for (int k = 0; k < 11; ++k) {
+    const int bit = k < 8 ? 1 << (kCpmNameAttributeShift + k) : 1 << (k - 8);
+    e[1 + k] = static_cast<unsigned char>(field[k] | ((attributes & bit) != 0 ? 0x80 : 0));
+  }
+  e[12] = static_cast<unsigned char>(x.number & 0x1F);
+  e[13] = static_cast<unsigned char>(x.lastRecordBytes);
+  e[14] = static_cast<unsigned char>(x.number >> 5);
+  e[15] = static_cast<unsigned char>(x.records);
+  for (int k = 0; k < g.blocksPerEntry; ++k) {
+    const std::size_t at = x.firstBlock + static_cast<std::size_t>(k);
+    if (at >= blocks.size()) {
+      break;
+    }
+    if (g.wide) {
+      e[16 + 2 * k] = static_cast<unsigned char>(blocks[at] & 0xFF);
+      e[17 + 2 * k] = static_cast<unsigned char>(blocks[at] >> 8);
+    } else {
+      e[16 + k] = static_cast<unsigned char>(blocks[at]);
+    }
+  }
+}
+
 }  // namespace
 
 bool PutCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
@@ -286,19 +346,9 @@ bool PutCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   if (old != nullptr && old->directoryIndex >= 0 && old->directoryIndex < layout->maxDir) {
     writer.Erase(old->directoryIndex);  // so that a replacement of the same size fits
   }
-  // The BDOS's rule: each block the first free one in the allocation vector.
-  const std::vector<bool> used = writer.Allocation();
   const std::int64_t needed = (size + layout->blockSize - 1) / layout->blockSize;
-  std::vector<std::int64_t> blocks;
   std::int64_t available = 0;
-  for (std::int64_t b = 0; b < g.totalBlocks; ++b) {
-    if (!used[static_cast<std::size_t>(b)]) {
-      ++available;
-      if (static_cast<std::int64_t>(blocks.size()) < needed) {
-        blocks.push_back(b);
-      }
-    }
-  }
+  const std::vector<std::int64_t> blocks = FirstFree(writer.Allocation(), needed, available);
   if (static_cast<std::int64_t>(blocks.size()) < needed) {
     result.needed = needed;
     result.available = available;
@@ -306,53 +356,27 @@ bool PutCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   }
   const std::int64_t entriesNeeded =
       std::max<std::int64_t>(1, (needed + g.blocksPerEntry - 1) / g.blocksPerEntry);
-  std::vector<int> entries;
-  for (int i = 0; i < layout->maxDir && static_cast<std::int64_t>(entries.size()) < entriesNeeded;
-       ++i) {
-    if (writer.Entry(i)[0] == kUnused) {
-      entries.push_back(i);
-    }
-  }
+  const std::vector<int> entries = writer.UnusedEntries(entriesNeeded);
   if (static_cast<std::int64_t>(entries.size()) < entriesNeeded) {
     result.needed = entriesNeeded;
     result.available = static_cast<std::int64_t>(entries.size());
     return Refuse(result, FsWriteRefusal::kDirectoryFull);
   }
-
   // Entry j holds the blocks j * blocksPerEntry on and the logical extents j * E .. j * E +
-  // E - 1; it records its last one (EX, S2) and that extent's records (RC).
+  // E - 1; it records its last one and that extent's records, 128 but in the last entry.
   const std::int64_t perEntry = g.extentsPerEntry;
   for (std::size_t j = 0; j < entries.size(); ++j) {
-    unsigned char* e = writer.Entry(entries[j]);
-    std::fill(e, e + kEntryBytes, 0);
-    std::copy(field, field + 11, e + 1);
-    for (int k = 0; k < 11; ++k) {
-      const int bit = k < 8 ? 1 << (kCpmNameAttributeShift + k) : 1 << (k - 8);
-      if ((file.attributes & bit) != 0) {
-        e[1 + k] = static_cast<unsigned char>(e[1 + k] | 0x80);
-      }
+    Extent x;
+    x.firstBlock = j * static_cast<std::size_t>(g.blocksPerEntry);
+    if (j + 1 < entries.size()) {
+      x.number = static_cast<std::int64_t>(j) * perEntry + perEntry - 1;
+      x.records = kRecordsPerExtent;
+    } else {
+      x.number = records == 0 ? 0 : (records - 1) / kRecordsPerExtent;
+      x.records = static_cast<int>(records - x.number * kRecordsPerExtent);
+      x.lastRecordBytes = LastRecordByte(layout->os, size);
     }
-    const bool last = j + 1 == entries.size();
-    const std::int64_t extent = last ? (records == 0 ? 0 : (records - 1) / kRecordsPerExtent)
-                                     : static_cast<std::int64_t>(j) * perEntry + perEntry - 1;
-    const std::int64_t rc = last ? records - extent * kRecordsPerExtent : kRecordsPerExtent;
-    e[12] = static_cast<unsigned char>(extent & 0x1F);
-    e[13] = static_cast<unsigned char>(last ? LastRecordByte(layout->os, size) : 0);
-    e[14] = static_cast<unsigned char>(extent >> 5);
-    e[15] = static_cast<unsigned char>(rc);
-    for (int k = 0; k < g.blocksPerEntry; ++k) {
-      const std::size_t at =
-          j * static_cast<std::size_t>(g.blocksPerEntry) + static_cast<std::size_t>(k);
-      if (at >= blocks.size()) {
-        break;
-      }
-      if (g.wide) {
-        e[16 + 2 * k] = static_cast<unsigned char>(blocks[at] & 0xFF);
-        e[17 + 2 * k] = static_cast<unsigned char>(blocks[at] >> 8);
-      } else {
-        e[16 + k] = static_cast<unsigned char>(blocks[at]);
-      }
-    }
+    WriteExtent(g, field, file.attributes, x, blocks, writer.Entry(entries[j]));
   }
   writer.StageDirectory();
   writer.StageData(blocks, file.data);

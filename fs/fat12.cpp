@@ -504,18 +504,15 @@ bool ChooseFat12Layout(const DiskSectors& disk, bool forced, FatLayout& layout,
   } else if (const FatLayout* standard = StandardLayoutOf(disk, bootN, true)) {
     layout = *standard;
     source = FatLayoutSource::kMediaByte;
-  } else if (!forced) {
-    return false;
-  } else if (parameters) {
+  } else if (forced && parameters) {
     // Forced: the parameters however they open, else the standard layout of track 0's shape.
     source = FatLayoutSource::kForcedParameters;
-  } else if (const FatLayout* byGeometry = StandardLayoutOf(disk, bootN, false)) {
+  } else if (const FatLayout* byGeometry =
+                 forced ? StandardLayoutOf(disk, bootN, false) : nullptr) {
     layout = *byGeometry;
     source = FatLayoutSource::kForcedGeometry;
-  } else {
-    return false;  // nothing to read the disk by
   }
-  return true;
+  return source != FatLayoutSource::kNone;  // none: nothing to read the disk by
 }
 
 bool MountFat12(const DiskSectors& disk, bool forced, FsVolume& volume) {

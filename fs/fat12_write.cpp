@@ -60,6 +60,21 @@ bool IsShiftJisTrail(unsigned char c) {
   return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
 }
 
+// The bytes of the character at `i` of a name (1, or 2 for a Shift_JIS pair); 0 where DOS
+// cannot store it, `bad` then the index of the byte at fault.
+int CharacterWidth(const std::string& name, std::size_t i, int& bad) {
+  const auto c = static_cast<unsigned char>(name[i]);
+  bad = static_cast<int>(i);
+  if (!IsShiftJisLead(c)) {
+    return IsDosNameByte(c) ? 1 : 0;
+  }
+  if (i + 1 == name.size()) {
+    return 0;
+  }
+  bad = static_cast<int>(i + 1);
+  return IsShiftJisTrail(static_cast<unsigned char>(name[i + 1])) ? 2 : 0;
+}
+
 // The entry's eleven name bytes for "NAME.EXT": a name of 1..8 bytes, an extension of 0..3,
 // each byte one DOS takes or a whole Shift_JIS pair; false with the refusal and the index.
 bool NameField(const std::string& name, unsigned char (&field)[11], FsWriteResult& result) {
@@ -67,9 +82,8 @@ bool NameField(const std::string& name, unsigned char (&field)[11], FsWriteResul
   int part = 0;  // 0 the name, 1 the extension
   int used = 0;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<unsigned char>(name[i]);
     const int at = static_cast<int>(i);
-    if (c == '.') {
+    if (name[i] == '.') {
       if (part != 0 || used == 0 || i + 1 == name.size()) {
         return Refuse(result, FsWriteRefusal::kNameCharacters, at);
       }
@@ -77,17 +91,12 @@ bool NameField(const std::string& name, unsigned char (&field)[11], FsWriteResul
       used = 0;
       continue;
     }
-    const int room = part == 0 ? kNameBytes : kExtBytes;
-    int width = 1;
-    if (IsShiftJisLead(c)) {
-      if (i + 1 == name.size() || !IsShiftJisTrail(static_cast<unsigned char>(name[i + 1]))) {
-        return Refuse(result, FsWriteRefusal::kNameCharacters, i + 1 == name.size() ? at : at + 1);
-      }
-      width = 2;
-    } else if (!IsDosNameByte(c)) {
-      return Refuse(result, FsWriteRefusal::kNameCharacters, at);
+    int bad = at;
+    const int width = CharacterWidth(name, i, bad);
+    if (width == 0) {
+      return Refuse(result, FsWriteRefusal::kNameCharacters, bad);
     }
-    if (used + width > room) {
+    if (used + width > (part == 0 ? kNameBytes : kExtBytes)) {
       return Refuse(result, FsWriteRefusal::kNameTooLong, at);
     }
     for (int k = 0; k < width; ++k) {
@@ -463,7 +472,8 @@ bool NewFat12(FsMedia media, const std::string& name, std::vector<unsigned char>
   boot[0] = 0xEB;
   boot[1] = 0xFE;
   boot[2] = 0x90;
-  std::memcpy(boot + 3, "TASVEK  ", 8);
+  static const char kOemName[] = "TASVEK  ";
+  std::copy(kOemName, kOemName + 8, boot + 3);
   PutLe16(boot + 0x0B, l.bytesPerSector);
   boot[0x0D] = static_cast<unsigned char>(l.sectorsPerCluster);
   PutLe16(boot + 0x0E, l.reservedSectors);
@@ -477,7 +487,8 @@ bool NewFat12(FsMedia media, const std::string& name, std::vector<unsigned char>
   // DOS 4's further parameters, which dosfstools reads a label from: drive 0, the signature,
   // serial number 0 (a disk made twice is the same), no label.
   boot[0x26] = 0x29;
-  std::memcpy(boot + 0x2B, "NO NAME    FAT12   ", 19);
+  static const char kLabelAndType[] = "NO NAME    FAT12   ";
+  std::copy(kLabelAndType, kLabelAndType + 19, boot + 0x2B);
   boot[510] = 0x55;
   boot[511] = 0xAA;
   for (int copy = 0; copy < l.fatCount; ++copy) {
