@@ -305,6 +305,13 @@ void WriteExtent(const CpmGeometry& g, const unsigned char (&field)[11], int att
   }
 }
 
+// The D88 tracks a layout spans: those before the volume's offset, then its own.
+std::int64_t D88Tracks(const CpmLayout& layout) {
+  const std::int64_t before = layout.offset / layout.sectorSize;
+  const std::int64_t own = static_cast<std::int64_t>(layout.tracks) * layout.sectorsPerTrack;
+  return (before + own + layout.sectorsPerTrack - 1) / layout.sectorsPerTrack;
+}
+
 }  // namespace
 
 bool PutCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
@@ -430,9 +437,7 @@ bool NewCpm(const CpmLayout* given, FsMedia media, const std::string& name,
   if (name.size() > static_cast<std::size_t>(d88::kDiskNameSize)) {
     return Refuse(result, FsWriteRefusal::kNameTooLong);
   }
-  const std::int64_t sectors =
-      g.offsetSectors + std::int64_t{layout->tracks} * layout->sectorsPerTrack;
-  const std::int64_t tracks = (sectors + layout->sectorsPerTrack - 1) / layout->sectorsPerTrack;
+  const std::int64_t tracks = D88Tracks(*layout);
   if (tracks > d88::kTrackCount || g.n > 3) {
     return Refuse(result, FsWriteRefusal::kBadMedia);
   }

@@ -162,7 +162,7 @@ const std::vector<PutRow> kPutRows = {
     {"remove", kX1, {{'p', "A", 1}, {'p', "B", 1}, {'r', "A"}}, "B 1 2"},
     {"a replacement of equal size fits a full disk",
      kX1,
-     {{'p', "FULL.BIN", 151 * 2048}, {'p', "FULL.BIN", 151 * 2048}},
+     {{'p', "FULL.BIN", std::size_t{151} * 2048}, {'p', "FULL.BIN", std::size_t{151} * 2048}},
      "FULL.BIN 309248 1-151"},
     {"read-only replaced with force",
      kX1,
@@ -182,6 +182,7 @@ class CpmPutTest : public ::testing::TestWithParam<PutRow> {};
 
 TEST_P(CpmPutTest, ListsWhatWasPut) {
   const PutRow& row = GetParam();
+  SCOPED_TRACE(row.label);
   Bytes image = NewImage(row.layout);
   FileModel model;
   const FsWriteResult last = RunSteps(image, row.layout, row.steps, model);
@@ -235,12 +236,14 @@ struct RefusalRow {
 std::vector<Step> EmptyFiles(int count, std::vector<Step> then) {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> all;
+    all.reserve(200);
     for (int i = 0; i < 200; ++i) {
       all.push_back("F" + std::to_string(i));
     }
     return all;
   }();
   std::vector<Step> steps;
+  steps.reserve(static_cast<std::size_t>(count) + then.size());
   for (int i = 0; i < count; ++i) {
     steps.push_back({'p', names[static_cast<std::size_t>(i)].c_str(), 0});
   }
@@ -264,12 +267,18 @@ const RefusalRow kRefusalRows[] = {
     {"dot at the end", {}, {'p', "A.", 1}, kChars, 1, -1, -1},
     {"one block past the disk",
      {},
-     {'p', "BIG", 151 * 2048 + 1},
+     {'p', "BIG", std::size_t{151} * 2048 + 1},
      FsWriteRefusal::kNoRoom,
      -1,
      152,
      151},
-    {"full disk", {{'p', "FULL", 151 * 2048}}, {'p', "ONE", 1}, FsWriteRefusal::kNoRoom, -1, 1, 0},
+    {"full disk",
+     {{'p', "FULL", std::size_t{151} * 2048}},
+     {'p', "ONE", 1},
+     FsWriteRefusal::kNoRoom,
+     -1,
+     1,
+     0},
     {"full directory",
      EmptyFiles(64, {}),
      {'p', "MORE", 0},
@@ -336,7 +345,7 @@ TEST(CpmNew, FormatsEverySectorE5) {
   for (const Layout& l : {kX1, kWide, kPlus}) {
     SCOPED_TRACE(l.format);
     const Bytes image = NewImage(l);
-    const std::int64_t bytes = 128 << l.n;
+    const std::int64_t bytes = std::int64_t{128} << l.n;
     ASSERT_EQ(static_cast<std::int64_t>(image.size()),
               0x2B0 + std::int64_t{l.tracks} * l.sectorsPerTrack * (16 + bytes));
     EXPECT_EQ(std::string(image.begin(), image.begin() + 4), std::string("CPM\0", 4));
@@ -371,8 +380,9 @@ TEST(CpmPut, SpoiledDisksChangeOnlyTheTouchedSectors) {
   FileModel model;
   RunSteps(image, kX1, {{'p', "A.DAT", 3000}, {'p', "B", 1}, {'p', "C.TXT", 40000}}, model);
   // The directory: track 4's first 8 sectors, past the header and 4 tracks of 16 records.
-  const int written =
-      WriteOnSpoiledImages(image, RequestOf(kX1), 0x2B0 + 4 * 16 * (16 + 256), 8 * (16 + 256), 30);
+  const int written = WriteOnSpoiledImages(image, RequestOf(kX1),
+                                           std::size_t{0x2B0} + std::size_t{4} * 16 * (16 + 256),
+                                           std::size_t{8} * (16 + 256), 30);
   EXPECT_GT(written, 30);  // the spoiled disks are written too, not only refused
 }
 
@@ -381,12 +391,9 @@ bool HaveCpmtools() {
   if (std::getenv("TASVEK_TEST_LAUNCHER") != nullptr) {
     return false;
   }
-  for (const char* tool : {"mkfs.cpm", "cpmcp", "cpmls", "fsck.cpm"}) {
-    if (FieldToolPath(tool).empty()) {
-      return false;
-    }
-  }
-  return true;
+  const std::vector<std::string> tools = {"mkfs.cpm", "cpmcp", "cpmls", "fsck.cpm"};
+  return std::all_of(tools.begin(), tools.end(),
+                     [](const std::string& tool) { return !FieldToolPath(tool).empty(); });
 }
 
 ProcessResult RunIn(const TempDir& dir, const std::string& tool,
@@ -412,7 +419,8 @@ std::vector<std::string> CpmlsNames(const TempDir& dir, const Layout& l) {
     if (!line.empty() && line.back() == ':') {
       user = line.substr(0, line.size() - 1);
     } else if (!line.empty()) {
-      names.push_back(user + ":" + line);
+      names.push_back(user);
+      names.back() += ":" + line;
     }
   }
   std::sort(names.begin(), names.end());

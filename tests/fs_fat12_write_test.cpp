@@ -113,9 +113,11 @@ FsWriteResult RunSteps(Bytes& image, const std::vector<Step>& steps, FileModel& 
       file.name = s.name;
       file.data.assign(1024, 0);
       for (int k = 0; k < 2; ++k) {
-        std::fill(file.data.begin() + 32 * k, file.data.begin() + 32 * k + 11, ' ');
-        file.data[static_cast<std::size_t>(32 * k)] = '.';
-        file.data[static_cast<std::size_t>(32 * k + 11)] = 0x10;
+        const std::size_t at = std::size_t{32} * static_cast<std::size_t>(k);
+        std::fill(file.data.begin() + static_cast<std::ptrdiff_t>(at),
+                  file.data.begin() + static_cast<std::ptrdiff_t>(at + 11), ' ');
+        file.data[at] = '.';
+        file.data[at + 11] = 0x10;
       }
       file.data[33] = '.';
       file.data[0x1A] = 2;
@@ -153,7 +155,7 @@ const std::vector<PutRow> kPutRows = {
     {"remove", k2dd, {{'p', "A", 1}, {'p', "B", 1}, {'r', "A"}}, "B 1 20 3"},
     {"a replacement of equal size fits a full disk",
      k2dd,
-     {{'p', "FULL.BIN", 713 * 1024}, {'p', "FULL.BIN", 713 * 1024}},
+     {{'p', "FULL.BIN", std::size_t{713} * 1024}, {'p', "FULL.BIN", std::size_t{713} * 1024}},
      "FULL.BIN 730112 20 2-714"},
     {"read-only replaced and removed with force",
      k2dd,
@@ -183,6 +185,7 @@ class Fat12PutTest : public ::testing::TestWithParam<PutRow> {};
 
 TEST_P(Fat12PutTest, ListsWhatWasPut) {
   const PutRow& row = GetParam();
+  SCOPED_TRACE(row.label);
   Bytes image = NewImage(row.media);
   FileModel model;
   const FsWriteResult last = RunSteps(image, row.steps, model);
@@ -245,12 +248,14 @@ struct RefusalRow {
 std::vector<Step> EmptyFiles(int count) {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> all;
+    all.reserve(200);
     for (int i = 0; i < 200; ++i) {
       all.push_back("F" + std::to_string(i));
     }
     return all;
   }();
   std::vector<Step> steps;
+  steps.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     steps.push_back({'p', names[static_cast<std::size_t>(i)].c_str(), 0});
   }
@@ -300,12 +305,18 @@ const RefusalRow kRefusalRows[] = {
     {"byte 0x80", {}, {'p', "\x80", 1}, kChars, 0, -1, -1},
     {"one byte past the disk",
      {},
-     {'p', "BIG", 713 * 1024 + 1},
+     {'p', "BIG", std::size_t{713} * 1024 + 1},
      FsWriteRefusal::kNoRoom,
      -1,
      714,
      713},
-    {"full disk", {{'p', "FULL", 713 * 1024}}, {'p', "ONE", 1}, FsWriteRefusal::kNoRoom, -1, 1, 0},
+    {"full disk",
+     {{'p', "FULL", std::size_t{713} * 1024}},
+     {'p', "ONE", 1},
+     FsWriteRefusal::kNoRoom,
+     -1,
+     1,
+     0},
     {"full directory", {}, {'p', "MORE", 0}, FsWriteRefusal::kDirectoryFull, -1, -1, -1},
     {"read-only replaced",
      {{'p', "RO", 1, 0x01}},
@@ -362,7 +373,7 @@ const NewRow kNewRows[] = {
      {0x00, 0x02, 2, 1, 0, 2, 112, 0, 0xA0, 0x05, 0xF9, 3, 0, 9, 0, 2, 0, 0, 0},
      6,
      7,
-     713 * 1024},
+     std::int64_t{713} * 1024},
     {"2HD PC-98 1,232 KB",
      k2hd,
      0x20,
@@ -370,7 +381,7 @@ const NewRow kNewRows[] = {
      {0x00, 0x04, 1, 1, 0, 2, 192, 0, 0xD0, 0x04, 0xFE, 2, 0, 8, 0, 2, 0, 0, 0},
      4,
      6,
-     1221 * 1024},
+     std::int64_t{1221} * 1024},
     {"2D 360 KB",
      k2d,
      0x00,
@@ -378,7 +389,7 @@ const NewRow kNewRows[] = {
      {0x00, 0x02, 2, 1, 0, 2, 112, 0, 0xD0, 0x02, 0xFD, 2, 0, 9, 0, 2, 0, 0, 0},
      4,
      7,
-     354 * 1024},
+     std::int64_t{354} * 1024},
 };
 
 class Fat12NewTest : public ::testing::TestWithParam<NewRow> {};
@@ -444,7 +455,7 @@ TEST(Fat12Put, SpoiledDisksChangeOnlyTheTouchedSectors) {
   RunSteps(image, {{'p', "A.DAT", 3000}, {'p', "B", 1}, {'p', "C.TXT", 9000}}, model);
   // Disk 0's first sector data lies past the 0x2B0-byte header and a 16-byte record header;
   // the 14 sectors of the file system's own areas lie on track 0 and track 1's first five.
-  const int written = WriteOnSpoiledImages(image, kFat, 0x2B0, 14 * (16 + 512), 30);
+  const int written = WriteOnSpoiledImages(image, kFat, 0x2B0, std::size_t{14} * (16 + 512), 30);
   EXPECT_GT(written, 30);  // the spoiled disks are written too, not only refused
 }
 
@@ -531,7 +542,11 @@ TEST(Fat12Tools, NewDisksPassFsck) {
     const ProcessResult listed = RunIn(dir, "mdir", {"-i", img, "::"});
     std::string digits;  // mdir groups the digits with spaces
     for (const char c : listed.out.substr(0, listed.out.find(" bytes free"))) {
-      digits = c >= '0' && c <= '9' ? digits + c : c == ' ' ? digits : std::string();
+      if (c >= '0' && c <= '9') {
+        digits += c;
+      } else if (c != ' ') {
+        digits.clear();
+      }
     }
     EXPECT_EQ(digits, std::to_string(row.freeBytes)) << row.label << listed.out << listed.err;
   }

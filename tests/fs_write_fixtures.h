@@ -121,6 +121,26 @@ inline std::int64_t ChangedOutside(const Bytes& before, const Bytes& after,
   return -1;
 }
 
+// Removes each file of `spoiled` in turn from a copy of it: refused with nothing changed, or
+// changing the touched sectors alone. The count of removals made.
+inline int RemoveEachFile(const Bytes& spoiled, FsKind kind, const FsRequest& request, bool force,
+                          int round) {
+  int removed = 0;
+  const MountedImage listed(spoiled, kind, request.cpmLayout);
+  for (std::size_t i = 0; i < listed.volume.files.size(); ++i) {
+    MountedImage m(spoiled, kind, request.cpmLayout);
+    FsWriteResult result;
+    if (RemoveFile(m.image.data(), m.sectors, m.volume, request, static_cast<int>(i), force,
+                   result)) {
+      ++removed;
+      EXPECT_EQ(ChangedOutside(spoiled, m.image, result.touched), -1) << "round " << round;
+    } else {
+      EXPECT_EQ(m.image, spoiled) << "round " << round;
+    }
+  }
+  return removed;
+}
+
 // Puts and removes on `image` spoiled at random in its first `span` bytes past `from`, seeded:
 // each write, forced or not, on the disk detected and on it read as `request` asks, is refused
 // with nothing changed or changes the touched sectors alone. The count of writes made.
@@ -151,19 +171,7 @@ inline int WriteOnSpoiledImages(const Bytes& image, const FsRequest& request, st
         } else {
           EXPECT_EQ(m.image, spoiled) << "round " << round;
         }
-        for (std::size_t i = 0; i < m.volume.files.size(); ++i) {
-          Bytes copy = spoiled;
-          MountedImage again(copy, kind, request.cpmLayout);
-          FsWriteResult removed;
-          if (RemoveFile(again.image.data(), again.sectors, again.volume, request,
-                         static_cast<int>(i), force, removed)) {
-            ++written;
-            EXPECT_EQ(ChangedOutside(spoiled, again.image, removed.touched), -1)
-                << "round " << round;
-          } else {
-            EXPECT_EQ(again.image, spoiled) << "round " << round;
-          }
-        }
+        written += RemoveEachFile(spoiled, kind, request, force, round);
       }
     }
   }
