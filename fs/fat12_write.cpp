@@ -22,6 +22,8 @@ constexpr int kExtBytes = 3;
 constexpr int kAttrReadOnly = 0x01;
 constexpr int kAttrKept = 0x07;  // read-only, hidden, system: what a file's own attributes say
 constexpr int kAttrArchive = 0x20;
+constexpr int kAttrLongName = 0x0F;  // a piece of a long name: read-only, hidden, system, label
+constexpr int kAttrLongNameMask = 0x3F;
 constexpr int kEndOfChain = 0xFFF;
 constexpr unsigned char kDeleted = 0xE5;
 constexpr unsigned char kStandsForE5 = 0x05;
@@ -411,6 +413,14 @@ bool RemoveFat12(unsigned char* image, const DiskSectors& disk, const FsVolume& 
   }
   writer.FreeChain(f.units);
   writer.RootEntry(f.directoryIndex)[0] = kDeleted;
+  // The pieces of a long name that lie right before the entry go with it, as they would be
+  // left pointing at nothing.
+  for (int i = f.directoryIndex - 1;
+       i >= 0 && (writer.RootEntry(i)[11] & kAttrLongNameMask) == kAttrLongName &&
+       writer.RootEntry(i)[0] != kDeleted;
+       --i) {
+    writer.RootEntry(i)[0] = kDeleted;
+  }
   writer.StageTables();
   return writer.Commit(result);
 }

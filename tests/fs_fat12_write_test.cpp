@@ -562,7 +562,7 @@ TEST(Fat12Tools, RoundTripThroughANewDisk) {
   const std::string img = dir.File("made.img");
   ASSERT_EQ(RunIn(dir, "mformat", {"-C", "-i", img, "-f", "720", "::"}).exitStatus, 0);
   const std::vector<std::pair<std::string, std::size_t>> files = {
-      {"A.TXT", 3}, {"EMPTY.DAT", 0}, {"BIG.BIN", 5000}, {"TWO", 1024}};
+      {"A.TXT", 3}, {"EMPTY.DAT", 0}, {"BIG.BIN", 5000}, {"TWO", 1024}, {"Long name.txt", 700}};
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string local = dir.File("in" + std::to_string(i));
     WriteFile(local, Pattern(files[i].second, static_cast<int>(i)));
@@ -592,11 +592,28 @@ TEST(Fat12Tools, RoundTripThroughANewDisk) {
     copyListing.push_back(f.name + " " + std::to_string(f.size));
   }
   EXPECT_EQ(copyListing, sourceListing);
-  EXPECT_EQ(sourceListing.size(), 4u);
+  EXPECT_EQ(sourceListing.size(), 5u);
+  // A file with a long name removed from the disk mtools made: its long name goes with it.
+  FileModel made;
+  for (const FsFile& f : source.volume.files) {
+    Bytes data;
+    ReadFileBytes(source.sectors, f, data);
+    made[f.name] = data;
+  }
+  Bytes withLong = source.image;
+  FsWriteResult removed;
+  ASSERT_TRUE(RemoveFrom(withLong, kFat, "LONGNA~1.TXT", false, made, removed));
+  const std::string cut = dir.File("cut.img");
+  WriteFile(cut, RawOf(withLong, 160, 9, 2));
+  const ProcessResult fsckCut = RunIn(dir, "fsck.fat", {"-n", cut});
+  EXPECT_EQ(fsckCut.exitStatus, 0) << fsckCut.out << fsckCut.err;
+  EXPECT_EQ(MdirNames(dir, cut),
+            (std::vector<std::string>{"A.TXT", "BIG.BIN", "EMPTY.DAT", "TWO"}));
+
   const std::string out = dir.File("copy.img");
   WriteFile(out, RawOf(image, 160, 9, 2));
   EXPECT_EQ(RunIn(dir, "fsck.fat", {"-n", out}).exitStatus, 0);
-  for (std::size_t i = 0; i < files.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < files.size(); ++i) {
     const std::string back = dir.File("back" + std::to_string(i));
     ASSERT_EQ(RunIn(dir, "mcopy", {"-n", "-i", out, "::" + files[i].first, back}).exitStatus, 0);
     EXPECT_EQ(ReadFile(back), ReadFile(dir.File("in" + std::to_string(i)))) << files[i].first;
