@@ -160,6 +160,7 @@ const std::vector<PutRow> kPutRows = {
      {{'p', "A.DAT", 4096}, {'p', "B.DAT", 10}, {'p', "A.DAT", 6144}},
      "A.DAT 6144 1-2,4; B.DAT 10 3"},
     {"remove", kX1, {{'p', "A", 1}, {'p', "B", 1}, {'r', "A"}}, "B 1 2"},
+    {"remove the last file", kX1, {{'p', "A", 3000}, {'r', "A"}}, ""},
     {"a replacement of equal size fits a full disk",
      kX1,
      {{'p', "FULL.BIN", std::size_t{151} * 2048}, {'p', "FULL.BIN", std::size_t{151} * 2048}},
@@ -189,7 +190,7 @@ TEST_P(CpmPutTest, ListsWhatWasPut) {
   EXPECT_EQ(last.refusal, FsWriteRefusal::kNone);
   EXPECT_EQ(Listing(image, row.layout), row.listing);
   const auto m = Mount(image, row.layout);
-  EXPECT_EQ(m->volume.kind, FsKind::kCpm);
+  EXPECT_EQ(m->volume.kind, model.empty() ? FsKind::kNone : FsKind::kCpm);  // see CpmNew
   EXPECT_TRUE(m->volume.faults.empty());
 }
 
@@ -355,6 +356,9 @@ TEST(CpmNew, FormatsEverySectorE5) {
     MountedImage m(image, FsKind::kCpm, l.builtIn ? nullptr : LayoutOf(l));
     ASSERT_EQ(m.volume.faults.size(), 1u);
     EXPECT_EQ(m.volume.faults[0].misfit, FsMisfit::kNoFiles);
+    FsProof proof;
+    EXPECT_TRUE(ProveWrite({}, image, 0, RequestOf(l), {}, {}, proof))
+        << static_cast<int>(proof.failure);
     for (int t = 0; t < l.tracks; ++t) {
       ASSERT_EQ(m.sectors.tracks[static_cast<std::size_t>(t)].size(),
                 static_cast<std::size_t>(l.sectorsPerTrack));
