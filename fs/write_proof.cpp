@@ -151,7 +151,18 @@ bool ProveWrite(const std::vector<unsigned char>& original, const std::vector<un
       !ListDiskSectors(reader, copy.data(), copy.size(), disk, sectors)) {
     return Fail(proof, FsProofFailure::kNotRecognised);
   }
-  const FsVolume volume = MountFileSystem(sectors, FsRequest{FsKind::kNone, request.cpmLayout});
+  FsVolume volume = MountFileSystem(sectors, FsRequest{FsKind::kNone, request.cpmLayout});
+  if (volume.kind == FsKind::kNone && request.kind == FsKind::kCpm && expected.empty()) {
+    // No detection takes an empty CP/M directory (any blank disk could seem one): read as
+    // the kind asked for, its holding no file is no fault of a copy meant to hold none.
+    volume = MountFileSystem(sectors, request);
+    volume.faults.erase(std::remove_if(volume.faults.begin(), volume.faults.end(),
+                                       [](const FsFault& f) {
+                                         return f.kind == FsFaultKind::kMisfit &&
+                                                f.misfit == FsMisfit::kNoFiles;
+                                       }),
+                        volume.faults.end());
+  }
   if (volume.kind != request.kind) {
     return Fail(proof, FsProofFailure::kNotRecognised);
   }

@@ -39,7 +39,8 @@ struct FsProof {
 std::string StoredPath(const FsVolume& volume, int index);
 
 // Proves `copy` (a whole image) against `original` (the image it was made from; empty for a
-// new disk): disk `disk` of the copy mounts as `request.kind` (detected, not forced), its
+// new disk): disk `disk` of the copy mounts as `request.kind` (detected, not forced; an
+// empty CP/M directory, which no detection takes, read as CP/M when no file is expected), its
 // files are exactly `expected` (by path and user, every byte; directories aside), it has no
 // fault, and every byte that differs from `original` lies in the data of one of `touched`'s
 // sectors of the original's disk. True when all hold.
