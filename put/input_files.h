@@ -27,7 +27,13 @@ struct NamedBytes {
 ImageRead ReadWholeImage(D88Reader& reader, std::vector<unsigned char>& bytes);
 
 // PROG, OP and CAST as found in a folder, in the order of kCutTable, with their bytes.
+// Its inputs point into its own bytes, so it is never copied: a copy's inputs would point into
+// the original's.
 struct FolderFiles {
+  FolderFiles() = default;
+  FolderFiles(const FolderFiles&) = delete;
+  FolderFiles& operator=(const FolderFiles&) = delete;
+
   PutInput inputs[kCutEntryCount];
   std::vector<unsigned char> bytes[kCutEntryCount];
   std::string paths[kCutEntryCount];  // the path of each file found ("DIR/PROG")
