@@ -4,8 +4,12 @@
 // EncodeFsName directly.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utime.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -144,6 +148,149 @@ TEST(D88fsWriteTest, NewPutReplaceRemoveOnEachKind) {
     // Every copy is the size of the blank: the same tracks and sectors.
     EXPECT_EQ(ReadFile(dir.Path() / "four.d88").size(), ReadFile(dir.Path() / "blank.d88").size());
   }
+}
+
+// A FAT12 copy's sectors in order, track by track and R from 1, as the raw image the tools of
+// the field read: the track table at byte 0x20, each record a 16-byte header (R at 2, the
+// count of the track's records at 4, the data's size at 14) and its data.
+Bytes RawOfD88(const Bytes& d88) {
+  const auto le = [&](std::size_t at, int bytes) {
+    std::size_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) {
+      v = v * 256 + d88.at(at + static_cast<std::size_t>(i));
+    }
+    return v;
+  };
+  Bytes raw;
+  for (std::size_t t = 0; t < 164; ++t) {
+    std::size_t at = le(0x20 + 4 * t, 4);
+    if (at == 0) {
+      continue;
+    }
+    std::map<int, Bytes> sectors;
+    const std::size_t count = le(at + 4, 2);
+    for (std::size_t s = 0; s < count; ++s) {
+      const std::size_t size = le(at + 14, 2);
+      sectors[d88.at(at + 2)] = Bytes(d88.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                                      d88.begin() + static_cast<std::ptrdiff_t>(at + 16 + size));
+      at += 16 + size;
+    }
+    for (const auto& sector : sectors) {
+      raw.insert(raw.end(), sector.second.begin(), sector.second.end());
+    }
+  }
+  return raw;
+}
+
+// The path of a tool of the field, on PATH or in /usr/sbin (where fsck.fat lies), or empty.
+std::string ToolPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  const std::string dirs = std::string(path == nullptr ? "" : path) + ":/usr/sbin";
+  std::size_t at = 0;
+  while (at <= dirs.size()) {
+    std::size_t end = dirs.find(':', at);
+    end = end == std::string::npos ? dirs.size() : end;
+    const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
+    std::error_code error;
+    if (end > at && fs::is_regular_file(candidate, error)) {
+      return candidate.string();
+    }
+    at = end + 1;
+  }
+  return std::string();
+}
+
+// Sets the file's modification time to the local time given.
+void SetLocalTime(const fs::path& path, int year, int month, int day, int hour, int minute,
+                  int second) {
+  std::tm local = {};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = second;
+  local.tm_isdst = -1;
+  const std::time_t when = std::mktime(&local);
+  utimbuf times{when, when};
+  ASSERT_EQ(utime(path.string().c_str(), &times), 0);
+}
+
+// FAT12 through the command, then through dosfstools and mtools where installed. Until the
+// FAT12 writer is on the branch, `new fat12` answers that it is not written, and the test
+// says so and stops there.
+TEST(D88fsWriteTest, Fat12CopiesReadByTheFieldsTools) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the times are set through POSIX utime";
+#else
+  TempDir dir;
+  const ProcessResult made = D88fs(dir, {"new", "fat12", "blank.d88"});
+  if (made.err ==
+      "d88fs: cannot make a blank fat12 disk on 2hd: fat12 is not written on this "
+      "disk's layout here; nothing written\n") {
+    GTEST_SKIP() << "the FAT12 writer is not in this build";
+  }
+  EXPECT_EQ(made.exitStatus, 0);
+  EXPECT_EQ(made.out,
+            "new \"blank.d88\": fat12 (boot sector: 1,024-byte sectors, 8 a track, 2 "
+            "FAT copies), 0 files, 1,250,304 bytes free\n");
+  WriteFile(dir.Path() / "hello.bin", AsBytes("hello"));
+  WriteFile(dir.Path() / "Big.Dat", Pattern(3000, 6));
+  SetLocalTime(dir.Path() / "hello.bin", 2020, 5, 6, 7, 8, 10);
+  SetLocalTime(dir.Path() / "Big.Dat", 1999, 12, 31, 23, 59, 58);
+  const ProcessResult put = D88fs(dir, {"put", "blank.d88", "one.d88", "hello.bin", "Big.Dat"});
+  EXPECT_EQ(put.exitStatus, 0);
+  EXPECT_EQ(put.err, "");
+  EXPECT_EQ(put.out, "put HELLO.BIN: 5 bytes\nput BIG.DAT: 3,000 bytes\n");
+  EXPECT_EQ(D88fs(dir, {"ls", "one.d88"}).out,
+            "file             5  2020-05-06 07:08  HELLO.BIN\n"
+            "file         3,000  1999-12-31 23:59  BIG.DAT\n");
+  const std::string json = D88fs(dir, {"ls", "--json", "one.d88", "HELLO.BIN"}).out;
+  EXPECT_NE(json.find("\"attributes\":32,\"user\":null,\"date\":\"2020-05-06T07:08:10\""),
+            std::string::npos)
+      << json;
+  WriteFile(dir.Path() / "hello.bin", AsBytes("hello again"));
+  EXPECT_EQ(D88fs(dir, {"put", "one.d88", "two.d88", "hello.bin"}).out,
+            "replaced HELLO.BIN: 11 bytes\n");
+  EXPECT_EQ(D88fs(dir, {"rm", "two.d88", "three.d88", "big.*"}).out, "removed BIG.DAT\n");
+  EXPECT_EQ(Undated(D88fs(dir, {"ls", "three.d88"}).out), "file            11  HELLO.BIN\n");
+  std::string kanji;
+  if (DecodeShiftJisName("\x83\x5C", kanji)) {
+    // A name in Shift_JIS: U+30D5 U+30A1 U+30A4 U+30EB, "fairu", 83 74 83 40 83 43 83 8B.
+    WriteFile(dir.Path() / "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt", AsBytes("k"));
+    const ProcessResult sjis = D88fs(dir, {"put", "blank.d88", "kanji.d88",
+                                           "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt"});
+    EXPECT_EQ(sjis.out, "put \xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.TXT: 1 byte\n")
+        << sjis.err;
+    const Bytes disk = ReadFile(dir.Path() / "kanji.d88");
+    const Bytes stored = AsBytes(
+        "\x83\x74\x83\x40\x83\x43\x83\x8B"
+        "TXT");
+    EXPECT_NE(std::search(disk.begin(), disk.end(), stored.begin(), stored.end()), disk.end());
+  }
+  const std::string fsck = ToolPath("fsck.fat");
+  const std::string mdir = ToolPath("mdir");
+  const std::string mcopy = ToolPath("mcopy");
+  if (fsck.empty() || mdir.empty() || mcopy.empty()) {
+    GTEST_SKIP() << "fsck.fat (dosfstools) or mdir and mcopy (mtools) are not installed";
+  }
+  for (const char* copy : {"blank.d88", "one.d88", "two.d88", "three.d88"}) {
+    SCOPED_TRACE(copy);
+    WriteFile(dir.Path() / "raw.img", RawOfD88(ReadFile(dir.Path() / copy)));
+    const ProcessResult checked = RunProcess(fsck, {"-n", "raw.img"}, dir.Path());
+    EXPECT_EQ(checked.exitStatus, 0) << checked.out << checked.err;
+  }
+  WriteFile(dir.Path() / "raw.img", RawOfD88(ReadFile(dir.Path() / "one.d88")));
+  const ProcessResult listed = RunProcess(mdir, {"-i", "raw.img", "-b", "::"}, dir.Path());
+  EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+  EXPECT_EQ(listed.out, "::/HELLO.BIN\n::/BIG.DAT\n");
+  fs::create_directory(dir.Path() / "back");
+  const ProcessResult copied =
+      RunProcess(mcopy, {"-i", "raw.img", "::BIG.DAT", "::HELLO.BIN", "back/"}, dir.Path());
+  EXPECT_EQ(copied.exitStatus, 0) << copied.err;
+  EXPECT_EQ(ReadFile(dir.Path() / "back" / "BIG.DAT"), Pattern(3000, 6));
+  EXPECT_EQ(ReadFile(dir.Path() / "back" / "HELLO.BIN"), AsBytes("hello"));
+#endif
 }
 
 TEST(D88fsWriteTest, RoundTripThroughNew) {
