@@ -346,8 +346,8 @@ int RunRm(const FsArguments& a, OpenDisk& open, const FsVolume& volume, const Fs
   }
   const std::vector<std::string> patterns(a.operands.begin() + 2, a.operands.end());
   std::vector<int> selected;
+  // Each pattern that matches nothing is said, and nothing is written.
   if (!SelectFiles(volume, patterns, selected, io)) {
-    SayError(io, "nothing written");
     return kFailed;
   }
   D88Reader image;

@@ -364,8 +364,7 @@ TEST(D88fsWriteTest, RefusedWithNothingWritten) {
           {{"put", "blank.d88", "./folder/../blank.d88", "a.bin"},
            "d88fs: OUTPUT \"./folder/../blank.d88\" is the image itself; the image is never "
            "written\n"},
-          {{"rm", "blank.d88", "linked.d88", "*"},
-           "d88fs: no file matches \"*\"\nd88fs: nothing written\n"},
+          {{"rm", "blank.d88", "linked.d88", "*"}, "d88fs: no file matches \"*\"\n"},
           {{"put", "blank.d88", "linked.d88", "a.bin"},
            "d88fs: OUTPUT \"linked.d88\" is the image itself; the image is never written\n"},
           {{"put", "blank.d88", "a.bin", "a.bin"},
