@@ -171,13 +171,14 @@ bool OutputAllowedOrSay(const std::string& output, const std::vector<LocalFile>&
       return false;
     }
   }
-  for (const LocalFile& file : inputs) {
-    if (out.identified && file.facts.identified && out.device == file.facts.device &&
-        out.inode == file.facts.inode) {
-      SayError(io, "OUTPUT " + Quoted(output) + " is " + Quoted(file.path) +
-                       ", a file put; it is never written");
-      return false;
-    }
+  const auto put = std::find_if(inputs.begin(), inputs.end(), [&](const LocalFile& file) {
+    return out.identified && file.facts.identified && out.device == file.facts.device &&
+           out.inode == file.facts.inode;
+  });
+  if (put != inputs.end()) {
+    SayError(io, "OUTPUT " + Quoted(output) + " is " + Quoted(put->path) +
+                     ", a file put; it is never written");
+    return false;
   }
   return true;
 }
