@@ -3,8 +3,10 @@
 // `d88fs new` or are changed at literal offsets; the names as a kind stores them are tested on
 // EncodeFsName directly.
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <utime.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -200,7 +202,8 @@ std::string ToolPath(const std::string& name) {
   return std::string();
 }
 
-// Sets the file's modification time to the local time given.
+#if !defined(_WIN32)
+// Sets the file's access and modification times to the local time given.
 void SetLocalTime(const fs::path& path, int year, int month, int day, int hour, int minute,
                   int second) {
   std::tm local = {};
@@ -212,16 +215,17 @@ void SetLocalTime(const fs::path& path, int year, int month, int day, int hour, 
   local.tm_sec = second;
   local.tm_isdst = -1;
   const std::time_t when = std::mktime(&local);
-  utimbuf times{when, when};
-  ASSERT_EQ(utime(path.string().c_str(), &times), 0);
+  const timespec times[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.string().c_str(), times, 0), 0);
 }
+#endif
 
 // FAT12 through the command, then through dosfstools and mtools where installed. Until the
 // FAT12 writer is on the branch, `new fat12` answers that it is not written, and the test
 // says so and stops there.
 TEST(D88fsWriteTest, Fat12CopiesReadByTheFieldsTools) {
 #if defined(_WIN32)
-  GTEST_SKIP() << "the times are set through POSIX utime";
+  GTEST_SKIP() << "the times are set through POSIX utimensat";
 #else
   TempDir dir;
   const ProcessResult made = D88fs(dir, {"new", "fat12", "blank.d88"});
