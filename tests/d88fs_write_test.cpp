@@ -272,6 +272,21 @@ TEST(D88fsWriteTest, Fat12CopiesReadByTheFieldsTools) {
         "TXT");
     EXPECT_NE(std::search(disk.begin(), disk.end(), stored.begin(), stored.end()), disk.end());
   }
+  // The round trip: every file got, put into a new disk, listed the same; and a disk too full.
+  fs::create_directory(dir.Path() / "files");
+  ASSERT_EQ(D88fs(dir, {"get", "-C", "files", "one.d88"}).exitStatus, 0);
+  EXPECT_EQ(
+      D88fs(dir, {"put", "blank.d88", "again.d88", "files/HELLO.BIN", "files/BIG.DAT"}).exitStatus,
+      0);
+  EXPECT_EQ(Undated(D88fs(dir, {"ls", "again.d88"}).out),
+            Undated(D88fs(dir, {"ls", "one.d88"}).out));
+  WriteFile(dir.Path() / "huge.bin", Bytes(1300000, 0x55));
+  const ProcessResult full = D88fs(dir, {"put", "blank.d88", "full.d88", "huge.bin"});
+  EXPECT_EQ(full.exitStatus, 1);
+  EXPECT_EQ(full.err,
+            "d88fs: cannot put \"huge.bin\" as HUGE.BIN: no room on the disk: it needs "
+            "1,270 clusters, 1,221 are free; nothing written\n");
+  EXPECT_FALSE(fs::exists(dir.Path() / "full.d88"));
   const std::string fsck = ToolPath("fsck.fat");
   const std::string mdir = ToolPath("mdir");
   const std::string mcopy = ToolPath("mcopy");
@@ -295,6 +310,24 @@ TEST(D88fsWriteTest, Fat12CopiesReadByTheFieldsTools) {
   EXPECT_EQ(ReadFile(dir.Path() / "back" / "BIG.DAT"), Pattern(3000, 6));
   EXPECT_EQ(ReadFile(dir.Path() / "back" / "HELLO.BIN"), AsBytes("hello"));
 #endif
+}
+
+TEST(D88fsWriteTest, TypeRecordedByTheBasicKinds) {
+  struct Row {
+    const char* kind;
+    const char* type;
+  };
+  const std::vector<Row> rows = {{"n88", "ascii"}, {"n88", "basic"}, {"n88", "binary"},
+                                 {"hu", "ascii"},  {"hu", "basic"},  {"hu", "binary"}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.kind) + " " + row.type);
+    TempDir dir;
+    NewDiskFile(dir, {row.kind}, "blank.d88");
+    WriteFile(dir.Path() / "F", AsBytes("10 PRINT\r\n"));
+    ASSERT_EQ(D88fs(dir, {"put", "--type", row.type, "blank.d88", "typed.d88", "F"}).exitStatus, 0);
+    const std::string listed = D88fs(dir, {"ls", "typed.d88"}).out;
+    EXPECT_EQ(listed.substr(0, listed.find(' ')), row.type) << listed;
+  }
 }
 
 TEST(D88fsWriteTest, RoundTripThroughNew) {
