@@ -141,11 +141,17 @@ bool WritableOrSay(const FsArguments& a, const FsVolume& volume, const Io& io) {
     SayError(io, NoneText(image, a.disk, volume) + "; nothing written");
     return false;
   }
-  if (!volume.faults.empty() && !a.force) {
+  // A CP/M directory without a file is no damage, only what no detection takes for CP/M (any
+  // blank disk could seem one): a disk made by `new cpm` is written into with --fs cpm.
+  const auto faults =
+      std::count_if(volume.faults.begin(), volume.faults.end(), [](const FsFault& f) {
+        return !(f.kind == FsFaultKind::kMisfit && f.misfit == FsMisfit::kNoFiles);
+      });
+  if (faults > 0 && !a.force) {
     std::string count;
-    AppendGroupedNumber(count, static_cast<std::int64_t>(volume.faults.size()));
+    AppendGroupedNumber(count, static_cast<std::int64_t>(faults));
     SayError(io, "disk " + std::to_string(a.disk) + " of " + Quoted(image) + ": check finds " +
-                     count + (volume.faults.size() == 1 ? " fault" : " faults") +
+                     count + (faults == 1 ? " fault" : " faults") +
                      " in the file system; nothing written (d88fs check names them)");
     return false;
   }
@@ -481,8 +487,12 @@ int RunNew(const FsArguments& a, FsRequest request, const Io& io) {
   std::string lines = "new " + Quoted(output) + ": ";
   if (reader.OpenMemory(disk.data(), disk.size()) &&
       ListDiskSectors(reader, disk.data(), disk.size(), 0, sectors)) {
-    lines +=
-        FsVolumeText(MountFileSystem(sectors, FsRequest{FsKind::kNone, request.cpmLayout})) + "\n";
+    // As detection reads it; a blank CP/M disk, which no detection takes, as CP/M.
+    FsVolume made = MountFileSystem(sectors, FsRequest{FsKind::kNone, request.cpmLayout});
+    if (made.kind == FsKind::kNone) {
+      made = MountFileSystem(sectors, request);
+    }
+    lines += FsVolumeText(made) + "\n";
   }
   return SayDone(io, lines);
 }

@@ -312,6 +312,40 @@ TEST(D88fsWriteTest, Fat12CopiesReadByTheFieldsTools) {
 #endif
 }
 
+// CP/M through the command: a blank disk holds no file, which detection never takes for CP/M,
+// so it is named with --fs cpm until a file is on it. Skipped while `new cpm` answers that
+// CP/M is not written.
+TEST(D88fsWriteTest, CpmFromABlankDisk) {
+  TempDir dir;
+  const ProcessResult made = D88fs(dir, {"new", "cpm", "blank.d88"});
+  if (made.err ==
+      "d88fs: cannot make a blank cpm disk on 2d: cpm is not written on this disk's "
+      "layout here; nothing written\n") {
+    GTEST_SKIP() << "the CP/M writer is not in this build";
+  }
+  EXPECT_EQ(made.exitStatus, 0);
+  EXPECT_EQ(made.out,
+            "new \"blank.d88\": cpm (forced: 256-byte sectors, 16 a track), 0 files, "
+            "309,248 bytes free\n");
+  WriteFile(dir.Path() / "hello.com", AsBytes("hello"));
+  WriteFile(dir.Path() / "BIG.DAT", Pattern(3000, 7));
+  const ProcessResult none = D88fs(dir, {"put", "blank.d88", "one.d88", "hello.com"});
+  EXPECT_EQ(none.exitStatus, 1);
+  EXPECT_EQ(none.err,
+            "d88fs: disk 0 of \"blank.d88\": file system: none recognised; nothing written\n");
+  const ProcessResult put =
+      D88fs(dir, {"put", "--fs", "cpm", "blank.d88", "one.d88", "hello.com", "BIG.DAT"});
+  EXPECT_EQ(put.exitStatus, 0) << put.err;
+  EXPECT_EQ(put.out, "put HELLO.COM: 5 bytes\nput BIG.DAT: 3,000 bytes\n");
+  EXPECT_EQ(D88fs(dir, {"ls", "one.d88"}).out,
+            "file             5  -                 HELLO.COM\n"
+            "file         3,000  -                 BIG.DAT\n");
+  EXPECT_EQ(D88fs(dir, {"put", "one.d88", "two.d88", "hello.com"}).out,
+            "replaced HELLO.COM: 5 bytes\n");
+  EXPECT_EQ(D88fs(dir, {"rm", "two.d88", "three.d88", "h*"}).out, "removed HELLO.COM\n");
+  EXPECT_EQ(D88fs(dir, {"ls", "three.d88"}).out, "file         3,000  -                 BIG.DAT\n");
+}
+
 TEST(D88fsWriteTest, TypeRecordedByTheBasicKinds) {
   struct Row {
     const char* kind;
