@@ -346,6 +346,32 @@ TEST(D88fsWriteTest, CpmFromABlankDisk) {
   EXPECT_EQ(D88fs(dir, {"ls", "three.d88"}).out, "file         3,000  -                 BIG.DAT\n");
 }
 
+// Disk 1 of an image of two written, disk 0 left byte for byte.
+TEST(D88fsWriteTest, OnlyTheDiskNamedChanges) {
+  TempDir dir;
+  NewDiskFile(dir, {"n88"}, "n88.d88");
+  NewDiskFile(dir, {"hu"}, "hu.d88");
+  const Bytes first = ReadFile(dir.Path() / "n88.d88");
+  Bytes both = first;
+  const Bytes second = ReadFile(dir.Path() / "hu.d88");
+  both.insert(both.end(), second.begin(), second.end());
+  WriteFile(dir.Path() / "two.d88", both);
+  WriteFile(dir.Path() / "A.BIN", AsBytes("abc"));
+  const ProcessResult put = D88fs(dir, {"put", "--disk", "1", "two.d88", "out.d88", "A.BIN"});
+  EXPECT_EQ(put.exitStatus, 0) << put.err;
+  EXPECT_EQ(put.out, "put A.BIN: 3 bytes\n");
+  const Bytes out = ReadFile(dir.Path() / "out.d88");
+  ASSERT_EQ(out.size(), both.size());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), out.begin()));
+  EXPECT_EQ(D88fs(dir, {"ls", "out.d88"}).out, "");
+  EXPECT_EQ(Undated(D88fs(dir, {"ls", "--disk", "1", "out.d88"}).out),
+            "binary           3  A.BIN\n");
+  const ProcessResult removed = D88fs(dir, {"rm", "--disk", "1", "out.d88", "back.d88", "A.BIN"});
+  EXPECT_EQ(removed.exitStatus, 0) << removed.err;
+  const Bytes back = ReadFile(dir.Path() / "back.d88");
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), back.begin()));
+}
+
 TEST(D88fsWriteTest, TypeRecordedByTheBasicKinds) {
   struct Row {
     const char* kind;
@@ -444,6 +470,9 @@ TEST(D88fsWriteTest, RefusedWithNothingWritten) {
            "d88fs: \"folder\" exists and is not a regular file; it is left as it is\n"},
           {{"put", "blank.d88", "out.d88", "folder"},
            "d88fs: \"folder\" is not a regular file; only files are put\n"},
+          {{"put", "blank.d88", "nowhere/out.d88", "a.bin"},
+           "d88fs: cannot write \"nowhere/out.d88\": No such file or directory; nothing "
+           "written\n"},
           {{"put", "blank.d88", "out.d88", "missing.bin"},
            "d88fs: cannot read \"missing.bin\": No such file or directory\n"},
           {{"put", "none.d88", "out.d88", "a.bin"},
