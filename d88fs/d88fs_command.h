@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88fs/disk_input.h"
 #include "fs/disk_sectors.h"
 #include "fs/file_system.h"
 
@@ -15,17 +16,6 @@
 // files. The listing and findings go to `out`, every message to `err`, each one line that
 // begins "d88fs: ". Returns the exit status: 0 when all went well, 1 otherwise.
 int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
-
-// An image's disk read from its bytes in memory: the reader on them, the sectors listed, the
-// file system mounted (`mounted`) where the reading went that far. `bytes` holds the image
-// where the command read it from its file; a front end holds its own.
-struct FsMountedDisk {
-  D88Reader reader;
-  std::vector<unsigned char> bytes;
-  DiskSectors sectors;
-  FsVolume volume;
-  bool mounted = false;
-};
 
 // For a front end that holds the image itself (the browser page): d88fs ls --json NAME on
 // disk `disk`, for a file NAME of the `size` bytes at `data`; the same document, messages and

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "cli/output_file.h"
 #include "cut/cut_table.h"
 #include "put/input_files.h"
-#include "put/output_file.h"
 #include "putback/put_back.h"
 #include "report/command_line.h"
 #include "report/escaped_text.h"
