@@ -18,28 +18,28 @@ ArchiveResult ReportArchive(ReportRun& run, const Source& source, const ArchiveP
   int reported = 0;
   // Each member is unpacked once and reported as it comes, so that a fault further on in the
   // archive loses none of the reports before it.
-  const ArchiveWalk walk =
-      ForEachMember(source.name, source.data, source.size, probe, [&](const ArchiveMember& member) {
-        if (member.fate == MemberFate::kOverLimit) {
-          NameMember(listing.overLimit, listing.overLimitCount, member.name);
-          return true;
-        }
-        if (member.fate == MemberFate::kDamaged) {
-          NameMember(listing.damaged, listing.damagedCount, member.name);
-          Say(err, DamagedMemberMessage(path, member.name, member.why));
-          return true;
-        }
-        static_cast<void>(run.reader.OpenMemory(member.bytes->data(), member.bytes->size()));
-        if (IdentifyFileFormat(run.reader).kind != FileKind::kD88) {
-          NameMember(listing.notD88, listing.notD88Count, member.name);
-          return true;
-        }
-        request.member = member.name;
-        request.bytes = member.bytes->data();
-        ++reported;
-        written = ReportOpenImage(run, path, request);
-        return written;
-      });
+  const MemberVisit visit = [&](const ArchiveMember& member) {
+    if (member.fate == MemberFate::kOverLimit) {
+      NameMember(listing.overLimit, listing.overLimitCount, member.name);
+      return true;
+    }
+    if (member.fate == MemberFate::kDamaged) {
+      NameMember(listing.damaged, listing.damagedCount, member.name);
+      Say(err, DamagedMemberMessage(path, member.name, member.why));
+      return true;
+    }
+    static_cast<void>(run.reader.OpenMemory(member.bytes->data(), member.bytes->size()));
+    if (IdentifyFileFormat(run.reader).kind != FileKind::kD88) {
+      NameMember(listing.notD88, listing.notD88Count, member.name);
+      return true;
+    }
+    request.member = member.name;
+    request.bytes = member.bytes->data();
+    ++reported;
+    written = ReportOpenImage(run, path, request);
+    return written;
+  };
+  const ArchiveWalk walk = ForEachMember(source.name, source.data, source.size, probe, visit);
   static_cast<void>(run.reader.Open(nullptr));
   if (!written) {
     return ArchiveResult::kWriteFailed;
