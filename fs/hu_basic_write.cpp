@@ -1,19 +1,425 @@
+// Hu-BASIC written on the layouts the reader reads (fs/hu_basic.cpp): 2D, the FAT in track 0
+// R 15 and the directory in track 1 R 1-16; 2HD, the FAT in track 1 R 3-4 (the low seven bits of
+// 128 clusters in each sector's first half, the high bits in its second) and the directory in
+// track 1 R 7-22. Clusters of 16 sectors counted over the disk from track 0 R 1.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/d88_layout.h"
+#include "fs/blank_disk.h"
+#include "fs/byte_fat.h"
+#include "fs/byte_fat_write.h"
 #include "fs/kinds_write.h"
 
-bool PutHu(unsigned char* /*image*/, const DiskSectors& /*disk*/, const FsVolume& /*volume*/,
-           const FsNewFile& /*file*/, bool /*force*/, FsWriteResult& result) {
-  result.refusal = FsWriteRefusal::kNotWritable;
+namespace {
+
+struct HuLayout {
+  int cylinders;
+  int sectorsPerTrack;
+  int mediaType;
+  int clusters;
+  int fatTrack;
+  int fatFirstR;
+  int fatSectors;  // 1: a byte a cluster; 2: 7 bits in each half of each sector
+  int directoryTrack;
+  int directoryFirstR;
+  int reservedClusters;
+};
+
+constexpr HuLayout k2D{40, 16, d88::kMedia2D, 80, 0, 15, 1, 1, 1, 2};
+constexpr HuLayout k2HD{77, 26, d88::kMedia2HD, 250, 1, 3, 2, 1, 7, 3};
+
+constexpr int kSectorN = 1;
+constexpr int kSectorBytes = 256;
+constexpr int kSectorsPerCluster = 16;
+constexpr int kDirectorySectors = 16;
+constexpr int kEntryBytes = 32;
+constexpr int kEntriesPerSector = kSectorBytes / kEntryBytes;
+constexpr int kEntries = kDirectorySectors * kEntriesPerSector;
+constexpr int kNameAt = 1;
+constexpr int kNameBytes = 13;
+constexpr int kExtBytes = 3;
+constexpr int kPasswordAt = 0x11;
+constexpr int kSizeAt = 0x12;
+constexpr int kLoadAt = 0x14;
+constexpr int kExecAt = 0x16;
+constexpr int kDateAt = 0x18;
+constexpr int kClusterHighAt = 0x1D;
+constexpr int kClusterLowAt = 0x1E;
+constexpr int kClusterMiddleAt = 0x1F;
+constexpr unsigned char kDeleted = 0x00;
+constexpr unsigned char kEndOfDirectory = 0xFF;
+constexpr int kModeBinary = 0x01;
+constexpr int kModeBasic = 0x02;
+constexpr int kModeAscii = 0x04;
+constexpr int kModeOther = 0x08;
+constexpr int kModeReadOnly = 0x40;
+constexpr int kLastCode = 0x80;  // + the last sector used, 0..15
+constexpr int kMaxSize = 0xFFFF;
+// The format leaves the data sectors 0xE5, the directory 0xFF (its end at once) and the FAT
+// 0x00 (free) but the file system's own clusters and the entries past the disk's.
+constexpr unsigned char kFormatFill = 0xE5;
+
+constexpr ClusterGeometry GeometryOf(const HuLayout& layout) {
+  return ClusterGeometry{kSectorsPerCluster, layout.sectorsPerTrack, kSectorN};
+}
+
+bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
+  result.refusal = why;
   return false;
 }
 
-bool RemoveHu(unsigned char* /*image*/, const DiskSectors& /*disk*/, const FsVolume& /*volume*/,
-              int /*index*/, bool /*force*/, FsWriteResult& result) {
-  result.refusal = FsWriteRefusal::kNotWritable;
-  return false;
+const HuLayout* LayoutOf(const FsVolume& volume) {
+  if (volume.kind != FsKind::kHu || volume.sectorSize != kSectorBytes) {
+    return nullptr;
+  }
+  if (volume.sectorsPerTrack == k2D.sectorsPerTrack && volume.tracks == 2 * k2D.cylinders) {
+    return &k2D;
+  }
+  if (volume.sectorsPerTrack == k2HD.sectorsPerTrack && volume.tracks == 2 * k2HD.cylinders) {
+    return &k2HD;
+  }
+  return nullptr;
 }
 
-bool NewHu(FsMedia /*media*/, const std::string& /*name*/, std::vector<unsigned char>& /*image*/,
+// The FAT's sectors as bytes, one after another, to change and write back whole.
+struct HuFat {
+  const HuLayout& layout;
+  std::vector<unsigned char> bytes;
+
+  bool Read(const DiskSectors& disk) {
+    bytes.clear();
+    for (int s = 0; s < layout.fatSectors; ++s) {
+      const unsigned char* data = SectorData(disk, layout.fatTrack, layout.fatFirstR + s, kSectorN);
+      if (data == nullptr) {
+        return false;
+      }
+      bytes.insert(bytes.end(), data, data + kSectorBytes);
+    }
+    return true;
+  }
+  // The places of cluster c's low and high bits; on 2D no high bits (-1).
+  void Places(int c, std::size_t& low, std::ptrdiff_t& high) const {
+    if (layout.fatSectors == 1) {
+      low = static_cast<std::size_t>(c);
+      high = -1;
+      return;
+    }
+    const std::size_t sector = static_cast<std::size_t>(c / 128) * kSectorBytes;
+    low = sector + static_cast<std::size_t>(c % 128);
+    high = static_cast<std::ptrdiff_t>(low + 128);
+  }
+  bool Free(int c) const {
+    std::size_t low = 0;
+    std::ptrdiff_t high = 0;
+    Places(c, low, high);
+    return bytes[low] == 0 && (high < 0 || bytes[static_cast<std::size_t>(high)] == 0);
+  }
+  void Set(int c, int low7, int high7) {
+    std::size_t low = 0;
+    std::ptrdiff_t high = 0;
+    Places(c, low, high);
+    bytes[low] = static_cast<unsigned char>(low7);
+    if (high >= 0) {
+      bytes[static_cast<std::size_t>(high)] = static_cast<unsigned char>(high7);
+    }
+  }
+  void SetNext(int c, int next) { Set(c, next & 0x7F, next >> 7); }
+  void SetLast(int c, int sectorsUsed) { Set(c, kLastCode + sectorsUsed - 1, 0); }
+  void SetFree(int c) { Set(c, 0, 0); }
+  void Write(unsigned char* image, const DiskSectors& disk, FsWriteResult& result) const {
+    for (int s = 0; s < layout.fatSectors; ++s) {
+      unsigned char* data =
+          WritableSector(image, disk, layout.fatTrack, layout.fatFirstR + s, kSectorN);
+      if (data != nullptr) {
+        std::copy(bytes.begin() + s * kSectorBytes, bytes.begin() + (s + 1) * kSectorBytes, data);
+        Touch(result, layout.fatTrack, layout.fatFirstR + s, kSectorN);
+      }
+    }
+  }
+};
+
+// The track and R of the sector holding entry `index` of a directory: the root's sectors, or
+// those of the chain `units` of a subdirectory.
+bool EntrySector(const HuLayout& layout, const std::vector<std::int64_t>* units, int index,
+                 int& track, int& r) {
+  const int sector = index / kEntriesPerSector;
+  if (units == nullptr) {
+    track = layout.directoryTrack;
+    r = layout.directoryFirstR + sector;
+    return sector < kDirectorySectors;
+  }
+  const std::size_t cluster = static_cast<std::size_t>(sector / kSectorsPerCluster);
+  if (cluster >= units->size()) {
+    return false;
+  }
+  ClusterSector(GeometryOf(layout), (*units)[cluster], sector % kSectorsPerCluster, track, r);
+  return true;
+}
+
+unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, const HuLayout& layout,
+                       const std::vector<std::int64_t>* units, int index, int& track, int& r) {
+  if (!EntrySector(layout, units, index, track, r)) {
+    return nullptr;
+  }
+  unsigned char* sector = WritableSector(image, disk, track, r, kSectorN);
+  return sector == nullptr ? nullptr : sector + (index % kEntriesPerSector) * kEntryBytes;
+}
+
+// The first root entry the directory can take: a deleted one before the end, or the end
+// itself; -1 when the directory is full.
+int FreeEntry(const DiskSectors& disk, const HuLayout& layout) {
+  for (int index = 0; index < kEntries; ++index) {
+    const unsigned char* sector = SectorData(
+        disk, layout.directoryTrack, layout.directoryFirstR + index / kEntriesPerSector, kSectorN);
+    if (sector == nullptr) {
+      index += kEntriesPerSector - 1 - index % kEntriesPerSector;
+      continue;
+    }
+    const unsigned char first = sector[(index % kEntriesPerSector) * kEntryBytes];
+    if (first == kDeleted || first == kEndOfDirectory) {
+      return index;
+    }
+  }
+  return -1;
+}
+
+int ModeOf(FsFileType type) {
+  switch (type) {
+    case FsFileType::kAscii:
+      return kModeAscii;
+    case FsFileType::kBasic:
+      return kModeBasic;
+    case FsFileType::kOther:
+      return kModeOther;
+    default:
+      return kModeBinary;
+  }
+}
+
+unsigned char Bcd(int value) { return static_cast<unsigned char>((value / 10) << 4 | value % 10); }
+
+// 0 Sunday .. 6 Saturday, of the Gregorian calendar.
+int Weekday(int year, int month, int day) {
+  static const int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  const int y = month < 3 ? year - 1 : year;
+  return (y + y / 4 - y / 100 + y / 400 + kOffsets[month - 1] + day) % 7;
+}
+
+// Year, month with the weekday, day, hour, minute; zeros (no date) for a date the two digits of
+// the year cannot hold (before 1980, after 2079) or none.
+void PutDate(const FsDate& date, unsigned char* at) {
+  std::fill(at, at + 5, 0x00);
+  if (date.year < 1980 || date.year > 2079 || date.month < 1 || date.month > 12 || date.day < 1 ||
+      date.day > 31) {
+    return;
+  }
+  const bool timed = date.hour >= 0 && date.hour <= 23 && date.minute >= 0 && date.minute <= 59;
+  at[0] = Bcd(date.year % 100);
+  at[1] = static_cast<unsigned char>(date.month << 4 | Weekday(date.year, date.month, date.day));
+  at[2] = Bcd(date.day);
+  at[3] = timed ? Bcd(date.hour) : 0x00;
+  at[4] = timed ? Bcd(date.minute) : 0x00;
+}
+
+void PutLe16(unsigned char* at, std::int64_t value) {
+  at[0] = static_cast<unsigned char>(value & 0xFF);
+  at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+int FindInRoot(const FsVolume& volume, const std::string& name) {
+  for (std::size_t i = 0; i < volume.files.size(); ++i) {
+    if (volume.files[i].parent < 0 && volume.files[i].name == name) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+bool AddressFits(std::int64_t address) { return address >= -1 && address <= kMaxSize; }
+
+}  // namespace
+
+bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
+           const FsNewFile& file, bool force, FsWriteResult& result) {
+  const HuLayout* found = LayoutOf(volume);
+  if (found == nullptr) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
+  const HuLayout& layout = *found;
+  std::vector<unsigned char> fields;
+  const FsWriteRefusal named = SplitName(file.name, kNameBytes, kExtBytes, fields, result.at);
+  if (named != FsWriteRefusal::kNone) {
+    return Refuse(result, named);
+  }
+  if (file.data.size() > static_cast<std::size_t>(kMaxSize) || !AddressFits(file.loadAddress) ||
+      !AddressFits(file.execAddress)) {
+    return Refuse(result, FsWriteRefusal::kTooLarge);
+  }
+  if (!force && !volume.faults.empty()) {
+    return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  const int old = FindInRoot(volume, file.name);
+  const FsFile* replaced = old >= 0 ? &volume.files[static_cast<std::size_t>(old)] : nullptr;
+  if (replaced != nullptr && replaced->type == FsFileType::kDirectory) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
+  if (replaced != nullptr && (replaced->attributes & kModeReadOnly) != 0 && !force) {
+    return Refuse(result, FsWriteRefusal::kReadOnly);
+  }
+  HuFat fat{layout, {}};
+  if (!fat.Read(disk)) {
+    return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  if (replaced != nullptr) {
+    for (const std::int64_t unit : replaced->units) {
+      if (unit >= layout.reservedClusters && unit < layout.clusters) {
+        fat.SetFree(static_cast<int>(unit));
+      }
+    }
+  }
+  const ClusterGeometry geometry = GeometryOf(layout);
+  const std::int64_t sectors = SectorsFor(file.data.size(), kSectorBytes);
+  const std::int64_t needed = (sectors + kSectorsPerCluster - 1) / kSectorsPerCluster;
+  std::vector<int> clusters;
+  std::int64_t available = 0;
+  // The first free clusters, from the disk's start.
+  for (int c = layout.reservedClusters; c < layout.clusters; ++c) {
+    if (fat.Free(c) && ClusterWhole(disk, geometry, c)) {
+      ++available;
+      if (static_cast<std::int64_t>(clusters.size()) < needed) {
+        clusters.push_back(c);
+      }
+    }
+  }
+  if (available < needed) {
+    result.needed = needed;
+    result.available = available;
+    return Refuse(result, FsWriteRefusal::kNoRoom);
+  }
+  const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk, layout);
+  int track = 0;
+  int r = 0;
+  unsigned char* entry =
+      index >= 0 ? EntryAt(image, disk, layout, nullptr, index, track, r) : nullptr;
+  if (entry == nullptr) {
+    return Refuse(result, FsWriteRefusal::kDirectoryFull);
+  }
+  // Nothing is refused from here on.
+  const bool atEnd = entry[0] == kEndOfDirectory;
+  WriteClusters(image, disk, geometry, clusters, file.data, result);
+  for (std::size_t i = 0; i + 1 < clusters.size(); ++i) {
+    fat.SetNext(clusters[i], clusters[i + 1]);
+  }
+  fat.SetLast(clusters.back(),
+              static_cast<int>(sectors - static_cast<std::int64_t>(clusters.size() - 1) *
+                                             kSectorsPerCluster));
+  fat.Write(image, disk, result);
+  // A replaced file keeps its hidden, read-after-write and read-only bits; the type is new.
+  const int kept = replaced != nullptr ? replaced->attributes & 0x70 : 0;
+  entry[0] = static_cast<unsigned char>(kept | ModeOf(file.type));
+  std::copy(fields.begin(), fields.end(), entry + kNameAt);
+  entry[kPasswordAt] = ' ';
+  PutLe16(entry + kSizeAt, static_cast<std::int64_t>(file.data.size()));
+  PutLe16(entry + kLoadAt, file.loadAddress < 0 ? 0 : file.loadAddress);
+  PutLe16(entry + kExecAt, file.execAddress < 0 ? 0 : file.execAddress);
+  PutDate(file.date, entry + kDateAt);
+  const int first = clusters[0];
+  entry[kClusterHighAt] = static_cast<unsigned char>(first >> 14);
+  entry[kClusterLowAt] = static_cast<unsigned char>(first & 0x7F);
+  entry[kClusterMiddleAt] = static_cast<unsigned char>((first >> 7) & 0x7F);
+  Touch(result, track, r, kSectorN);
+  if (atEnd && index + 1 < kEntries) {
+    // The entry was the directory's end: the next one ends it now, whatever it held.
+    unsigned char* next = EntryAt(image, disk, layout, nullptr, index + 1, track, r);
+    if (next != nullptr) {
+      next[0] = kEndOfDirectory;
+      Touch(result, track, r, kSectorN);
+    }
+  }
+  return true;
+}
+
+bool RemoveHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume, int index,
+              bool force, FsWriteResult& result) {
+  const HuLayout* found = LayoutOf(volume);
+  if (found == nullptr || index < 0 || static_cast<std::size_t>(index) >= volume.files.size()) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
+  const HuLayout& layout = *found;
+  const FsFile& file = volume.files[static_cast<std::size_t>(index)];
+  // A directory's files would be lost with it.
+  if (file.type == FsFileType::kDirectory) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
+  if (!force && !volume.faults.empty()) {
+    return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  if ((file.attributes & kModeReadOnly) != 0 && !force) {
+    return Refuse(result, FsWriteRefusal::kReadOnly);
+  }
+  const std::vector<std::int64_t>* parentUnits =
+      file.parent < 0 || static_cast<std::size_t>(file.parent) >= volume.files.size()
+          ? nullptr
+          : &volume.files[static_cast<std::size_t>(file.parent)].units;
+  HuFat fat{layout, {}};
+  int track = 0;
+  int r = 0;
+  unsigned char* entry = EntryAt(image, disk, layout, parentUnits, file.directoryIndex, track, r);
+  if (!fat.Read(disk) || entry == nullptr) {
+    return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  for (const std::int64_t unit : file.units) {
+    if (unit >= layout.reservedClusters && unit < layout.clusters) {
+      fat.SetFree(static_cast<int>(unit));
+    }
+  }
+  fat.Write(image, disk, result);
+  entry[0] = kDeleted;
+  Touch(result, track, r, kSectorN);
+  return true;
+}
+
+bool NewHu(FsMedia media, const std::string& name, std::vector<unsigned char>& image,
            FsWriteResult& result) {
-  result.refusal = FsWriteRefusal::kNotWritable;
-  return false;
+  if (media != FsMedia::k2D && media != FsMedia::k2HD) {
+    return Refuse(result, FsWriteRefusal::kBadMedia);
+  }
+  const HuLayout& layout = media == FsMedia::k2D ? k2D : k2HD;
+  const BlankGeometry geometry{layout.cylinders, 2, layout.sectorsPerTrack, kSectorN,
+                               layout.mediaType};
+  if (!BuildBlankDisk(geometry, name, kFormatFill, image)) {
+    image.clear();
+    return Refuse(result, FsWriteRefusal::kNameTooLong);
+  }
+  for (int s = 0; s < layout.fatSectors; ++s) {
+    unsigned char* fat =
+        image.data() + BlankSectorOffset(geometry, layout.fatTrack, layout.fatFirstR + s);
+    std::fill(fat, fat + kSectorBytes, 0x00);
+  }
+  // The file system's own clusters as a chain: 0x01, then 0x8F (a last cluster of 16 sectors).
+  unsigned char* fat =
+      image.data() + BlankSectorOffset(geometry, layout.fatTrack, layout.fatFirstR);
+  fat[0] = 0x01;
+  for (int c = 1; c < layout.reservedClusters; ++c) {
+    fat[c] = kLastCode + kSectorsPerCluster - 1;
+  }
+  // The entries past the disk's clusters, as the machine leaves them: 0x8F (2D: the sector's
+  // bytes to its end; 2HD: the low halves up to 256 clusters).
+  const int entries = layout.fatSectors == 1 ? kSectorBytes : 128 * layout.fatSectors;
+  for (int c = layout.clusters; c < entries; ++c) {
+    const int s = layout.fatSectors == 1 ? 0 : c / 128;
+    unsigned char* sector =
+        image.data() + BlankSectorOffset(geometry, layout.fatTrack, layout.fatFirstR + s);
+    sector[layout.fatSectors == 1 ? c : c % 128] = kLastCode + kSectorsPerCluster - 1;
+  }
+  for (int s = 0; s < kDirectorySectors; ++s) {
+    unsigned char* directory = image.data() + BlankSectorOffset(geometry, layout.directoryTrack,
+                                                                layout.directoryFirstR + s);
+    std::fill(directory, directory + kSectorBytes, kEndOfDirectory);
+  }
+  return true;
 }

@@ -1,19 +1,292 @@
+// N88-BASIC written on the 2D layout the reader reads (fs/n88.cpp): the system track at track
+// index 37, the directory in sectors 1-12, the ID sector 13, three FAT copies in 14-16, clusters
+// of 8 sectors, cluster c on track c / 2, sectors 1-8 (even) or 9-16 (odd).
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/d88_layout.h"
+#include "fs/blank_disk.h"
+#include "fs/byte_fat.h"
+#include "fs/byte_fat_write.h"
 #include "fs/kinds_write.h"
 
-bool PutN88(unsigned char* /*image*/, const DiskSectors& /*disk*/, const FsVolume& /*volume*/,
-            const FsNewFile& /*file*/, bool /*force*/, FsWriteResult& result) {
-  result.refusal = FsWriteRefusal::kNotWritable;
+namespace {
+
+constexpr int kTracks = 80;
+constexpr int kSectorsPerTrack = 16;
+constexpr int kSectorsPerCluster = 8;
+constexpr int kClusters = 160;
+constexpr int kSystemTrack = 37;
+constexpr int kFirstSystemCluster = 74;  // and 75: the system track's two halves
+constexpr int kSectorN = 1;
+constexpr int kSectorBytes = 256;
+constexpr int kDirectoryFirstR = 1;
+constexpr int kDirectorySectors = 12;
+constexpr int kIdSectorR = 13;
+constexpr int kFatFirstR = 14;
+constexpr int kFatCopies = 3;
+constexpr int kEntryBytes = 16;
+constexpr int kEntriesPerSector = kSectorBytes / kEntryBytes;
+constexpr int kEntries = kDirectorySectors * kEntriesPerSector;
+constexpr int kNameBytes = 6;
+constexpr int kExtBytes = 3;
+constexpr int kAttributeAt = 9;
+constexpr int kClusterAt = 10;
+constexpr unsigned char kDeleted = 0x00;
+constexpr unsigned char kEndOfDirectory = 0xFF;
+constexpr unsigned char kFreeCode = 0xFF;
+constexpr unsigned char kReservedCode = 0xFE;
+constexpr unsigned char kLastCode = 0xC0;  // + the sectors used in the last cluster
+constexpr int kAttributeBinary = 0x01;
+constexpr int kAttributeWriteProtected = 0x10;
+constexpr int kAttributeTokenized = 0x80;
+// The format leaves every sector 0xFF; the ID sector is 0x00 (no files at start, no line to
+// run).
+constexpr unsigned char kFormatFill = 0xFF;
+constexpr unsigned char kIdSectorFill = 0x00;
+
+constexpr ClusterGeometry kGeometry{kSectorsPerCluster, kSectorsPerTrack, kSectorN};
+
+bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
+  result.refusal = why;
   return false;
 }
 
-bool RemoveN88(unsigned char* /*image*/, const DiskSectors& /*disk*/, const FsVolume& /*volume*/,
-               int /*index*/, bool /*force*/, FsWriteResult& result) {
-  result.refusal = FsWriteRefusal::kNotWritable;
-  return false;
+bool LayoutWritten(const FsVolume& volume) {
+  return volume.kind == FsKind::kN88 && volume.tracks == kTracks &&
+         volume.sectorsPerTrack == kSectorsPerTrack && volume.sectorSize == kSectorBytes;
 }
 
-bool NewN88(FsMedia /*media*/, const std::string& /*name*/, std::vector<unsigned char>& /*image*/,
+// The FAT to write back: the copy the reader reads (the first that another equals, else the
+// first there), whole sector, so that every copy written is the same.
+bool BaseFat(const DiskSectors& disk, std::vector<unsigned char>& fat) {
+  const unsigned char* copies[kFatCopies] = {};
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    copies[copy] = SectorData(disk, kSystemTrack, kFatFirstR + copy, kSectorN);
+  }
+  const unsigned char* chosen = nullptr;
+  for (int a = 0; a < kFatCopies && chosen == nullptr; ++a) {
+    for (int b = a + 1; b < kFatCopies && chosen == nullptr; ++b) {
+      if (copies[a] != nullptr && copies[b] != nullptr &&
+          std::equal(copies[a], copies[a] + kClusters, copies[b])) {
+        chosen = copies[a];
+      }
+    }
+  }
+  for (int copy = 0; copy < kFatCopies && chosen == nullptr; ++copy) {
+    chosen = copies[copy];
+  }
+  if (chosen == nullptr) {
+    return false;
+  }
+  fat.assign(chosen, chosen + kSectorBytes);
+  return true;
+}
+
+void WriteFat(unsigned char* image, const DiskSectors& disk, const std::vector<unsigned char>& fat,
+              FsWriteResult& result) {
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    unsigned char* sector = WritableSector(image, disk, kSystemTrack, kFatFirstR + copy, kSectorN);
+    if (sector != nullptr) {
+      std::copy(fat.begin(), fat.end(), sector);
+      Touch(result, kSystemTrack, kFatFirstR + copy, kSectorN);
+    }
+  }
+}
+
+// The directory entry `index` in `image`, or null where its sector is missing.
+unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, int index) {
+  unsigned char* sector = WritableSector(image, disk, kSystemTrack,
+                                         kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
+  return sector == nullptr ? nullptr : sector + (index % kEntriesPerSector) * kEntryBytes;
+}
+
+// The first entry the directory can take: a deleted one before the end, or the end itself;
+// -1 when the directory is full.
+int FreeEntry(const DiskSectors& disk) {
+  for (int index = 0; index < kEntries; ++index) {
+    const unsigned char* sector =
+        SectorData(disk, kSystemTrack, kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
+    if (sector == nullptr) {
+      index += kEntriesPerSector - 1 - index % kEntriesPerSector;
+      continue;
+    }
+    const unsigned char first = sector[(index % kEntriesPerSector) * kEntryBytes];
+    if (first == kDeleted || first == kEndOfDirectory) {
+      return index;
+    }
+  }
+  return -1;
+}
+
+// The clusters in the order they are given: nearest the system track first, the one below it
+// before the one above at each distance, so that a file lies close to its directory.
+std::vector<int> AllocationOrder() {
+  std::vector<int> order;
+  for (int distance = 1; static_cast<int>(order.size()) < kClusters - 2; ++distance) {
+    const int below = kFirstSystemCluster - distance;
+    const int above = kFirstSystemCluster + 1 + distance;
+    if (below >= 0) {
+      order.push_back(below);
+    }
+    if (above < kClusters) {
+      order.push_back(above);
+    }
+  }
+  return order;
+}
+
+int AttributeOf(FsFileType type) {
+  switch (type) {
+    case FsFileType::kAscii:
+      return 0x00;
+    case FsFileType::kBasic:
+      return kAttributeTokenized;
+    default:
+      return kAttributeBinary;
+  }
+}
+
+int FindByName(const FsVolume& volume, const std::string& name) {
+  for (std::size_t i = 0; i < volume.files.size(); ++i) {
+    if (volume.files[i].name == name) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
+            const FsNewFile& file, bool force, FsWriteResult& result) {
+  if (!LayoutWritten(volume)) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
+  std::vector<unsigned char> fields;
+  const FsWriteRefusal named = SplitName(file.name, kNameBytes, kExtBytes, fields, result.at);
+  if (named != FsWriteRefusal::kNone) {
+    return Refuse(result, named);
+  }
+  if (!force && !volume.faults.empty()) {
+    return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  const int old = FindByName(volume, file.name);
+  const FsFile* replaced = old >= 0 ? &volume.files[static_cast<std::size_t>(old)] : nullptr;
+  if (replaced != nullptr && (replaced->attributes & kAttributeWriteProtected) != 0 && !force) {
+    return Refuse(result, FsWriteRefusal::kReadOnly);
+  }
+  std::vector<unsigned char> fat;
+  if (!BaseFat(disk, fat)) {
+    return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  if (replaced != nullptr) {
+    for (const std::int64_t unit : replaced->units) {
+      if (unit >= 0 && unit < kClusters) {
+        fat[static_cast<std::size_t>(unit)] = kFreeCode;
+      }
+    }
+  }
+  const std::int64_t sectors = SectorsFor(file.data.size(), kSectorBytes);
+  const std::int64_t needed = (sectors + kSectorsPerCluster - 1) / kSectorsPerCluster;
+  std::vector<int> clusters;
+  std::int64_t available = 0;
+  for (const int c : AllocationOrder()) {
+    if (fat[static_cast<std::size_t>(c)] == kFreeCode && ClusterWhole(disk, kGeometry, c)) {
+      ++available;
+      if (static_cast<std::int64_t>(clusters.size()) < needed) {
+        clusters.push_back(c);
+      }
+    }
+  }
+  if (available < needed) {
+    result.needed = needed;
+    result.available = available;
+    return Refuse(result, FsWriteRefusal::kNoRoom);
+  }
+  const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk);
+  unsigned char* entry = index >= 0 ? EntryAt(image, disk, index) : nullptr;
+  if (entry == nullptr) {
+    return Refuse(result, FsWriteRefusal::kDirectoryFull);
+  }
+  // Nothing is refused from here on.
+  const bool atEnd = entry[0] == kEndOfDirectory;
+  WriteClusters(image, disk, kGeometry, clusters, file.data, result);
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const std::int64_t inLast = sectors - static_cast<std::int64_t>(i) * kSectorsPerCluster;
+    fat[static_cast<std::size_t>(clusters[i])] =
+        i + 1 < clusters.size() ? static_cast<unsigned char>(clusters[i + 1])
+                                : static_cast<unsigned char>(kLastCode + inLast);
+  }
+  WriteFat(image, disk, fat, result);
+  // A replaced file keeps its protection bits; the type is the new file's.
+  const int kept =
+      replaced != nullptr ? replaced->attributes & ~(kAttributeBinary | kAttributeTokenized) : 0;
+  std::copy(fields.begin(), fields.end(), entry);
+  entry[kAttributeAt] = static_cast<unsigned char>(kept | AttributeOf(file.type));
+  entry[kClusterAt] = static_cast<unsigned char>(clusters[0]);
+  std::fill(entry + kClusterAt + 1, entry + kEntryBytes, 0xFF);
+  Touch(result, kSystemTrack, kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
+  if (atEnd && index + 1 < kEntries) {
+    // The entry was the directory's end: the next one ends it now, whatever it held.
+    unsigned char* next = EntryAt(image, disk, index + 1);
+    if (next != nullptr) {
+      next[0] = kEndOfDirectory;
+      Touch(result, kSystemTrack, kDirectoryFirstR + (index + 1) / kEntriesPerSector, kSectorN);
+    }
+  }
+  return true;
+}
+
+bool RemoveN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volume, int index,
+               bool force, FsWriteResult& result) {
+  if (!LayoutWritten(volume) || index < 0 ||
+      static_cast<std::size_t>(index) >= volume.files.size()) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
+  if (!force && !volume.faults.empty()) {
+    return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  const FsFile& file = volume.files[static_cast<std::size_t>(index)];
+  if ((file.attributes & kAttributeWriteProtected) != 0 && !force) {
+    return Refuse(result, FsWriteRefusal::kReadOnly);
+  }
+  std::vector<unsigned char> fat;
+  unsigned char* entry = EntryAt(image, disk, file.directoryIndex);
+  if (!BaseFat(disk, fat) || entry == nullptr) {
+    return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  for (const std::int64_t unit : file.units) {
+    if (unit >= 0 && unit < kClusters) {
+      fat[static_cast<std::size_t>(unit)] = kFreeCode;
+    }
+  }
+  WriteFat(image, disk, fat, result);
+  entry[0] = kDeleted;
+  Touch(result, kSystemTrack, kDirectoryFirstR + file.directoryIndex / kEntriesPerSector, kSectorN);
+  return true;
+}
+
+bool NewN88(FsMedia media, const std::string& name, std::vector<unsigned char>& image,
             FsWriteResult& result) {
-  result.refusal = FsWriteRefusal::kNotWritable;
-  return false;
+  if (media != FsMedia::k2D) {
+    return Refuse(result, FsWriteRefusal::kBadMedia);
+  }
+  const BlankGeometry geometry{kTracks / 2, 2, kSectorsPerTrack, kSectorN, d88::kMedia2D};
+  if (!BuildBlankDisk(geometry, name, kFormatFill, image)) {
+    image.clear();
+    return Refuse(result, FsWriteRefusal::kNameTooLong);
+  }
+  unsigned char* id = image.data() + BlankSectorOffset(geometry, kSystemTrack, kIdSectorR);
+  std::fill(id, id + kSectorBytes, kIdSectorFill);
+  for (int copy = 0; copy < kFatCopies; ++copy) {
+    unsigned char* fat =
+        image.data() + BlankSectorOffset(geometry, kSystemTrack, kFatFirstR + copy);
+    fat[kFirstSystemCluster] = kReservedCode;
+    fat[kFirstSystemCluster + 1] = kReservedCode;
+  }
+  return true;
 }

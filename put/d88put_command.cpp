@@ -9,9 +9,9 @@
 
 #include "cli/command_line.h"
 #include "cli/option_table.h"
+#include "cli/output_file.h"
 #include "cut/cut_table.h"
 #include "put/input_files.h"
-#include "put/output_file.h"
 #include "putback/put_back.h"
 #include "report/escaped_text.h"
 #include "report/put_words.h"

@@ -1,8 +1,8 @@
-// WriteOutputFile (put/output_file.h) called as another command would call it: a new file, a
+// WriteOutputFile (cli/output_file.h) called as another command would call it: a new file, a
 // replaced one, and a byte changed before the flush (through the options' beforeFlush), each
 // with the unnamed file where the file system makes one and with the temporary name: the
 // outcome, the file's bytes and nothing else left in the folder.
-#include "put/output_file.h"
+#include "cli/output_file.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 //
 // Any command may write its output so: d88put its copy of an image, another command a copy
 // made otherwise. The interface knows no command.
-#ifndef PUT_OUTPUT_FILE_H_
-#define PUT_OUTPUT_FILE_H_
+#ifndef CLI_OUTPUT_FILE_H_
+#define CLI_OUTPUT_FILE_H_
 
 #include <cstddef>
 #include <string>
@@ -46,4 +46,4 @@ struct OutputOptions {
 OutputWrite WriteOutputFile(const std::string& path, const unsigned char* bytes, std::size_t size,
                             const OutputOptions& options = OutputOptions());
 
-#endif  // PUT_OUTPUT_FILE_H_
+#endif  // CLI_OUTPUT_FILE_H_

@@ -1,0 +1,97 @@
+#include "fs/byte_fat_write.h"
+
+#include <algorithm>
+#include <cstddef>
+
+FsWriteRefusal SplitName(const std::string& name, int nameBytes, int extBytes,
+                         std::vector<unsigned char>& fields, int& at) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t baseLength = dot == std::string::npos ? name.size() : dot;
+  const std::size_t extStart = dot == std::string::npos ? name.size() : dot + 1;
+  const std::size_t extLength = name.size() - extStart;
+  if (baseLength > static_cast<std::size_t>(nameBytes) ||
+      extLength > static_cast<std::size_t>(extBytes)) {
+    return FsWriteRefusal::kNameTooLong;
+  }
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (i == dot) {
+      continue;
+    }
+    const unsigned char b = static_cast<unsigned char>(name[i]);
+    // A space ending either part would be read as padding.
+    const bool endsPart = i + 1 == baseLength || i + 1 == name.size();
+    if (!PrintableName(&b, 1) || (b == ' ' && (i == 0 || endsPart))) {
+      at = static_cast<int>(i);
+      return FsWriteRefusal::kNameCharacters;
+    }
+  }
+  if (baseLength == 0 || (dot != std::string::npos && extLength == 0)) {
+    at = static_cast<int>(baseLength);
+    return FsWriteRefusal::kNameCharacters;
+  }
+  fields.assign(static_cast<std::size_t>(nameBytes + extBytes), ' ');
+  std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(baseLength), fields.begin());
+  std::copy(name.begin() + static_cast<std::ptrdiff_t>(extStart), name.end(),
+            fields.begin() + nameBytes);
+  return FsWriteRefusal::kNone;
+}
+
+unsigned char* WritableSector(unsigned char* image, const DiskSectors& disk, int track, int r,
+                              int n) {
+  const SectorPlace* place = FindSector(disk, track, r, n);
+  return place == nullptr ? nullptr : image + place->dataStart;
+}
+
+void Touch(FsWriteResult& result, int track, int r, int n) {
+  for (const FsPiece& piece : result.touched) {
+    if (piece.track == track && piece.r == r && piece.n == n) {
+      return;
+    }
+  }
+  result.touched.push_back(FsPiece{track, r, n, 128 << n});
+}
+
+bool ClusterWhole(const DiskSectors& disk, const ClusterGeometry& geometry, std::int64_t cluster) {
+  for (int i = 0; i < geometry.sectorsPerCluster; ++i) {
+    int track = 0;
+    int r = 0;
+    ClusterSector(geometry, cluster, i, track, r);
+    if (FindSector(disk, track, r, geometry.n) == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::int64_t SectorsFor(std::size_t bytes, int sectorBytes) {
+  const std::int64_t sectors = (static_cast<std::int64_t>(bytes) + sectorBytes - 1) / sectorBytes;
+  return sectors == 0 ? 1 : sectors;
+}
+
+void WriteClusters(unsigned char* image, const DiskSectors& disk, const ClusterGeometry& geometry,
+                   const std::vector<int>& clusters, const std::vector<unsigned char>& data,
+                   FsWriteResult& result) {
+  const std::size_t sectorBytes = std::size_t{128} << geometry.n;
+  std::size_t at = 0;
+  for (std::size_t c = 0; c < clusters.size(); ++c) {
+    for (int i = 0; i < geometry.sectorsPerCluster; ++i) {
+      // The first sector is written even for an empty file: its cluster's one sector used.
+      if (at >= data.size() && !(at == 0 && c == 0 && i == 0)) {
+        return;
+      }
+      int track = 0;
+      int r = 0;
+      ClusterSector(geometry, clusters[c], i, track, r);
+      unsigned char* sector = WritableSector(image, disk, track, r, geometry.n);
+      if (sector == nullptr) {
+        return;
+      }
+      const std::size_t take = std::min(sectorBytes, data.size() - at);
+      std::copy(data.begin() + static_cast<std::ptrdiff_t>(at),
+                data.begin() + static_cast<std::ptrdiff_t>(at + take), sector);
+      std::fill(sector + take, sector + sectorBytes, 0x00);
+      Touch(result, track, r, geometry.n);
+      at += sectorBytes;
+    }
+  }
+}
