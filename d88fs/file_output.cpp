@@ -30,7 +30,7 @@ char pendingName[8192];
 volatile std::sig_atomic_t pendingFolder = -1;
 volatile std::sig_atomic_t pending = 0;
 
-extern "C" void RemovePendingAndRaise(int signalNumber) {
+extern "C" void RemovePendingGetFileAndRaise(int signalNumber) {
   if (pending != 0) {
 #if defined(_WIN32)
     static_cast<void>(_unlink(pendingName));
@@ -52,10 +52,10 @@ void RemoveOnSignal(int folder, const std::string& name) {
   static bool installed = false;
   if (!installed) {
     installed = true;
-    static_cast<void>(std::signal(SIGINT, RemovePendingAndRaise));
-    static_cast<void>(std::signal(SIGTERM, RemovePendingAndRaise));
+    static_cast<void>(std::signal(SIGINT, RemovePendingGetFileAndRaise));
+    static_cast<void>(std::signal(SIGTERM, RemovePendingGetFileAndRaise));
 #if !defined(_WIN32)
-    static_cast<void>(std::signal(SIGHUP, RemovePendingAndRaise));
+    static_cast<void>(std::signal(SIGHUP, RemovePendingGetFileAndRaise));
 #endif
   }
 }

@@ -84,7 +84,17 @@ std::string TakeValue(const FsOptionSpec& o, const std::string& value, FsArgumen
       return "";
     case FsOptionId::kMedia:
       a.media = value;
-      return "";
+      return value == "2d" || value == "2dd" || value == "2hd"
+                 ? ""
+                 : "--media takes 2d, 2dd or 2hd, not " + Quoted(value);
+    case FsOptionId::kType:
+      if (value == "ascii" || value == "binary" || value == "basic") {
+        a.type = value == "ascii"    ? FsFileType::kAscii
+                 : value == "binary" ? FsFileType::kBinary
+                                     : FsFileType::kBasic;
+        return "";
+      }
+      return "--type takes ascii, binary or basic, not " + Quoted(value);
     case FsOptionId::kName:
       a.name = value;
       return "";
@@ -112,6 +122,12 @@ std::string OperandProblem(const FsArguments& a) {
       return count == 0 ? std::string(SpecOf(a.command).name) + " needs an IMAGE" : "";
     case FsCommand::kCheck:
       return count == 1 ? "" : "check takes one IMAGE and no PATTERN";
+    case FsCommand::kPut:
+      return count >= 3 ? "" : "put needs an IMAGE, an OUTPUT and a FILE at least";
+    case FsCommand::kRm:
+      return count >= 3 ? "" : "rm needs an IMAGE, an OUTPUT and a PATTERN at least";
+    case FsCommand::kNew:
+      return count == 2 ? "" : "new takes a KIND and an OUTPUT";
     default:
       return "";
   }
@@ -158,8 +174,10 @@ const std::vector<FsOptionSpec>& FsOptionTable() {
       {FsOptionId::kCpmDef, "--cpm-def", "FILE[:NAME]", kOnImage | kNew,
        "a CP/M layout in cpmtools' diskdefs syntax"},
       {FsOptionId::kDir, "-C", "DIR", kGet, "write the files under DIR (default .)"},
-      {FsOptionId::kForce, "--force", nullptr, kGet | kPut,
-       "replace existing files; write a file whose chain is broken"},
+      {FsOptionId::kForce, "--force", nullptr, kGet | kPut | kRm,
+       "get: over files, broken chains; put, rm: read-only files"},
+      {FsOptionId::kType, "--type", "ascii|binary|basic", kPut,
+       "put: the BASIC kinds' file type (default binary)"},
       {FsOptionId::kName, "--name", "NAME", kNew, "the new disk's name"},
   };
   return table;
@@ -167,12 +185,12 @@ const std::vector<FsOptionSpec>& FsOptionTable() {
 
 const std::vector<FsCommandSpec>& FsCommandTable() {
   static const std::vector<FsCommandSpec> table = {
-      {FsCommand::kLs, "ls", "", "IMAGE [PATTERN...]", true, "list the files"},
-      {FsCommand::kGet, "get", "", "IMAGE [PATTERN...]", true, "write the files under DIR"},
-      {FsCommand::kCheck, "check", "", "IMAGE", true, "check chains, copies and counts"},
-      {FsCommand::kPut, "put", "", "IMAGE OUTPUT FILE...", false, "not built yet"},
-      {FsCommand::kRm, "rm", "", "IMAGE OUTPUT PATTERN...", false, "not built yet"},
-      {FsCommand::kNew, "new", "KIND", "OUTPUT", false, "not built yet"},
+      {FsCommand::kLs, "ls", "", "IMAGE [PATTERN...]", "list the files"},
+      {FsCommand::kGet, "get", "", "IMAGE [PATTERN...]", "write the files under DIR"},
+      {FsCommand::kCheck, "check", "", "IMAGE", "check chains, copies and counts"},
+      {FsCommand::kPut, "put", "", "IMAGE OUTPUT FILE...", "put the files into a copy"},
+      {FsCommand::kRm, "rm", "", "IMAGE OUTPUT PATTERN...", "remove the files in a copy"},
+      {FsCommand::kNew, "new", "KIND", "OUTPUT", "make a blank disk"},
   };
   return table;
 }
@@ -180,7 +198,7 @@ const std::vector<FsCommandSpec>& FsCommandTable() {
 FsArguments ParseFsArguments(int argc, const char* const* argv) {
   FsArguments a;
   if (argc < 2) {
-    a.problem = "name a command: ls, get or check (d88fs --help shows them)";
+    a.problem = "name a command: ls, get, check, put, rm or new (d88fs --help shows them)";
     return a;
   }
   const std::string first = argv[1];
@@ -195,10 +213,6 @@ FsArguments ParseFsArguments(int argc, const char* const* argv) {
     return a;
   }
   a.command = command->command;
-  if (!command->built) {
-    a.problem = std::string(command->name) + " is not built yet";
-    return a;
-  }
   bool optionsEnded = false;
   for (int i = 2; i < argc && a.problem.empty(); ++i) {
     const std::string arg = argv[i];
@@ -240,10 +254,11 @@ std::string FsHelpText() {
     text += '\n';
   }
   text +=
-      "Lists, extracts and checks the files of the file system on a disk of a D88 image:\n"
-      "N88-BASIC, MS-DOS FAT12, Hu-BASIC, F-BASIC or CP/M, detected unless --fs names it.\n"
-      "PATTERN: shell wildcards (* ? [...]) matched against the path; a directory that\n"
-      "matches brings the files under it. put, rm and new are not built yet.\n"
+      "Lists, extracts, checks and writes the files of the file system on a disk of a D88\n"
+      "image: N88-BASIC, MS-DOS FAT12, Hu-BASIC, F-BASIC or CP/M, detected unless --fs\n"
+      "names it. PATTERN: shell wildcards (* ? [...]) matched against the path; a directory\n"
+      "that matches brings the files under it. put and rm write a proved copy as OUTPUT,\n"
+      "never over IMAGE; new writes a blank disk of KIND.\n"
       "Exit status 0 when all went well, else 1.\n"
       "\n";
   const auto line = [&text](const std::string& head, const char* help) {

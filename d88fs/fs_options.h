@@ -11,7 +11,7 @@
 
 enum class FsCommand { kNone, kLs, kGet, kCheck, kPut, kRm, kNew };
 
-enum class FsOptionId { kJson, kDisk, kFs, kMedia, kCpmDef, kDir, kForce, kName };
+enum class FsOptionId { kJson, kDisk, kFs, kMedia, kCpmDef, kDir, kForce, kType, kName };
 
 struct FsOptionSpec {
   FsOptionId id;
@@ -26,7 +26,6 @@ struct FsCommandSpec {
   const char* name;
   const char* before;  // operands before the options ("KIND" for new), or ""
   const char* after;   // operands after them: "IMAGE [PATTERN...]"
-  bool built;          // false: put, rm and new, whose places are kept for the next step
   const char* help;
 };
 
@@ -46,9 +45,10 @@ struct FsArguments {
   FsKind kind = FsKind::kNone;  // --fs, or kNone: detect
   std::string cpmDef;           // --cpm-def FILE[:NAME] as given, or empty
   std::string dir = ".";        // -C
-  std::string media;
-  std::string name;
-  std::vector<std::string> operands;  // IMAGE and the rest, in order
+  std::string media;            // --media: "2d", "2dd", "2hd", or empty for the kind's own
+  FsFileType type = FsFileType::kBinary;  // --type, for the BASIC kinds
+  std::string name;                       // --name
+  std::vector<std::string> operands;      // IMAGE and the rest, in order
   std::string problem;
 };
 

@@ -1,5 +1,7 @@
 #include "fs/write.h"
 
+#include <cstddef>
+
 #include "fs/kinds_write.h"
 
 namespace {
@@ -49,6 +51,17 @@ bool RemoveFile(unsigned char* image, const DiskSectors& disk, const FsVolume& v
       break;
   }
   return Refuse(result, FsWriteRefusal::kNoFileSystem);
+}
+
+std::vector<unsigned char> FsStoredBytes(FsKind kind, const std::vector<unsigned char>& data) {
+  std::vector<unsigned char> stored = data;
+  if (kind == FsKind::kN88) {
+    // The directory holds no byte count: the last cluster's code counts whole sectors.
+    constexpr std::size_t kSector = 256;
+    const std::size_t sectors = data.empty() ? 1 : (data.size() + kSector - 1) / kSector;
+    stored.resize(sectors * kSector, 0x00);
+  }
+  return stored;
 }
 
 bool NewDisk(const FsRequest& request, FsMedia media, const std::string& name,

@@ -61,6 +61,11 @@ bool PutFile(unsigned char* image, const DiskSectors& disk, const FsVolume& volu
 bool RemoveFile(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
                 const FsRequest& request, int index, bool force, FsWriteResult& result);
 
+// The bytes that the listing of `kind` reads back for a file put with `data`: N88-BASIC's
+// whole sectors of 256 bytes, the last one's rest 0x00 (an empty file one sector of 0x00); the
+// bytes themselves for the kinds that record a byte count. What a proof expects of a file put.
+std::vector<unsigned char> FsStoredBytes(FsKind kind, const std::vector<unsigned char>& data);
+
 enum class FsMedia { k2D, k2DD, k2HD };
 
 // A blank disk of `request.kind` (CP/M: of `request.cpmLayout`, or the built-in layout) on

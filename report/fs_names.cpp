@@ -1,10 +1,12 @@
 #include "report/fs_names.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "report/append_text.h"
 #include "report/sjis_name.h"
+#include "report/utf8_decode.h"
 
 namespace {
 
@@ -125,4 +127,29 @@ void AppendHexBytes(std::string& text, const std::string& bytes) {
   for (const char ch : bytes) {
     AppendHex(text, static_cast<unsigned char>(ch), 2);
   }
+}
+
+bool EncodeFsName(const std::string& utf8, FsNameSet set, bool upper, std::string& bytes) {
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::uint32_t point = 0;
+    std::size_t size = 0;
+    if (!DecodeUtf8At(utf8, at, point, size)) {
+      return false;
+    }
+    std::string sjis;
+    if (point >= 0x20 && point < 0x7F && point != '/') {
+      out += static_cast<char>(upper && point >= 'a' && point <= 'z' ? point - 'a' + 'A' : point);
+    } else if (point >= kHalfWidthKana && point <= kHalfWidthKana + (kLastKana - kFirstKana)) {
+      out += static_cast<char>(kFirstKana + (point - kHalfWidthKana));
+    } else if (set == FsNameSet::kShiftJis && point >= 0x80 &&
+               EncodeShiftJisName(utf8.substr(at, size), sjis)) {
+      out += sjis;
+    } else {
+      return false;
+    }
+    at += size;
+  }
+  bytes = out;
+  return true;
 }

@@ -25,6 +25,13 @@ struct FsNameText {
 // One stored name.
 FsNameText DecodeFsName(const std::string& bytes, FsNameSet set);
 
+// The other way, for a name a person gave (a file's base name, UTF-8): the bytes the kind
+// stores. ASCII as itself (a..z upper-cased when `upper`), U+FF61..U+FF9F as JIS X 0201
+// 0xA1..0xDF, and for kShiftJis any other character through Shift_JIS where the system can.
+// False when a character has no bytes in the set, or is a control character or '/': the
+// name is refused, never stored as something else.
+bool EncodeFsName(const std::string& utf8, FsNameSet set, bool upper, std::string& bytes);
+
 // The path of file `index` of `volume`: its directories' names and its own, joined by '/'.
 // A parent index out of range, or a chain of parents that comes back, ends the walk there.
 FsNameText FsPathOf(const FsVolume& volume, int index);

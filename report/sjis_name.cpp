@@ -91,3 +91,42 @@ bool DecodeShiftJisName(const std::string& bytes, std::string& utf8) {
   utf8 = decoded;
   return true;
 }
+
+bool EncodeShiftJisName(const std::string& utf8, std::string& bytes) {
+#if defined(TASVEK_HAVE_ICONV) && !defined(_WIN32)
+  // iconv_open fails with the value (iconv_t)-1.
+  const iconv_t failed = reinterpret_cast<iconv_t>(-1);  // NOLINT(performance-no-int-to-ptr)
+  iconv_t converter = iconv_open("CP932", "UTF-8");
+  if (converter == failed) {
+    converter = iconv_open("SHIFT_JIS", "UTF-8");
+  }
+  if (converter == failed) {
+    return false;
+  }
+  std::string in = utf8;
+  // A character of UTF-8 (one to four bytes) is at most two bytes of Shift_JIS.
+  std::string out(in.size() * 2 + 1, '\0');
+  char* inPtr = in.data();
+  std::size_t inLeft = in.size();
+  char* outPtr = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t done = iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+  static_cast<void>(iconv_close(converter));
+  if (done == static_cast<std::size_t>(-1) || inLeft != 0) {
+    return false;
+  }
+  out.resize(static_cast<std::size_t>(outPtr - out.data()));
+  // Only a name that reads back as given is taken: no character stands for another.
+  std::string back;
+  if (!DecodeShiftJisName(out, back) || back != utf8) {
+    return false;
+  }
+  bytes = out;
+  return true;
+#else
+  // Without the system's converter only ASCII and the half-width katakana are stored.
+  static_cast<void>(utf8);
+  static_cast<void>(bytes);
+  return false;
+#endif
+}

@@ -10,4 +10,8 @@
 // such converter.
 bool DecodeShiftJisName(const std::string& bytes, std::string& utf8);
 
+// The other way, for a name a person gave: UTF-8 into Shift_JIS (code page 932) bytes. False,
+// and `bytes` untouched, when a character has none, or the system has no such converter.
+bool EncodeShiftJisName(const std::string& utf8, std::string& bytes);
+
 #endif  // REPORT_SJIS_NAME_H_

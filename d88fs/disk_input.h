@@ -1,0 +1,48 @@
+// What every d88fs command does first: IMAGE read whole and its disk listed, a CP/M layout
+// read from --cpm-def, the files that the patterns select, and a failure said in one line.
+#ifndef D88FS_DISK_INPUT_H_
+#define D88FS_DISK_INPUT_H_
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/source.h"
+#include "d88/d88_reader.h"
+#include "fs/cpm_layout.h"
+#include "fs/disk_sectors.h"
+#include "fs/file_system.h"
+
+// "d88fs: TEXT" and a newline on the error stream.
+void SayError(const Io& io, const std::string& text);
+
+// A path or a name between double quotes, escaped.
+std::string Quoted(const std::string& path);
+
+// The image, its bytes held in memory and the disk's sectors listed from them.
+struct OpenDisk {
+  D88Reader reader;
+  std::vector<unsigned char> bytes;
+  DiskSectors sectors;
+};
+
+// Reads IMAGE whole and lists disk `disk`'s sectors; false, said, when it is no D88 image or
+// cannot be read, or has no such disk.
+bool ReadDisk(const std::string& path, int disk, OpenDisk& open, const Io& io);
+
+// The layout that --cpm-def FILE[:NAME] names; false, said, when the file cannot be read or
+// gives none.
+bool ReadLayoutOrSay(const std::string& argument, CpmLayout& layout, const Io& io);
+
+// Whether the kind compares names without regard to case.
+bool FoldsCase(FsKind kind);
+
+// The files that the patterns select, in the directory's order (every file without one);
+// false, with each pattern that selects none said.
+bool SelectFiles(const FsVolume& volume, const std::vector<std::string>& patterns,
+                 std::vector<int>& selected, const Io& io);
+
+// "disk N of "IMAGE": file system: none recognised ..." for a disk without one.
+std::string NoneText(const std::string& image, int disk, const FsVolume& volume);
+
+#endif  // D88FS_DISK_INPUT_H_

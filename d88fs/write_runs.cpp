@@ -1,0 +1,439 @@
+#include "d88fs/write_runs.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "cli/command_line.h"
+#include "cli/output_file.h"
+#include "d88fs/file_output.h"
+#include "fs/write.h"
+#include "fs/write_proof.h"
+#include "report/fs_names.h"
+#include "report/fs_words.h"
+#include "report/fs_write_words.h"
+#include "report/report_sink.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+
+// No floppy disk holds more; a larger file is refused before it is read.
+constexpr std::int64_t kMaxFileSize = 16 * 1024 * 1024;
+
+// A FILE of put, read whole, with its modification time and which file it is.
+struct LocalFile {
+  std::string path;
+  std::string stored;  // its base name as the kind stores it
+  std::vector<unsigned char> bytes;
+  FsDate date;
+  PlaceFacts facts;
+};
+
+std::string BaseName(const std::string& path) {
+#if defined(_WIN32)
+  const std::size_t slash = path.find_last_of("/\\");
+#else
+  const std::size_t slash = path.find_last_of('/');
+#endif
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+FsDate DateOf(std::time_t when) {
+  std::tm local = {};
+#if defined(_WIN32)
+  const bool known = localtime_s(&local, &when) == 0;
+#else
+  const bool known = localtime_r(&when, &local) != nullptr;
+#endif
+  FsDate date;
+  if (known) {
+    date.year = local.tm_year + 1900;
+    date.month = local.tm_mon + 1;
+    date.day = local.tm_mday;
+    date.hour = local.tm_hour;
+    date.minute = local.tm_min;
+    date.second = local.tm_sec;
+  }
+  return date;
+}
+
+// Reads FILE whole; false, said, when it is no regular file, is too large or cannot be read.
+bool ReadLocalFile(const std::string& path, LocalFile& file, const Io& io) {
+  file.path = path;
+  struct stat info = {};
+  if (stat(path.c_str(), &info) != 0) {
+    SayError(io, "cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    return false;
+  }
+  if ((info.st_mode & S_IFMT) != S_IFREG) {
+    SayError(io, Quoted(path) + " is not a regular file; only files are put");
+    return false;
+  }
+  if (static_cast<std::int64_t>(info.st_size) > kMaxFileSize) {
+    std::string size;
+    AppendGroupedNumber(size, static_cast<std::int64_t>(info.st_size));
+    SayError(io, Quoted(path) + " holds " + size + " bytes, more than any floppy disk");
+    return false;
+  }
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) {
+    SayError(io, "cannot read " + Quoted(path) + ": " + std::strerror(errno));
+    return false;
+  }
+  unsigned char buffer[8192];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0 &&
+         static_cast<std::int64_t>(file.bytes.size()) <= kMaxFileSize) {
+    file.bytes.insert(file.bytes.end(), buffer, buffer + got);
+  }
+  const bool read = std::ferror(in) == 0;
+  const int error = errno;
+  static_cast<void>(std::fclose(in));
+  if (!read) {
+    SayError(io, "cannot read " + Quoted(path) + ": " + std::strerror(error != 0 ? error : EIO));
+    return false;
+  }
+  if (static_cast<std::int64_t>(file.bytes.size()) > kMaxFileSize) {
+    SayError(io, Quoted(path) + " grew past any floppy disk's size while it was read");
+    return false;
+  }
+  file.date = DateOf(info.st_mtime);
+  file.facts = FactsOfFile(path);
+  return true;
+}
+
+// The kinds that store names in upper case, whatever case they are given in.
+bool UpperCases(FsKind kind) { return kind == FsKind::kFat12 || kind == FsKind::kCpm; }
+
+char Upper(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// Whether two stored names are one file's, as the kind compares them.
+bool SameName(FsKind kind, const std::string& a, const std::string& b) {
+  if (!UpperCases(kind)) {
+    return a == b;
+  }
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string Shown(const std::string& stored, FsNameSet set) {
+  return DecodeFsName(stored, set).shown;
+}
+
+std::string ShownPath(const FsExpectedFile& file, FsNameSet set) {
+  return (file.user > 0 ? std::to_string(file.user) + ":" : std::string()) + Shown(file.path, set);
+}
+
+// Whether the disk may be written through: it holds a file system, and one without faults
+// unless --force; said when not.
+bool WritableOrSay(const FsArguments& a, const FsVolume& volume, const Io& io) {
+  const std::string& image = a.operands[0];
+  if (volume.kind == FsKind::kNone) {
+    SayError(io, NoneText(image, a.disk, volume) + "; nothing written");
+    return false;
+  }
+  if (!volume.faults.empty() && !a.force) {
+    std::string count;
+    AppendGroupedNumber(count, static_cast<std::int64_t>(volume.faults.size()));
+    SayError(io, "disk " + std::to_string(a.disk) + " of " + Quoted(image) + ": check finds " +
+                     count + (volume.faults.size() == 1 ? " fault" : " faults") +
+                     " in the file system; nothing written (d88fs check names them)");
+    return false;
+  }
+  return true;
+}
+
+// Whether the copy may take the name OUTPUT: never a device, FIFO or folder, never IMAGE or a
+// FILE read; said when not.
+bool OutputAllowedOrSay(const std::string& output, const std::vector<LocalFile>& inputs,
+                        D88Reader* image, const std::string& imagePath, const Io& io) {
+  if (KindOfOutput(output) == OutputKind::kOther) {
+    SayError(io, Quoted(output) + " exists and is not a regular file; it is left as it is");
+    return false;
+  }
+  const PlaceFacts out = FactsOfFile(output);
+  if (image != nullptr) {
+    const PlaceFacts in = FactsOfFile(imagePath);
+    const bool isImage = out.identified && in.identified
+                             ? out.device == in.device && out.inode == in.inode
+                             : image->IsOpenImage(output.c_str());
+    if (isImage) {
+      SayError(io, "OUTPUT " + Quoted(output) + " is the image itself; the image is never written");
+      return false;
+    }
+  }
+  for (const LocalFile& file : inputs) {
+    if (out.identified && file.facts.identified && out.device == file.facts.device &&
+        out.inode == file.facts.inode) {
+      SayError(io, "OUTPUT " + Quoted(output) + " is " + Quoted(file.path) +
+                       ", a file put; it is never written");
+      return false;
+    }
+  }
+  return true;
+}
+
+// Proves the copy and writes it as OUTPUT; false, said, when it does not prove or cannot be
+// written, OUTPUT then as it was.
+bool ProveAndWriteOrSay(const std::vector<unsigned char>& original,
+                        const std::vector<unsigned char>& copy, int disk, const FsRequest& request,
+                        const std::vector<FsExpectedFile>& expected,
+                        const std::vector<FsPiece>& touched, FsNameSet set,
+                        const std::string& output, const Io& io) {
+  FsProof proof;
+  if (!ProveWrite(original, copy, disk, request, expected, touched, proof)) {
+    SayError(io, "the copy did not prove: " + FsProofFailureText(proof, set) + "; nothing written");
+    return false;
+  }
+  OutputOptions options;
+  options.tempPrefix = ".d88fs-";
+  errno = 0;
+  const OutputWrite written = WriteOutputFile(output, copy.data(), copy.size(), options);
+  const int error = errno;
+  if (written == OutputWrite::kFailed) {
+    SayError(io, "cannot write " + Quoted(output) + ": " + std::strerror(error != 0 ? error : EIO) +
+                     "; nothing written");
+    return false;
+  }
+  if (written == OutputWrite::kNotReadBack) {
+    SayError(io, "cannot write " + Quoted(output) +
+                     ": it did not read back as written; nothing written");
+    return false;
+  }
+  return true;
+}
+
+// The volume's files with their bytes (directories aside), as the copy must still hold them.
+std::vector<FsExpectedFile> FilesOf(const DiskSectors& sectors, const FsVolume& volume) {
+  std::vector<FsExpectedFile> files;
+  for (std::size_t i = 0; i < volume.files.size(); ++i) {
+    const FsFile& f = volume.files[i];
+    if (f.type == FsFileType::kDirectory) {
+      continue;
+    }
+    FsExpectedFile e;
+    e.path = StoredPath(volume, static_cast<int>(i));
+    e.user = f.user;
+    static_cast<void>(ReadFileBytes(sectors, f, e.data));
+    files.push_back(e);
+  }
+  return files;
+}
+
+// The copy being written: its bytes, its disk's sectors listed from them and its file system
+// mounted again after each write, and every sector written so far.
+struct Copy {
+  std::vector<unsigned char> bytes;
+  DiskSectors sectors;
+  FsVolume volume;
+  std::vector<FsPiece> touched;
+};
+
+void Remount(Copy& copy, OpenDisk& open, int disk, const FsRequest& request) {
+  static_cast<void>(
+      ListDiskSectors(open.reader, copy.bytes.data(), copy.bytes.size(), disk, copy.sectors));
+  copy.volume = MountFileSystem(copy.sectors, request);
+}
+
+// The lines of what was done, once OUTPUT is written: the exit status.
+int SayDone(const Io& io, const std::string& lines) {
+  ReportSink sink{io.out};
+  static_cast<void>(Emit(sink, lines));
+  return FinishOrSay(sink, "d88fs", io.err) ? 0 : kFailed;
+}
+
+bool MediaOf(const std::string& name, FsKind kind, FsMedia& media) {
+  if (name.empty()) {
+    // A kind's usual disk: the PC-98's 2HD for FAT12, the 2D of the 8-bit machines else.
+    media = kind == FsKind::kFat12 ? FsMedia::k2HD : FsMedia::k2D;
+    return true;
+  }
+  media = name == "2hd" ? FsMedia::k2HD : name == "2dd" ? FsMedia::k2DD : FsMedia::k2D;
+  return true;
+}
+
+}  // namespace
+
+int RunPut(const FsArguments& a, OpenDisk& open, const FsVolume& volume, const FsRequest& request,
+           const Io& io) {
+  const std::string& imagePath = a.operands[0];
+  const std::string& output = a.operands[1];
+  if (!WritableOrSay(a, volume, io)) {
+    return kFailed;
+  }
+  std::vector<LocalFile> inputs(a.operands.size() - 2);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    LocalFile& file = inputs[i];
+    if (!ReadLocalFile(a.operands[i + 2], file, io)) {
+      return kFailed;
+    }
+    const std::string base = BaseName(file.path);
+    if (base.empty() || base == "." || base == ".." ||
+        !EncodeFsName(base, volume.nameSet, UpperCases(volume.kind), file.stored)) {
+      SayError(io, "cannot put " + Quoted(file.path) + ": its name " + Quoted(base) +
+                       " holds a character the file system cannot store; nothing written");
+      return kFailed;
+    }
+  }
+  D88Reader image;
+  if (!OpenOrSay(image, imagePath, "d88fs", io.err) ||
+      !OutputAllowedOrSay(output, inputs, &image, imagePath, io)) {
+    return kFailed;
+  }
+  std::vector<FsExpectedFile> expected = FilesOf(open.sectors, volume);
+  Copy copy{open.bytes, {}, volume, {}};
+  Remount(copy, open, a.disk, request);
+  std::string lines;
+  for (const LocalFile& file : inputs) {
+    FsNewFile put;
+    put.name = file.stored;
+    put.data = file.bytes;
+    put.type = a.type;
+    put.date = file.date;
+    // DOS sets the archive bit on every file it writes.
+    put.attributes = volume.kind == FsKind::kFat12 ? 0x20 : 0;
+    FsWriteResult result;
+    if (!PutFile(copy.bytes.data(), copy.sectors, copy.volume, request, put, a.force, result)) {
+      SayError(io, "cannot put " + Quoted(file.path) + " as " + Shown(file.stored, volume.nameSet) +
+                       ": " + FsWriteRefusalText(volume.kind, result) + "; nothing written");
+      return kFailed;
+    }
+    copy.touched.insert(copy.touched.end(), result.touched.begin(), result.touched.end());
+    bool replaced = false;
+    for (std::size_t e = 0; e < expected.size();) {
+      if (expected[e].user == 0 && SameName(volume.kind, expected[e].path, file.stored)) {
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(e));
+        replaced = true;
+      } else {
+        ++e;
+      }
+    }
+    expected.push_back(FsExpectedFile{file.stored, 0, FsStoredBytes(volume.kind, file.bytes)});
+    std::string size;
+    AppendGroupedNumber(size, static_cast<std::int64_t>(file.bytes.size()));
+    lines += std::string(replaced ? "replaced " : "put ") + Shown(file.stored, volume.nameSet) +
+             ": " + size + (file.bytes.size() == 1 ? " byte\n" : " bytes\n");
+    Remount(copy, open, a.disk, request);
+  }
+  if (!ProveAndWriteOrSay(open.bytes, copy.bytes, a.disk, FsRequest{volume.kind, request.cpmLayout},
+                          expected, copy.touched, volume.nameSet, output, io)) {
+    return kFailed;
+  }
+  return SayDone(io, lines);
+}
+
+int RunRm(const FsArguments& a, OpenDisk& open, const FsVolume& volume, const FsRequest& request,
+          const Io& io) {
+  const std::string& imagePath = a.operands[0];
+  const std::string& output = a.operands[1];
+  if (!WritableOrSay(a, volume, io)) {
+    return kFailed;
+  }
+  const std::vector<std::string> patterns(a.operands.begin() + 2, a.operands.end());
+  std::vector<int> selected;
+  if (!SelectFiles(volume, patterns, selected, io)) {
+    SayError(io, "nothing written");
+    return kFailed;
+  }
+  D88Reader image;
+  if (!OpenOrSay(image, imagePath, "d88fs", io.err) ||
+      !OutputAllowedOrSay(output, {}, &image, imagePath, io)) {
+    return kFailed;
+  }
+  std::vector<FsExpectedFile> expected = FilesOf(open.sectors, volume);
+  Copy copy{open.bytes, {}, volume, {}};
+  Remount(copy, open, a.disk, request);
+  std::string lines;
+  for (const int index : selected) {
+    const FsFile& file = volume.files[static_cast<std::size_t>(index)];
+    if (file.type == FsFileType::kDirectory) {
+      continue;
+    }
+    const FsExpectedFile gone{StoredPath(volume, index), file.user, {}};
+    // Each removal may move the entries after it in the listing: the file is found again.
+    int at = -1;
+    for (std::size_t i = 0; i < copy.volume.files.size() && at < 0; ++i) {
+      if (copy.volume.files[i].user == gone.user &&
+          StoredPath(copy.volume, static_cast<int>(i)) == gone.path) {
+        at = static_cast<int>(i);
+      }
+    }
+    FsWriteResult result;
+    if (at < 0) {
+      result.refusal = FsWriteRefusal::kFaults;
+    }
+    if (at < 0 ||
+        !RemoveFile(copy.bytes.data(), copy.sectors, copy.volume, request, at, a.force, result)) {
+      SayError(io, "cannot remove " + ShownPath(gone, volume.nameSet) + ": " +
+                       FsWriteRefusalText(volume.kind, result) + "; nothing written");
+      return kFailed;
+    }
+    copy.touched.insert(copy.touched.end(), result.touched.begin(), result.touched.end());
+    for (std::size_t e = 0; e < expected.size(); ++e) {
+      if (expected[e].user == gone.user && expected[e].path == gone.path) {
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(e));
+        break;
+      }
+    }
+    lines += "removed " + ShownPath(gone, volume.nameSet) + "\n";
+    Remount(copy, open, a.disk, request);
+  }
+  if (!ProveAndWriteOrSay(open.bytes, copy.bytes, a.disk, FsRequest{volume.kind, request.cpmLayout},
+                          expected, copy.touched, volume.nameSet, output, io)) {
+    return kFailed;
+  }
+  return SayDone(io, lines);
+}
+
+int RunNew(const FsArguments& a, FsRequest request, const Io& io) {
+  const std::string& kindName = a.operands[0];
+  const std::string& output = a.operands[1];
+  if (!FsKindOfName(kindName, request.kind)) {
+    SayError(io, "new takes a KIND: n88, fat12, hu, fbasic or cpm, not " + Quoted(kindName));
+    return kFailed;
+  }
+  if (a.name.size() > 16) {
+    SayError(io, "--name takes at most 16 bytes, not " + std::to_string(a.name.size()));
+    return kFailed;
+  }
+  FsMedia media = FsMedia::k2D;
+  static_cast<void>(MediaOf(a.media, request.kind, media));
+  if (!OutputAllowedOrSay(output, {}, nullptr, "", io)) {
+    return kFailed;
+  }
+  std::vector<unsigned char> disk;
+  FsWriteResult result;
+  if (!NewDisk(request, media, a.name, disk, result)) {
+    SayError(io, std::string("cannot make a blank ") + kindName + " disk on " + FsMediaName(media) +
+                     ": " + FsWriteRefusalText(request.kind, result) + "; nothing written");
+    return kFailed;
+  }
+  if (!ProveAndWriteOrSay({}, disk, 0, request, {}, result.touched, FsNameSet::kJisX0201, output,
+                          io)) {
+    return kFailed;
+  }
+  D88Reader reader;
+  DiskSectors sectors;
+  std::string lines = "new " + Quoted(output) + ": ";
+  if (reader.OpenMemory(disk.data(), disk.size()) &&
+      ListDiskSectors(reader, disk.data(), disk.size(), 0, sectors)) {
+    lines +=
+        FsVolumeText(MountFileSystem(sectors, FsRequest{FsKind::kNone, request.cpmLayout})) + "\n";
+  }
+  return SayDone(io, lines);
+}
