@@ -17,6 +17,15 @@ void AppendHelpLine(std::string& text, const std::string& head, const char* help
   text += '\n';
 }
 
+void AppendFrameHelpLines(std::string& text, const char* laterArguments, std::size_t column) {
+  AppendHelpLine(text, "  --help", "show this help and exit", column);
+  AppendHelpLine(text, "  --version", "show the version and exit", column);
+  AppendHelpLine(
+      text, "  --",
+      (std::string("end of the options: every later argument is ") + laterArguments).c_str(),
+      column);
+}
+
 std::string HelpText(const CommandSpec& spec) {
   std::string text = std::string("Usage: ") + spec.name;
   for (const OptionSpec& o : spec.options) {
@@ -30,11 +39,6 @@ std::string HelpText(const CommandSpec& spec) {
       AppendHelpLine(text, "  " + WithArgument(o), o.help, spec.helpColumn);
     }
   }
-  AppendHelpLine(text, "  --help", "show this help and exit", spec.helpColumn);
-  AppendHelpLine(text, "  --version", "show the version and exit", spec.helpColumn);
-  AppendHelpLine(
-      text, "  --",
-      (std::string("end of the options: every later argument is ") + spec.laterArguments).c_str(),
-      spec.helpColumn);
+  AppendFrameHelpLines(text, spec.laterArguments, spec.helpColumn);
   return text;
 }

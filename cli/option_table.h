@@ -30,6 +30,9 @@ struct CommandSpec {
 void AppendHelpLine(std::string& text, const std::string& head, const char* help,
                     std::size_t column);
 
+// Appends the lines of --help, --version and "--", which every command takes alike.
+void AppendFrameHelpLines(std::string& text, const char* laterArguments, std::size_t column);
+
 // What --help prints, and the usage a wrong command line is answered with: the usage line, the
 // command's words about itself, each option's line, then --help, --version and "--".
 std::string HelpText(const CommandSpec& spec);
