@@ -236,11 +236,9 @@ int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
 int PutD88OnBytes(D88Reader& reader, bool force, const Source& image,
                   const std::vector<Source>& given, const std::string& outputName,
                   std::vector<unsigned char>& copy, Io io) {
-  std::FILE* const out = io.out;
-  std::FILE* const err = io.err;
   copy.clear();
   if (!reader.OpenMemory(image.data, image.size)) {
-    Say(err, "d88put: cannot open " + Quoted(image.name) + ": " + std::strerror(EINVAL) + "\n");
+    Say(io.err, "d88put: cannot open " + Quoted(image.name) + ": " + std::strerror(EINVAL) + "\n");
     return kFailed;
   }
   // In one folder, the only path from OUTPUT to IMAGE is IMAGE's own name.
@@ -253,7 +251,7 @@ int PutD88OnBytes(D88Reader& reader, bool force, const Source& image,
   }
   static_cast<void>(reader.Open(nullptr));
   if (!refusal.empty()) {
-    SayError(err, refusal);
+    SayError(io.err, refusal);
     return kFailed;
   }
 
@@ -262,19 +260,19 @@ int PutD88OnBytes(D88Reader& reader, bool force, const Source& image,
   // In one folder, the only path from OUTPUT to a file put is its own name.
   for (int i = 0; files.trouble.empty() && i < kCutEntryCount; ++i) {
     if (files.inputs[i].present && outputName == kCutTable[i].name) {
-      SayError(err, FilePutText(Quoted(outputName), Quoted(files.paths[i])));
+      SayError(io.err, FilePutText(Quoted(outputName), Quoted(files.paths[i])));
       return kFailed;
     }
   }
   PutResult result;
   if (!PutAndSay(std::vector<unsigned char>(image.data, image.data + image.size), files, force, ".",
-                 outputName, result, out, err)) {
+                 outputName, result, io.out, io.err)) {
     return kFailed;
   }
   // The same proof as of the file written: the copy read back by the reader, from memory.
   if (!CopyReadsBack(reader, reader.OpenMemory(result.image.data(), result.image.size()),
                      files.inputs)) {
-    SayNotReadBack(outputName, err);
+    SayNotReadBack(outputName, io.err);
     return kFailed;
   }
   copy = std::move(result.image);
