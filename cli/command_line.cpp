@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -49,12 +50,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandSpe
 }
 
 bool Given(const CommandLine& line, int id) {
-  for (const GivenOption& g : line.given) {
-    if (g.id == id) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(line.given.begin(), line.given.end(),
+                     [id](const GivenOption& g) { return g.id == id; });
 }
 
 void Say(std::FILE* err, const std::string& text) {
