@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ namespace {
 constexpr int kFailed = 1;
 
 // No floppy disk holds more; a larger file is refused before it is read.
-constexpr std::int64_t kMaxFileSize = 16 * 1024 * 1024;
+constexpr std::int64_t kMaxFileSize = std::int64_t{16} * 1024 * 1024;
 
 // A FILE of put, read whole, with its modification time and which file it is.
 struct LocalFile {
@@ -120,15 +121,8 @@ bool SameName(FsKind kind, const std::string& a, const std::string& b) {
   if (!UpperCases(kind)) {
     return a == b;
   }
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) {
-      return false;
-    }
-  }
-  return true;
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 std::string Shown(const std::string& stored, FsNameSet set) {
@@ -267,137 +261,191 @@ bool MediaOf(const std::string& name, FsKind kind, FsMedia& media) {
   return true;
 }
 
-}  // namespace
-
-int RunPut(const FsArguments& a, OpenDisk& open, const FsVolume& volume, const FsRequest& request,
-           const Io& io) {
-  const std::string& imagePath = a.operands[0];
-  const std::string& output = a.operands[1];
-  if (!WritableOrSay(a, volume, io)) {
-    return kFailed;
-  }
-  std::vector<LocalFile> inputs(a.operands.size() - 2);
+// Reads every FILE of put and turns its base name into the kind's bytes; false, said, at the
+// first that cannot be read or named.
+bool ReadInputsOrSay(const FsArguments& a, const FsVolume& volume, std::vector<LocalFile>& inputs,
+                     const Io& io) {
+  inputs.assign(a.operands.size() - 2, LocalFile{});
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     LocalFile& file = inputs[i];
     if (!ReadLocalFile(a.operands[i + 2], file, io)) {
-      return kFailed;
+      return false;
     }
     const std::string base = BaseName(file.path);
     if (base.empty() || base == "." || base == ".." ||
         !EncodeFsName(base, volume.nameSet, UpperCases(volume.kind), file.stored)) {
       SayError(io, "cannot put " + Quoted(file.path) + ": its name " + Quoted(base) +
                        " holds a character the file system cannot store; nothing written");
-      return kFailed;
+      return false;
     }
+  }
+  return true;
+}
+
+Copy StartCopy(OpenDisk& open, int disk, const FsVolume& volume, const FsRequest& request) {
+  Copy copy{open.bytes, {}, volume, {}};
+  Remount(copy, open, disk, request);
+  return copy;
+}
+
+// put's and rm's run: the copy, the files it must hold when proved, and the lines to say.
+struct WriteRun {
+  const FsArguments& a;
+  OpenDisk& open;
+  const FsVolume& volume;  // the original's
+  const FsRequest& request;
+  const Io& io;
+  Copy copy;
+  std::vector<FsExpectedFile> expected;
+  std::string lines;
+};
+
+bool PutOneOrSay(WriteRun& run, const LocalFile& file) {
+  const FsKind kind = run.volume.kind;
+  FsNewFile put;
+  put.name = file.stored;
+  put.data = file.bytes;
+  put.type = run.a.type;
+  put.date = file.date;
+  // DOS sets the archive bit on every file it writes.
+  put.attributes = kind == FsKind::kFat12 ? 0x20 : 0;
+  FsWriteResult result;
+  if (!PutFile(run.copy.bytes.data(), run.copy.sectors, run.copy.volume, run.request, put,
+               run.a.force, result)) {
+    SayError(run.io, "cannot put " + Quoted(file.path) + " as " +
+                         Shown(file.stored, run.volume.nameSet) + ": " +
+                         FsWriteRefusalText(kind, result) + "; nothing written");
+    return false;
+  }
+  run.copy.touched.insert(run.copy.touched.end(), result.touched.begin(), result.touched.end());
+  std::vector<FsExpectedFile>& expected = run.expected;
+  const auto kept = std::remove_if(expected.begin(), expected.end(), [&](const FsExpectedFile& e) {
+    return e.user == 0 && SameName(kind, e.path, file.stored);
+  });
+  const bool replaced = kept != expected.end();
+  expected.erase(kept, expected.end());
+  expected.push_back(FsExpectedFile{file.stored, 0, FsStoredBytes(kind, file.bytes)});
+  std::string size;
+  AppendGroupedNumber(size, static_cast<std::int64_t>(file.bytes.size()));
+  run.lines += std::string(replaced ? "replaced " : "put ") +
+               Shown(file.stored, run.volume.nameSet) + ": " + size +
+               (file.bytes.size() == 1 ? " byte\n" : " bytes\n");
+  Remount(run.copy, run.open, run.a.disk, run.request);
+  return true;
+}
+
+// Removes file `index` of the original's listing from the copy; false, said, when refused.
+bool RemoveOneOrSay(WriteRun& run, int index) {
+  const FsFile& file = run.volume.files[static_cast<std::size_t>(index)];
+  const FsExpectedFile gone{StoredPath(run.volume, index), file.user, {}};
+  const std::string shown = ShownPath(gone, run.volume.nameSet);
+  // Each removal may move the entries after it in the listing: the file is found again.
+  int at = -1;
+  for (std::size_t i = 0; i < run.copy.volume.files.size() && at < 0; ++i) {
+    if (run.copy.volume.files[i].user == gone.user &&
+        StoredPath(run.copy.volume, static_cast<int>(i)) == gone.path) {
+      at = static_cast<int>(i);
+    }
+  }
+  if (at < 0) {
+    SayError(run.io, "cannot remove " + shown +
+                         ": the copy no longer lists it after the removals before it; nothing "
+                         "written");
+    return false;
+  }
+  FsWriteResult result;
+  if (!RemoveFile(run.copy.bytes.data(), run.copy.sectors, run.copy.volume, run.request, at,
+                  run.a.force, result)) {
+    SayError(run.io, "cannot remove " + shown + ": " + FsWriteRefusalText(run.volume.kind, result) +
+                         "; nothing written");
+    return false;
+  }
+  run.copy.touched.insert(run.copy.touched.end(), result.touched.begin(), result.touched.end());
+  const auto same = std::find_if(
+      run.expected.begin(), run.expected.end(),
+      [&](const FsExpectedFile& e) { return e.user == gone.user && e.path == gone.path; });
+  if (same != run.expected.end()) {
+    run.expected.erase(same);
+  }
+  run.lines += "removed " + shown + "\n";
+  Remount(run.copy, run.open, run.a.disk, run.request);
+  return true;
+}
+
+// The copy proved and written as OUTPUT, then the lines said: the exit status.
+int FinishOrSay(const WriteRun& run) {
+  if (!ProveAndWriteOrSay(run.open.bytes, run.copy.bytes, run.a.disk,
+                          FsRequest{run.volume.kind, run.request.cpmLayout}, run.expected,
+                          run.copy.touched, run.volume.nameSet, run.a.operands[1], run.io)) {
+    return kFailed;
+  }
+  return SayDone(run.io, run.lines);
+}
+
+}  // namespace
+
+int RunPut(const FsArguments& a, OpenDisk& open, const FsVolume& volume, const FsRequest& request,
+           const Io& io) {
+  if (!WritableOrSay(a, volume, io)) {
+    return kFailed;
+  }
+  std::vector<LocalFile> inputs;
+  if (!ReadInputsOrSay(a, volume, inputs, io)) {
+    return kFailed;
   }
   D88Reader image;
-  if (!OpenOrSay(image, imagePath, "d88fs", io.err) ||
-      !OutputAllowedOrSay(output, inputs, &image, imagePath, io)) {
+  if (!OpenOrSay(image, a.operands[0], "d88fs", io.err) ||
+      !OutputAllowedOrSay(a.operands[1], inputs, &image, a.operands[0], io)) {
     return kFailed;
   }
-  std::vector<FsExpectedFile> expected = FilesOf(open.sectors, volume);
-  Copy copy{open.bytes, {}, volume, {}};
-  Remount(copy, open, a.disk, request);
-  std::string lines;
+  WriteRun run{a,
+               open,
+               volume,
+               request,
+               io,
+               StartCopy(open, a.disk, volume, request),
+               FilesOf(open.sectors, volume),
+               {}};
   for (const LocalFile& file : inputs) {
-    FsNewFile put;
-    put.name = file.stored;
-    put.data = file.bytes;
-    put.type = a.type;
-    put.date = file.date;
-    // DOS sets the archive bit on every file it writes.
-    put.attributes = volume.kind == FsKind::kFat12 ? 0x20 : 0;
-    FsWriteResult result;
-    if (!PutFile(copy.bytes.data(), copy.sectors, copy.volume, request, put, a.force, result)) {
-      SayError(io, "cannot put " + Quoted(file.path) + " as " + Shown(file.stored, volume.nameSet) +
-                       ": " + FsWriteRefusalText(volume.kind, result) + "; nothing written");
+    if (!PutOneOrSay(run, file)) {
       return kFailed;
     }
-    copy.touched.insert(copy.touched.end(), result.touched.begin(), result.touched.end());
-    bool replaced = false;
-    for (std::size_t e = 0; e < expected.size();) {
-      if (expected[e].user == 0 && SameName(volume.kind, expected[e].path, file.stored)) {
-        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(e));
-        replaced = true;
-      } else {
-        ++e;
-      }
-    }
-    expected.push_back(FsExpectedFile{file.stored, 0, FsStoredBytes(volume.kind, file.bytes)});
-    std::string size;
-    AppendGroupedNumber(size, static_cast<std::int64_t>(file.bytes.size()));
-    lines += std::string(replaced ? "replaced " : "put ") + Shown(file.stored, volume.nameSet) +
-             ": " + size + (file.bytes.size() == 1 ? " byte\n" : " bytes\n");
-    Remount(copy, open, a.disk, request);
   }
-  if (!ProveAndWriteOrSay(open.bytes, copy.bytes, a.disk, FsRequest{volume.kind, request.cpmLayout},
-                          expected, copy.touched, volume.nameSet, output, io)) {
-    return kFailed;
-  }
-  return SayDone(io, lines);
+  return FinishOrSay(run);
 }
 
 int RunRm(const FsArguments& a, OpenDisk& open, const FsVolume& volume, const FsRequest& request,
           const Io& io) {
-  const std::string& imagePath = a.operands[0];
-  const std::string& output = a.operands[1];
   if (!WritableOrSay(a, volume, io)) {
     return kFailed;
   }
   const std::vector<std::string> patterns(a.operands.begin() + 2, a.operands.end());
   std::vector<int> selected;
+  // Each pattern that matches nothing is said, and nothing is written.
   if (!SelectFiles(volume, patterns, selected, io)) {
-    SayError(io, "nothing written");
     return kFailed;
   }
   D88Reader image;
-  if (!OpenOrSay(image, imagePath, "d88fs", io.err) ||
-      !OutputAllowedOrSay(output, {}, &image, imagePath, io)) {
+  if (!OpenOrSay(image, a.operands[0], "d88fs", io.err) ||
+      !OutputAllowedOrSay(a.operands[1], {}, &image, a.operands[0], io)) {
     return kFailed;
   }
-  std::vector<FsExpectedFile> expected = FilesOf(open.sectors, volume);
-  Copy copy{open.bytes, {}, volume, {}};
-  Remount(copy, open, a.disk, request);
-  std::string lines;
+  WriteRun run{a,
+               open,
+               volume,
+               request,
+               io,
+               StartCopy(open, a.disk, volume, request),
+               FilesOf(open.sectors, volume),
+               {}};
   for (const int index : selected) {
-    const FsFile& file = volume.files[static_cast<std::size_t>(index)];
-    if (file.type == FsFileType::kDirectory) {
-      continue;
-    }
-    const FsExpectedFile gone{StoredPath(volume, index), file.user, {}};
-    // Each removal may move the entries after it in the listing: the file is found again.
-    int at = -1;
-    for (std::size_t i = 0; i < copy.volume.files.size() && at < 0; ++i) {
-      if (copy.volume.files[i].user == gone.user &&
-          StoredPath(copy.volume, static_cast<int>(i)) == gone.path) {
-        at = static_cast<int>(i);
-      }
-    }
-    FsWriteResult result;
-    if (at < 0) {
-      result.refusal = FsWriteRefusal::kFaults;
-    }
-    if (at < 0 ||
-        !RemoveFile(copy.bytes.data(), copy.sectors, copy.volume, request, at, a.force, result)) {
-      SayError(io, "cannot remove " + ShownPath(gone, volume.nameSet) + ": " +
-                       FsWriteRefusalText(volume.kind, result) + "; nothing written");
+    // A directory that matches brings the files under it, and is itself kept.
+    if (volume.files[static_cast<std::size_t>(index)].type != FsFileType::kDirectory &&
+        !RemoveOneOrSay(run, index)) {
       return kFailed;
     }
-    copy.touched.insert(copy.touched.end(), result.touched.begin(), result.touched.end());
-    for (std::size_t e = 0; e < expected.size(); ++e) {
-      if (expected[e].user == gone.user && expected[e].path == gone.path) {
-        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(e));
-        break;
-      }
-    }
-    lines += "removed " + ShownPath(gone, volume.nameSet) + "\n";
-    Remount(copy, open, a.disk, request);
   }
-  if (!ProveAndWriteOrSay(open.bytes, copy.bytes, a.disk, FsRequest{volume.kind, request.cpmLayout},
-                          expected, copy.touched, volume.nameSet, output, io)) {
-    return kFailed;
-  }
-  return SayDone(io, lines);
+  return FinishOrSay(run);
 }
 
 int RunNew(const FsArguments& a, FsRequest request, const Io& io) {

@@ -29,7 +29,7 @@ FsWriteRefusal SplitName(const std::string& name, int nameBytes, int extBytes,
     at = static_cast<int>(baseLength);
     return FsWriteRefusal::kNameCharacters;
   }
-  fields.assign(static_cast<std::size_t>(nameBytes + extBytes), ' ');
+  fields.assign(static_cast<std::size_t>(nameBytes) + static_cast<std::size_t>(extBytes), ' ');
   std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(baseLength), fields.begin());
   std::copy(name.begin() + static_cast<std::ptrdiff_t>(extStart), name.end(),
             fields.begin() + nameBytes);
@@ -51,12 +51,45 @@ void Touch(FsWriteResult& result, int track, int r, int n) {
   result.touched.push_back(FsPiece{track, r, n, 128 << n});
 }
 
-bool ClusterWhole(const DiskSectors& disk, const ClusterGeometry& geometry, std::int64_t cluster) {
+std::set<std::pair<int, int>> SharedSectors(const DiskSectors& disk) {
+  struct Range {
+    std::int64_t start;
+    std::int64_t end;
+    int track;
+    int r;
+  };
+  std::vector<Range> ranges;
+  for (std::size_t t = 0; t < disk.tracks.size(); ++t) {
+    for (const SectorPlace& place : disk.tracks[t]) {
+      ranges.push_back(
+          Range{place.dataStart, place.dataStart + place.dataSize, static_cast<int>(t), place.r});
+    }
+  }
+  std::sort(ranges.begin(), ranges.end(),
+            [](const Range& a, const Range& b) { return a.start < b.start; });
+  // Each range against the one reaching furthest before it: a range that overlaps any earlier
+  // one overlaps that one.
+  std::set<std::pair<int, int>> shared;
+  std::size_t furthest = 0;
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (i > 0 && ranges[i].start < ranges[furthest].end) {
+      shared.emplace(ranges[i].track, ranges[i].r);
+      shared.emplace(ranges[furthest].track, ranges[furthest].r);
+    }
+    if (i == 0 || ranges[i].end > ranges[furthest].end) {
+      furthest = i;
+    }
+  }
+  return shared;
+}
+
+bool ClusterWritable(const DiskSectors& disk, const ClusterGeometry& geometry, std::int64_t cluster,
+                     const std::set<std::pair<int, int>>& shared) {
   for (int i = 0; i < geometry.sectorsPerCluster; ++i) {
     int track = 0;
     int r = 0;
     ClusterSector(geometry, cluster, i, track, r);
-    if (FindSector(disk, track, r, geometry.n) == nullptr) {
+    if (FindSector(disk, track, r, geometry.n) == nullptr || shared.count({track, r}) != 0) {
       return false;
     }
   }

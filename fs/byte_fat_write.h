@@ -5,7 +5,9 @@
 #define FS_BYTE_FAT_WRITE_H_
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fs/byte_fat.h"
@@ -28,14 +30,20 @@ unsigned char* WritableSector(unsigned char* image, const DiskSectors& disk, int
 // Records the sector in result.touched unless it is there.
 void Touch(FsWriteResult& result, int track, int r, int n);
 
-// Whether every sector of the cluster is on the disk, whole.
-bool ClusterWhole(const DiskSectors& disk, const ClusterGeometry& geometry, std::int64_t cluster);
+// The sectors (track, R) whose data shares bytes with another sector's: a track table that
+// points two tracks at the same bytes, or into each other. Writing one would change the other.
+std::set<std::pair<int, int>> SharedSectors(const DiskSectors& disk);
+
+// Whether every sector of the cluster is on the disk, whole, and none of them in `shared`: a
+// cluster that can be written without changing any other sector.
+bool ClusterWritable(const DiskSectors& disk, const ClusterGeometry& geometry, std::int64_t cluster,
+                     const std::set<std::pair<int, int>>& shared);
 
 // The sectors `bytes` need, at least one: a file always holds a cluster.
 std::int64_t SectorsFor(std::size_t bytes, int sectorBytes);
 
 // Writes `data` into the sectors of `clusters` in order, the last sector's rest 0x00; every
-// cluster must be ClusterWhole. Each sector written is touched.
+// cluster must be ClusterWritable. Each sector written is touched.
 void WriteClusters(unsigned char* image, const DiskSectors& disk, const ClusterGeometry& geometry,
                    const std::vector<int>& clusters, const std::vector<unsigned char>& data,
                    FsWriteResult& result);

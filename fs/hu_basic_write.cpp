@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -135,7 +137,8 @@ struct HuFat {
       unsigned char* data =
           WritableSector(image, disk, layout.fatTrack, layout.fatFirstR + s, kSectorN);
       if (data != nullptr) {
-        std::copy(bytes.begin() + s * kSectorBytes, bytes.begin() + (s + 1) * kSectorBytes, data);
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(s) * kSectorBytes;
+        std::copy(from, from + kSectorBytes, data);
         Touch(result, layout.fatTrack, layout.fatFirstR + s, kSectorN);
       }
     }
@@ -146,6 +149,9 @@ struct HuFat {
 // those of the chain `units` of a subdirectory.
 bool EntrySector(const HuLayout& layout, const std::vector<std::int64_t>* units, int index,
                  int& track, int& r) {
+  if (index < 0) {
+    return false;
+  }
   const int sector = index / kEntriesPerSector;
   if (units == nullptr) {
     track = layout.directoryTrack;
@@ -166,7 +172,9 @@ unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, const HuLa
     return nullptr;
   }
   unsigned char* sector = WritableSector(image, disk, track, r, kSectorN);
-  return sector == nullptr ? nullptr : sector + (index % kEntriesPerSector) * kEntryBytes;
+  return sector == nullptr
+             ? nullptr
+             : sector + static_cast<std::ptrdiff_t>(index % kEntriesPerSector) * kEntryBytes;
 }
 
 // The first root entry the directory can take: a deleted one before the end, or the end
@@ -179,7 +187,8 @@ int FreeEntry(const DiskSectors& disk, const HuLayout& layout) {
       index += kEntriesPerSector - 1 - index % kEntriesPerSector;
       continue;
     }
-    const unsigned char first = sector[(index % kEntriesPerSector) * kEntryBytes];
+    const unsigned char first =
+        sector[static_cast<std::size_t>(index % kEntriesPerSector) * kEntryBytes];
     if (first == kDeleted || first == kEndOfDirectory) {
       return index;
     }
@@ -241,6 +250,80 @@ int FindInRoot(const FsVolume& volume, const std::string& name) {
 
 bool AddressFits(std::int64_t address) { return address >= -1 && address <= kMaxSize; }
 
+void FreeChain(const HuLayout& layout, const FsFile& file, HuFat& fat) {
+  for (const std::int64_t unit : file.units) {
+    if (unit >= layout.reservedClusters && unit < layout.clusters) {
+      fat.SetFree(static_cast<int>(unit));
+    }
+  }
+}
+
+// The first `needed` free clusters whole on the disk, from the disk's start; false, with
+// kNoRoom and the counts, when there are fewer.
+bool ChooseClusters(const DiskSectors& disk, const HuFat& fat, std::int64_t needed,
+                    std::vector<int>& clusters, FsWriteResult& result) {
+  std::int64_t available = 0;
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
+  for (int c = fat.layout.reservedClusters; c < fat.layout.clusters; ++c) {
+    if (fat.Free(c) && ClusterWritable(disk, GeometryOf(fat.layout), c, shared)) {
+      ++available;
+      if (static_cast<std::int64_t>(clusters.size()) < needed) {
+        clusters.push_back(c);
+      }
+    }
+  }
+  if (available < needed) {
+    result.needed = needed;
+    result.available = available;
+    return Refuse(result, FsWriteRefusal::kNoRoom);
+  }
+  return true;
+}
+
+void ChainClusters(const std::vector<int>& clusters, std::int64_t sectors, HuFat& fat) {
+  for (std::size_t i = 0; i + 1 < clusters.size(); ++i) {
+    fat.SetNext(clusters[i], clusters[i + 1]);
+  }
+  fat.SetLast(clusters.back(),
+              static_cast<int>(sectors - static_cast<std::int64_t>(clusters.size() - 1) *
+                                             kSectorsPerCluster));
+}
+
+// Root entry `index` for `file`, its mode `mode` and its first cluster `first`. When it was
+// the directory's end, the next entry ends it now, whatever it held.
+void WriteEntry(unsigned char* image, const DiskSectors& disk, const HuLayout& layout, int index,
+                const std::vector<unsigned char>& fields, int mode, const FsNewFile& file,
+                int first, FsWriteResult& result) {
+  int track = 0;
+  int r = 0;
+  unsigned char* entry = EntryAt(image, disk, layout, nullptr, index, track, r);
+  const bool atEnd = entry[0] == kEndOfDirectory;
+  entry[0] = static_cast<unsigned char>(mode);
+  std::copy(fields.begin(), fields.end(), entry + kNameAt);
+  entry[kPasswordAt] = ' ';
+  PutLe16(entry + kSizeAt, static_cast<std::int64_t>(file.data.size()));
+  PutLe16(entry + kLoadAt, file.loadAddress < 0 ? 0 : file.loadAddress);
+  PutLe16(entry + kExecAt, file.execAddress < 0 ? 0 : file.execAddress);
+  PutDate(file.date, entry + kDateAt);
+  entry[kClusterHighAt] = static_cast<unsigned char>(first >> 14);
+  entry[kClusterLowAt] = static_cast<unsigned char>(first & 0x7F);
+  entry[kClusterMiddleAt] = static_cast<unsigned char>((first >> 7) & 0x7F);
+  Touch(result, track, r, kSectorN);
+  unsigned char* next = atEnd && index + 1 < kEntries
+                            ? EntryAt(image, disk, layout, nullptr, index + 1, track, r)
+                            : nullptr;
+  if (next != nullptr) {
+    next[0] = kEndOfDirectory;
+    Touch(result, track, r, kSectorN);
+  }
+}
+
+// Whether the file fits the entry's fields of two bytes.
+bool FitsFields(const FsNewFile& file) {
+  return file.data.size() <= static_cast<std::size_t>(kMaxSize) && AddressFits(file.loadAddress) &&
+         AddressFits(file.execAddress);
+}
+
 }  // namespace
 
 bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
@@ -255,8 +338,7 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   if (named != FsWriteRefusal::kNone) {
     return Refuse(result, named);
   }
-  if (file.data.size() > static_cast<std::size_t>(kMaxSize) || !AddressFits(file.loadAddress) ||
-      !AddressFits(file.execAddress)) {
+  if (!FitsFields(file)) {
     return Refuse(result, FsWriteRefusal::kTooLarge);
   }
   if (!force && !volume.faults.empty()) {
@@ -275,71 +357,28 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
     return Refuse(result, FsWriteRefusal::kFaults);
   }
   if (replaced != nullptr) {
-    for (const std::int64_t unit : replaced->units) {
-      if (unit >= layout.reservedClusters && unit < layout.clusters) {
-        fat.SetFree(static_cast<int>(unit));
-      }
-    }
+    FreeChain(layout, *replaced, fat);
   }
-  const ClusterGeometry geometry = GeometryOf(layout);
   const std::int64_t sectors = SectorsFor(file.data.size(), kSectorBytes);
-  const std::int64_t needed = (sectors + kSectorsPerCluster - 1) / kSectorsPerCluster;
   std::vector<int> clusters;
-  std::int64_t available = 0;
-  // The first free clusters, from the disk's start.
-  for (int c = layout.reservedClusters; c < layout.clusters; ++c) {
-    if (fat.Free(c) && ClusterWhole(disk, geometry, c)) {
-      ++available;
-      if (static_cast<std::int64_t>(clusters.size()) < needed) {
-        clusters.push_back(c);
-      }
-    }
-  }
-  if (available < needed) {
-    result.needed = needed;
-    result.available = available;
-    return Refuse(result, FsWriteRefusal::kNoRoom);
+  if (!ChooseClusters(disk, fat, (sectors + kSectorsPerCluster - 1) / kSectorsPerCluster, clusters,
+                      result)) {
+    return false;
   }
   const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk, layout);
   int track = 0;
   int r = 0;
-  unsigned char* entry =
-      index >= 0 ? EntryAt(image, disk, layout, nullptr, index, track, r) : nullptr;
-  if (entry == nullptr) {
+  if (index < 0 || EntryAt(image, disk, layout, nullptr, index, track, r) == nullptr) {
     return Refuse(result, FsWriteRefusal::kDirectoryFull);
   }
   // Nothing is refused from here on.
-  const bool atEnd = entry[0] == kEndOfDirectory;
-  WriteClusters(image, disk, geometry, clusters, file.data, result);
-  for (std::size_t i = 0; i + 1 < clusters.size(); ++i) {
-    fat.SetNext(clusters[i], clusters[i + 1]);
-  }
-  fat.SetLast(clusters.back(),
-              static_cast<int>(sectors - static_cast<std::int64_t>(clusters.size() - 1) *
-                                             kSectorsPerCluster));
+  WriteClusters(image, disk, GeometryOf(layout), clusters, file.data, result);
+  ChainClusters(clusters, sectors, fat);
   fat.Write(image, disk, result);
   // A replaced file keeps its hidden, read-after-write and read-only bits; the type is new.
   const int kept = replaced != nullptr ? replaced->attributes & 0x70 : 0;
-  entry[0] = static_cast<unsigned char>(kept | ModeOf(file.type));
-  std::copy(fields.begin(), fields.end(), entry + kNameAt);
-  entry[kPasswordAt] = ' ';
-  PutLe16(entry + kSizeAt, static_cast<std::int64_t>(file.data.size()));
-  PutLe16(entry + kLoadAt, file.loadAddress < 0 ? 0 : file.loadAddress);
-  PutLe16(entry + kExecAt, file.execAddress < 0 ? 0 : file.execAddress);
-  PutDate(file.date, entry + kDateAt);
-  const int first = clusters[0];
-  entry[kClusterHighAt] = static_cast<unsigned char>(first >> 14);
-  entry[kClusterLowAt] = static_cast<unsigned char>(first & 0x7F);
-  entry[kClusterMiddleAt] = static_cast<unsigned char>((first >> 7) & 0x7F);
-  Touch(result, track, r, kSectorN);
-  if (atEnd && index + 1 < kEntries) {
-    // The entry was the directory's end: the next one ends it now, whatever it held.
-    unsigned char* next = EntryAt(image, disk, layout, nullptr, index + 1, track, r);
-    if (next != nullptr) {
-      next[0] = kEndOfDirectory;
-      Touch(result, track, r, kSectorN);
-    }
-  }
+  WriteEntry(image, disk, layout, index, fields, kept | ModeOf(file.type), file, clusters[0],
+             result);
   return true;
 }
 
@@ -372,11 +411,7 @@ bool RemoveHu(unsigned char* image, const DiskSectors& disk, const FsVolume& vol
   if (!fat.Read(disk) || entry == nullptr) {
     return Refuse(result, FsWriteRefusal::kFaults);
   }
-  for (const std::int64_t unit : file.units) {
-    if (unit >= layout.reservedClusters && unit < layout.clusters) {
-      fat.SetFree(static_cast<int>(unit));
-    }
-  }
+  FreeChain(layout, file, fat);
   fat.Write(image, disk, result);
   entry[0] = kDeleted;
   Touch(result, track, r, kSectorN);

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -99,9 +101,14 @@ void WriteFat(unsigned char* image, const DiskSectors& disk, const std::vector<u
 
 // The directory entry `index` in `image`, or null where its sector is missing.
 unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, int index) {
+  if (index < 0 || index >= kEntries) {
+    return nullptr;
+  }
   unsigned char* sector = WritableSector(image, disk, kSystemTrack,
                                          kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
-  return sector == nullptr ? nullptr : sector + (index % kEntriesPerSector) * kEntryBytes;
+  return sector == nullptr
+             ? nullptr
+             : sector + static_cast<std::ptrdiff_t>(index % kEntriesPerSector) * kEntryBytes;
 }
 
 // The first entry the directory can take: a deleted one before the end, or the end itself;
@@ -114,7 +121,8 @@ int FreeEntry(const DiskSectors& disk) {
       index += kEntriesPerSector - 1 - index % kEntriesPerSector;
       continue;
     }
-    const unsigned char first = sector[(index % kEntriesPerSector) * kEntryBytes];
+    const unsigned char first =
+        sector[static_cast<std::size_t>(index % kEntriesPerSector) * kEntryBytes];
     if (first == kDeleted || first == kEndOfDirectory) {
       return index;
     }
@@ -159,6 +167,68 @@ int FindByName(const FsVolume& volume, const std::string& name) {
   return -1;
 }
 
+// Frees the clusters of the file's chain in `fat`.
+void FreeChain(const FsFile& file, std::vector<unsigned char>& fat) {
+  for (const std::int64_t unit : file.units) {
+    if (unit >= 0 && unit < kClusters) {
+      fat[static_cast<std::size_t>(unit)] = kFreeCode;
+    }
+  }
+}
+
+// The `needed` clusters in AllocationOrder that are free and whole on the disk; false, with
+// kNoRoom and the counts, when there are fewer.
+bool ChooseClusters(const DiskSectors& disk, const std::vector<unsigned char>& fat,
+                    std::int64_t needed, std::vector<int>& clusters, FsWriteResult& result) {
+  std::int64_t available = 0;
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
+  for (const int c : AllocationOrder()) {
+    if (fat[static_cast<std::size_t>(c)] == kFreeCode &&
+        ClusterWritable(disk, kGeometry, c, shared)) {
+      ++available;
+      if (static_cast<std::int64_t>(clusters.size()) < needed) {
+        clusters.push_back(c);
+      }
+    }
+  }
+  if (available < needed) {
+    result.needed = needed;
+    result.available = available;
+    return Refuse(result, FsWriteRefusal::kNoRoom);
+  }
+  return true;
+}
+
+// The chain through `clusters` in `fat`, the last one's code the sectors it uses.
+void ChainClusters(const std::vector<int>& clusters, std::int64_t sectors,
+                   std::vector<unsigned char>& fat) {
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const std::int64_t inLast = sectors - static_cast<std::int64_t>(i) * kSectorsPerCluster;
+    fat[static_cast<std::size_t>(clusters[i])] =
+        i + 1 < clusters.size() ? static_cast<unsigned char>(clusters[i + 1])
+                                : static_cast<unsigned char>(kLastCode + inLast);
+  }
+}
+
+// Entry `index`: the name's fields, the attribute, the first cluster, 0xFF after. When it was
+// the directory's end, the next entry ends it now, whatever it held.
+void WriteEntry(unsigned char* image, const DiskSectors& disk, int index,
+                const std::vector<unsigned char>& fields, int attribute, int first,
+                FsWriteResult& result) {
+  unsigned char* entry = EntryAt(image, disk, index);
+  const bool atEnd = entry[0] == kEndOfDirectory;
+  std::copy(fields.begin(), fields.end(), entry);
+  entry[kAttributeAt] = static_cast<unsigned char>(attribute);
+  entry[kClusterAt] = static_cast<unsigned char>(first);
+  std::fill(entry + kClusterAt + 1, entry + kEntryBytes, 0xFF);
+  Touch(result, kSystemTrack, kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
+  unsigned char* next = atEnd && index + 1 < kEntries ? EntryAt(image, disk, index + 1) : nullptr;
+  if (next != nullptr) {
+    next[0] = kEndOfDirectory;
+    Touch(result, kSystemTrack, kDirectoryFirstR + (index + 1) / kEntriesPerSector, kSectorN);
+  }
+}
+
 }  // namespace
 
 bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
@@ -184,60 +254,26 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
     return Refuse(result, FsWriteRefusal::kFaults);
   }
   if (replaced != nullptr) {
-    for (const std::int64_t unit : replaced->units) {
-      if (unit >= 0 && unit < kClusters) {
-        fat[static_cast<std::size_t>(unit)] = kFreeCode;
-      }
-    }
+    FreeChain(*replaced, fat);
   }
   const std::int64_t sectors = SectorsFor(file.data.size(), kSectorBytes);
-  const std::int64_t needed = (sectors + kSectorsPerCluster - 1) / kSectorsPerCluster;
   std::vector<int> clusters;
-  std::int64_t available = 0;
-  for (const int c : AllocationOrder()) {
-    if (fat[static_cast<std::size_t>(c)] == kFreeCode && ClusterWhole(disk, kGeometry, c)) {
-      ++available;
-      if (static_cast<std::int64_t>(clusters.size()) < needed) {
-        clusters.push_back(c);
-      }
-    }
-  }
-  if (available < needed) {
-    result.needed = needed;
-    result.available = available;
-    return Refuse(result, FsWriteRefusal::kNoRoom);
+  if (!ChooseClusters(disk, fat, (sectors + kSectorsPerCluster - 1) / kSectorsPerCluster, clusters,
+                      result)) {
+    return false;
   }
   const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk);
-  unsigned char* entry = index >= 0 ? EntryAt(image, disk, index) : nullptr;
-  if (entry == nullptr) {
+  if (index < 0 || EntryAt(image, disk, index) == nullptr) {
     return Refuse(result, FsWriteRefusal::kDirectoryFull);
   }
   // Nothing is refused from here on.
-  const bool atEnd = entry[0] == kEndOfDirectory;
   WriteClusters(image, disk, kGeometry, clusters, file.data, result);
-  for (std::size_t i = 0; i < clusters.size(); ++i) {
-    const std::int64_t inLast = sectors - static_cast<std::int64_t>(i) * kSectorsPerCluster;
-    fat[static_cast<std::size_t>(clusters[i])] =
-        i + 1 < clusters.size() ? static_cast<unsigned char>(clusters[i + 1])
-                                : static_cast<unsigned char>(kLastCode + inLast);
-  }
+  ChainClusters(clusters, sectors, fat);
   WriteFat(image, disk, fat, result);
   // A replaced file keeps its protection bits; the type is the new file's.
   const int kept =
       replaced != nullptr ? replaced->attributes & ~(kAttributeBinary | kAttributeTokenized) : 0;
-  std::copy(fields.begin(), fields.end(), entry);
-  entry[kAttributeAt] = static_cast<unsigned char>(kept | AttributeOf(file.type));
-  entry[kClusterAt] = static_cast<unsigned char>(clusters[0]);
-  std::fill(entry + kClusterAt + 1, entry + kEntryBytes, 0xFF);
-  Touch(result, kSystemTrack, kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
-  if (atEnd && index + 1 < kEntries) {
-    // The entry was the directory's end: the next one ends it now, whatever it held.
-    unsigned char* next = EntryAt(image, disk, index + 1);
-    if (next != nullptr) {
-      next[0] = kEndOfDirectory;
-      Touch(result, kSystemTrack, kDirectoryFirstR + (index + 1) / kEntriesPerSector, kSectorN);
-    }
-  }
+  WriteEntry(image, disk, index, fields, kept | AttributeOf(file.type), clusters[0], result);
   return true;
 }
 
@@ -259,11 +295,7 @@ bool RemoveN88(unsigned char* image, const DiskSectors& disk, const FsVolume& vo
   if (!BaseFat(disk, fat) || entry == nullptr) {
     return Refuse(result, FsWriteRefusal::kFaults);
   }
-  for (const std::int64_t unit : file.units) {
-    if (unit >= 0 && unit < kClusters) {
-      fat[static_cast<std::size_t>(unit)] = kFreeCode;
-    }
-  }
+  FreeChain(file, fat);
   WriteFat(image, disk, fat, result);
   entry[0] = kDeleted;
   Touch(result, kSystemTrack, kDirectoryFirstR + file.directoryIndex / kEntriesPerSector, kSectorN);

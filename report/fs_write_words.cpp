@@ -27,8 +27,10 @@ std::string FsWriteRefusalText(FsKind kind, const FsWriteResult& result) {
       return "no refusal";
     case FsWriteRefusal::kNoRoom:
       if (result.needed >= 0 && result.available >= 0) {
-        return "no room on the disk: it needs " + Units(result.needed, kind) + ", " +
-               Units(result.available, kind) + (result.available == 1 ? " is" : " are") + " free";
+        std::string available;
+        AppendGroupedNumber(available, result.available);
+        return "no room on the disk: it needs " + Units(result.needed, kind) + ", " + available +
+               (result.available == 1 ? " is" : " are") + " free";
       }
       return "no room on the disk";
     case FsWriteRefusal::kDirectoryFull:

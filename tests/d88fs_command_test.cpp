@@ -379,7 +379,7 @@ TEST(D88fsCommandLineTest, UsageFailures) {
     const char* err;
   };
   const std::vector<Row> rows = {
-      {{}, "name a command: ls, get or check (d88fs --help shows them)"},
+      {{}, "name a command: ls, get, check, put, rm or new (d88fs --help shows them)"},
       {{"list", kImage}, "unknown command \"list\" (d88fs --help shows them)"},
       {{"ls", "--all", kImage}, "unknown option \"--all\" (d88fs --help shows them)"},
       {{"ls", "-C", "x", kImage}, "ls takes no option -C"},
@@ -392,9 +392,15 @@ TEST(D88fsCommandLineTest, UsageFailures) {
       {{"ls"}, "ls needs an IMAGE"},
       {{"get", "-C", "."}, "get needs an IMAGE"},
       {{"check", kImage, "*"}, "check takes one IMAGE and no PATTERN"},
-      {{"put", kImage, "out.d88", "FILE"}, "put is not built yet"},
-      {{"rm", kImage, "out.d88", "*"}, "rm is not built yet"},
-      {{"new", "n88", "out.d88"}, "new is not built yet"},
+      {{"put", kImage, "out.d88"}, "put needs an IMAGE, an OUTPUT and a FILE at least"},
+      {{"rm", kImage, "out.d88"}, "rm needs an IMAGE, an OUTPUT and a PATTERN at least"},
+      {{"new", "n88"}, "new takes a KIND and an OUTPUT"},
+      {{"new", "--type", "ascii", "n88", "out.d88"}, "new takes no option --type"},
+      {{"put", "--type", "text", kImage, "out.d88", "notes.txt"},
+       "--type takes ascii, binary or basic, not \"text\""},
+      {{"new", "--media", "8inch", "n88", "out.d88"},
+       "--media takes 2d, 2dd or 2hd, not \"8inch\""},
+      {{"rm", "--json", kImage, "out.d88", "*"}, "rm takes no option --json"},
       {{"ls", "--disk", "3", kImage}, "\"disk.d88\" has no disk 3 (it holds 1 disk)"},
       {{"ls", "missing.d88"}, "cannot open missing.d88: No such file or directory"},
       {{"ls", "notes.txt"}, "\"notes.txt\" is not a D88 image (a text file)"},

@@ -83,6 +83,10 @@ TEST(HuWriteTest, NewDisksAreBlankAndDetected) {
     EXPECT_EQ(FaultList(mounted.volume), "");
     EXPECT_EQ(Listing(mounted.volume), "");
     EXPECT_EQ(mounted.volume.freeUnits, c.freeUnits);
+    FsProof proof;
+    FsRequest asked;
+    asked.kind = FsKind::kHu;
+    EXPECT_TRUE(ProveWrite(Bytes{}, image, 0, asked, {}, {}, proof));
     EXPECT_EQ(Hex(image, c.fat, 4), c.fatBytes);
     EXPECT_EQ(Hex(image, c.pastAt, 2), c.pastBytes);
     EXPECT_EQ(image[RootEntry(c.m, 0)], 0xFF);
@@ -210,19 +214,16 @@ TEST(HuWriteTest, ReplaceAndRemove) {
 TEST(HuWriteTest, RemoveFromASubdirectory) {
   Bytes image = NewHuDisk(k2D);
   const std::string dirEntry = std::string("\x80") + "DIR          " + "   " + " ";
-  // Entries zeroed first: the blank directory is 0xFF.
-  std::fill(image.begin() + RootEntry(k2D, 0), image.begin() + RootEntry(k2D, 0) + 32, 0x00);
-  std::copy(dirEntry.begin(), dirEntry.end(), image.begin() + RootEntry(k2D, 0));
+  // Entries zeroed past their names: the blank directory is 0xFF.
+  PutEntry(image, RootEntry(k2D, 0), dirEntry, 32);
   image[RootEntry(k2D, 0) + 0x1E] = 2;
   const std::size_t sub = SectorAt(k2D, 2, 1);
   for (int r = 1; r <= 16; ++r) {
     const std::size_t at = SectorAt(k2D, 2, r);
-    std::fill(image.begin() + static_cast<std::ptrdiff_t>(at),
-              image.begin() + static_cast<std::ptrdiff_t>(at + 256), 0xFF);
+    PutEntry(image, at, std::string(256, '\xFF'), 256);
   }
   const std::string fileEntry = std::string("\x01") + "INNER        " + "BIN" + " ";
-  std::fill(image.begin() + sub, image.begin() + sub + 32, 0x00);
-  std::copy(fileEntry.begin(), fileEntry.end(), image.begin() + sub);
+  PutEntry(image, sub, fileEntry, 32);
   image[sub + 0x12] = 1;  // one byte
   image[sub + 0x1E] = 3;
   image[SectorAt(k2D, 0, 15) + 2] = 0x8F;
@@ -255,13 +256,10 @@ TEST(HuWriteTest, RefusalsLeaveTheImageAsItWas) {
   Bytes fullDirectory = NewHuDisk(k2HD);
   for (int i = 0; i < 128; ++i) {
     const std::size_t entry = RootEntry(k2HD, i);
+    // The mode, 13 bytes of name, 3 of extension, the password.
     const std::string name =
-        "\x01"
-        "F" +
-        std::to_string(1000 + i) + "         " + "   " + " ";
-    std::fill(fullDirectory.begin() + static_cast<std::ptrdiff_t>(entry),
-              fullDirectory.begin() + static_cast<std::ptrdiff_t>(entry + 32), 0x00);
-    std::copy(name.begin(), name.end(), fullDirectory.begin() + static_cast<std::ptrdiff_t>(entry));
+        std::string("\x01") + "F" + std::to_string(1000 + i) + std::string(8, ' ') + "   " + " ";
+    PutEntry(fullDirectory, entry, name, 32);
     fullDirectory[entry + 0x12] = 1;
     fullDirectory[entry + 0x1E] = static_cast<unsigned char>((3 + i) & 0x7F);
     fullDirectory[entry + 0x1F] = static_cast<unsigned char>((3 + i) >> 7);
@@ -355,7 +353,7 @@ TEST(HuWriteTest, RoundTripIntoANewDisk) {
   };
   int index = 0;
   for (const Source& s : sources) {
-    unsigned char* entry = raw.Sector(1, 1) + index * 32;
+    unsigned char* entry = raw.Sector(1, 1) + static_cast<std::ptrdiff_t>(index) * 32;
     ++index;
     std::fill(entry, entry + 32, 0x00);
     std::copy(s.entry.begin(), s.entry.end(), entry);

@@ -54,6 +54,10 @@ TEST(N88WriteTest, ANewDiskIsBlankAndDetected) {
   EXPECT_EQ(FaultList(mounted.volume), "");
   EXPECT_EQ(Listing(mounted.volume), "");
   EXPECT_EQ(mounted.volume.freeUnits, 158);
+  FsProof proof;
+  FsRequest asked;
+  asked.kind = FsKind::kN88;
+  EXPECT_TRUE(ProveWrite(Bytes{}, image, 0, asked, {}, {}, proof));
   for (int c = 0; c < 160; ++c) {
     EXPECT_EQ(FatEntry(image, c), c == 74 || c == 75 ? 0xFE : 0xFF) << c;
   }
@@ -176,7 +180,7 @@ TEST(N88WriteTest, AWriteProtectedFileNeedsForce) {
 TEST(N88WriteTest, RefusalsLeaveTheImageAsItWas) {
   // A disk with one file of all 158 clusters.
   WriteOnCopy fill(NewN88Disk());
-  ASSERT_TRUE(fill.Put(NewFile("ALL", 158 * 2048, FsFileType::kBinary)));
+  ASSERT_TRUE(fill.Put(NewFile("ALL", std::size_t{158} * 2048, FsFileType::kBinary)));
   EXPECT_EQ(MountedImage(fill.after).volume.freeUnits, 0);
   // 192 entries, every one cluster 73's (faults: cross-links), so a put needs force.
   Bytes fullDirectory = NewN88Disk();
@@ -235,6 +239,20 @@ TEST(N88WriteTest, RefusalsLeaveTheImageAsItWas) {
   }
 }
 
+// A track table that points track 36 (clusters 72 and 73) at the system track's bytes: those
+// clusters would overwrite the directory and FAT, so they are not given.
+TEST(N88WriteTest, ClustersSharingBytesWithAnotherTrackAreNotGiven) {
+  Bytes image = NewN88Disk();
+  for (int i = 0; i < 4; ++i) {
+    image[0x20 + 36 * 4 + i] = image[0x20 + 37 * 4 + i];
+  }
+  WriteOnCopy write(image);
+  const FsNewFile file = NewFile("X", 3000, FsFileType::kBinary);
+  ASSERT_TRUE(write.Put(file));
+  EXPECT_EQ(Listing(MountedImage(write.after).volume), "X 3072 binary 1 76 77");
+  EXPECT_EQ(write.Proof({Stored(file)}, FsKind::kN88), "proved");
+}
+
 // A disk built from bytes, as the reader's tests build one, its files put into a new disk:
 // the same names, sizes and types.
 TEST(N88WriteTest, RoundTripIntoANewDisk) {
@@ -259,7 +277,7 @@ TEST(N88WriteTest, RoundTripIntoANewDisk) {
   }
   int index = 0;
   for (const Source& s : sources) {
-    unsigned char* entry = raw.Sector(37, 1) + index * 16;
+    unsigned char* entry = raw.Sector(37, 1) + static_cast<std::ptrdiff_t>(index) * 16;
     ++index;
     std::copy(s.entry, s.entry + 9, entry);
     entry[9] = static_cast<unsigned char>(s.attribute);

@@ -26,7 +26,8 @@ struct WriteOnCopy {
   FsWriteResult result;
   bool written = false;
 
-  WriteOnCopy(Bytes image, FsKind kind = FsKind::kNone) : before(image), after(std::move(image)) {
+  explicit WriteOnCopy(Bytes image, FsKind kind = FsKind::kNone)
+      : before(image), after(std::move(image)) {
     request.kind = kind;
   }
   bool Put(const FsNewFile& file, bool force = false) {
@@ -97,6 +98,13 @@ inline FsNewFile NewFile(const std::string& name, std::size_t size, FsFileType t
     file.data.push_back(static_cast<unsigned char>(seed + i * 7));
   }
   return file;
+}
+
+// Writes `count` bytes at `at` of `image`: `bytes`, then 0x00 to the count.
+inline void PutEntry(Bytes& image, std::size_t at, const std::string& bytes, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    image[at + i] = i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x00;
+  }
 }
 
 // The file's bytes as the kind reads them back: padded with 0x00 to `multiple` bytes (at least
