@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "d88/d88_reader.h"
 #include "d88fs/disk_input.h"
 #include "d88fs/file_output.h"
@@ -18,7 +19,6 @@
 #include "fs/cpm_layout.h"
 #include "fs/disk_sectors.h"
 #include "fs/mount.h"
-#include "report/command_line.h"
 #include "report/escaped_text.h"
 #include "report/fs_listing.h"
 #include "report/fs_names.h"
@@ -245,11 +245,10 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
 
 }  // namespace
 
-int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  const Io io{out, err};
+int RunD88Fs(int argc, const char* const* argv, Io io) {
   const FsArguments a = ParseFsArguments(argc, argv);
   if (a.help || a.version) {
-    ReportSink sink{out};
+    ReportSink sink{io.out};
     const std::string text = a.help ? FsHelpText() : std::string("d88fs ") + kTasvekVersion + "\n";
     return Emitted(sink, text, io) ? 0 : kFailed;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/source.h"
 #include "d88/d88_reader.h"
 #include "d88fs/disk_input.h"
 #include "fs/disk_sectors.h"
@@ -13,9 +14,9 @@
 
 // The whole command: reads the command line, IMAGE whole into memory (an archive refused),
 // the disk's sectors and its file system, then lists (ls), writes (get) or checks (check) its
-// files. The listing and findings go to `out`, every message to `err`, each one line that
+// files. The listing and findings go to `io.out`, every message to `io.err`, each one line that
 // begins "d88fs: ". Returns the exit status: 0 when all went well, 1 otherwise.
-int RunD88Fs(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+int RunD88Fs(int argc, const char* const* argv, Io io);
 
 // For a front end that holds the image itself (the browser page): d88fs ls --json NAME on
 // disk `disk`, for a file NAME of the `size` bytes at `data`; the same document, messages and

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/command_line.h"
 #include "d88fs/path_pattern.h"
-#include "report/command_line.h"
 #include "report/escaped_text.h"
 #include "report/fs_names.h"
 #include "report/fs_words.h"

@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/source.h"
 #include "d88/d88_reader.h"
 #include "fs/cpm_layout.h"
 #include "fs/disk_sectors.h"
 #include "fs/file_system.h"
-
-struct Io {
-  std::FILE* out;
-  std::FILE* err;
-};
 
 // "d88fs: TEXT" and a newline on the error stream.
 void SayError(const Io& io, const std::string& text);

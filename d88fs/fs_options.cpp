@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "cli/option_table.h"
 #include "report/escaped_text.h"
 #include "report/fs_words.h"
 
@@ -261,18 +262,12 @@ std::string FsHelpText() {
       "never over IMAGE; new writes a blank disk of KIND.\n"
       "Exit status 0 when all went well, else 1.\n"
       "\n";
-  const auto line = [&text](const std::string& head, const char* help) {
-    text += head;
-    text.append(head.size() < kHelpColumn ? kHelpColumn - head.size() : 1, ' ');
-    text += help;
-    text += '\n';
-  };
   for (const FsOptionSpec& o : FsOptionTable()) {
-    line(std::string("  ") + o.name + (o.argument != nullptr ? std::string(" ") + o.argument : ""),
-         o.help);
+    AppendHelpLine(
+        text,
+        std::string("  ") + o.name + (o.argument != nullptr ? std::string(" ") + o.argument : ""),
+        o.help, kHelpColumn);
   }
-  line("  --help", "show this help and exit");
-  line("  --version", "show the version and exit");
-  line("  --", "end of the options: every later argument is an operand");
+  AppendFrameHelpLines(text, "an operand", kHelpColumn);
   return text;
 }

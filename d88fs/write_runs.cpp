@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
 #include "cli/output_file.h"
 #include "d88fs/file_output.h"
 #include "fs/write.h"
 #include "fs/write_proof.h"
-#include "report/command_line.h"
 #include "report/fs_names.h"
 #include "report/fs_words.h"
 #include "report/fs_write_words.h"

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "compare/image_compare.h"
-#include "report/command_line.h"
 #include "report/diff_report.h"
 #include "report/escaped_text.h"
 #include "report/report_sink.h"
@@ -16,15 +17,18 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: d88diff [--json] IMAGE_A IMAGE_B\n"
+enum DiffOption { kJson };
+
+const CommandSpec kSpec = {
+    "d88diff",
+    "IMAGE_A IMAGE_B",
     "Compares two D88 disk images sector by sector, and what tasvek cuts from each.\n"
-    "Exit status 0 when the sector data are the same, 1 when they differ, 2 on trouble.\n"
-    "\n"
-    "  --json     one JSON document instead of the text\n"
-    "  --help     show this help and exit\n"
-    "  --version  show the version and exit\n"
-    "  --         end of the options: every later argument is an image\n";
+    "Exit status 0 when the sector data are the same, 1 when they differ, 2 on trouble.\n",
+    "an image",
+    13,
+    {
+        {kJson, "--json", nullptr, "one JSON document instead of the text", false},
+    }};
 
 constexpr int kTrouble = 2;
 
@@ -57,7 +61,7 @@ int CompareOpenImages(D88Reader& readerA, const std::string& nameA, D88Reader& r
   return ComparisonStatus(comparison);
 }
 
-bool OpenMemoryOrSay(D88Reader& reader, const ImageBytes& image, std::FILE* err) {
+bool OpenMemoryOrSay(D88Reader& reader, const Source& image, std::FILE* err) {
   if (reader.OpenMemory(image.data, image.size)) {
     return true;
   }
@@ -68,18 +72,17 @@ bool OpenMemoryOrSay(D88Reader& reader, const ImageBytes& image, std::FILE* err)
 
 }  // namespace
 
-int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv,
-                 std::FILE* out, std::FILE* err) {
-  const CommandLine line = ParseCommandLine(argc, argv, nullptr);
-  if (SayUnknownOption(line, "d88diff", kUsage, err)) {
+int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv, Io io) {
+  const CommandLine line = ParseCommandLine(argc, argv, kSpec);
+  if (SayUnknownOption(line, kSpec, io.err)) {
     return kTrouble;
   }
-  ReportSink sink{out};
+  ReportSink sink{io.out};
   int status = 0;
   if (line.help || line.version) {
-    Emit(sink, HelpOrVersion(line, "d88diff", kUsage));
+    Emit(sink, HelpOrVersion(line, kSpec));
   } else if (line.files.size() != 2) {
-    Say(err, kUsage);
+    Say(io.err, HelpText(kSpec));
     return kTrouble;
   } else {
     const std::string& pathA = line.files[0];
@@ -90,33 +93,36 @@ int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* c
     std::vector<unsigned char> bytesA;
     // cppcheck-suppress variableScope
     std::vector<unsigned char> bytesB;
-    if (!OpenOrSay(readerA, pathA, "d88diff", err) || !OpenOrSay(readerB, pathB, "d88diff", err)) {
+    if (!OpenOrSay(readerA, pathA, "d88diff", io.err) ||
+        !OpenOrSay(readerB, pathB, "d88diff", io.err)) {
       CloseBoth(readerA, readerB);
       return kTrouble;
     }
     static_cast<void>(HoldInMemory(readerA, bytesA));
     static_cast<void>(HoldInMemory(readerB, bytesB));
-    if (!IsImageOrSay(readerA, pathA, err) || !IsImageOrSay(readerB, pathB, err)) {
+    if (!IsImageOrSay(readerA, pathA, io.err) || !IsImageOrSay(readerB, pathB, io.err)) {
       CloseBoth(readerA, readerB);
       return kTrouble;
     }
-    status = CompareOpenImages(readerA, pathA, readerB, pathB, line.json, sink);
+    status = CompareOpenImages(readerA, pathA, readerB, pathB, Given(line, kJson), sink);
   }
-  return FinishOrSay(sink, "d88diff", err) ? status : kTrouble;
+  return FinishOrSay(sink, "d88diff", io.err) ? status : kTrouble;
 }
 
-int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json, const ImageBytes& a,
-                            const ImageBytes& b, std::FILE* out, std::FILE* err) {
-  if (!OpenMemoryOrSay(readerA, a, err) || !OpenMemoryOrSay(readerB, b, err) ||
-      !IsImageOrSay(readerA, a.name, err) || !IsImageOrSay(readerB, b.name, err)) {
+int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json, const Source& a,
+                            const Source& b, Io io) {
+  if (!OpenMemoryOrSay(readerA, a, io.err) || !OpenMemoryOrSay(readerB, b, io.err) ||
+      !IsImageOrSay(readerA, a.name, io.err) || !IsImageOrSay(readerB, b.name, io.err)) {
     CloseBoth(readerA, readerB);
     return kTrouble;
   }
-  ReportSink sink{out};
+  ReportSink sink{io.out};
   const int status = CompareOpenImages(readerA, a.name, readerB, b.name, json, sink);
-  return FinishOrSay(sink, "d88diff", err) ? status : kTrouble;
+  return FinishOrSay(sink, "d88diff", io.err) ? status : kTrouble;
 }
 
 int RunD88Diff(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv) {
-  return RunD88DiffTo(readerA, readerB, argc, argv, stdout, stderr);
+  return RunD88DiffTo(readerA, readerB, argc, argv, Io{});
 }
+
+const CommandSpec& D88DiffSpec() { return kSpec; }

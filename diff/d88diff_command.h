@@ -1,10 +1,8 @@
 #ifndef DIFF_D88DIFF_COMMAND_H_
 #define DIFF_D88DIFF_COMMAND_H_
 
-#include <cstddef>
-#include <cstdio>
-#include <string>
-
+#include "cli/option_table.h"
+#include "cli/source.h"
 #include "d88/d88_reader.h"
 
 // The whole command: reads the options and the two image paths of the command line, opens
@@ -15,22 +13,17 @@
 // incomplete by its bounds without a difference found.
 int RunD88Diff(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv);
 
-// RunD88Diff with the report going to `out` and the messages to `err`.
-int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv,
-                 std::FILE* out, std::FILE* err);
+// RunD88Diff with the report going to `io.out` and the messages to `io.err`.
+int RunD88DiffTo(D88Reader& readerA, D88Reader& readerB, int argc, const char* const* argv, Io io);
 
-// An image already in memory: the `size` bytes at `data`, named `name` in what is said of it.
-struct ImageBytes {
-  std::string name;
-  const unsigned char* data = nullptr;
-  std::size_t size = 0;
-};
+// d88diff's comparison of `a` with `b`, images already in memory, as text or with `json` as
+// JSON: what `d88diff [--json] NAME_A NAME_B` gives for files so named that hold those bytes,
+// and the same exit status; reads and writes no file. Null data with a size above 0 cannot be
+// opened: said, status 2. The readers hold no image afterwards.
+int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json, const Source& a,
+                            const Source& b, Io io);
 
-// d88diff's comparison of `a` with `b`, as text or with `json` as JSON: what
-// `d88diff [--json] NAME_A NAME_B` gives for files so named that hold those bytes, and the
-// same exit status; reads and writes no file. Null data with a size above 0 cannot be opened:
-// said, status 2. The readers hold no image afterwards.
-int CompareD88ImagesOnBytes(D88Reader& readerA, D88Reader& readerB, bool json, const ImageBytes& a,
-                            const ImageBytes& b, std::FILE* out, std::FILE* err);
+// d88diff's options, from which its command line is read and its --help written.
+const CommandSpec& D88DiffSpec();
 
 #endif  // DIFF_D88DIFF_COMMAND_H_

@@ -64,9 +64,10 @@ struct Utf8Names {
 #endif
 };
 
-// Opens `source` with every filter and, when `formats`, every archive format; always with the
+// Opens the archive with every filter and, when `formats`, every archive format; always with the
 // raw format, which takes the one file of a compressed file that holds no archive.
-bool OpenArchive(ArchiveHandle& h, const ArchiveSource& source, bool formats, bool tar) {
+bool OpenArchive(ArchiveHandle& h, const std::string& path, const unsigned char* data,
+                 std::size_t size, bool formats, bool tar) {
   if (h.a == nullptr) {
     return false;
   }
@@ -83,9 +84,8 @@ bool OpenArchive(ArchiveHandle& h, const ArchiveSource& source, bool formats, bo
     archive_read_support_format_cab(h.a);
   }
   archive_read_support_format_raw(h.a);
-  return (source.data != nullptr
-              ? archive_read_open_memory(h.a, source.data, source.size)
-              : archive_read_open_filename(h.a, source.path.c_str(), kPiece)) == ARCHIVE_OK;
+  return (data != nullptr ? archive_read_open_memory(h.a, data, size)
+                          : archive_read_open_filename(h.a, path.c_str(), kPiece)) == ARCHIVE_OK;
 }
 
 std::string ArchiveError(archive* a, const char* otherwise) {
@@ -95,12 +95,13 @@ std::string ArchiveError(archive* a, const char* otherwise) {
 
 // Whether the file's bytes, unpacked when it is compressed, begin with a whole block of
 // zeros, which libarchive would take for an empty tar archive; and whether it is compressed.
-void ProbeStart(const ArchiveSource& source, bool& zeroBlock, int& filter) {
+void ProbeStart(const std::string& path, const unsigned char* data, std::size_t size,
+                bool& zeroBlock, int& filter) {
   ArchiveHandle h;
   zeroBlock = false;
   filter = ARCHIVE_FILTER_NONE;
   archive_entry* entry = nullptr;
-  if (!OpenArchive(h, source, false, false) ||
+  if (!OpenArchive(h, path, data, size, false, false) ||
       archive_read_next_header(h.a, &entry) != ARCHIVE_OK) {
     return;
   }
@@ -328,22 +329,22 @@ bool HaveArchiveReader() {
 #endif
 }
 
-ArchiveProbe ProbeArchive(const ArchiveSource& source) {
+ArchiveProbe ProbeArchive(const std::string& path, const unsigned char* data, std::size_t size) {
   ArchiveProbe probe;
 #if defined(TASVEK_HAVE_LIBARCHIVE)
   // Only a regular file is looked into: a pipe without a writer would block the opening, and a
   // device such as /dev/urandom has no end.
   std::error_code failed;
-  if (source.data == nullptr && !std::filesystem::is_regular_file(source.path, failed)) {
+  if (data == nullptr && !std::filesystem::is_regular_file(path, failed)) {
     return probe;
   }
   bool zeroBlock = false;
   int filter = ARCHIVE_FILTER_NONE;
-  ProbeStart(source, zeroBlock, filter);
+  ProbeStart(path, data, size, zeroBlock, filter);
   probe.tarAllowed = !zeroBlock;
   probe.gzip = filter == ARCHIVE_FILTER_GZIP;
   ArchiveHandle h;
-  if (!OpenArchive(h, source, true, probe.tarAllowed)) {
+  if (!OpenArchive(h, path, data, size, true, probe.tarAllowed)) {
     // A compressed file that libarchive cannot open is a damaged one.
     probe.archive = filter != ARCHIVE_FILTER_NONE;
     return probe;
@@ -357,32 +358,31 @@ ArchiveProbe ProbeArchive(const ArchiveSource& source) {
   probe.archive = archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE ||
                   (headerHolds && archive_format(h.a) != ARCHIVE_FORMAT_RAW);
 #else
-  static_cast<void>(source);
+  static_cast<void>(path);
+  static_cast<void>(data);
+  static_cast<void>(size);
 #endif
   return probe;
 }
 
-ArchiveWalk ForEachMember(const ArchiveSource& source, const ArchiveProbe& probe,
-                          const MemberVisit& visit) {
+ArchiveWalk ForEachMember(const std::string& path, const unsigned char* data, std::size_t size,
+                          const ArchiveProbe& probe, const MemberVisit& visit) {
   ArchiveWalk walk;
 #if defined(TASVEK_HAVE_LIBARCHIVE)
   // Held for the whole walk, the names taken while it lives.
   // cppcheck-suppress unusedVariable
   const Utf8Names utf8Names;
   ArchiveHandle h;
-  if (!OpenArchive(h, source, true, probe.tarAllowed)) {
+  if (!OpenArchive(h, path, data, size, true, probe.tarAllowed)) {
     walk.read = false;
     walk.error = h.a != nullptr ? ArchiveError(h.a, "it cannot be opened") : std::strerror(ENOMEM);
     return walk;
   }
-  WalkState state{
-      h.a, source.path, true, {}, archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE, {}, 0};
+  WalkState state{h.a, path, true, {}, archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE, {}, 0};
   // libarchive passes over the gzip trailers; a damaged one is found before any report.
-  state.gzipSound =
-      !probe.gzip ||
-      (source.data != nullptr
-           ? CheckGzipBytes(source.data, source.size, kMaxArchiveBytes, state.gzipError)
-           : CheckGzipFile(source.path, kMaxArchiveBytes, state.gzipError));
+  state.gzipSound = !probe.gzip ||
+                    (data != nullptr ? CheckGzipBytes(data, size, kMaxArchiveBytes, state.gzipError)
+                                     : CheckGzipFile(path, kMaxArchiveBytes, state.gzipError));
   for (int looked = 0;; ++looked) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(h.a, &entry);
@@ -391,7 +391,9 @@ ArchiveWalk ForEachMember(const ArchiveSource& source, const ArchiveProbe& probe
     }
   }
 #else
-  static_cast<void>(source);
+  static_cast<void>(path);
+  static_cast<void>(data);
+  static_cast<void>(size);
   static_cast<void>(probe);
   static_cast<void>(visit);
   walk.read = false;

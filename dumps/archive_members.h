@@ -34,18 +34,13 @@ struct ArchiveProbe {
   bool gzip = false;       // the file is gzip-compressed, its trailers to be checked
 };
 
-// Where an archive's bytes are: the file at `path`, or, when `data` is not null, the `size`
-// bytes at `data` (kept alive by the caller while they are read), which `path` names as a file
-// holding them would be named. Either way the archive reads the same.
-struct ArchiveSource {
-  std::string path;
-  const unsigned char* data = nullptr;
-  std::size_t size = 0;
-};
-
+// An archive's bytes are the file at `path` or, when `data` is not null, the `size` bytes at
+// `data` (kept alive by the caller while they are read), which `path` names as a file holding
+// them would be named. Either way the archive reads the same.
+//
 // Looks at the regular file at `path`, or the bytes in memory; no archive for any other file,
 // one that cannot be read and in a build without the archive reader.
-ArchiveProbe ProbeArchive(const ArchiveSource& source);
+ArchiveProbe ProbeArchive(const std::string& path, const unsigned char* data, std::size_t size);
 
 enum class MemberFate {
   kUnpacked,   // `bytes` hold the member
@@ -72,9 +67,9 @@ struct ArchiveWalk {
   std::string error;
 };
 
-// Walks the members of the archive at `source`, which `probe` took for one. The members before
-// a fault have been visited.
-ArchiveWalk ForEachMember(const ArchiveSource& source, const ArchiveProbe& probe,
-                          const MemberVisit& visit);
+// Walks the members of the archive at `path` or `data`, which `probe` took for one. The members
+// before a fault have been visited.
+ArchiveWalk ForEachMember(const std::string& path, const unsigned char* data, std::size_t size,
+                          const ArchiveProbe& probe, const MemberVisit& visit);
 
 #endif  // DUMPS_ARCHIVE_MEMBERS_H_

@@ -8,6 +8,7 @@
 
 namespace {
 
+// tasvek takes no option: its command line is one image, and this is all its usage says.
 constexpr char kUsageMessage[] = "Usage: tasvek [d88file]\n";
 
 // "The file cannot be opened." in Shift_JIS, written as bytes so that no source encoding can
@@ -47,13 +48,12 @@ int RunTasvek(D88Reader& reader, int argc, const char* const* argv) {
   return CutEveryFile(reader, stdout, stderr);
 }
 
-int RunTasvekOnBytes(D88Reader& reader, const unsigned char* data, std::size_t size, std::FILE* out,
-                     std::FILE* err) {
+int RunTasvekOnBytes(D88Reader& reader, const Source& image, Io io) {
   int status = 1;
-  if (!reader.OpenMemory(data, size)) {
-    static_cast<void>(std::fputs(kOpenFailedMessage, err));
+  if (!reader.OpenMemory(image.data, image.size)) {
+    static_cast<void>(std::fputs(kOpenFailedMessage, io.err));
   } else {
-    status = CutEveryFile(reader, out, err);
+    status = CutEveryFile(reader, io.out, io.err);
   }
   // The caller's bytes may go once the command is done.
   static_cast<void>(reader.Open(nullptr));

@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     fs::current_path(dir.Path());
     D88Reader reader;
-    status = RunTasvekOnBytes(reader, data, size, outFile, errFile);
+    status = RunTasvekOnBytes(reader, {"image.d88", data, size}, {outFile, errFile});
     fs::current_path(startDir);
   }
   static_cast<void>(std::fclose(outFile));

@@ -60,7 +60,7 @@ Run RunDiff(const Bytes& a, const Bytes& b, bool json) {
   D88Reader readerB;
   Run run;
   run.status = CompareD88ImagesOnBytes(readerA, readerB, json, {kNameA, a.data(), a.size()},
-                                       {kNameB, b.data(), b.size()}, outFile, errFile);
+                                       {kNameB, b.data(), b.size()}, {outFile, errFile});
   static_cast<void>(std::fclose(outFile));
   static_cast<void>(std::fclose(errFile));
   run.out = std::move(out.text);

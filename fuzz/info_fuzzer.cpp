@@ -57,7 +57,7 @@ void RunReport(const std::uint8_t* data, std::size_t size, bool json, std::size_
   std::FILE* outFile = OpenCapped(report.out);
   std::FILE* errFile = OpenCapped(report.err);
   D88Reader reader;
-  report.status = ReportD88InfoOnBytes(reader, json, kImageName, data, size, outFile, errFile);
+  report.status = ReportD88InfoOnBytes(reader, json, {kImageName, data, size}, {outFile, errFile});
   static_cast<void>(std::fclose(outFile));
   static_cast<void>(std::fclose(errFile));
 }
@@ -180,7 +180,7 @@ std::vector<std::string_view> JsonProblemKinds(const std::string& json) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const bool archive = ProbeArchive(ArchiveSource{kImageName, data, size}).archive;
+  const bool archive = ProbeArchive(kImageName, data, size).archive;
   // An archive's members are reported as images of the bytes they unpack to.
   const std::size_t bound =
       ReportBound(archive ? static_cast<std::size_t>(kMaxArchiveBytes) : size);

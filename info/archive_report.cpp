@@ -3,14 +3,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/command_line.h"
 #include "dumps/archive_members.h"
-#include "report/command_line.h"
 #include "report/dump_lines.h"
 #include "survey/file_format.h"
 
-ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const ArchiveProbe& probe,
+ArchiveResult ReportArchive(ReportRun& run, const Source& source, const ArchiveProbe& probe,
                             std::FILE* err) {
-  const std::string& path = source.path;
+  const std::string& path = source.name;
   DumpRequest request;
   ArchiveListing& listing = request.archive;
   listing.isArchive = true;
@@ -18,7 +18,7 @@ ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const A
   int reported = 0;
   // Each member is unpacked once and reported as it comes, so that a fault further on in the
   // archive loses none of the reports before it.
-  const ArchiveWalk walk = ForEachMember(source, probe, [&](const ArchiveMember& member) {
+  const MemberVisit visit = [&](const ArchiveMember& member) {
     if (member.fate == MemberFate::kOverLimit) {
       NameMember(listing.overLimit, listing.overLimitCount, member.name);
       return true;
@@ -38,7 +38,8 @@ ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const A
     ++reported;
     written = ReportOpenImage(run, path, request);
     return written;
-  });
+  };
+  const ArchiveWalk walk = ForEachMember(source.name, source.data, source.size, probe, visit);
   static_cast<void>(run.reader.Open(nullptr));
   if (!written) {
     return ArchiveResult::kWriteFailed;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/source.h"
 #include "dumps/archive_members.h"
 #include "info/collection_summary.h"
 
@@ -18,7 +19,7 @@ enum class ArchiveResult {
 };
 
 // Reports the archive at `source`, which `probe` took for one.
-ArchiveResult ReportArchive(ReportRun& run, const ArchiveSource& source, const ArchiveProbe& probe,
+ArchiveResult ReportArchive(ReportRun& run, const Source& source, const ArchiveProbe& probe,
                             std::FILE* err);
 
 #endif  // INFO_ARCHIVE_REPORT_H_

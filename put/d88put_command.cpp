@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "cli/command_line.h"
+#include "cli/option_table.h"
 #include "cli/output_file.h"
 #include "cut/cut_table.h"
 #include "put/input_files.h"
 #include "putback/put_back.h"
-#include "report/command_line.h"
 #include "report/escaped_text.h"
 #include "report/put_words.h"
 #include "report/survey_words.h"
@@ -19,24 +20,30 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: d88put [--force] [--from DIR] IMAGE OUTPUT\n"
+enum PutOption { kJson, kForce, kFrom };
+
+const CommandSpec kSpec = {
+    "d88put",
+    "IMAGE OUTPUT",
     "Writes a copy of IMAGE to OUTPUT in which PROG, OP and CAST from DIR fill the sectors\n"
     "that tasvek cuts them from; every other byte is IMAGE's.\n"
-    "Exit status 0 when every file found was put and OUTPUT written, else 1.\n"
-    "\n"
-    "  --force      write over sectors with a status or a deleted-data mark too\n"
-    "  --from DIR   take the files from DIR (default: the current directory)\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n"
-    "  --           end of the options: every later argument is a file\n";
+    "Exit status 0 when every file found was put and OUTPUT written, else 1.\n",
+    "a file",
+    15,
+    {
+        // Taken only to be refused once the command line is read, so that an unknown option
+        // after it is still the one said.
+        {kJson, "--json", nullptr, nullptr, false},
+        {kForce, "--force", nullptr, "write over sectors with a status or a deleted-data mark too",
+         false},
+        {kFrom, "--from", "DIR", "take the files from DIR (default: the current directory)", false},
+    }};
 
 constexpr int kFailed = 1;
 
 struct Options {
   bool force = false;
-  bool dirMissing = false;
-  std::string dir = ".";
+  std::string dir = ".";  // the last --from
 };
 
 void SayError(std::FILE* err, const std::string& text) { Say(err, "d88put: " + text + "\n"); }
@@ -172,37 +179,26 @@ bool WriteAndProve(D88Reader& proof, const PutResult& result, const PutInput* in
 }  // namespace
 
 int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
-  Options options;
-  const CommandLine line =
-      ParseCommandLine(argc, argv, [&options](const std::string& option, const char* next) {
-        if (option == "--force") {
-          options.force = true;
-          return 1;
-        }
-        if (option != "--from") {
-          return 0;
-        }
-        if (next == nullptr) {
-          options.dirMissing = true;
-          return 1;
-        }
-        options.dir = next;
-        return 2;
-      });
-  if (SayUnknownOption(line, "d88put", kUsage, stderr)) {
+  const CommandLine line = ParseCommandLine(argc, argv, kSpec);
+  if (SayUnknownOption(line, kSpec, stderr)) {
     return kFailed;
   }
-  if (line.json) {
-    Say(stderr, std::string("d88put: unknown option --json\n") + kUsage);
+  if (Given(line, kJson)) {
+    Say(stderr, "d88put: unknown option --json\n" + HelpText(kSpec));
     return kFailed;
   }
   if (line.help || line.version) {
-    Say(stdout, HelpOrVersion(line, "d88put", kUsage));
+    Say(stdout, HelpOrVersion(line, kSpec));
     return std::fflush(stdout) == 0 ? 0 : kFailed;
   }
-  if (options.dirMissing || line.files.size() != 2) {
-    Say(stderr, kUsage);
+  if (!line.missingValue.empty() || line.files.size() != 2) {
+    Say(stderr, HelpText(kSpec));
     return kFailed;
+  }
+  Options options;
+  for (const GivenOption& g : line.given) {
+    options.force = options.force || g.id == kForce;
+    options.dir = g.id == kFrom ? g.value : options.dir;
   }
   const std::string& imagePath = line.files[0];
   const std::string& outputPath = line.files[1];
@@ -237,12 +233,12 @@ int RunD88Put(D88Reader& reader, int argc, const char* const* argv) {
   return WriteAndProve(reader, result, files.inputs, outputPath) ? 0 : kFailed;
 }
 
-int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
-                  const std::vector<NamedBytes>& given, const std::string& outputName,
-                  std::vector<unsigned char>& copy, std::FILE* out, std::FILE* err) {
+int PutD88OnBytes(D88Reader& reader, bool force, const Source& image,
+                  const std::vector<Source>& given, const std::string& outputName,
+                  std::vector<unsigned char>& copy, Io io) {
   copy.clear();
   if (!reader.OpenMemory(image.data, image.size)) {
-    Say(err, "d88put: cannot open " + Quoted(image.name) + ": " + std::strerror(EINVAL) + "\n");
+    Say(io.err, "d88put: cannot open " + Quoted(image.name) + ": " + std::strerror(EINVAL) + "\n");
     return kFailed;
   }
   // In one folder, the only path from OUTPUT to IMAGE is IMAGE's own name.
@@ -255,7 +251,7 @@ int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
   }
   static_cast<void>(reader.Open(nullptr));
   if (!refusal.empty()) {
-    SayError(err, refusal);
+    SayError(io.err, refusal);
     return kFailed;
   }
 
@@ -264,21 +260,23 @@ int PutD88OnBytes(D88Reader& reader, bool force, const NamedBytes& image,
   // In one folder, the only path from OUTPUT to a file put is its own name.
   for (int i = 0; files.trouble.empty() && i < kCutEntryCount; ++i) {
     if (files.inputs[i].present && outputName == kCutTable[i].name) {
-      SayError(err, FilePutText(Quoted(outputName), Quoted(files.paths[i])));
+      SayError(io.err, FilePutText(Quoted(outputName), Quoted(files.paths[i])));
       return kFailed;
     }
   }
   PutResult result;
   if (!PutAndSay(std::vector<unsigned char>(image.data, image.data + image.size), files, force, ".",
-                 outputName, result, out, err)) {
+                 outputName, result, io.out, io.err)) {
     return kFailed;
   }
   // The same proof as of the file written: the copy read back by the reader, from memory.
   if (!CopyReadsBack(reader, reader.OpenMemory(result.image.data(), result.image.size()),
                      files.inputs)) {
-    SayNotReadBack(outputName, err);
+    SayNotReadBack(outputName, io.err);
     return kFailed;
   }
   copy = std::move(result.image);
   return 0;
 }
+
+const CommandSpec& D88PutSpec() { return kSpec; }

@@ -172,11 +172,11 @@ void ReadFolderFiles(const std::string& dir, FolderFiles& files) {
   }
 }
 
-void TakeGivenFiles(const std::vector<NamedBytes>& given, FolderFiles& files) {
+void TakeGivenFiles(const std::vector<Source>& given, FolderFiles& files) {
   for (int i = 0; i < kCutEntryCount; ++i) {
     const CutEntry& entry = kCutTable[i];
-    const NamedBytes* file = nullptr;
-    for (const NamedBytes& candidate : given) {
+    const Source* file = nullptr;
+    for (const Source& candidate : given) {
       if (candidate.name == entry.name) {
         file = &candidate;
       }

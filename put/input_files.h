@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/source.h"
 #include "cut/cut_table.h"
 #include "d88/d88_reader.h"
 #include "putback/put_back.h"
@@ -15,13 +16,6 @@
 
 // Why the image could not be read whole.
 enum class ImageRead { kRead, kSizeUnknown, kTooLarge, kShort };
-
-// A file already in memory: the `size` bytes at `data`, named `name`.
-struct NamedBytes {
-  std::string name;
-  const unsigned char* data = nullptr;
-  std::size_t size = 0;
-};
 
 // Reads every byte of the reader's open image into `bytes`.
 ImageRead ReadWholeImage(D88Reader& reader, std::vector<unsigned char>& bytes);
@@ -52,7 +46,7 @@ void ReadFolderFiles(const std::string& dir, FolderFiles& files);
 // their names, into a fresh `files`, whose inputs point into the bytes given: those must live
 // as long as `files` is used. A name that is none of the cut table's is not looked at; of a
 // name given twice, the last counts. Null data with a size above 0 cannot be read: `trouble`.
-void TakeGivenFiles(const std::vector<NamedBytes>& given, FolderFiles& files);
+void TakeGivenFiles(const std::vector<Source>& given, FolderFiles& files);
 
 // The file found that `path` leads to, by its own name or through a link: its index in the cut
 // table, or -1 when `path` leads to none of them (or to nothing). The names given to

@@ -19,7 +19,7 @@ namespace tasvek_test {
 
 namespace {
 
-ProcessResult CompareOnBytes(bool json, const ImageBytes& a, const ImageBytes& b) {
+ProcessResult CompareOnBytes(bool json, const Source& a, const Source& b) {
   ProcessResult result;
   std::FILE* out = std::tmpfile();
   std::FILE* err = std::tmpfile();
@@ -29,7 +29,7 @@ ProcessResult CompareOnBytes(bool json, const ImageBytes& a, const ImageBytes& b
   }
   D88Reader readerA;
   D88Reader readerB;
-  result.exitStatus = CompareD88ImagesOnBytes(readerA, readerB, json, a, b, out, err);
+  result.exitStatus = CompareD88ImagesOnBytes(readerA, readerB, json, a, b, {out, err});
   result.out = StreamBytes(out);
   result.err = StreamBytes(err);
   return result;

@@ -434,52 +434,8 @@ TEST(D88fsCommandLineTest, UsageFailures) {
             0u);
 }
 
-// The options of man/d88fs.1's SYNOPSIS, as its roff writes them ("\-\-disk"), in order of
-// first mention.
-std::set<std::string> SynopsisOptions() {
-  std::ifstream in(std::string(TASVEK_SOURCE_DIR) + "/man/d88fs.1", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string page = text.str();
-  const std::size_t from = page.find(".SH SYNOPSIS");
-  const std::size_t to = page.find(".SH", from + 1);
-  std::set<std::string> options;
-  if (from == std::string::npos || to == std::string::npos) {
-    return options;
-  }
-  std::string synopsis = page.substr(from, to - from);
-  std::size_t at = 0;
-  while ((at = synopsis.find("\\-", at)) != std::string::npos) {
-    std::size_t end = at;
-    std::string option;
-    while (end + 1 < synopsis.size() && synopsis.compare(end, 2, "\\-") == 0) {
-      option += '-';
-      end += 2;
-    }
-    for (;;) {
-      if (end < synopsis.size() && std::isalnum(static_cast<unsigned char>(synopsis[end])) != 0) {
-        option += synopsis[end++];
-      } else if (option.size() > 2 && synopsis.compare(end, 2, "\\-") == 0) {
-        option += '-';
-        end += 2;
-      } else {
-        break;
-      }
-    }
-    if (option != "--") {
-      options.insert(option);
-    }
-    at = end;
-  }
-  return options;
-}
-
-TEST(D88fsCommandLineTest, ManPageSynopsisNamesEveryOption) {
-  std::set<std::string> table = {"--help", "--version"};
-  for (const FsOptionSpec& o : FsOptionTable()) {
-    table.insert(o.name);
-  }
-  EXPECT_EQ(SynopsisOptions(), table);
+// The man page's synopsis against the option table: tests/man_synopsis_test.cpp, for every command.
+TEST(D88fsCommandLineTest, TheCommandTableHoldsTheSixCommands) {
   std::set<std::string> commands;
   for (const FsCommandSpec& c : FsCommandTable()) {
     commands.insert(c.name);

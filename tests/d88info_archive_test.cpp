@@ -777,8 +777,8 @@ TEST(D88InfoArchiveTest, ReportOnBytesInMemoryIsTheReportOnAFileOfThem) {
       ASSERT_NE(out, nullptr);
       ASSERT_NE(err, nullptr);
       D88Reader reader;
-      const int status = ReportD88InfoOnBytes(reader, json, file.first, file.second.data(),
-                                              file.second.size(), out, err);
+      const int status = ReportD88InfoOnBytes(
+          reader, json, {file.first, file.second.data(), file.second.size()}, {out, err});
       EXPECT_EQ(status, onFile.exitStatus);
       EXPECT_EQ(StreamBytes(out), onFile.out);
       EXPECT_EQ(StreamBytes(err), onFile.err);

@@ -259,7 +259,7 @@ TEST(D88InfoCommandLineTest, StopsAtTheFirstWriteThatFailsEvenWhenTheLastFlushWo
     ASSERT_NE(err, nullptr);
     D88Reader reader;
     const char* const argv[] = {"d88info", image.c_str(), image.c_str(), missing.c_str(), nullptr};
-    EXPECT_EQ(RunD88InfoTo(reader, 4, argv, out, err), 1);
+    EXPECT_EQ(RunD88InfoTo(reader, 4, argv, {out, err}), 1);
     ASSERT_EQ(std::fclose(err), 0);
     // Nothing more is read after the failure: neither the second copy nor the missing image.
     EXPECT_EQ(std::string(errText, errSize),

@@ -36,7 +36,7 @@ struct PutRun {
   Bytes copy;
 };
 
-PutRun PutOnBytes(bool force, const NamedBytes& image, const std::vector<NamedBytes>& given,
+PutRun PutOnBytes(bool force, const Source& image, const std::vector<Source>& given,
                   const std::string& outputName) {
   PutRun run;
   std::FILE* out = std::tmpfile();
@@ -47,7 +47,7 @@ PutRun PutOnBytes(bool force, const NamedBytes& image, const std::vector<NamedBy
   }
   D88Reader reader;
   std::vector<unsigned char> copy = {'o', 'l', 'd'};
-  run.status = PutD88OnBytes(reader, force, image, given, outputName, copy, out, err);
+  run.status = PutD88OnBytes(reader, force, image, given, outputName, copy, {out, err});
   // The entry's streams are binary; the process's keep the platform's line ends.
   run.out = StreamText(StreamBytes(out));
   run.err = StreamText(StreamBytes(err));
@@ -171,7 +171,7 @@ TEST(D88PutOnBytesTest, PutsWhatTheProcessPutsFromFilesOfTheBytes) {
   for (const BytesCase& c : cases) {
     SCOPED_TRACE(c.what);
     const Bytes image = c.image();
-    std::vector<NamedBytes> given;
+    std::vector<Source> given;
     for (const auto& [name, bytes] : c.files) {
       given.push_back({name, bytes.data(), bytes.size()});
     }

@@ -186,7 +186,7 @@ TEST(MessageLinesTest, EveryMessageIsOneLineThatNamesItsCommand) {
     ASSERT_NE(err, nullptr);
     D88Reader reader;
     static_cast<void>(
-        ReportD88InfoOnBytes(reader, false, "found.zip", bytes.data(), bytes.size(), out, err));
+        ReportD88InfoOnBytes(reader, false, {"found.zip", bytes.data(), bytes.size()}, {out, err}));
     ExpectMessageLines(PlainText(StreamBytes(err)), "d88info");
     static_cast<void>(std::fclose(out));
     const ProcessResult cut = RunProcess(TASVEK_PATH, {"found.zip"}, dir.Path());

@@ -85,7 +85,8 @@ ProcessResult RunOnBytes(const unsigned char* data, std::size_t size, const fs::
   {
     const WorkingDirectory inWorkDir(workDir);
     D88Reader reader;
-    result.exitStatus = RunTasvekOnBytes(reader, data, size, streams.out, streams.err);
+    result.exitStatus =
+        RunTasvekOnBytes(reader, {"image.d88", data, size}, {streams.out, streams.err});
   }
   result.out = CommandStreams::Text(streams.out);
   result.err = CommandStreams::Text(streams.err);

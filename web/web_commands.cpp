@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/source.h"
 #include "d88/d88_reader.h"
 #include "d88fs/d88fs_command.h"
 #include "dumps/archive_members.h"
@@ -26,7 +27,7 @@ D88Reader cutReader;
 D88Reader reportReader;
 D88Reader putReader;
 // The files given for the next WebPut, and the copy of the last.
-std::vector<NamedBytes> putFiles;
+std::vector<Source> putFiles;
 std::vector<unsigned char> putCopy;
 // The disk of the last WebFsList, and the file of the last WebFsGet, and the names it is written
 // as, joined by "/".
@@ -57,13 +58,12 @@ extern "C" {
 // tasvek IMAGE in the current working directory, for a file IMAGE of the `size` bytes at
 // `image`; returns its exit status.
 EMSCRIPTEN_KEEPALIVE int WebCut(const unsigned char* image, std::size_t size) {
-  return Finish(cutReader, RunTasvekOnBytes(cutReader, image, size, stdout, stderr));
+  return Finish(cutReader, RunTasvekOnBytes(cutReader, {"", image, size}, Io{}));
 }
 
 // d88info --json NAME, for a file NAME of the `size` bytes at `image`; returns its exit status.
 EMSCRIPTEN_KEEPALIVE int WebReport(const char* name, const unsigned char* image, std::size_t size) {
-  return Finish(reportReader,
-                ReportD88InfoOnBytes(reportReader, true, name, image, size, stdout, stderr));
+  return Finish(reportReader, ReportD88InfoOnBytes(reportReader, true, {name, image, size}, Io{}));
 }
 
 // Gives the file `name` (PROG, OP or CAST) of the `size` bytes at `data` to the next WebPut; the
@@ -80,7 +80,7 @@ EMSCRIPTEN_KEEPALIVE void WebGivePutFile(const char* name, const unsigned char* 
 EMSCRIPTEN_KEEPALIVE int WebPut(const char* imageName, const unsigned char* image, std::size_t size,
                                 const char* outputName, int force) {
   return Finish(putReader, PutD88OnBytes(putReader, force != 0, {imageName, image, size}, putFiles,
-                                         outputName, putCopy, stdout, stderr));
+                                         outputName, putCopy, Io{}));
 }
 EMSCRIPTEN_KEEPALIVE const unsigned char* WebPutCopy() { return putCopy.data(); }
 EMSCRIPTEN_KEEPALIVE double WebPutCopySize() { return static_cast<double>(putCopy.size()); }

@@ -1,53 +1,74 @@
-#include "report/command_line.h"
+#include "cli/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "report/escaped_text.h"
 #include "tasvek_version.h"
 
-CommandLine ParseCommandLine(int argc, const char* const* argv, const OwnOptions& own) {
+namespace {
+
+const OptionSpec* OptionNamed(const CommandSpec& spec, const std::string& name) {
+  for (const OptionSpec& o : spec.options) {
+    if (name == o.name) {
+      return &o;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandSpec& spec) {
   CommandLine line;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    const OptionSpec* o = nullptr;
     if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
       line.files.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
-    } else if (arg == "--json") {
-      line.json = true;
     } else if (arg == "--help") {
       line.help = true;
     } else if (arg == "--version") {
       line.version = true;
-    } else {
-      const int taken = own ? own(arg, i + 1 < argc ? argv[i + 1] : nullptr) : 0;
-      if (taken == 0 && line.unknown.empty()) {
+    } else if ((o = OptionNamed(spec, arg)) == nullptr) {
+      if (line.unknown.empty()) {
         line.unknown = arg;
       }
-      i += taken > 1 ? 1 : 0;
+    } else if (o->argument == nullptr) {
+      line.given.push_back({o->id, ""});
+    } else if (i + 1 < argc) {
+      line.given.push_back({o->id, argv[++i]});
+    } else if (line.missingValue.empty()) {
+      line.missingValue = arg;
     }
   }
   return line;
+}
+
+bool Given(const CommandLine& line, int id) {
+  return std::any_of(line.given.begin(), line.given.end(),
+                     [id](const GivenOption& g) { return g.id == id; });
 }
 
 void Say(std::FILE* err, const std::string& text) {
   static_cast<void>(std::fputs(text.c_str(), err));
 }
 
-bool SayUnknownOption(const CommandLine& line, const char* command, const char* usage,
-                      std::FILE* err) {
+bool SayUnknownOption(const CommandLine& line, const CommandSpec& spec, std::FILE* err) {
   if (line.unknown.empty()) {
     return false;
   }
-  Say(err, std::string(command) + ": unknown option " + EscapedText(line.unknown.c_str()) + "\n" +
-               usage);
+  Say(err, std::string(spec.name) + ": unknown option " + EscapedText(line.unknown.c_str()) + "\n" +
+               HelpText(spec));
   return true;
 }
 
-std::string HelpOrVersion(const CommandLine& line, const char* command, const char* usage) {
-  return line.help ? std::string(usage) : std::string(command) + ' ' + kTasvekVersion + "\n";
+std::string HelpOrVersion(const CommandLine& line, const CommandSpec& spec) {
+  return line.help ? HelpText(spec) : std::string(spec.name) + ' ' + kTasvekVersion + "\n";
 }
 
 bool OpenOrSay(D88Reader& reader, const std::string& path, const char* command, std::FILE* err) {

@@ -1,0 +1,44 @@
+#include "cli/option_table.h"
+
+namespace {
+
+// "--softlist FILE", as the usage line and --help write an option.
+std::string WithArgument(const OptionSpec& o) {
+  return o.argument != nullptr ? std::string(o.name) + ' ' + o.argument : std::string(o.name);
+}
+
+}  // namespace
+
+void AppendHelpLine(std::string& text, const std::string& head, const char* help,
+                    std::size_t column) {
+  text += head;
+  text.append(head.size() < column ? column - head.size() : 1, ' ');
+  text += help;
+  text += '\n';
+}
+
+void AppendFrameHelpLines(std::string& text, const char* laterArguments, std::size_t column) {
+  AppendHelpLine(text, "  --help", "show this help and exit", column);
+  AppendHelpLine(text, "  --version", "show the version and exit", column);
+  AppendHelpLine(
+      text, "  --",
+      (std::string("end of the options: every later argument is ") + laterArguments).c_str(),
+      column);
+}
+
+std::string HelpText(const CommandSpec& spec) {
+  std::string text = std::string("Usage: ") + spec.name;
+  for (const OptionSpec& o : spec.options) {
+    if (o.help != nullptr) {
+      text += " [" + WithArgument(o) + "]" + (o.repeats ? "..." : "");
+    }
+  }
+  text += std::string(" ") + spec.operands + "\n" + spec.about + "\n";
+  for (const OptionSpec& o : spec.options) {
+    if (o.help != nullptr) {
+      AppendHelpLine(text, "  " + WithArgument(o), o.help, spec.helpColumn);
+    }
+  }
+  AppendFrameHelpLines(text, spec.laterArguments, spec.helpColumn);
+  return text;
+}
