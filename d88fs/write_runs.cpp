@@ -195,9 +195,10 @@ bool ProveAndWriteOrSay(const std::vector<unsigned char>& original,
                         const std::vector<unsigned char>& copy, int disk, const FsRequest& request,
                         const std::vector<FsExpectedFile>& expected,
                         const std::vector<FsPiece>& touched, FsNameSet set,
-                        const std::string& output, const Io& io) {
+                        const std::string& output, const Io& io,
+                        const std::vector<FsFault>* kept = nullptr) {
   FsProof proof;
-  if (!ProveWrite(original, copy, disk, request, expected, touched, proof)) {
+  if (!ProveWrite(original, copy, disk, request, expected, touched, proof, kept)) {
     SayError(io, "the copy did not prove: " + FsProofFailureText(proof, set) + "; nothing written");
     return false;
   }
@@ -383,7 +384,8 @@ bool RemoveOneOrSay(WriteRun& run, int index) {
 int FinishOrSay(const WriteRun& run) {
   if (!ProveAndWriteOrSay(run.open.bytes, run.copy.bytes, run.a.disk,
                           FsRequest{run.volume.kind, run.request.cpmLayout}, run.expected,
-                          run.copy.touched, run.volume.nameSet, run.a.operands[1], run.io)) {
+                          run.copy.touched, run.volume.nameSet, run.a.operands[1], run.io,
+                          run.a.force ? &run.volume.faults : nullptr)) {
     return kFailed;
   }
   return SayDone(run.io, run.lines);

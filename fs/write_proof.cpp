@@ -139,11 +139,24 @@ bool FilesAreTheExpected(const DiskSectors& sectors, const FsVolume& volume,
   return true;
 }
 
+// Whether `found` holds no fault beyond `kept`: of each kind at most as many.
+bool NoNewFaults(const std::vector<FsFault>& found, const std::vector<FsFault>* kept) {
+  std::map<FsFaultKind, std::ptrdiff_t> left;
+  if (kept != nullptr) {
+    for (const FsFault& f : *kept) {
+      ++left[f.kind];
+    }
+  }
+  return std::all_of(found.begin(), found.end(),
+                     [&left](const FsFault& f) { return --left[f.kind] >= 0; });
+}
+
 }  // namespace
 
 bool ProveWrite(const std::vector<unsigned char>& original, const std::vector<unsigned char>& copy,
                 int disk, const FsRequest& request, const std::vector<FsExpectedFile>& expected,
-                const std::vector<FsPiece>& touched, FsProof& proof) {
+                const std::vector<FsPiece>& touched, FsProof& proof,
+                const std::vector<FsFault>* kept) {
   proof = FsProof{};
   D88Reader reader;
   DiskSectors sectors;
@@ -166,7 +179,7 @@ bool ProveWrite(const std::vector<unsigned char>& original, const std::vector<un
   if (volume.kind != request.kind) {
     return Fail(proof, FsProofFailure::kNotRecognised);
   }
-  if (!volume.faults.empty()) {
+  if (!NoNewFaults(volume.faults, kept)) {
     return Fail(proof, FsProofFailure::kFaults);
   }
   if (!FilesAreTheExpected(sectors, volume, expected, proof)) {

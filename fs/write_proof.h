@@ -23,7 +23,7 @@ enum class FsProofFailure {
   kFileMissing,      // an expected file is not listed (`path`, `user`)
   kFileBytesDiffer,  // an expected file reads other bytes (`path`, `user`)
   kFileUnexpected,   // a file is listed that should not be (`path`, `user`)
-  kFaults,           // check finds faults in the copy
+  kFaults,           // check finds faults in the copy (beyond those kept, when forced)
   kChangedOutside,   // a byte changed outside the touched sectors' data (`offset`)
 };
 
@@ -43,9 +43,12 @@ std::string StoredPath(const FsVolume& volume, int index);
 // empty CP/M directory, which no detection takes, read as CP/M when no file is expected), its
 // files are exactly `expected` (by path and user, every byte; directories aside), it has no
 // fault, and every byte that differs from `original` lies in the data of one of `touched`'s
-// sectors of the original's disk. True when all hold.
+// sectors of the original's disk. True when all hold. `kept`: for a write forced through a
+// file system that held faults, those faults; the copy may hold them still, no more of any
+// kind, and no fault of another kind.
 bool ProveWrite(const std::vector<unsigned char>& original, const std::vector<unsigned char>& copy,
                 int disk, const FsRequest& request, const std::vector<FsExpectedFile>& expected,
-                const std::vector<FsPiece>& touched, FsProof& proof);
+                const std::vector<FsPiece>& touched, FsProof& proof,
+                const std::vector<FsFault>* kept = nullptr);
 
 #endif  // FS_WRITE_PROOF_H_

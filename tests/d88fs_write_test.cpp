@@ -546,11 +546,17 @@ TEST(D88fsWriteTest, FaultsAndReadOnlyNeedForce) {
           {{"rm", "lost.d88", "out.d88", "A.BIN"},
            "d88fs: disk 0 of \"lost.d88\": check finds 1 fault in the file system; nothing "
            "written (d88fs check names them)\n"},
-          // --force writes through the fault, but the copy holds it still, and the proof,
-          // which wants a clean copy, keeps it from being written.
-          {{"rm", "--force", "lost.d88", "out.d88", "A.BIN"},
-           "d88fs: the copy did not prove: check finds faults in the copy; nothing written\n"},
       });
+  // --force writes through the fault: the copy may keep it, and adds none.
+  const ProcessResult throughFault = D88fs(dir, {"rm", "--force", "lost.d88", "out.d88", "A.BIN"});
+  EXPECT_EQ(throughFault.exitStatus, 0) << throughFault.err;
+  EXPECT_EQ(throughFault.out, "removed A.BIN\n");
+  const ProcessResult kept = D88fs(dir, {"check", "out.d88"});
+  EXPECT_EQ(kept.exitStatus, 1);
+  EXPECT_NE(kept.out.find("fault: cluster 0 is marked in use, but no file holds it\n1 fault\n"),
+            std::string::npos)
+      << kept.out;
+  std::filesystem::remove(dir.Path() / "out.d88");
   const ProcessResult forced = D88fs(dir, {"rm", "--force", "locked.d88", "out.d88", "A.BIN"});
   EXPECT_EQ(forced.exitStatus, 0);
   EXPECT_EQ(forced.err, "");
