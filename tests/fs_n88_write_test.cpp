@@ -43,6 +43,36 @@ FsExpectedFile Stored(const FsNewFile& file) {
   return FsExpectedFile{file.name, 0, Padded(file.data, 256)};
 }
 
+// A copy written through faults with force proves when it keeps them, and not when it holds
+// one more: a lost cluster in the original (cluster 0, a last-cluster code held by no file),
+// and a second one in the copy (cluster 1).
+TEST(N88WriteTest, AForcedCopyMayKeepTheOriginalsFaultsButAddNone) {
+  Bytes original = NewN88Disk();
+  for (int r = 14; r <= 16; ++r) {
+    original[SectorAt(37, r) + 0] = 0xC1;
+  }
+  Bytes worse = original;
+  for (int r = 14; r <= 16; ++r) {
+    worse[SectorAt(37, r) + 1] = 0xC1;
+  }
+  D88Reader reader;
+  DiskSectors sectors;
+  ASSERT_TRUE(reader.OpenMemory(original.data(), original.size()));
+  ASSERT_TRUE(ListDiskSectors(reader, original.data(), original.size(), 0, sectors));
+  const FsVolume volume = MountFileSystem(sectors, FsRequest{});
+  ASSERT_EQ(volume.kind, FsKind::kN88);
+  ASSERT_EQ(volume.faults.size(), 1U);
+  const std::vector<FsPiece> fats = {{37, 14, 1, 256}, {37, 15, 1, 256}, {37, 16, 1, 256}};
+  FsRequest request;
+  request.kind = FsKind::kN88;
+  FsProof proof;
+  EXPECT_TRUE(ProveWrite(original, original, 0, request, {}, fats, proof, &volume.faults));
+  EXPECT_FALSE(ProveWrite(original, original, 0, request, {}, fats, proof));
+  EXPECT_EQ(proof.failure, FsProofFailure::kFaults);
+  EXPECT_FALSE(ProveWrite(original, worse, 0, request, {}, fats, proof, &volume.faults));
+  EXPECT_EQ(proof.failure, FsProofFailure::kFaults);
+}
+
 TEST(N88WriteTest, ANewDiskIsBlankAndDetected) {
   const Bytes image = NewN88Disk();
   ASSERT_EQ(image.size(), 348848U);
