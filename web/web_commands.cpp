@@ -132,7 +132,7 @@ EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() { return static_cast<double>(
 EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kMaxArchiveMembers; }
 // The largest image d88put reads, and the largest software list or DAT d88info reads: the
 // page holds no image for put-back above the one and reads no list above the other.
-EMSCRIPTEN_KEEPALIVE double WebPutImageLimit() { return static_cast<double>(kMaxImageSize); }
+EMSCRIPTEN_KEEPALIVE double WebPutImageLimit() { return static_cast<double>(kMaxImageInMemory); }
 EMSCRIPTEN_KEEPALIVE double WebListLimit() { return static_cast<double>(kMaxListSize); }
 
 // The `size` bytes of a name at `name` (a file's or an archive member's, up to a zero byte if
