@@ -20,6 +20,7 @@
 #include "put/d88put_command.h"
 #include "put/input_files.h"
 #include "report/escaped_text.h"
+#include "survey/image_in_memory.h"
 
 namespace {
 
