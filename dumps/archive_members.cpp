@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "dumps/gzip_check.h"
@@ -88,10 +87,8 @@ bool OpenArchive(ArchiveHandle& h, const std::string& path, const unsigned char*
                           : archive_read_open_filename(h.a, path.c_str(), kPiece)) == ARCHIVE_OK;
 }
 
-std::string ArchiveError(archive* a, const char* otherwise) {
-  const char* text = archive_error_string(a);
-  return text != nullptr ? text : otherwise;
-}
+// libarchive's words on the fault it met last, if any.
+LibraryText ArchiveError(archive* a) { return QuoteLibrary(archive_error_string(a)); }
 
 // Whether the file's bytes, unpacked when it is compressed, begin with a whole block of
 // zeros, which libarchive would take for an empty tar archive; and whether it is compressed.
@@ -145,7 +142,7 @@ std::string MemberName(archive* a, archive_entry* entry, const std::string& path
 // size, which is at most `room`, or up to one byte past `room` when its size is unknown. Sets
 // the member's fate; false when the archive cannot be read on.
 bool Unpack(archive* a, archive_entry* entry, std::int64_t room, std::vector<unsigned char>& bytes,
-            ArchiveMember& member, std::string& error) {
+            ArchiveMember& member, ArchiveDamage& fatal) {
   const std::int64_t size = archive_entry_size(entry);
   const bool declared = archive_entry_size_is_set(entry) != 0 && size >= 0;
   const std::int64_t limit = (declared ? size : room) + 1;
@@ -162,9 +159,11 @@ bool Unpack(archive* a, archive_entry* entry, std::int64_t room, std::vector<uns
       // A bad CRC, sizes that disagree, an encrypted member: only this member is lost, but for
       // a fatal fault, after which the archive cannot be read on.
       member.fate = MemberFate::kDamaged;
-      member.why = ArchiveError(a, "its data cannot be unpacked");
+      member.damage.fault = MemberFault::kDataUnreadable;
+      member.damage.libarchive = ArchiveError(a);
       if (got == ARCHIVE_FATAL) {
-        error = member.why;
+        fatal.fault = ArchiveFault::kMemberDataFatal;
+        fatal.libarchive = member.damage.libarchive;
         return false;
       }
       return true;
@@ -174,11 +173,10 @@ bool Unpack(archive* a, archive_entry* entry, std::int64_t room, std::vector<uns
   const auto unpacked = static_cast<std::int64_t>(bytes.size());
   if (declared && unpacked != size) {
     member.fate = MemberFate::kDamaged;
-    member.why =
-        unpacked > size
-            ? "it unpacks to more than the " + std::to_string(size) + " bytes its header declares"
-            : "it unpacks to " + std::to_string(unpacked) + " bytes, not the " +
-                  std::to_string(size) + " its header declares";
+    member.damage.fault =
+        unpacked > size ? MemberFault::kLongerThanDeclared : MemberFault::kShorterThanDeclared;
+    member.damage.declaredSize = size;
+    member.damage.unpackedSize = unpacked;
     return true;
   }
   member.fate = unpacked > room ? MemberFate::kOverLimit : MemberFate::kUnpacked;
@@ -220,7 +218,7 @@ struct WalkState {
   archive* a;
   const std::string& path;
   bool gzipSound;
-  std::string gzipError;
+  const GzipDamage& gzipDamage;
   bool compressed;
   std::vector<unsigned char> bytes;  // the member being visited
   std::int64_t unpackedTotal;
@@ -247,7 +245,8 @@ bool VisitUnreadable(const WalkState& state, archive_entry* entry, const MemberV
   ArchiveMember member;
   member.name = MemberName(state.a, entry, state.path);
   member.fate = MemberFate::kDamaged;
-  member.why = ArchiveError(state.a, "its header cannot be read");
+  member.damage.fault = MemberFault::kHeaderUnreadable;
+  member.damage.libarchive = ArchiveError(state.a);
   return visit(member);
 }
 
@@ -258,7 +257,8 @@ bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit
   if (!state.gzipSound && archive_format(state.a) != ARCHIVE_FORMAT_RAW) {
     // A damaged gzip stream holding an archive: which member it spoils cannot be told.
     walk.read = false;
-    walk.error = state.gzipError;
+    walk.damage.fault = ArchiveFault::kGzipDamaged;
+    walk.damage.gzip = state.gzipDamage;
     return false;
   }
   ArchiveMember member;
@@ -267,11 +267,12 @@ bool WalkMember(WalkState& state, archive_entry* entry, const MemberVisit& visit
   state.bytes.clear();
   if (!state.gzipSound) {
     member.fate = MemberFate::kDamaged;
-    member.why = state.gzipError;
+    member.damage.fault = MemberFault::kGzipDamaged;
+    member.damage.gzip = state.gzipDamage;
   } else if (room <= 0 ||
              (archive_entry_size_is_set(entry) != 0 && archive_entry_size(entry) > room)) {
     member.fate = MemberFate::kOverLimit;
-  } else if (!Unpack(state.a, entry, room, state.bytes, member, walk.error)) {
+  } else if (!Unpack(state.a, entry, room, state.bytes, member, walk.damage)) {
     walk.read = false;
     return false;
   }
@@ -296,7 +297,8 @@ bool WalkEntry(WalkState& state, int status, archive_entry* entry, int looked,
   const bool unreadable = status == ARCHIVE_FAILED && entry != nullptr;
   if (status != ARCHIVE_OK && status != ARCHIVE_WARN && !unreadable) {
     walk.read = false;
-    walk.error = ArchiveError(state.a, "the archive is damaged");
+    walk.damage.fault = ArchiveFault::kDamaged;
+    walk.damage.libarchive = ArchiveError(state.a);
     return false;
   }
   // Every entry counts, folders and links too: a budget of regular members alone would let an
@@ -375,14 +377,22 @@ ArchiveWalk ForEachMember(const std::string& path, const unsigned char* data, st
   ArchiveHandle h;
   if (!OpenArchive(h, path, data, size, true, probe.tarAllowed)) {
     walk.read = false;
-    walk.error = h.a != nullptr ? ArchiveError(h.a, "it cannot be opened") : std::strerror(ENOMEM);
+    if (h.a != nullptr) {
+      walk.damage.fault = ArchiveFault::kNotOpened;
+      walk.damage.libarchive = ArchiveError(h.a);
+    } else {
+      walk.damage.fault = ArchiveFault::kSystemError;
+      walk.damage.errorNumber = ENOMEM;
+    }
     return walk;
   }
-  WalkState state{h.a, path, true, {}, archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE, {}, 0};
   // libarchive passes over the gzip trailers; a damaged one is found before any report.
-  state.gzipSound = !probe.gzip ||
-                    (data != nullptr ? CheckGzipBytes(data, size, kMaxArchiveBytes, state.gzipError)
-                                     : CheckGzipFile(path, kMaxArchiveBytes, state.gzipError));
+  GzipDamage gzipDamage;
+  const bool gzipSound =
+      !probe.gzip || (data != nullptr ? CheckGzipBytes(data, size, kMaxArchiveBytes, gzipDamage)
+                                      : CheckGzipFile(path, kMaxArchiveBytes, gzipDamage));
+  WalkState state{
+      h.a, path, gzipSound, gzipDamage, archive_filter_code(h.a, 0) != ARCHIVE_FILTER_NONE, {}, 0};
   for (int looked = 0;; ++looked) {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(h.a, &entry);
@@ -397,7 +407,7 @@ ArchiveWalk ForEachMember(const std::string& path, const unsigned char* data, st
   static_cast<void>(probe);
   static_cast<void>(visit);
   walk.read = false;
-  walk.error = "d88info was built without an archive reader (libarchive)";
+  walk.damage.fault = ArchiveFault::kNoReader;
 #endif
   return walk;
 }

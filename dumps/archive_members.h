@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dumps/archive_faults.h"
+
 // A member is unpacked up to this size: a floppy image is far smaller, and a member that
 // unpacks to more (a ZIP bomb) is named but not unpacked further.
 constexpr std::int64_t kMaxMemberSize = std::int64_t{16} * 1024 * 1024;
@@ -51,7 +53,7 @@ enum class MemberFate {
 struct ArchiveMember {
   std::string name;  // the name's bytes as the archive has them, UTF-8 where it says so
   MemberFate fate = MemberFate::kUnpacked;
-  std::string why;                                    // for a damaged member
+  MemberDamage damage;                                // for a damaged member
   const std::vector<unsigned char>* bytes = nullptr;  // for an unpacked one; valid in the call
 };
 
@@ -60,11 +62,11 @@ using MemberVisit = std::function<bool(const ArchiveMember& member)>;
 
 // How a walk over the members ended.
 struct ArchiveWalk {
-  bool read = true;      // false when the archive cannot be read on; `error` says why
+  bool read = true;      // false when the archive cannot be read on; `damage` says why
   bool stopped = false;  // ended by kMaxArchiveMembers, or by a member past a budget in a format
                          // whose later members cannot be found without unpacking it further
                          // than kMaxArchiveBytes allows
-  std::string error;
+  ArchiveDamage damage;
 };
 
 // Walks the members of the archive at `path` or `data`, which `probe` took for one. The members

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -31,7 +30,7 @@ struct Inflater {
 // Unpacks the gzip data that `read` gives, piece after piece (0 at their end), as
 // CheckGzipFile says.
 bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t)>& read,
-                     std::int64_t maxBytes, std::string& error) {
+                     std::int64_t maxBytes, GzipDamage& damage) {
   Inflater z;
   z.open = inflateInit2(&z.stream, kGzipWindowBits) == Z_OK;
   // Whether zlib has read the whole header of the member it stands in: 1 once it has, -1 when
@@ -46,14 +45,15 @@ bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t
   bool sound = z.open;
   bool inMember = false;  // a member begun and not yet ended by its trailer
   bool ended = false;     // a member has ended
-  error = z.open ? "" : "zlib cannot start";
+  damage = GzipDamage{};
+  damage.fault = z.open ? GzipFault::kNone : GzipFault::kNoInflater;
   while (sound && unpacked <= maxBytes) {
     if (z.stream.avail_in == 0) {
       const std::size_t got = read(in.data(), in.size());
       if (got == 0) {
         if (inMember) {
           sound = false;
-          error = "the gzip data are cut short";
+          damage.fault = GzipFault::kCutShort;
         }
         break;
       }
@@ -78,8 +78,8 @@ bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t
       break;
     } else if (result != Z_OK && result != Z_BUF_ERROR) {
       sound = false;
-      error = std::string("the gzip data are damaged: ") +
-              (z.stream.msg != nullptr ? z.stream.msg : "zlib error");
+      damage.fault = GzipFault::kDamaged;
+      damage.zlib = QuoteLibrary(z.stream.msg);
     }
   }
   return sound;
@@ -88,29 +88,31 @@ bool CheckGzipStream(const std::function<std::size_t(unsigned char*, std::size_t
 }  // namespace
 #endif
 
-bool CheckGzipFile(const std::string& path, std::int64_t maxBytes, std::string& error) {
+bool CheckGzipFile(const std::string& path, std::int64_t maxBytes, GzipDamage& damage) {
 #if defined(TASVEK_HAVE_ZLIB)
   errno = 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = std::strerror(errno != 0 ? errno : EIO);
+    damage = GzipDamage{};
+    damage.fault = GzipFault::kNotOpened;
+    damage.errorNumber = errno != 0 ? errno : EIO;
     return false;
   }
   const bool sound = CheckGzipStream(
       [file](unsigned char* piece, std::size_t size) { return std::fread(piece, 1, size, file); },
-      maxBytes, error);
+      maxBytes, damage);
   static_cast<void>(std::fclose(file));
   return sound;
 #else
   static_cast<void>(path);
   static_cast<void>(maxBytes);
-  error.clear();
+  damage = GzipDamage{};
   return true;
 #endif
 }
 
 bool CheckGzipBytes(const unsigned char* data, std::size_t size, std::int64_t maxBytes,
-                    std::string& error) {
+                    GzipDamage& damage) {
 #if defined(TASVEK_HAVE_ZLIB)
   std::size_t at = 0;
   return CheckGzipStream(
@@ -120,12 +122,12 @@ bool CheckGzipBytes(const unsigned char* data, std::size_t size, std::int64_t ma
         at += got;
         return got;
       },
-      maxBytes, error);
+      maxBytes, damage);
 #else
   static_cast<void>(data);
   static_cast<void>(size);
   static_cast<void>(maxBytes);
-  error.clear();
+  damage = GzipDamage{};
   return true;
 #endif
 }

@@ -1,7 +1,6 @@
 #include "info/archive_report.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "cli/command_line.h"
 #include "dumps/archive_members.h"
@@ -25,7 +24,7 @@ ArchiveResult ReportArchive(ReportRun& run, const Source& source, const ArchiveP
     }
     if (member.fate == MemberFate::kDamaged) {
       NameMember(listing.damaged, listing.damagedCount, member.name);
-      Say(err, DamagedMemberMessage(path, member.name, member.why));
+      Say(err, DamagedMemberMessage(path, member.name, member.damage));
       return true;
     }
     static_cast<void>(run.reader.OpenMemory(member.bytes->data(), member.bytes->size()));
@@ -54,7 +53,10 @@ ArchiveResult ReportArchive(ReportRun& run, const Source& source, const ArchiveP
     const bool opened = source.data != nullptr ? run.reader.OpenMemory(source.data, source.size)
                                                : run.reader.Open(path.c_str());
     if (!opened) {
-      Say(err, ArchiveNotReadMessage(path, std::strerror(errno)));
+      ArchiveDamage damage;
+      damage.fault = ArchiveFault::kSystemError;
+      damage.errorNumber = errno;
+      Say(err, ArchiveNotReadMessage(path, damage));
       ++run.summary.unreadable;
       return ArchiveResult::kNotRead;
     }
@@ -73,7 +75,7 @@ ArchiveResult ReportArchive(ReportRun& run, const Source& source, const ArchiveP
     return ArchiveResult::kWriteFailed;
   }
   if (!walk.read) {
-    Say(err, ArchiveNotReadMessage(path, walk.error));
+    Say(err, ArchiveNotReadMessage(path, walk.damage));
     ++run.summary.damagedArchives;
     return ArchiveResult::kNotRead;
   }

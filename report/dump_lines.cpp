@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dumps/archive_members.h"
+#include "report/archive_words.h"
 #include "report/escaped_text.h"
 #include "report/json_utf8.h"
 #include "report/utf8_decode.h"
@@ -205,12 +206,12 @@ std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& a
 }
 
 std::string DamagedMemberMessage(const std::string& path, const std::string& member,
-                                 const std::string& why) {
+                                 const MemberDamage& damage) {
   return "d88info: " + EscapedText(path.c_str()) + ": the member " + EscapedText(member.c_str()) +
-         " is damaged: " + MessageText(why) + '\n';
+         " is damaged: " + MessageText(MemberDamageText(damage)) + '\n';
 }
 
-std::string ArchiveNotReadMessage(const std::string& path, const std::string& why) {
-  return "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " + MessageText(why) +
-         '\n';
+std::string ArchiveNotReadMessage(const std::string& path, const ArchiveDamage& damage) {
+  return "d88info: cannot read the archive " + EscapedText(path.c_str()) + ": " +
+         MessageText(ArchiveDamageText(damage)) + '\n';
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dumps/archive_faults.h"
 #include "dumps/dump_facts.h"
 #include "survey/data_digest.h"
 
@@ -21,11 +22,12 @@ std::string TextArchiveLines(const std::string& path, const ArchiveListing& arch
 // The JSON document that closes the reports on an archive's members, with its listing.
 std::string JsonArchiveDocument(const std::string& path, const ArchiveListing& archive);
 
-// The messages on an archive, each one line however the archive library words `why`:
+// The messages on an archive, each one line however the archive library words its part of
+// WHY (report/archive_words.h):
 // "d88info: ARCHIVE: the member MEMBER is damaged: WHY" and
 // "d88info: cannot read the archive ARCHIVE: WHY".
 std::string DamagedMemberMessage(const std::string& path, const std::string& member,
-                                 const std::string& why);
-std::string ArchiveNotReadMessage(const std::string& path, const std::string& why);
+                                 const MemberDamage& damage);
+std::string ArchiveNotReadMessage(const std::string& path, const ArchiveDamage& damage);
 
 #endif  // REPORT_DUMP_LINES_H_
