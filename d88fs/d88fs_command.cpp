@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/temporary_name_guard.h"
 #include "d88/d88_reader.h"
 #include "d88fs/disk_input.h"
 #include "d88fs/file_output.h"
@@ -235,9 +236,12 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
     SayError(io, "cannot use the folder " + Quoted(a.dir) + ": " + std::strerror(errno));
     return kFailed;
   }
+  // Once for the whole run, not for each file: a signal finds at most one temporary name.
+  GuardTemporaryNames();
   for (const int index : selected) {
     GetFile(run, index);
   }
+  EndTemporaryNameGuard();
   CloseOutputFolder(run.held);
   CloseOutputFolder(run.base);
   return run.ok ? 0 : kFailed;

@@ -1,11 +1,12 @@
 #include "d88fs/file_output.h"
 
+#include "cli/temporary_name_guard.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -23,45 +24,6 @@ namespace {
 // Names tried for a temporary file before giving up: another d88fs of the same process id is
 // the only thing that takes one.
 constexpr int kTempNameTries = 100;
-
-// The temporary file, for the signal handler, which may only use what a signal allows: a
-// fixed buffer and flags, never a string that may be moving.
-char pendingName[8192];
-volatile std::sig_atomic_t pendingFolder = -1;
-volatile std::sig_atomic_t pending = 0;
-
-// A name of its own: tasvek's output file has a handler of C linkage too, and the page links both.
-extern "C" void RemovePendingGetFileAndRaise(int signalNumber) {
-  if (pending != 0) {
-#if defined(_WIN32)
-    static_cast<void>(_unlink(pendingName));
-#else
-    static_cast<void>(unlinkat(pendingFolder, pendingName, 0));
-#endif
-  }
-  static_cast<void>(std::signal(signalNumber, SIG_DFL));
-  static_cast<void>(std::raise(signalNumber));
-}
-
-void RemoveOnSignal(int folder, const std::string& name) {
-  if (name.size() >= sizeof pendingName) {
-    return;
-  }
-  std::memcpy(pendingName, name.c_str(), name.size() + 1);
-  pendingFolder = folder;
-  pending = 1;
-  static bool installed = false;
-  if (!installed) {
-    installed = true;
-    static_cast<void>(std::signal(SIGINT, RemovePendingGetFileAndRaise));
-    static_cast<void>(std::signal(SIGTERM, RemovePendingGetFileAndRaise));
-#if !defined(_WIN32)
-    static_cast<void>(std::signal(SIGHUP, RemovePendingGetFileAndRaise));
-#endif
-  }
-}
-
-void ForgetOnSignal() { pending = 0; }
 
 int ProcessId() {
 #if defined(_WIN32)
@@ -258,26 +220,34 @@ bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const u
   int fd = -1;
   for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
     temp = "." + name + ".d88fs-" + std::to_string(ProcessId()) + "-" + std::to_string(i);
+    // The name is the guard's to remove from the moment it exists.
+    const HeldSignals held;
     errno = 0;
     fd = CreateNew(folder, temp);
     if (fd < 0 && errno != EEXIST) {
+      return false;
+    }
+#if defined(_WIN32)
+    if (fd >= 0 && !RemoveOnSignal(Joined(folder, temp))) {
+#else
+    if (fd >= 0 && !RemoveOnSignalAt(folder.fd, temp)) {
+#endif
+      static_cast<void>(CloseFd(fd));
+      RemoveAt(folder, temp);
+      errno = ENAMETOOLONG;
       return false;
     }
   }
   if (fd < 0) {
     return false;
   }
-#if defined(_WIN32)
-  RemoveOnSignal(-1, Joined(folder, temp));
-#else
-  RemoveOnSignal(folder.fd, temp);
-#endif
   bool written = WriteAll(fd, bytes, size);
   int error = errno;
   if (CloseFd(fd) != 0 && written) {
     written = false;
     error = errno;
   }
+  const HeldSignals held;
   if (!written || !RenameAt(folder, temp, name)) {
     error = written ? errno : error;
     RemoveAt(folder, temp);
