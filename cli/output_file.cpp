@@ -1,7 +1,5 @@
 #include "cli/output_file.h"
 
-#include "cli/temporary_name_guard.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "cli/temporary_name_guard.h"
 
 #if defined(_WIN32)
 #include <io.h>

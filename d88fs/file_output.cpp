@@ -1,7 +1,5 @@
 #include "d88fs/file_output.h"
 
-#include "cli/temporary_name_guard.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "cli/temporary_name_guard.h"
 
 #if defined(_WIN32)
 #include <direct.h>
