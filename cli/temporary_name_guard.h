@@ -46,7 +46,8 @@ bool RemoveOnSignal(const std::string& path);
 #if !defined(_WIN32)
 bool RemoveOnSignalAt(int folderFd, const std::string& name);
 #endif
-// The name is gone or renamed: nothing to remove any more. Call it with the signals held.
+// Nothing to remove any more. Once the name is renamed or removed no signal need be held: a
+// signal before this finds no file of that name. Before then, hold them.
 void ForgetOnSignal();
 
 // While the `size` bytes at `start` are read from a mapped file, a fault in them writes `line`

@@ -247,7 +247,9 @@ bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const u
     written = false;
     error = errno;
   }
-  const HeldSignals held;
+  // No signal need be held from here: one that comes after the rename, or after the removal,
+  // before the guard forgets the name, finds nothing of that name to remove (no other file of
+  // this process takes it meanwhile).
   if (!written || !RenameAt(folder, temp, name)) {
     error = written ? errno : error;
     RemoveAt(folder, temp);
