@@ -87,7 +87,7 @@ int previousCount = 0;
 // The mapped input, and what SIGBUS did before its guard.
 const volatile unsigned char* mappedStart = nullptr;
 std::size_t mappedSize = 0;
-char mappedLine[1024];
+char mappedLine[kMaxGuardedName + 256];
 std::size_t mappedLineSize = 0;
 struct sigaction mappedPrevious;
 
@@ -173,8 +173,12 @@ void EndTemporaryNameGuard() {
 
 void GuardMappedInput(const void* start, std::size_t size, const std::string& line) {
   const HeldSignals held;
+  // A line longer than the buffer (a path near the system's longest) is cut, and still ends.
   mappedLineSize = std::min(line.size(), sizeof mappedLine);
   std::memcpy(mappedLine, line.data(), mappedLineSize);
+  if (mappedLineSize > 0) {
+    mappedLine[mappedLineSize - 1] = '\n';
+  }
   struct sigaction before = {};
   const struct sigaction ours = GuardAction();
   if (sigaction(SIGBUS, nullptr, &before) != 0 || IsGuardHandler(before) ||

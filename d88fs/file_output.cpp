@@ -60,6 +60,15 @@ void RemoveAt(const OutputFolder& folder, const std::string& name) {
 #endif
 }
 
+// From now on a signal removes `name` of `folder`; false when it is too long for the guard.
+bool RemoveOnSignalIn(const OutputFolder& folder, const std::string& name) {
+#if defined(_WIN32)
+  return RemoveOnSignal(Joined(folder, name));
+#else
+  return RemoveOnSignalAt(folder.fd, name);
+#endif
+}
+
 bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
@@ -227,11 +236,7 @@ bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const u
     if (fd < 0 && errno != EEXIST) {
       return false;
     }
-#if defined(_WIN32)
-    if (fd >= 0 && !RemoveOnSignal(Joined(folder, temp))) {
-#else
-    if (fd >= 0 && !RemoveOnSignalAt(folder.fd, temp)) {
-#endif
+    if (fd >= 0 && !RemoveOnSignalIn(folder, temp)) {
       static_cast<void>(CloseFd(fd));
       RemoveAt(folder, temp);
       errno = ENAMETOOLONG;
