@@ -137,14 +137,6 @@ struct sigaction GuardAction() {
 
 #if !defined(_WIN32)
 
-HeldSignals::HeldSignals() {
-  sigset_t all;
-  sigfillset(&all);
-  static_cast<void>(sigprocmask(SIG_BLOCK, &all, &before));
-}
-
-HeldSignals::~HeldSignals() { static_cast<void>(sigprocmask(SIG_SETMASK, &before, nullptr)); }
-
 void GuardTemporaryNames() {
   const HeldSignals held;
   previousCount = 0;

@@ -27,8 +27,12 @@ void EndTemporaryNameGuard();
 struct HeldSignals {
 #if !defined(_WIN32)
   sigset_t before;
-  HeldSignals();
-  ~HeldSignals();
+  HeldSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    static_cast<void>(sigprocmask(SIG_BLOCK, &all, &before));
+  }
+  ~HeldSignals() { static_cast<void>(sigprocmask(SIG_SETMASK, &before, nullptr)); }
 #else
   HeldSignals() {}
 #endif

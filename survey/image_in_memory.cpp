@@ -16,7 +16,7 @@ namespace {
 
 // Whether `size` bytes may hold the image the reader walked: none is 0 or above the limit, and
 // a device such as /dev/zero gives a size of 0 however many headers the walk read from it.
-bool FitsInMemory(D88Reader& reader, std::int64_t size) {
+bool FitsInMemory(const D88Reader& reader, std::int64_t size) {
   const int diskCount = reader.GetDiskCount();
   return size > 0 && size <= kMaxImageInMemory &&
          (diskCount <= 0 || size >= reader.GetDiskStart(diskCount - 1) + d88::kHeaderSize);
@@ -79,6 +79,8 @@ void UnmapImage(MappedImage& mapped) {
 #if defined(TASVEK_MAPS_FILES)
   if (mapped.bytes != nullptr) {
     // The mapping was made writable by no one: munmap takes a pointer that is not const.
+    // cppcheck takes the one unmapping for two.
+    // cppcheck-suppress doubleFree
     static_cast<void>(munmap(const_cast<unsigned char*>(mapped.bytes), mapped.size));
   }
 #endif
