@@ -6,11 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "cli/temporary_name_guard.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -30,11 +31,6 @@ namespace {
 constexpr int kTempNameTries = 100;
 // Bytes compared at a time when the file is read back.
 constexpr std::size_t kReadBackChunk = std::size_t{1} << 16;
-
-// The temporary name, for the signal handler, which may only use what a signal allows: a fixed
-// buffer and a flag, never a string that may be moving. Longer than any path the system opens.
-char pendingTemp[8192];
-volatile std::sig_atomic_t pending = 0;
 
 bool IsSeparator(char c) {
 #if defined(_WIN32)
@@ -86,150 +82,6 @@ void RemoveName(const char* path) {
 #endif
 }
 
-#if defined(_WIN32)
-
-// Windows has no hangup; an interrupt (Ctrl+C or Ctrl+Break) and a termination are what it
-// raises.
-constexpr int kCaughtSignals[] = {SIGINT, SIGTERM,
-#if defined(SIGBREAK)
-                                  SIGBREAK
-#endif
-};
-void (*previousHandler[sizeof kCaughtSignals / sizeof kCaughtSignals[0]])(int);
-
-extern "C" void RemovePendingAndRaise(int signalNumber) {
-  if (pending != 0) {
-    RemoveName(pendingTemp);
-    pending = 0;
-  }
-  static_cast<void>(std::signal(signalNumber, SIG_DFL));
-  static_cast<void>(std::raise(signalNumber));
-}
-
-void CatchSignals() {
-  for (std::size_t i = 0; i < sizeof kCaughtSignals / sizeof kCaughtSignals[0]; ++i) {
-    previousHandler[i] = std::signal(kCaughtSignals[i], RemovePendingAndRaise);
-    if (previousHandler[i] == SIG_IGN) {
-      static_cast<void>(std::signal(kCaughtSignals[i], SIG_IGN));
-    }
-  }
-}
-
-void RestoreSignals() {
-  for (std::size_t i = 0; i < sizeof kCaughtSignals / sizeof kCaughtSignals[0]; ++i) {
-    if (previousHandler[i] != SIG_ERR) {
-      static_cast<void>(std::signal(kCaughtSignals[i], previousHandler[i]));
-    }
-  }
-}
-
-// Windows delivers its signals on a thread of their own; there is nothing to hold them back.
-struct HeldSignals {
-  HeldSignals() {}
-};
-
-#else
-
-// Every signal whose default ends the process and that a handler can catch, the real-time
-// ones too; SIGKILL cannot be caught, and nothing can be done about it but an unnamed file.
-std::vector<int> CaughtSignals() {
-  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                              SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-                              SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
-#if defined(SIGPOLL)
-  signals.push_back(SIGPOLL);
-#endif
-#if defined(SIGPWR)
-  signals.push_back(SIGPWR);
-#endif
-#if defined(SIGSTKFLT)
-  signals.push_back(SIGSTKFLT);
-#endif
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
-    signals.push_back(s);
-  }
-#endif
-  return signals;
-}
-
-// What each signal with a handler of ours did before. A fixed array, which the handler reads
-// as it is: more entries than Linux has signals.
-struct Previous {
-  int signal;
-  struct sigaction action;
-};
-Previous previousActions[128];
-int previousCount = 0;
-
-extern "C" void RemovePendingAndRaise(int signalNumber) {
-  if (pending != 0) {
-    RemoveName(pendingTemp);
-    pending = 0;
-  }
-  // What the signal did before: the default ends the process once this handler returns, the
-  // signal being held until then; a handler of the program's own runs then.
-  for (int i = 0; i < previousCount; ++i) {
-    if (previousActions[i].signal == signalNumber) {
-      static_cast<void>(sigaction(signalNumber, &previousActions[i].action, nullptr));
-    }
-  }
-  static_cast<void>(raise(signalNumber));
-}
-
-// Installs the handler for every signal that is not ignored: nohup's SIGHUP stays ignored.
-// No signal comes while the table is made: HeldSignals.
-void CatchSignals();
-void RestoreSignals();
-
-// Holds every signal back while a name is made or removed and the handler told of it, so that
-// no signal comes between the two; lets them through when it goes.
-struct HeldSignals {
-  sigset_t before;
-  HeldSignals() {
-    sigset_t all;
-    sigfillset(&all);
-    static_cast<void>(sigprocmask(SIG_BLOCK, &all, &before));
-  }
-  ~HeldSignals() { static_cast<void>(sigprocmask(SIG_SETMASK, &before, nullptr)); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-};
-
-void CatchSignals() {
-  const HeldSignals held;
-  previousCount = 0;
-  struct sigaction ours = {};
-  ours.sa_handler = RemovePendingAndRaise;
-  sigfillset(&ours.sa_mask);
-  for (const int s : CaughtSignals()) {
-    struct sigaction before = {};
-    if (previousCount == static_cast<int>(sizeof previousActions / sizeof previousActions[0]) ||
-        sigaction(s, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
-      continue;
-    }
-    if (sigaction(s, &ours, nullptr) == 0) {
-      previousActions[previousCount++] = Previous{s, before};
-    }
-  }
-}
-
-void RestoreSignals() {
-  const HeldSignals held;
-  for (int i = 0; i < previousCount; ++i) {
-    static_cast<void>(sigaction(previousActions[i].signal, &previousActions[i].action, nullptr));
-  }
-  previousCount = 0;
-}
-
-#endif
-
-// The temporary name is the handler's to remove from now on.
-void RemoveOnSignal(const std::string& tempPath) {
-  std::memcpy(pendingTemp, tempPath.c_str(), tempPath.size() + 1);
-  pending = 1;
-}
-
 // A new file of that name for reading and writing, never one that exists; -1 with errno set.
 int CreateNew(const std::string& path) {
 #if defined(_WIN32)
@@ -245,7 +97,7 @@ int CreateTempBeside(const std::string& path, const char* prefix, std::string& t
   const std::string folder = FolderPrefixOf(path);
   for (int i = 0; i < kTempNameTries; ++i) {
     tempPath = folder + prefix + std::to_string(ProcessId()) + "-" + std::to_string(i);
-    if (tempPath.size() >= sizeof pendingTemp) {
+    if (tempPath.size() > kMaxGuardedName) {
       errno = ENAMETOOLONG;
       return -1;
     }
@@ -253,7 +105,7 @@ int CreateTempBeside(const std::string& path, const char* prefix, std::string& t
     errno = 0;
     const int fd = CreateNew(tempPath);
     if (fd >= 0) {
-      RemoveOnSignal(tempPath);
+      static_cast<void>(RemoveOnSignal(tempPath));
       return fd;
     }
     if (errno != EEXIST) {
@@ -266,7 +118,7 @@ int CreateTempBeside(const std::string& path, const char* prefix, std::string& t
 void RemoveTemp(const std::string& tempPath) {
   const HeldSignals held;
   RemoveName(tempPath.c_str());
-  pending = 0;
+  ForgetOnSignal();
 }
 
 bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
@@ -382,7 +234,7 @@ bool NameUnnamed(int fd, const std::string& path, const char* prefix) {
   for (int i = 0; i < kTempNameTries; ++i) {
     const std::string tempPath =
         folder + prefix + std::to_string(ProcessId()) + "-" + std::to_string(i);
-    if (tempPath.size() >= sizeof pendingTemp) {
+    if (tempPath.size() > kMaxGuardedName) {
       errno = ENAMETOOLONG;
       return false;
     }
@@ -393,15 +245,15 @@ bool NameUnnamed(int fd, const std::string& path, const char* prefix) {
       }
       return false;
     }
-    RemoveOnSignal(tempPath);
+    static_cast<void>(RemoveOnSignal(tempPath));
     if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
       const int error = errno;
       RemoveName(tempPath.c_str());
-      pending = 0;
+      ForgetOnSignal();
       errno = error;
       return false;
     }
-    pending = 0;
+    ForgetOnSignal();
     return true;
   }
   errno = EEXIST;
@@ -416,7 +268,7 @@ bool CommitTemp(const std::string& tempPath, const std::string& path) {
   if (MoveFileExA(tempPath.c_str(), path.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
     RemoveName(tempPath.c_str());
-    pending = 0;
+    ForgetOnSignal();
     errno = EACCES;
     return false;
   }
@@ -424,12 +276,12 @@ bool CommitTemp(const std::string& tempPath, const std::string& path) {
   if (std::rename(tempPath.c_str(), path.c_str()) != 0) {
     const int error = errno;
     RemoveName(tempPath.c_str());
-    pending = 0;
+    ForgetOnSignal();
     errno = error;
     return false;
   }
 #endif
-  pending = 0;
+  ForgetOnSignal();
   return true;
 }
 
@@ -519,14 +371,14 @@ OutputKind KindOfOutput(const std::string& path) {
 
 OutputWrite WriteOutputFile(const std::string& path, const unsigned char* bytes, std::size_t size,
                             const OutputOptions& options) {
-  CatchSignals();
+  GuardTemporaryNames();
   bool tryNamed = false;
   OutputWrite written = WriteOnce(path, bytes, size, options, options.unnamedAllowed, tryNamed);
   if (tryNamed) {
     written = WriteOnce(path, bytes, size, options, false, tryNamed);
   }
   const int error = errno;
-  RestoreSignals();
+  EndTemporaryNameGuard();
   errno = error;
   return written;
 }

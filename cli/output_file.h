@@ -3,8 +3,9 @@
 // file take its name, replacing what was there in one rename. Where the file system allows,
 // the new file has no name at all until it is proved (Linux's O_TMPFILE); else it has a short
 // temporary name beside the file, removed on any failure and on every signal that can be
-// caught, so that the name is either the new file or what it was before, and nothing else is
-// left. Nothing here prints: the caller says what failed, in its own words.
+// caught (the commands' guard, temporary_name_guard.h), so that the name is either the new file or
+// what it was before, and nothing else is left. Nothing here prints: the caller says what failed,
+// in its own words.
 //
 // Any command may write its output so: d88put its copy of an image, another command a copy
 // made otherwise. The interface knows no command.

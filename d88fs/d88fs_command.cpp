@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/temporary_name_guard.h"
 #include "d88/d88_reader.h"
 #include "d88fs/disk_input.h"
 #include "d88fs/file_output.h"
@@ -235,12 +236,41 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
     SayError(io, "cannot use the folder " + Quoted(a.dir) + ": " + std::strerror(errno));
     return kFailed;
   }
+  // Once for the whole run, not for each file: a signal finds at most one temporary name.
+  GuardTemporaryNames();
   for (const int index : selected) {
     GetFile(run, index);
   }
+  EndTemporaryNameGuard();
   CloseOutputFolder(run.held);
   CloseOutputFolder(run.base);
   return run.ok ? 0 : kFailed;
+}
+
+// The command run on IMAGE's disk, read.
+int RunOnDisk(const FsArguments& a, FsMountedDisk& open, const FsRequest& request, const Io& io) {
+  const std::string& imagePath = a.operands[0];
+  const FsVolume volume = MountFileSystem(open.sectors, request);
+  switch (a.command) {
+    case FsCommand::kLs:
+      return RunLs(a, volume, io);
+    case FsCommand::kCheck:
+      return RunCheck(a, volume, io);
+    case FsCommand::kGet: {
+      // IMAGE's own file, open for its identity alone: no file written may be it.
+      D88Reader image;
+      if (!OpenOrSay(image, imagePath, "d88fs", io.err)) {
+        return kFailed;
+      }
+      return RunGet(a, volume, open.sectors, image, io);
+    }
+    case FsCommand::kPut:
+      return RunPut(a, open, volume, request, io);
+    case FsCommand::kRm:
+      return RunRm(a, open, volume, request, io);
+    default:
+      return kFailed;
+  }
 }
 
 }  // namespace
@@ -268,30 +298,16 @@ int RunD88Fs(int argc, const char* const* argv, Io io) {
   }
   const std::string& imagePath = a.operands[0];
   FsMountedDisk open;
-  if (!ReadDisk(imagePath, a.disk, open, io)) {
+  // ls, get and check only read IMAGE: mapped, it costs no copy. put and rm copy it.
+  const bool onlyReads =
+      a.command == FsCommand::kLs || a.command == FsCommand::kGet || a.command == FsCommand::kCheck;
+  if (!ReadDisk(imagePath, a.disk, onlyReads, open, io)) {
+    ReleaseDisk(open);
     return kFailed;
   }
-  const FsVolume volume = MountFileSystem(open.sectors, request);
-  switch (a.command) {
-    case FsCommand::kLs:
-      return RunLs(a, volume, io);
-    case FsCommand::kCheck:
-      return RunCheck(a, volume, io);
-    case FsCommand::kGet: {
-      // IMAGE's own file, open for its identity alone: no file written may be it.
-      D88Reader image;
-      if (!OpenOrSay(image, imagePath, "d88fs", io.err)) {
-        return kFailed;
-      }
-      return RunGet(a, volume, open.sectors, image, io);
-    }
-    case FsCommand::kPut:
-      return RunPut(a, open, volume, request, io);
-    case FsCommand::kRm:
-      return RunRm(a, open, volume, request, io);
-    default:
-      return kFailed;
-  }
+  const int status = RunOnDisk(a, open, request, io);
+  ReleaseDisk(open);
+  return status;
 }
 
 int ListD88FsOnBytes(FsMountedDisk& open, const std::string& name, const unsigned char* data,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/command_line.h"
+#include "cli/temporary_name_guard.h"
 #include "d88fs/path_pattern.h"
 #include "report/escaped_text.h"
 #include "report/fs_names.h"
@@ -87,9 +88,21 @@ bool ListDiskOrSay(const std::string& path, const unsigned char* bytes, std::siz
 
 }  // namespace
 
-bool ReadDisk(const std::string& path, int disk, FsMountedDisk& open, const Io& io) {
+bool ReadDisk(const std::string& path, int disk, bool mapWhereAllowed, FsMountedDisk& open,
+              const Io& io) {
   if (!OpenOrSay(open.reader, path, "d88fs", io.err)) {
     return false;
+  }
+  if (mapWhereAllowed && MapInMemory(open.reader, path.c_str(), open.mapped)) {
+    GuardMappedInput(open.mapped.bytes, open.mapped.size,
+                     "d88fs: " + ImageChangedText(Quoted(path)) + "\n");
+    if (open.reader.OpenMemory(open.mapped.bytes, open.mapped.size)) {
+      return ListDiskOrSay(path, open.mapped.bytes, open.mapped.size, disk, open, io);
+    }
+    ReleaseDisk(open);
+    if (!OpenOrSay(open.reader, path, "d88fs", io.err)) {
+      return false;
+    }
   }
   if (!HoldInMemory(open.reader, open.bytes)) {
     const FileFormat format = IdentifyFileFormat(open.reader);
@@ -101,6 +114,15 @@ bool ReadDisk(const std::string& path, int disk, FsMountedDisk& open, const Io& 
     return false;
   }
   return ListDiskOrSay(path, open.bytes.data(), open.bytes.size(), disk, open, io);
+}
+
+void ReleaseDisk(FsMountedDisk& open) {
+  if (open.mapped.bytes != nullptr) {
+    // The reader reads the mapping no more.
+    static_cast<void>(open.reader.Open(nullptr));
+    EndMappedInputGuard();
+    UnmapImage(open.mapped);
+  }
 }
 
 bool ReadDiskOnBytes(const std::string& name, const unsigned char* bytes, std::size_t size,

@@ -13,6 +13,7 @@
 #include "fs/cpm_layout.h"
 #include "fs/disk_sectors.h"
 #include "fs/file_system.h"
+#include "survey/image_in_memory.h"
 
 // "d88fs: TEXT" and a newline on the error stream.
 void SayError(const Io& io, const std::string& text);
@@ -26,14 +27,21 @@ std::string Quoted(const std::string& path);
 struct FsMountedDisk {
   D88Reader reader;
   std::vector<unsigned char> bytes;
+  // IMAGE mapped instead, where ReadDisk may and the system allows: no copy to make.
+  MappedImage mapped;
   DiskSectors sectors;
   FsVolume volume;
   bool mounted = false;
 };
 
 // Reads IMAGE whole and lists disk `disk`'s sectors; false, said, when it is no D88 image or
-// cannot be read, or has no such disk.
-bool ReadDisk(const std::string& path, int disk, FsMountedDisk& open, const Io& io);
+// cannot be read, or has no such disk. With `mapWhereAllowed`, IMAGE is mapped rather than
+// read where the system allows (for commands that only read it): a file cut short meanwhile is
+// then said in one line, and the process ends with status 1 (cli/temporary_name_guard.h).
+// ReleaseDisk unmaps it.
+bool ReadDisk(const std::string& path, int disk, bool mapWhereAllowed, FsMountedDisk& open,
+              const Io& io);
+void ReleaseDisk(FsMountedDisk& open);
 
 // The same on the caller's `size` bytes at `bytes`, held by them, named `name`.
 bool ReadDiskOnBytes(const std::string& name, const unsigned char* bytes, std::size_t size,

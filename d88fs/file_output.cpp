@@ -5,9 +5,10 @@
 #include <sys/types.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
+
+#include "cli/temporary_name_guard.h"
 
 #if defined(_WIN32)
 #include <direct.h>
@@ -23,45 +24,6 @@ namespace {
 // Names tried for a temporary file before giving up: another d88fs of the same process id is
 // the only thing that takes one.
 constexpr int kTempNameTries = 100;
-
-// The temporary file, for the signal handler, which may only use what a signal allows: a
-// fixed buffer and flags, never a string that may be moving.
-char pendingName[8192];
-volatile std::sig_atomic_t pendingFolder = -1;
-volatile std::sig_atomic_t pending = 0;
-
-// A name of its own: tasvek's output file has a handler of C linkage too, and the page links both.
-extern "C" void RemovePendingGetFileAndRaise(int signalNumber) {
-  if (pending != 0) {
-#if defined(_WIN32)
-    static_cast<void>(_unlink(pendingName));
-#else
-    static_cast<void>(unlinkat(pendingFolder, pendingName, 0));
-#endif
-  }
-  static_cast<void>(std::signal(signalNumber, SIG_DFL));
-  static_cast<void>(std::raise(signalNumber));
-}
-
-void RemoveOnSignal(int folder, const std::string& name) {
-  if (name.size() >= sizeof pendingName) {
-    return;
-  }
-  std::memcpy(pendingName, name.c_str(), name.size() + 1);
-  pendingFolder = folder;
-  pending = 1;
-  static bool installed = false;
-  if (!installed) {
-    installed = true;
-    static_cast<void>(std::signal(SIGINT, RemovePendingGetFileAndRaise));
-    static_cast<void>(std::signal(SIGTERM, RemovePendingGetFileAndRaise));
-#if !defined(_WIN32)
-    static_cast<void>(std::signal(SIGHUP, RemovePendingGetFileAndRaise));
-#endif
-  }
-}
-
-void ForgetOnSignal() { pending = 0; }
 
 int ProcessId() {
 #if defined(_WIN32)
@@ -95,6 +57,15 @@ void RemoveAt(const OutputFolder& folder, const std::string& name) {
   static_cast<void>(_unlink(Joined(folder, name).c_str()));
 #else
   static_cast<void>(unlinkat(folder.fd, name.c_str(), 0));
+#endif
+}
+
+// From now on a signal removes `name` of `folder`; false when it is too long for the guard.
+bool RemoveOnSignalIn(const OutputFolder& folder, const std::string& name) {
+#if defined(_WIN32)
+  return RemoveOnSignal(Joined(folder, name));
+#else
+  return RemoveOnSignalAt(folder.fd, name);
 #endif
 }
 
@@ -258,26 +229,32 @@ bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const u
   int fd = -1;
   for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
     temp = "." + name + ".d88fs-" + std::to_string(ProcessId()) + "-" + std::to_string(i);
+    // The name is the guard's to remove from the moment it exists.
+    const HeldSignals held;
     errno = 0;
     fd = CreateNew(folder, temp);
     if (fd < 0 && errno != EEXIST) {
+      return false;
+    }
+    if (fd >= 0 && !RemoveOnSignalIn(folder, temp)) {
+      static_cast<void>(CloseFd(fd));
+      RemoveAt(folder, temp);
+      errno = ENAMETOOLONG;
       return false;
     }
   }
   if (fd < 0) {
     return false;
   }
-#if defined(_WIN32)
-  RemoveOnSignal(-1, Joined(folder, temp));
-#else
-  RemoveOnSignal(folder.fd, temp);
-#endif
   bool written = WriteAll(fd, bytes, size);
   int error = errno;
   if (CloseFd(fd) != 0 && written) {
     written = false;
     error = errno;
   }
+  // No signal need be held from here: one that comes after the rename, or after the removal,
+  // before the guard forgets the name, finds nothing of that name to remove (no other file of
+  // this process takes it meanwhile).
   if (!written || !RenameAt(folder, temp, name)) {
     error = written ? errno : error;
     RemoveAt(folder, temp);

@@ -1,7 +1,7 @@
 // The files get writes under DIR: each folder entered without following a link, each file
 // written whole under a temporary name beside it and only then renamed, never over what is
-// not a regular file. A failure, or an interrupt, hangup or termination signal before the
-// rename, removes the temporary file.
+// not a regular file. A failure removes the temporary file; so does any signal that can be
+// caught, while the caller holds the commands' guard (cli/temporary_name_guard.h).
 #ifndef D88FS_FILE_OUTPUT_H_
 #define D88FS_FILE_OUTPUT_H_
 

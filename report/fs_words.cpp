@@ -332,3 +332,7 @@ void AppendGroupedNumber(std::string& text, std::int64_t value) {
     text += digits[sign + i];
   }
 }
+
+std::string ImageChangedText(const std::string& quotedImage) {
+  return quotedImage + " changed while it was read: another program cut it short";
+}

@@ -49,4 +49,8 @@ std::string CpmDefFailureText(const CpmDefFailure& failure, const std::string& n
 // `value` in decimal with a comma between each group of three digits: "1,230,848".
 void AppendGroupedNumber(std::string& text, std::int64_t value);
 
+// An image file that another program cut short while it was read from its mapping:
+// "QUOTED changed while it was read: another program cut it short".
+std::string ImageChangedText(const std::string& quotedImage);
+
 #endif  // REPORT_FS_WORDS_H_

@@ -3,6 +3,7 @@
 #ifndef SURVEY_IMAGE_IN_MEMORY_H_
 #define SURVEY_IMAGE_IN_MEMORY_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,5 +19,22 @@ constexpr std::int64_t kMaxImageInMemory = std::int64_t{256} << 20;
 // or above kMaxImageInMemory, or when the file does not give that many bytes. The disks are
 // those of the bytes read: a file that changed since Open walked it is read as it is now.
 bool HoldInMemory(D88Reader& reader, std::vector<unsigned char>& bytes);
+
+// An image file mapped into memory (read only, private): what HoldInMemory does, with no copy,
+// so that the pages a command reads are the only ones it costs.
+struct MappedImage {
+  const unsigned char* bytes = nullptr;
+  std::size_t size = 0;
+};
+
+// Maps the regular file at `path` whole, the limits being HoldInMemory's, for the reader that
+// has it open (whose disks it must hold). False, nothing mapped, where the system maps no file
+// (Windows, the page), `path` is no regular file, or its size is 0, above kMaxImageInMemory or
+// short of the disks the reader found: the caller then reads it with HoldInMemory. A file that
+// another process cuts short while it is mapped faults (SIGBUS) as its lost bytes are read: the
+// caller guards against that first (cli/temporary_name_guard.h), then opens the reader on the
+// mapping with OpenMemory, and unmaps it with UnmapImage once the reader reads it no more.
+bool MapInMemory(D88Reader& reader, const char* path, MappedImage& mapped);
+void UnmapImage(MappedImage& mapped);
 
 #endif  // SURVEY_IMAGE_IN_MEMORY_H_

@@ -3,9 +3,12 @@
 // here byte by byte (system track at track index 37: directory in sectors 1-12, FAT copies
 // in 14-16; cluster c on track c / 2, sectors 1-8 when even, 9-16 when odd).
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "d88fs/fs_options.h"
@@ -336,6 +340,104 @@ TEST(D88fsGetTest, BrokenChainOnlyWithForce) {
   EXPECT_EQ(Tree(dir.Path() / "out").count("BROKEN"), 1u);
   EXPECT_EQ(Tree(dir.Path() / "out").size(), 2u);
 }
+
+#if defined(OUTPUT_TRIALS_PATH)
+
+// The variables of a trial of tests/output_trials.cpp, and the library preloaded, for the
+// processes started while it lives.
+struct Trial {
+  std::vector<std::string> names;
+  explicit Trial(const std::vector<std::pair<std::string, std::string>>& variables) {
+    for (const auto& [name, value] : variables) {
+      setenv(name.c_str(), value.c_str(), 1);
+      names.push_back(name);
+    }
+    setenv("LD_PRELOAD", OUTPUT_TRIALS_PATH, 1);
+    names.emplace_back("LD_PRELOAD");
+  }
+  ~Trial() {
+    for (const std::string& name : names) {
+      unsetenv(name.c_str());
+    }
+  }
+  Trial(const Trial&) = delete;
+  Trial& operator=(const Trial&) = delete;
+};
+
+bool PreloadsWork() {
+  return std::getenv("TASVEK_TEST_LAUNCHER") == nullptr && std::getenv("ASAN_OPTIONS") == nullptr;
+}
+
+// A signal that ends get as it writes its first file, the temporary one: nothing is left in
+// DIR, neither the temporary name nor a part of the file. No core file is made, so that none is
+// left either. SIGBUS raised, not a fault of the mapped image, ends it as any other.
+TEST(D88fsGetTest, ASignalWhileWritingLeavesNothing) {
+  if (!PreloadsWork()) {
+    GTEST_SKIP() << "the trials preload a library into d88fs itself";
+  }
+  struct rlimit coreWas = {};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &coreWas), 0);
+  struct rlimit noCore = coreWas;
+  noCore.rlim_cur = 0;
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
+  const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+                         SIGUSR1, SIGUSR2, SIGXFSZ, SIGBUS,  SIGRTMIN};
+  for (const int signal : signals) {
+    SCOPED_TRACE("signal " + std::to_string(signal));
+    TempDir dir;
+    WriteFile(dir.Path() / kImage, ThreeFiles());
+    fs::create_directory(dir.Path() / "out");
+    const Trial trial({{"TASVEK_TRIAL_SIGNAL_ON_WRITE", std::to_string(signal)}});
+    const ProcessResult r = D88fs(dir, {"get", "-C", "out", kImage});
+    EXPECT_EQ(r.exitStatus, -1) << "the signal ends it";
+    EXPECT_EQ(Tree(dir.Path() / "out"), (std::map<std::string, std::string>{}));
+  }
+  static_cast<void>(setrlimit(RLIMIT_CORE, &coreWas));
+}
+
+// nohup's SIGHUP, ignored when get starts, stays ignored: every file is written.
+TEST(D88fsGetTest, AnIgnoredHangupStaysIgnored) {
+  if (!PreloadsWork()) {
+    GTEST_SKIP() << "the trials preload a library into d88fs itself";
+  }
+  TempDir dir;
+  WriteFile(dir.Path() / kImage, ThreeFiles());
+  fs::create_directory(dir.Path() / "out");
+  const Trial trial({{"TASVEK_TRIAL_SIGNAL_ON_WRITE", std::to_string(SIGHUP)}});
+  const auto hangupWas = std::signal(SIGHUP, SIG_IGN);
+  const ProcessResult r = D88fs(dir, {"get", "-C", "out", kImage});
+  static_cast<void>(std::signal(SIGHUP, hangupWas));
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Tree(dir.Path() / "out").size(), 3u);
+  EXPECT_EQ(Tree(dir.Path() / "out")["GAME"], Contents(kBasic));
+}
+
+// IMAGE cut short by another program once mapped: each command that maps it says so in one
+// line and ends with status 1, never by the fault; get leaves nothing in DIR.
+TEST(D88fsReadTest, AnImageCutShortWhileMappedIsOneLine) {
+  if (!PreloadsWork()) {
+    GTEST_SKIP() << "the trials preload a library into d88fs itself";
+  }
+  const std::vector<std::vector<std::string>> runs = {
+      {"ls", kImage}, {"ls", "--json", kImage}, {"check", kImage}, {"get", "-C", "out", kImage}};
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    TempDir dir;
+    WriteFile(dir.Path() / kImage, ThreeFiles());
+    fs::create_directory(dir.Path() / "out");
+    const Trial trial({{std::string("TASVEK_TRIAL_CUT_MAPPED"), std::string("1")}});
+    const ProcessResult r = D88fs(dir, args);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, PlainText("d88fs: \"disk.d88\" changed while it was read: another program "
+                               "cut it short\n"));
+    EXPECT_EQ(Tree(dir.Path() / "out"), (std::map<std::string, std::string>{}));
+    EXPECT_EQ(fs::file_size(dir.Path() / kImage), 0u) << "the trial cut it";
+  }
+}
+
+#endif  // OUTPUT_TRIALS_PATH
 
 TEST(D88fsCheckTest, CleanAndFaulty) {
   TempDir dir;

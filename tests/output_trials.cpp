@@ -7,11 +7,16 @@
 //   TASVEK_TRIAL_SIGNAL=S     before the flush, the process raises signal S
 //   TASVEK_TRIAL_WRITE_ERROR=E  every write of the file fails with errno E
 //   TASVEK_TRIAL_NO_TMPFILE=1   an open with O_TMPFILE fails with EOPNOTSUPP
+//   TASVEK_TRIAL_SIGNAL_ON_WRITE=S  as a file opened for writing only (d88fs get's) is
+//                                written, the process raises signal S first
+//   TASVEK_TRIAL_CUT_MAPPED=1   a file is cut to 0 bytes as soon as it is mapped, as if another
+//                                program truncated it then
 //   TASVEK_TRIAL_SWAP=NAME:FIFO  as a file named NAME is opened for reading, the FIFO at the
 //                                path FIFO is renamed over it first, as if swapped in since the
 //                                file was looked at; an alarm ends a process that waits on it
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -30,6 +35,14 @@ bool IsOutputFile(int fd) {
   struct stat info = {};
   const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && (flags & O_ACCMODE) == O_RDWR && fstat(fd, &info) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
+// A regular file open for writing only, never a standard stream.
+bool IsWrittenOnlyFile(int fd) {
+  struct stat info = {};
+  const int flags = fcntl(fd, F_GETFL);
+  return fd > 2 && flags >= 0 && (flags & O_ACCMODE) == O_WRONLY && fstat(fd, &info) == 0 &&
          S_ISREG(info.st_mode);
 }
 
@@ -69,6 +82,14 @@ bool BeforeOpen(const char* path, int flags) {
   return true;
 }
 
+// The file mapped at `at` from `fd`, cut to 0 bytes where the trial asks.
+void CutMapped(const void* at, int fd) {
+  if (at != MAP_FAILED && fd >= 0 && std::getenv("TASVEK_TRIAL_CUT_MAPPED") != nullptr) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    static_cast<void>(truncate(proc.c_str(), 0));
+  }
+}
+
 int Number(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
 }  // namespace
@@ -99,6 +120,11 @@ TASVEK_TRIAL_EXPORT int fsync(int fd) {
 // NOLINTBEGIN(bugprone-reserved-identifier)
 TASVEK_TRIAL_EXPORT ssize_t write(int __fd, const void* __buf, size_t __n) {
   static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (const char* signal = std::getenv("TASVEK_TRIAL_SIGNAL_ON_WRITE")) {
+    if (IsWrittenOnlyFile(__fd)) {
+      static_cast<void>(raise(Number(signal)));
+    }
+  }
   const char* error = std::getenv("TASVEK_TRIAL_WRITE_ERROR");
   if (error != nullptr && IsOutputFile(__fd)) {
     errno = Number(error);
@@ -156,6 +182,24 @@ TASVEK_TRIAL_EXPORT int openat64(int __fd, const char* __file, int __oflag, ...)
     va_end(args);
   }
   return BeforeOpen(__file, __oflag) ? real(__fd, __file, __oflag, mode) : -1;
+}
+// NOLINTEND(bugprone-reserved-identifier)
+
+// NOLINTBEGIN(bugprone-reserved-identifier)
+TASVEK_TRIAL_EXPORT void* mmap(void* __addr, size_t __len, int __prot, int __flags, int __fd,
+                               off_t __offset) {
+  static const auto real = Next<void* (*)(void*, size_t, int, int, int, off_t)>("mmap");
+  void* at = real(__addr, __len, __prot, __flags, __fd, __offset);
+  CutMapped(at, __fd);
+  return at;
+}
+
+TASVEK_TRIAL_EXPORT void* mmap64(void* __addr, size_t __len, int __prot, int __flags, int __fd,
+                                 off64_t __offset) {
+  static const auto real = Next<void* (*)(void*, size_t, int, int, int, off64_t)>("mmap64");
+  void* at = real(__addr, __len, __prot, __flags, __fd, __offset);
+  CutMapped(at, __fd);
+  return at;
 }
 // NOLINTEND(bugprone-reserved-identifier)
 
