@@ -368,6 +368,18 @@ bool PreloadsWork() {
   return std::getenv("TASVEK_TEST_LAUNCHER") == nullptr && std::getenv("ASAN_OPTIONS") == nullptr;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kBuiltWithAddressSanitizer = true;
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+#else
+constexpr bool kBuiltWithAddressSanitizer = false;
+#endif
+
 // A signal that ends get as it writes its first file, the temporary one: nothing is left in
 // DIR, neither the temporary name nor a part of the file. No core file is made, so that none is
 // left either. SIGBUS raised, not a fault of the mapped image, ends it as any other.
@@ -389,7 +401,12 @@ TEST(D88fsGetTest, ASignalWhileWritingLeavesNothing) {
     fs::create_directory(dir.Path() / "out");
     const Trial trial({{"TASVEK_TRIAL_SIGNAL_ON_WRITE", std::to_string(signal)}});
     const ProcessResult r = D88fs(dir, {"get", "-C", "out", kImage});
-    EXPECT_EQ(r.exitStatus, -1) << "the signal ends it";
+    // AddressSanitizer keeps SIGBUS for itself and ends the process with status 1 instead.
+    if (signal == SIGBUS && kBuiltWithAddressSanitizer) {
+      EXPECT_NE(r.exitStatus, 0);
+    } else {
+      EXPECT_EQ(r.exitStatus, -1) << "the signal ends it";
+    }
     EXPECT_EQ(Tree(dir.Path() / "out"), (std::map<std::string, std::string>{}));
   }
   static_cast<void>(setrlimit(RLIMIT_CORE, &coreWas));
