@@ -3,7 +3,9 @@
 // here byte by byte (system track at track index 37: directory in sectors 1-12, FAT copies
 // in 14-16; cluster c on track c / 2, sectors 1-8 when even, 9-16 when odd).
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cctype>

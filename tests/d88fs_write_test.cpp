@@ -19,6 +19,7 @@
 
 #include "report/fs_names.h"
 #include "report/sjis_name.h"
+#include "tests/fs_write_fixtures.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
@@ -184,24 +185,6 @@ Bytes RawOfD88(const Bytes& d88) {
   return raw;
 }
 
-// The path of a tool of the field, on PATH or in /usr/sbin (where fsck.fat lies), or empty.
-std::string ToolPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = std::string(path == nullptr ? "" : path) + ":/usr/sbin";
-  std::size_t at = 0;
-  while (at <= dirs.size()) {
-    std::size_t end = dirs.find(':', at);
-    end = end == std::string::npos ? dirs.size() : end;
-    const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
-    std::error_code error;
-    if (end > at && fs::is_regular_file(candidate, error)) {
-      return candidate.string();
-    }
-    at = end + 1;
-  }
-  return std::string();
-}
-
 #if !defined(_WIN32)
 // Sets the file's access and modification times to the local time given.
 void SetLocalTime(const fs::path& path, int year, int month, int day, int hour, int minute,
@@ -287,11 +270,14 @@ TEST(D88fsWriteTest, Fat12CopiesReadByTheFieldsTools) {
             "d88fs: cannot put \"huge.bin\" as HUGE.BIN: no room on the disk: it needs "
             "1,270 clusters, 1,221 are free; nothing written\n");
   EXPECT_FALSE(fs::exists(dir.Path() / "full.d88"));
-  const std::string fsck = ToolPath("fsck.fat");
-  const std::string mdir = ToolPath("mdir");
-  const std::string mcopy = ToolPath("mcopy");
+  const std::string fsck = FieldToolPath("fsck.fat");
+  const std::string mdir = FieldToolPath("mdir");
+  const std::string mcopy = FieldToolPath("mcopy");
   if (fsck.empty() || mdir.empty() || mcopy.empty()) {
     GTEST_SKIP() << "fsck.fat (dosfstools) or mdir and mcopy (mtools) are not installed";
+  }
+  if (std::getenv("TASVEK_TEST_LAUNCHER") != nullptr) {
+    GTEST_SKIP() << "the field's tools are the build machine's, not the emulated host's";
   }
   for (const char* copy : {"blank.d88", "one.d88", "two.d88", "three.d88"}) {
     SCOPED_TRACE(copy);
