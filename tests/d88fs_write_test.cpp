@@ -156,7 +156,7 @@ TEST(D88fsWriteTest, NewPutReplaceRemoveOnEachKind) {
 // A FAT12 copy's sectors in order, track by track and R from 1, as the raw image the tools of
 // the field read: the track table at byte 0x20, each record a 16-byte header (R at 2, the
 // count of the track's records at 4, the data's size at 14) and its data.
-Bytes RawOfD88(const Bytes& d88) {
+[[maybe_unused]] Bytes RawOfD88(const Bytes& d88) {
   const auto le = [&](std::size_t at, int bytes) {
     std::size_t v = 0;
     for (int i = bytes - 1; i >= 0; --i) {
