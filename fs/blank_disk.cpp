@@ -1,64 +1,68 @@
 #include "fs/blank_disk.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <cstddef>
 
 #include "d88/d88_layout.h"
 
 namespace {
 
-void PutLe(std::vector<unsigned char>& image, std::size_t at, std::uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) {
-    image[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-  }
+constexpr int kMaxSectorsPerTrack = 255;  // R is one byte
+
+void PutLe16(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value) {
+  bytes[at] = static_cast<unsigned char>(value & 0xFF);
+  bytes[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
 }
 
-std::size_t SectorBytes(const BlankGeometry& geometry) { return std::size_t{128} << geometry.n; }
+void PutLe32(std::vector<unsigned char>& bytes, std::size_t at, std::uint32_t value) {
+  PutLe16(bytes, at, value & 0xFFFF);
+  PutLe16(bytes, at + 2, value >> 16);
+}
 
-std::size_t TrackBytes(const BlankGeometry& geometry) {
-  return static_cast<std::size_t>(geometry.sectorsPerTrack) *
-         (d88::kSectorHeaderSize + SectorBytes(geometry));
+std::int64_t TrackBytes(const BlankGeometry& g) {
+  return std::int64_t{g.sectorsPerTrack} * (d88::kSectorHeaderSize + (128 << g.n));
 }
 
 }  // namespace
 
-std::size_t BlankSectorOffset(const BlankGeometry& geometry, int track, int r) {
-  return d88::kHeaderSize + static_cast<std::size_t>(track) * TrackBytes(geometry) +
-         static_cast<std::size_t>(r - 1) * (d88::kSectorHeaderSize + SectorBytes(geometry)) +
-         d88::kSectorHeaderSize;
+std::int64_t BlankSectorOffset(const BlankGeometry& g, int track, int r) {
+  return d88::kHeaderSize + std::int64_t{track} * TrackBytes(g) +
+         std::int64_t{r - 1} * (d88::kSectorHeaderSize + (128 << g.n)) + d88::kSectorHeaderSize;
 }
 
-bool BuildBlankDisk(const BlankGeometry& geometry, const std::string& name, unsigned char fill,
-                    std::vector<unsigned char>& image) {
-  const int tracks = geometry.cylinders * geometry.heads;
-  if (name.size() > static_cast<std::size_t>(d88::kDiskNameSize) || tracks <= 0 ||
-      tracks > d88::kTrackCount || geometry.sectorsPerTrack <= 0 || geometry.n < 0 ||
-      geometry.n > 3) {
+bool BlankDisk(const BlankGeometry& g, const std::string& name, unsigned char fill,
+               std::vector<unsigned char>& image) {
+  image.clear();
+  if (name.size() > static_cast<std::size_t>(d88::kDiskNameSize) || g.tracks < 1 ||
+      g.tracks > d88::kTrackCount || g.sectorsPerTrack < 1 ||
+      g.sectorsPerTrack > kMaxSectorsPerTrack || g.n < 0 || g.n > 3) {
     return false;
   }
-  const std::size_t size =
-      d88::kHeaderSize + static_cast<std::size_t>(tracks) * TrackBytes(geometry);
-  image.assign(size, 0);
-  std::copy(name.begin(), name.end(), image.begin() + d88::kDiskNameOffset);
-  image[d88::kMediaTypeOffset] = static_cast<unsigned char>(geometry.mediaType);
-  PutLe(image, d88::kDiskSizeOffset, static_cast<std::uint32_t>(size), 4);
-  for (int t = 0; t < tracks; ++t) {
-    const std::size_t start = d88::kHeaderSize + static_cast<std::size_t>(t) * TrackBytes(geometry);
-    PutLe(image, d88::kTrackTableOffset + 4 * static_cast<std::size_t>(t),
-          static_cast<std::uint32_t>(start), 4);
-    for (int r = 1; r <= geometry.sectorsPerTrack; ++r) {
-      const std::size_t data = BlankSectorOffset(geometry, t, r);
-      const std::size_t header = data - d88::kSectorHeaderSize;
-      image[header + d88::kRecordCylinderOffset] = static_cast<unsigned char>(t / geometry.heads);
-      image[header + d88::kRecordHeadOffset] = static_cast<unsigned char>(t % geometry.heads);
-      image[header + d88::kRecordSectorOffset] = static_cast<unsigned char>(r);
-      image[header + d88::kRecordSizeCodeOffset] = static_cast<unsigned char>(geometry.n);
-      PutLe(image, header + d88::kRecordSectorCountOffset,
-            static_cast<std::uint32_t>(geometry.sectorsPerTrack), 2);
-      PutLe(image, header + d88::kRecordDataSizeOffset,
-            static_cast<std::uint32_t>(SectorBytes(geometry)), 2);
-      std::fill(image.begin() + static_cast<std::ptrdiff_t>(data),
-                image.begin() + static_cast<std::ptrdiff_t>(data + SectorBytes(geometry)), fill);
+  const std::int64_t size = d88::kHeaderSize + std::int64_t{g.tracks} * TrackBytes(g);
+  image.assign(static_cast<std::size_t>(size), fill);
+  std::fill(image.begin(), image.begin() + d88::kHeaderSize, 0);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    image[d88::kDiskNameOffset + i] = static_cast<unsigned char>(name[i]);
+  }
+  image[d88::kMediaTypeOffset] = static_cast<unsigned char>(g.mediaType);
+  PutLe32(image, d88::kDiskSizeOffset, static_cast<std::uint32_t>(size));
+  for (int t = 0; t < g.tracks; ++t) {
+    const std::int64_t start = d88::kHeaderSize + std::int64_t{t} * TrackBytes(g);
+    PutLe32(image,
+            static_cast<std::size_t>(d88::kTrackTableOffset) + 4 * static_cast<std::size_t>(t),
+            static_cast<std::uint32_t>(start));
+    for (int s = 0; s < g.sectorsPerTrack; ++s) {
+      const auto at = static_cast<std::size_t>(BlankSectorOffset(g, t, s + 1)) -
+                      static_cast<std::size_t>(d88::kSectorHeaderSize);
+      std::fill(image.begin() + static_cast<std::ptrdiff_t>(at),
+                image.begin() + static_cast<std::ptrdiff_t>(at) + d88::kSectorHeaderSize, 0);
+      image[at + d88::kRecordCylinderOffset] = static_cast<unsigned char>(d88::CylinderOfTrack(t));
+      image[at + d88::kRecordHeadOffset] = static_cast<unsigned char>(d88::HeadOfTrack(t));
+      image[at + d88::kRecordSectorOffset] = static_cast<unsigned char>(s + 1);
+      image[at + d88::kRecordSizeCodeOffset] = static_cast<unsigned char>(g.n);
+      PutLe16(image, at + d88::kRecordSectorCountOffset,
+              static_cast<std::uint32_t>(g.sectorsPerTrack));
+      PutLe16(image, at + d88::kRecordDataSizeOffset, static_cast<std::uint32_t>(128 << g.n));
     }
   }
   return true;

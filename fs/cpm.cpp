@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fs/cpm_geometry.h"
 #include "fs/cpm_layout.h"
 #include "fs/kinds.h"
 
@@ -15,86 +16,8 @@ namespace {
 
 constexpr int kEntrySize = 32;
 constexpr int kRecordSize = 128;
-constexpr int kLogicalExtentBytes = 16384;
 constexpr int kRecordsPerLogicalExtent = 128;
 constexpr unsigned char kUnused = 0xE5;
-constexpr int kMaxSectorsPerTrack = 255;  // R is one byte, counted from 1
-constexpr int kMaxTrackIndex = 1 << 20;   // far past any disk: a track no D88 holds
-
-// What the layout makes of the disk: where the directory and the blocks lie.
-struct CpmGeometry {
-  const CpmLayout* layout = nullptr;
-  int n = 0;  // the sectors' size code
-  int sectorsPerBlock = 0;
-  std::int64_t bootSectors = 0;    // logical sectors before the directory
-  std::int64_t offsetSectors = 0;  // the volume's offset, in sectors
-  std::int64_t totalBlocks = 0;    // the directory's blocks included, from block 0
-  int dirBlocks = 0;
-  bool wide = false;        // 16-bit block numbers, past 256 blocks
-  int pointers = 0;         // block numbers in an entry: 16 or 8
-  int blocksPerEntry = 0;   // those that hold data, as the logical extents say
-  int extentsPerEntry = 0;  // logical extents of 16 KiB in an entry
-};
-
-bool GeometryOf(const CpmLayout& layout, CpmGeometry& g) {
-  g = CpmGeometry{};
-  g.layout = &layout;
-  while (g.n < 8 && (128 << g.n) < layout.sectorSize) {
-    ++g.n;
-  }
-  if (g.n >= 8 || (128 << g.n) != layout.sectorSize || layout.sectorsPerTrack <= 0 ||
-      layout.sectorsPerTrack > kMaxSectorsPerTrack || layout.tracks <= 0 ||
-      layout.blockSize < layout.sectorSize || layout.blockSize % layout.sectorSize != 0 ||
-      layout.offset % layout.sectorSize != 0 || layout.maxDir <= 0) {
-    return false;
-  }
-  g.sectorsPerBlock = layout.blockSize / layout.sectorSize;
-  g.bootSectors = CpmBootSectors(layout);
-  g.offsetSectors = layout.offset / layout.sectorSize;
-  g.totalBlocks = CpmTotalBlocks(layout);
-  g.dirBlocks = CpmDirBlocks(layout);
-  g.wide = g.totalBlocks > 256;
-  g.pointers = g.wide ? 8 : 16;
-  const int entryBytes = g.pointers * layout.blockSize;
-  if (entryBytes < kLogicalExtentBytes || g.dirBlocks >= g.totalBlocks ||
-      (!layout.skewTable.empty() &&
-       layout.skewTable.size() != static_cast<std::size_t>(layout.sectorsPerTrack))) {
-    return false;
-  }
-  for (const int physical : layout.skewTable) {
-    if (physical < 0 || physical >= layout.sectorsPerTrack) {
-      return false;
-    }
-  }
-  g.extentsPerEntry = entryBytes / kLogicalExtentBytes;
-  if (layout.logicalExtents > 0) {
-    g.extentsPerEntry = std::min(g.extentsPerEntry, layout.logicalExtents);
-  }
-  g.blocksPerEntry = g.extentsPerEntry * kLogicalExtentBytes / layout.blockSize;
-  return true;
-}
-
-struct SectorAt {
-  int track = -1;
-  int r = 0;
-};
-
-// The D88 sector of the file system's sector `index` (counted from the directory's first):
-// its logical track and sector, the skew, then the volume's offset, as a raw image lays them.
-SectorAt Locate(const CpmGeometry& g, std::int64_t index) {
-  const CpmLayout& layout = *g.layout;
-  const std::int64_t logical = g.bootSectors + index;
-  const std::int64_t track = logical / layout.sectorsPerTrack;
-  const int sector = static_cast<int>(logical % layout.sectorsPerTrack);
-  const int physical =
-      layout.skewTable.empty() ? sector : layout.skewTable[static_cast<std::size_t>(sector)];
-  const std::int64_t raw = g.offsetSectors + track * layout.sectorsPerTrack + physical;
-  const std::int64_t d88Track = raw / layout.sectorsPerTrack;
-  SectorAt at;
-  at.track = d88Track > kMaxTrackIndex ? -1 : static_cast<int>(d88Track);
-  at.r = static_cast<int>(raw % layout.sectorsPerTrack) + 1;
-  return at;
-}
 
 // One directory entry of a file: an extent.
 struct Extent {
@@ -308,7 +231,7 @@ class CpmReader {
     const unsigned char* data = nullptr;
     for (int i = 0; i < layout.maxDir; ++i) {
       if (i % perSector == 0) {
-        const SectorAt at = Locate(g_, i / perSector);
+        const CpmSectorAt at = CpmLocate(g_, i / perSector);
         data = SectorData(disk_, at.track, at.r, g_.n);
         if (data == nullptr) {
           FsFault fault;
@@ -519,7 +442,7 @@ class CpmReader {
         return;
       }
       for (int s = 0; s < g_.sectorsPerBlock && done < f.size; ++s) {
-        const SectorAt sector = Locate(g_, b * g_.sectorsPerBlock + s);
+        const CpmSectorAt sector = CpmLocate(g_, b * g_.sectorsPerBlock + s);
         if (FindSector(disk_, sector.track, sector.r, g_.n) == nullptr) {
           FsFault fault;
           fault.kind = FsFaultKind::kSectorMissing;
@@ -569,7 +492,7 @@ bool MountCpm(const DiskSectors& disk, const CpmLayout* given, bool forced, FsVo
     v.basis = given != nullptr ? FsBasis::kGivenLayout : FsBasis::kBuiltInLayout;
     std::vector<FsMisfit> misfits;
     CpmGeometry g;
-    if (!GeometryOf(*layout, g)) {
+    if (!CpmGeometryOf(*layout, g)) {
       misfits.push_back(FsMisfit::kGeometry);
       v.layoutName = layout->name;
     } else {

@@ -493,33 +493,47 @@ const FatLayout* StandardLayoutOf(const DiskSectors& disk, int bootN, bool needM
 
 }  // namespace
 
-bool MountFat12(const DiskSectors& disk, bool forced, FsVolume& volume) {
+bool ChooseFat12Layout(const DiskSectors& disk, bool forced, FatLayout& layout,
+                       FatLayoutSource& source) {
   const int bootN = BootSizeCode(disk);
   const unsigned char* boot = bootN < 0 ? nullptr : SectorData(disk, 0, 1, bootN);
   const int bootBytes = bootN < 0 ? 0 : 128 << bootN;
-
-  FatLayout layout;
+  source = FatLayoutSource::kNone;
   const bool parameters = ReadBootParameters(boot, bootBytes, layout) && IsSaneLayout(layout);
-  bool byMediaByte = false;
   if (parameters && OpensWithJump(boot, bootBytes) && layout.bytesPerSector == bootBytes) {
-    volume.basis = FsBasis::kBootSector;
+    source = FatLayoutSource::kBootSector;
   } else if (const FatLayout* standard = StandardLayoutOf(disk, bootN, true)) {
     layout = *standard;
-    volume.basis = FsBasis::kMediaByte;
-    byMediaByte = true;
-  } else if (!forced) {
-    return false;
-  } else {
+    source = FatLayoutSource::kMediaByte;
+  } else if (forced && parameters) {
     // Forced: the parameters however they open, else the standard layout of track 0's shape.
-    AddMisfit(volume, FsMisfit::kNoBootParameters);
-    if (!parameters) {
-      const FatLayout* byGeometry = StandardLayoutOf(disk, bootN, false);
-      if (byGeometry == nullptr) {
-        return false;  // nothing to read the disk by
-      }
-      layout = *byGeometry;
-      byMediaByte = true;
+    source = FatLayoutSource::kForcedParameters;
+  } else if (const FatLayout* byGeometry =
+                 forced ? StandardLayoutOf(disk, bootN, false) : nullptr) {
+    layout = *byGeometry;
+    source = FatLayoutSource::kForcedGeometry;
+  }
+  return source != FatLayoutSource::kNone;  // none: nothing to read the disk by
+}
+
+bool MountFat12(const DiskSectors& disk, bool forced, FsVolume& volume) {
+  const int bootN = BootSizeCode(disk);
+  FatLayout layout;
+  FatLayoutSource source = FatLayoutSource::kNone;
+  if (!ChooseFat12Layout(disk, forced, layout, source)) {
+    if (forced && source == FatLayoutSource::kNone) {
+      AddMisfit(volume, FsMisfit::kNoBootParameters);
     }
+    return false;
+  }
+  const bool byMediaByte =
+      source == FatLayoutSource::kMediaByte || source == FatLayoutSource::kForcedGeometry;
+  if (source == FatLayoutSource::kBootSector) {
+    volume.basis = FsBasis::kBootSector;
+  } else if (source == FatLayoutSource::kMediaByte) {
+    volume.basis = FsBasis::kMediaByte;
+  } else {
+    AddMisfit(volume, FsMisfit::kNoBootParameters);
   }
 
   Fat12Reader reader(disk, layout, volume);

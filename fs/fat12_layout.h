@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "fs/disk_sectors.h"
+
 struct FatLayout {
   int bytesPerSector = 0;
   int sectorsPerCluster = 0;
@@ -51,5 +53,19 @@ std::int64_t FirstDataSector(const FatLayout& layout);
 std::int64_t ClusterCount(const FatLayout& layout);
 // The entries the FAT's sectors hold room for, 12 bits each.
 std::int64_t FatEntryRoom(const FatLayout& layout);
+
+// Where a disk's layout came from, as the reader chose it.
+enum class FatLayoutSource {
+  kNone,
+  kBootSector,        // the boot sector's parameters, opening with a jump
+  kMediaByte,         // a standard layout that the FAT's media byte and track 0 name
+  kForcedParameters,  // forced: the parameters, though the sector does not open as one
+  kForcedGeometry,    // forced: the standard layout of track 0's shape and the last track
+};
+
+// The layout the reader reads `disk` by (defined beside the reader, fs/fat12.cpp); false
+// when there is none (without `forced`, when no parameters or standard layout fit).
+bool ChooseFat12Layout(const DiskSectors& disk, bool forced, FatLayout& layout,
+                       FatLayoutSource& source);
 
 #endif  // FS_FAT12_LAYOUT_H_

@@ -424,9 +424,9 @@ bool NewHu(FsMedia media, const std::string& name, std::vector<unsigned char>& i
     return Refuse(result, FsWriteRefusal::kBadMedia);
   }
   const HuLayout& layout = media == FsMedia::k2D ? k2D : k2HD;
-  const BlankGeometry geometry{layout.cylinders, 2, layout.sectorsPerTrack, kSectorN,
+  const BlankGeometry geometry{layout.cylinders * 2, layout.sectorsPerTrack, kSectorN,
                                layout.mediaType};
-  if (!BuildBlankDisk(geometry, name, kFormatFill, image)) {
+  if (!BlankDisk(geometry, name, kFormatFill, image)) {
     image.clear();
     return Refuse(result, FsWriteRefusal::kNameTooLong);
   }

@@ -307,8 +307,8 @@ bool NewN88(FsMedia media, const std::string& name, std::vector<unsigned char>& 
   if (media != FsMedia::k2D) {
     return Refuse(result, FsWriteRefusal::kBadMedia);
   }
-  const BlankGeometry geometry{kTracks / 2, 2, kSectorsPerTrack, kSectorN, d88::kMedia2D};
-  if (!BuildBlankDisk(geometry, name, kFormatFill, image)) {
+  const BlankGeometry geometry{kTracks, kSectorsPerTrack, kSectorN, d88::kMedia2D};
+  if (!BlankDisk(geometry, name, kFormatFill, image)) {
     image.clear();
     return Refuse(result, FsWriteRefusal::kNameTooLong);
   }

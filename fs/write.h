@@ -36,6 +36,8 @@ enum class FsWriteRefusal {
   kNotWritable,     // this kind (or layout, or media) is not written here
   kTooLarge,        // the file is larger than the kind's size field can record
   kBadMedia,        // new: the kind has no layout for that media
+  kNameTaken,       // an entry that is no file (a directory, a label) holds the name
+  kSectorMissing,   // a sector the write must change is missing from the image
 };
 
 struct FsWriteResult {

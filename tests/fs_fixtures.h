@@ -69,13 +69,15 @@ struct MountedImage {
   FsVolume volume;
   bool listed = false;
 
-  explicit MountedImage(Bytes imageBytes, FsKind kind = FsKind::kNone)
+  explicit MountedImage(Bytes imageBytes, FsKind kind = FsKind::kNone,
+                        const CpmLayout* cpmLayout = nullptr)
       : image(std::move(imageBytes)) {
     if (reader.OpenMemory(image.data(), image.size())) {
       listed = ListDiskSectors(reader, image.data(), image.size(), 0, sectors);
     }
     FsRequest request;
     request.kind = kind;
+    request.cpmLayout = cpmLayout;
     volume = MountFileSystem(sectors, request);
   }
   MountedImage(const MountedImage&) = delete;
