@@ -79,22 +79,20 @@ bool Parse(const std::uint8_t* bytes, std::size_t size, Input& in) {
   return true;
 }
 
-// The bytes a file reads back as: whole sectors padded with 0x00 (N88-BASIC), whole records
-// padded with 0x1A (CP/M), else as given.
-Bytes ReadBack(FsKind kind, Bytes data) {
-  std::size_t unit = 0;
-  unsigned char fill = 0;
-  if (kind == FsKind::kN88) {
-    unit = 256;
-  } else if (kind == FsKind::kCpm) {
-    unit = 128;
-    fill = 0x1A;
-  }
-  if (unit != 0) {
-    const std::size_t size = data.empty() ? unit : (data.size() + unit - 1) / unit * unit;
-    data.resize(size, fill);
-  }
+// `data` padded with `fill` to whole units of `unit` bytes, at least one.
+Bytes Padded(Bytes data, std::size_t unit, unsigned char fill) {
+  data.resize(data.empty() ? unit : (data.size() + unit - 1) / unit * unit, fill);
   return data;
+}
+
+// The bytes a file reads back as: whole sectors padded with 0x00 (N88-BASIC); CP/M, as given
+// where the layout counts the last record's bytes, else whole records padded with 0x1A (the
+// second form, `padded`); else as given.
+Bytes ReadBack(FsKind kind, const Bytes& data, bool padded) {
+  if (kind == FsKind::kN88) {
+    return Padded(data, 256, 0x00);
+  }
+  return kind == FsKind::kCpm && padded ? Padded(data, 128, 0x1A) : data;
 }
 
 // The first offset where `a` and `b` differ outside the data of the `touched` sectors of disk
@@ -227,18 +225,22 @@ void CheckWrite(const Input& in) {
   }
   if (in.operation == kRemove) {
     files.erase(StoredPath(volume, chosen));
-  } else {
-    // A put lands in the root, under the name as given.
-    files[file.name] = ReadBack(volume.kind, file.data);
   }
-  std::vector<FsExpectedFile> expected;
-  for (const auto& [path, bytes] : files) {
-    expected.push_back(FsExpectedFile{path, 0, bytes});
-  }
-  FsProof proof;
   const FsRequest asked{volume.kind, nullptr};
-  Require(ProveWrite(original, copy, in.disk, asked, expected, result.touched, proof),
-          "a write on a sound disk proves");
+  bool proved = false;
+  for (const bool padded : {false, true}) {
+    if (in.operation != kRemove) {
+      // A put lands in the root, under the name as given.
+      files[file.name] = ReadBack(volume.kind, file.data, padded);
+    }
+    std::vector<FsExpectedFile> expected;
+    for (const auto& [path, bytes] : files) {
+      expected.push_back(FsExpectedFile{path, 0, bytes});
+    }
+    FsProof proof;
+    proved = proved || ProveWrite(original, copy, in.disk, asked, expected, result.touched, proof);
+  }
+  Require(proved, "a write on a sound disk proves");
 }
 
 }  // namespace
