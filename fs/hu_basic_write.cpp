@@ -294,6 +294,10 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   if (!FitsFields(file)) {
     return Refuse(result, FsWriteRefusal::kTooLarge);
   }
+  // Size 0 on an ASCII file is the machine's "to the chain's end": one sector would read back.
+  if (file.type == FsFileType::kAscii && file.data.empty()) {
+    return Refuse(result, FsWriteRefusal::kSizeNotRecorded);
+  }
   if (!force && !volume.faults.empty()) {
     return Refuse(result, FsWriteRefusal::kFaults);
   }
