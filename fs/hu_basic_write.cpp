@@ -212,10 +212,10 @@ void FreeChain(const hu::Layout& layout, const FsFile& file, HuFat& fat) {
 
 // The first `needed` free clusters whole on the disk, from the disk's start; false, with
 // kNoRoom and the counts, when there are fewer.
-bool ChooseClusters(const DiskSectors& disk, const HuFat& fat, std::int64_t needed,
-                    std::vector<int>& clusters, FsWriteResult& result) {
+bool ChooseClusters(const DiskSectors& disk, const std::set<std::pair<int, int>>& shared,
+                    const HuFat& fat, std::int64_t needed, std::vector<int>& clusters,
+                    FsWriteResult& result) {
   std::int64_t available = 0;
-  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
   for (int c = fat.layout.reservedClusters; c < fat.layout.clusters; ++c) {
     if (fat.Free(c) && ClusterWritable(disk, GeometryOf(fat.layout), c, shared)) {
       ++available;
@@ -230,6 +230,17 @@ bool ChooseClusters(const DiskSectors& disk, const HuFat& fat, std::int64_t need
     return Refuse(result, FsWriteRefusal::kNoRoom);
   }
   return true;
+}
+
+// Whether the FAT or the directory sector R `firstR`..`lastR` of `track`, written, would change
+// a file: one of them shares its bytes with another track's sector (a track table pointing two
+// tracks at one place) and a file lies on such a sector.
+bool SystemShared(const FsVolume& volume, const hu::Layout& layout,
+                  const std::set<std::pair<int, int>>& shared, int track, int firstR, int lastR) {
+  return (AnyShared(shared, layout.fatTrack, layout.fatFirstR,
+                    layout.fatFirstR + layout.fatSectors - 1) ||
+          AnyShared(shared, track, firstR, lastR)) &&
+         FileOnShared(volume, GeometryOf(layout), shared);
 }
 
 void ChainClusters(const std::vector<int>& clusters, std::int64_t sectors, HuFat& fat) {
@@ -285,6 +296,11 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
   const hu::Layout& layout = *found;
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
+  if (SystemShared(volume, layout, shared, layout.directoryTrack, layout.directoryFirstR,
+                   layout.directoryFirstR + hu::kDirectorySectors - 1)) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
   std::vector<unsigned char> fields;
   const FsWriteRefusal named =
       SplitName(file.name, hu::kNameBytes, hu::kExtBytes, fields, result.at);
@@ -318,8 +334,9 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   }
   const std::int64_t sectors = SectorsFor(file.data.size(), hu::kSectorBytes);
   std::vector<int> clusters;
-  if (!ChooseClusters(disk, fat, (sectors + hu::kSectorsPerCluster - 1) / hu::kSectorsPerCluster,
-                      clusters, result)) {
+  if (!ChooseClusters(disk, shared, fat,
+                      (sectors + hu::kSectorsPerCluster - 1) / hu::kSectorsPerCluster, clusters,
+                      result)) {
     return false;
   }
   const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk, layout);
@@ -367,6 +384,10 @@ bool RemoveHu(unsigned char* image, const DiskSectors& disk, const FsVolume& vol
   unsigned char* entry = EntryAt(image, disk, layout, parentUnits, file.directoryIndex, track, r);
   if (!fat.Read(disk) || entry == nullptr) {
     return Refuse(result, FsWriteRefusal::kFaults);
+  }
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
+  if (SystemShared(volume, layout, shared, track, r, r)) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
   }
   FreeChain(layout, file, fat);
   fat.Write(image, disk, result);

@@ -40,6 +40,14 @@ bool LayoutWritten(const FsVolume& volume) {
          volume.sectorSize == n88::kSectorBytes;
 }
 
+// Whether the directory or a FAT copy, written, would change a file: a sector of the system
+// track shares its bytes with another track's (a track table pointing two tracks at one place)
+// and a file lies on such a sector.
+bool SystemTrackShared(const FsVolume& volume, const std::set<std::pair<int, int>>& shared) {
+  return AnyShared(shared, kLayout.systemTrack, 1, kLayout.sectorsPerTrack) &&
+         FileOnShared(volume, kGeometry, shared);
+}
+
 // The FAT to write back: the copy the reader reads (the first that another equals, else the
 // first there), whole sector, so that every copy written is the same.
 bool BaseFat(const DiskSectors& disk, std::vector<unsigned char>& fat) {
@@ -159,10 +167,10 @@ void FreeChain(const FsFile& file, std::vector<unsigned char>& fat) {
 
 // The `needed` clusters in AllocationOrder that are free and whole on the disk; false, with
 // kNoRoom and the counts, when there are fewer.
-bool ChooseClusters(const DiskSectors& disk, const std::vector<unsigned char>& fat,
-                    std::int64_t needed, std::vector<int>& clusters, FsWriteResult& result) {
+bool ChooseClusters(const DiskSectors& disk, const std::set<std::pair<int, int>>& shared,
+                    const std::vector<unsigned char>& fat, std::int64_t needed,
+                    std::vector<int>& clusters, FsWriteResult& result) {
   std::int64_t available = 0;
-  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
   for (const int c : AllocationOrder()) {
     if (fat[static_cast<std::size_t>(c)] == n88::kFreeCode &&
         ClusterWritable(disk, kGeometry, c, shared)) {
@@ -217,7 +225,8 @@ void WriteEntry(unsigned char* image, const DiskSectors& disk, int index,
 
 bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
             const FsNewFile& file, bool force, FsWriteResult& result) {
-  if (!LayoutWritten(volume)) {
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
+  if (!LayoutWritten(volume) || SystemTrackShared(volume, shared)) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
   std::vector<unsigned char> fields;
@@ -244,7 +253,7 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   }
   const std::int64_t sectors = SectorsFor(file.data.size(), n88::kSectorBytes);
   std::vector<int> clusters;
-  if (!ChooseClusters(disk, fat,
+  if (!ChooseClusters(disk, shared, fat,
                       (sectors + kLayout.sectorsPerCluster - 1) / kLayout.sectorsPerCluster,
                       clusters, result)) {
     return false;
@@ -267,7 +276,7 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
 
 bool RemoveN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volume, int index,
                bool force, FsWriteResult& result) {
-  if (!LayoutWritten(volume) || index < 0 ||
+  if (!LayoutWritten(volume) || SystemTrackShared(volume, SharedSectors(disk)) || index < 0 ||
       static_cast<std::size_t>(index) >= volume.files.size()) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
