@@ -215,7 +215,8 @@ bool MountLayout(const DiskSectors& disk, const n88::Layout& layout, FsVolume& v
   // The system track's own clusters.
   std::vector<bool> system(fat.size(), false);
   for (int k = 0; k < n88::ClustersPerTrack(layout); ++k) {
-    const auto c = static_cast<std::size_t>(n88::FirstSystemCluster(layout) + k);
+    const std::size_t c =
+        static_cast<std::size_t>(n88::FirstSystemCluster(layout)) + static_cast<std::size_t>(k);
     system[c] = true;
     if (fat[c].use != ClusterUse::kReserved) {
       AddMisfit(volume, FsMisfit::kReservedUnitsUnmarked);

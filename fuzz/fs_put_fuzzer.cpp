@@ -234,6 +234,7 @@ void CheckWrite(const Input& in) {
       files[file.name] = ReadBack(volume.kind, file.data, padded);
     }
     std::vector<FsExpectedFile> expected;
+    expected.reserve(files.size());
     for (const auto& [path, bytes] : files) {
       expected.push_back(FsExpectedFile{path, 0, bytes});
     }
