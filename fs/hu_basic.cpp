@@ -74,7 +74,7 @@ ClusterEntry DecodeEntry(int low, int high, const hu::Layout& layout) {
     }
     return entry;
   }
-  const int next = low | (high << 7);
+  const int next = low | (high << hu::kPartBits);
   if (next == 0) {
     entry.use = ClusterUse::kFree;
   } else if (next < layout.clusters) {
@@ -148,16 +148,12 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
       entry[hu::kNameAt] == ' ' || (entry[hu::kModeAt] & hu::kModeTypes) == 0) {
     AddMisfit(volume, FsMisfit::kDirectory);
   }
-  const int low = entry[hu::kClusterLowAt];
-  const std::int64_t first = low >= 0x80
-                                 ? -1
-                                 : (std::int64_t{entry[hu::kClusterHighAt]} << 14) |
-                                       (std::int64_t{entry[hu::kClusterMiddleAt]} << 7) | low;
+  const std::int64_t first = hu::FirstClusterOf(entry);
   if (first < 0 || first >= static_cast<std::int64_t>(read.fat.size())) {
     FsFault fault;
     fault.kind = FsFaultKind::kEntryOutOfRange;
     fault.file = fileIndex;
-    fault.found = first < 0 ? low : first;
+    fault.found = first < 0 ? entry[hu::kClusterLowAt] : first;
     volume.faults.push_back(fault);
     file.chainBroken = true;
     AddMisfit(volume, FsMisfit::kDirectory);

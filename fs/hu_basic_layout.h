@@ -15,8 +15,9 @@
 //
 // Directory entry, 32 bytes:
 //   offset  size  field
-//   0x00       1  mode: 0x01 binary, 0x02 BASIC, 0x04 ASCII, 0x08 other, 0x40 read-only,
-//                 0x80 directory; 0x00 a deleted entry, 0xFF the directory's end
+//   0x00       1  mode: 0x01 binary, 0x02 BASIC, 0x04 ASCII, 0x08 other, 0x10 hidden,
+//                 0x20 read after write, 0x40 read-only, 0x80 directory; 0x00 a deleted
+//                 entry, 0xFF the directory's end
 //   0x01      13  name, space padded
 //   0x0E       3  extension, space padded
 //   0x11       1  password
@@ -32,6 +33,7 @@
 #define FS_HU_BASIC_LAYOUT_H_
 
 #include <cstddef>
+#include <cstdint>
 
 #include "d88/d88_layout.h"
 
@@ -85,9 +87,16 @@ constexpr int kModeBinary = 0x01;
 constexpr int kModeBasic = 0x02;
 constexpr int kModeAscii = 0x04;
 constexpr int kModeOther = 0x08;
+constexpr int kModeHidden = 0x10;
+constexpr int kModeReadAfterWrite = 0x20;
 constexpr int kModeReadOnly = 0x40;
 constexpr int kModeDirectory = 0x80;
 constexpr int kModeTypes = kModeBinary | kModeBasic | kModeAscii | kModeOther | kModeDirectory;
+
+// A cluster number is stored in parts of seven bits: in the entry's three bytes, and in the
+// 2HD FAT's two halves.
+constexpr int kPartBits = 7;
+constexpr int kPartMask = (1 << kPartBits) - 1;
 
 constexpr int kLastCode = 0x80;  // + the last sector used, 0..15
 constexpr int kFullLastCode = kLastCode + kSectorsPerCluster - 1;
@@ -104,6 +113,23 @@ constexpr std::ptrdiff_t FatHighAt(const Layout& layout, int c) {
   return layout.fatSectors == 1 ? -1 : FatLowAt(layout, c) + kFatHalf;
 }
 
+// The entry's first cluster, or -1 where its low part holds no seven-bit value.
+inline std::int64_t FirstClusterOf(const unsigned char* entry) {
+  const int low = entry[kClusterLowAt];
+  if (low > kPartMask) {
+    return -1;
+  }
+  return (std::int64_t{entry[kClusterHighAt]} << (2 * kPartBits)) |
+         (std::int64_t{entry[kClusterMiddleAt]} << kPartBits) | low;
+}
+
+inline void PutFirstCluster(unsigned char* entry, int first) {
+  entry[kClusterHighAt] = static_cast<unsigned char>(first >> (2 * kPartBits));
+  entry[kClusterLowAt] = static_cast<unsigned char>(first & kPartMask);
+  entry[kClusterMiddleAt] = static_cast<unsigned char>((first >> kPartBits) & kPartMask);
+}
+
+static_assert(kLastCode == kPartMask + 1, "a last-cluster code is no seven-bit part");
 static_assert(k2D.clusters * kSectorsPerCluster == k2D.tracks * k2D.sectorsPerTrack,
               "the 2D disk is its clusters");
 static_assert(k2HD.clusters * kSectorsPerCluster <= k2HD.tracks * k2HD.sectorsPerTrack,

@@ -80,7 +80,7 @@ struct HuFat {
       bytes[static_cast<std::size_t>(high)] = static_cast<unsigned char>(high7);
     }
   }
-  void SetNext(int c, int next) { Set(c, next & 0x7F, next >> 7); }
+  void SetNext(int c, int next) { Set(c, next & hu::kPartMask, next >> hu::kPartBits); }
   void SetLast(int c, int sectorsUsed) { Set(c, hu::kLastCode + sectorsUsed - 1, 0); }
   void SetFree(int c) { Set(c, 0, 0); }
   void Write(unsigned char* image, const DiskSectors& disk, FsWriteResult& result) const {
@@ -268,9 +268,7 @@ void WriteEntry(unsigned char* image, const DiskSectors& disk, const hu::Layout&
   PutLe16(entry + hu::kLoadAt, file.loadAddress < 0 ? 0 : file.loadAddress);
   PutLe16(entry + hu::kExecAt, file.execAddress < 0 ? 0 : file.execAddress);
   PutDate(file.date, entry + hu::kDateAt);
-  entry[hu::kClusterHighAt] = static_cast<unsigned char>(first >> 14);
-  entry[hu::kClusterLowAt] = static_cast<unsigned char>(first & 0x7F);
-  entry[hu::kClusterMiddleAt] = static_cast<unsigned char>((first >> 7) & 0x7F);
+  hu::PutFirstCluster(entry, first);
   Touch(result, track, r, hu::kSectorN);
   unsigned char* next = atEnd && index + 1 < hu::kEntries
                             ? EntryAt(image, disk, layout, nullptr, index + 1, track, r)
@@ -350,7 +348,10 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   ChainClusters(clusters, sectors, fat);
   fat.Write(image, disk, result);
   // A replaced file keeps its hidden, read-after-write and read-only bits; the type is new.
-  const int kept = replaced != nullptr ? replaced->attributes & 0x70 : 0;
+  const int kept =
+      replaced != nullptr
+          ? replaced->attributes & (hu::kModeHidden | hu::kModeReadAfterWrite | hu::kModeReadOnly)
+          : 0;
   WriteEntry(image, disk, layout, index, fields, kept | ModeOf(file.type), file, clusters[0],
              result);
   return true;
