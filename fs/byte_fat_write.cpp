@@ -51,6 +51,35 @@ void Touch(FsWriteResult& result, int track, int r, int n) {
   result.touched.push_back(FsPiece{track, r, n, 128 << n});
 }
 
+bool AnyShared(const std::set<std::pair<int, int>>& shared, int track, int firstR, int lastR) {
+  for (int r = firstR; r <= lastR; ++r) {
+    if (shared.count({track, r}) != 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FileOnShared(const FsVolume& volume, const ClusterGeometry& geometry,
+                  const std::set<std::pair<int, int>>& shared) {
+  if (shared.empty()) {
+    return false;
+  }
+  for (const FsFile& file : volume.files) {
+    for (const std::int64_t unit : file.units) {
+      for (int i = 0; i < geometry.sectorsPerCluster; ++i) {
+        int track = 0;
+        int r = 0;
+        ClusterSector(geometry, unit, i, track, r);
+        if (shared.count({track, r}) != 0) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 std::set<std::pair<int, int>> SharedSectors(const DiskSectors& disk) {
   struct Range {
     std::int64_t start;

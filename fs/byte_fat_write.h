@@ -34,6 +34,15 @@ void Touch(FsWriteResult& result, int track, int r, int n);
 // points two tracks at the same bytes, or into each other. Writing one would change the other.
 std::set<std::pair<int, int>> SharedSectors(const DiskSectors& disk);
 
+// Whether any of the sectors R `firstR`..`lastR` of `track` is in `shared`: a file system's
+// own sectors that cannot be written without changing another's.
+bool AnyShared(const std::set<std::pair<int, int>>& shared, int track, int firstR, int lastR);
+
+// Whether a cluster of a file of `volume` (a directory's too) has a sector in `shared`: then
+// the file system's own sectors, where shared, cannot be written without changing a file.
+bool FileOnShared(const FsVolume& volume, const ClusterGeometry& geometry,
+                  const std::set<std::pair<int, int>>& shared);
+
 // Whether every sector of the cluster is on the disk, whole, and none of them in `shared`: a
 // cluster that can be written without changing any other sector.
 bool ClusterWritable(const DiskSectors& disk, const ClusterGeometry& geometry, std::int64_t cluster,

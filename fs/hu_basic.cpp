@@ -1,7 +1,5 @@
-// X1 Hu-BASIC's disks: clusters of 16 sectors of 256 bytes counted over the disk from track 0
-// R 1, one FAT of one entry a cluster (0x00 free, 0x80..0x8F a last cluster whose sectors
-// 1..16 are used, else the next cluster), and a directory of 32-byte entries: mode, name
-// (13 + 3), password, size, load and execution addresses, date, first cluster.
+// X1 Hu-BASIC's disks read (the layout in fs/hu_basic_layout.h): the root directory and the
+// directories inside it, each entry's chain through the one FAT, and the faults found.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,58 +7,16 @@
 #include <vector>
 
 #include "fs/byte_fat.h"
+#include "fs/hu_basic_layout.h"
 #include "fs/kinds.h"
 
 namespace {
 
-struct HuLayout {
-  int tracks;
-  int sectorsPerTrack;
-  int clusters;
-  int fatTrack;
-  int fatFirstR;
-  int fatSectors;  // 1: a byte a cluster; 2: 7 bits in each half of each sector
-  int directoryTrack;
-  int directoryFirstR;   // 16 sectors on
-  int reservedClusters;  // the first clusters, the file system's own
-};
-
-constexpr HuLayout kLayouts[] = {
-    // 2D: 40 cylinders, two heads, 16 sectors; FAT in track 0 R 15, directory in track 1.
-    {80, 16, 80, 0, 15, 1, 1, 1, 2},
-    // 2HD: 77 cylinders, two heads, 26 sectors; FAT in track 1 R 3-4, directory R 7-22.
-    {154, 26, 250, 1, 3, 2, 1, 7, 3},
-};
-
-constexpr int kSectorN = 1;
-constexpr int kSectorBytes = 256;
-constexpr int kSectorsPerCluster = 16;
-constexpr int kDirectorySectors = 16;
-constexpr int kEntryBytes = 32;
-constexpr int kNameAt = 1;
-constexpr int kNameBytes = 13;
-constexpr int kExtBytes = 3;
-constexpr int kSizeAt = 0x12;
-constexpr int kLoadAt = 0x14;
-constexpr int kExecAt = 0x16;
-constexpr int kDateAt = 0x18;
-constexpr int kClusterHighAt = 0x1D;
-constexpr int kClusterLowAt = 0x1E;
-constexpr int kClusterMiddleAt = 0x1F;
-constexpr unsigned char kDeleted = 0x00;
-constexpr unsigned char kEndOfDirectory = 0xFF;
-constexpr int kModeBinary = 0x01;
-constexpr int kModeBasic = 0x02;
-constexpr int kModeAscii = 0x04;
-constexpr int kModeOther = 0x08;
-constexpr int kModeDirectory = 0x80;
-constexpr int kModeTypes = kModeBinary | kModeBasic | kModeAscii | kModeOther | kModeDirectory;
-constexpr int kLastCode = 0x80;  // + the last sector used, 0..15
 // Directories inside directories, at most this deep: each level is a frame of the stack.
 constexpr int kMaxDirectoryDepth = 16;
 
-constexpr ClusterGeometry GeometryOf(const HuLayout& layout) {
-  return ClusterGeometry{kSectorsPerCluster, layout.sectorsPerTrack, kSectorN};
+constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
+  return ClusterGeometry{hu::kSectorsPerCluster, layout.sectorsPerTrack, hu::kSectorN};
 }
 
 int Le16(const unsigned char* at) { return at[0] | (at[1] << 8); }
@@ -94,31 +50,31 @@ FsDate DateOf(const unsigned char* at) {
 }
 
 FsFileType TypeOf(int mode) {
-  if ((mode & kModeDirectory) != 0) {
+  if ((mode & hu::kModeDirectory) != 0) {
     return FsFileType::kDirectory;
   }
-  if ((mode & kModeBinary) != 0) {
+  if ((mode & hu::kModeBinary) != 0) {
     return FsFileType::kBinary;
   }
-  if ((mode & kModeBasic) != 0) {
+  if ((mode & hu::kModeBasic) != 0) {
     return FsFileType::kBasic;
   }
-  return (mode & kModeAscii) != 0 ? FsFileType::kAscii : FsFileType::kOther;
+  return (mode & hu::kModeAscii) != 0 ? FsFileType::kAscii : FsFileType::kOther;
 }
 
-ClusterEntry DecodeEntry(int low, int high, const HuLayout& layout) {
+ClusterEntry DecodeEntry(int low, int high, const hu::Layout& layout) {
   ClusterEntry entry;
-  if (low >= kLastCode) {
-    if (low < kLastCode + kSectorsPerCluster) {
+  if (low >= hu::kLastCode) {
+    if (low < hu::kLastCode + hu::kSectorsPerCluster) {
       entry.use = ClusterUse::kLast;
-      entry.value = low - kLastCode + 1;
+      entry.value = low - hu::kLastCode + 1;
     } else {
       entry.use = ClusterUse::kInvalid;
       entry.value = low;
     }
     return entry;
   }
-  const int next = low | (high << 7);
+  const int next = low | (high << hu::kPartBits);
   if (next == 0) {
     entry.use = ClusterUse::kFree;
   } else if (next < layout.clusters) {
@@ -134,11 +90,12 @@ ClusterEntry DecodeEntry(int low, int high, const HuLayout& layout) {
 // The FAT, and whether the reserved clusters are marked as Hu-BASIC marks them: the first a
 // chain to the second, the rest of them last clusters of 16 sectors. False when a sector of
 // it is missing (then recorded).
-bool ReadFat(const DiskSectors& disk, const HuLayout& layout, std::vector<ClusterEntry>& fat,
+bool ReadFat(const DiskSectors& disk, const hu::Layout& layout, std::vector<ClusterEntry>& fat,
              FsVolume& volume) {
   std::vector<const unsigned char*> sectors;
   for (int s = 0; s < layout.fatSectors; ++s) {
-    const unsigned char* data = SectorData(disk, layout.fatTrack, layout.fatFirstR + s, kSectorN);
+    const unsigned char* data =
+        SectorData(disk, layout.fatTrack, layout.fatFirstR + s, hu::kSectorN);
     if (data == nullptr) {
       FsFault fault;
       fault.kind = FsFaultKind::kSectorMissing;
@@ -151,19 +108,19 @@ bool ReadFat(const DiskSectors& disk, const HuLayout& layout, std::vector<Cluste
   }
   fat.clear();
   for (int c = 0; c < layout.clusters; ++c) {
-    if (layout.fatSectors == 1) {
-      fat.push_back(DecodeEntry(sectors[0][c], 0, layout));
-    } else {
-      const unsigned char* half = sectors[static_cast<std::size_t>(c / 128)];
-      fat.push_back(DecodeEntry(half[c % 128], half[128 + c % 128], layout));
-    }
+    const std::ptrdiff_t low = hu::FatLowAt(layout, c);
+    const std::ptrdiff_t high = hu::FatHighAt(layout, c);
+    const auto byteAt = [&sectors](std::ptrdiff_t at) {
+      return sectors[static_cast<std::size_t>(at / hu::kSectorBytes)][at % hu::kSectorBytes];
+    };
+    fat.push_back(DecodeEntry(byteAt(low), high < 0 ? 0 : byteAt(high), layout));
   }
   return true;
 }
 
 struct DirectoryRead {
   const DiskSectors& disk;
-  const HuLayout& layout;
+  const hu::Layout& layout;
   const std::vector<ClusterEntry>& fat;
   FsVolume& volume;
   std::vector<bool> directoryClusters;  // clusters already read as a directory
@@ -180,26 +137,23 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
   FsFile file;
   file.parent = parent;
   file.directoryIndex = index;
-  file.name = JoinedName(TrimmedName(entry + kNameAt, kNameBytes),
-                         TrimmedName(entry + kNameAt + kNameBytes, kExtBytes));
-  file.attributes = entry[0];
-  file.type = TypeOf(entry[0]);
-  file.loadAddress = Le16(entry + kLoadAt);
-  file.execAddress = Le16(entry + kExecAt);
-  file.date = DateOf(entry + kDateAt);
-  if (!PrintableName(entry + kNameAt, kNameBytes + kExtBytes) || entry[kNameAt] == ' ' ||
-      (entry[0] & kModeTypes) == 0) {
+  file.name = JoinedName(TrimmedName(entry + hu::kNameAt, hu::kNameBytes),
+                         TrimmedName(entry + hu::kNameAt + hu::kNameBytes, hu::kExtBytes));
+  file.attributes = entry[hu::kModeAt];
+  file.type = TypeOf(entry[hu::kModeAt]);
+  file.loadAddress = Le16(entry + hu::kLoadAt);
+  file.execAddress = Le16(entry + hu::kExecAt);
+  file.date = DateOf(entry + hu::kDateAt);
+  if (!PrintableName(entry + hu::kNameAt, hu::kNameBytes + hu::kExtBytes) ||
+      entry[hu::kNameAt] == ' ' || (entry[hu::kModeAt] & hu::kModeTypes) == 0) {
     AddMisfit(volume, FsMisfit::kDirectory);
   }
-  const int low = entry[kClusterLowAt];
-  const std::int64_t first = low >= 0x80 ? -1
-                                         : (std::int64_t{entry[kClusterHighAt]} << 14) |
-                                               (std::int64_t{entry[kClusterMiddleAt]} << 7) | low;
+  const std::int64_t first = hu::FirstClusterOf(entry);
   if (first < 0 || first >= static_cast<std::int64_t>(read.fat.size())) {
     FsFault fault;
     fault.kind = FsFaultKind::kEntryOutOfRange;
     fault.file = fileIndex;
-    fault.found = first < 0 ? low : first;
+    fault.found = first < 0 ? entry[hu::kClusterLowAt] : first;
     volume.faults.push_back(fault);
     file.chainBroken = true;
     AddMisfit(volume, FsMisfit::kDirectory);
@@ -209,8 +163,8 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
   // A broken chain is a fault of the file system, not a sign of another kind.
   const std::int64_t chainBytes =
       WalkChain(read.fat, geometry, static_cast<int>(first), fileIndex, file, volume.faults) *
-      kSectorBytes;
-  const int recorded = Le16(entry + kSizeAt);
+      hu::kSectorBytes;
+  const int recorded = Le16(entry + hu::kSizeAt);
   if (file.type == FsFileType::kDirectory) {
     file.size = recorded;
     std::vector<std::pair<int, int>> sectors;
@@ -219,7 +173,7 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
       const std::size_t c = static_cast<std::size_t>(unit);
       again = again || read.directoryClusters[c];
       read.directoryClusters[c] = true;
-      for (int i = 0; i < kSectorsPerCluster; ++i) {
+      for (int i = 0; i < hu::kSectorsPerCluster; ++i) {
         int track = 0;
         int r = 0;
         ClusterSector(geometry, unit, i, track, r);
@@ -258,35 +212,35 @@ void ReadEntries(DirectoryRead& read, const std::vector<std::pair<int, int>>& se
                  int depth) {
   int index = 0;
   for (const std::pair<int, int>& place : sectors) {
-    const unsigned char* data = SectorData(read.disk, place.first, place.second, kSectorN);
+    const unsigned char* data = SectorData(read.disk, place.first, place.second, hu::kSectorN);
     if (data == nullptr) {
       FsFault fault;
       fault.kind = FsFaultKind::kSectorMissing;
       fault.unit = place.second;
       fault.copy = place.first;
       read.volume.faults.push_back(fault);
-      index += kSectorBytes / kEntryBytes;
+      index += hu::kSectorBytes / hu::kEntryBytes;
       continue;
     }
-    for (int at = 0; at < kSectorBytes; at += kEntryBytes, ++index) {
+    for (int at = 0; at < hu::kSectorBytes; at += hu::kEntryBytes, ++index) {
       const unsigned char* entry = data + at;
-      if (entry[0] == kEndOfDirectory) {
+      if (entry[hu::kModeAt] == hu::kEndOfDirectory) {
         return;
       }
-      if (entry[0] != kDeleted) {
+      if (entry[hu::kModeAt] != hu::kDeleted) {
         ReadEntry(read, entry, index, parent, depth);
       }
     }
   }
 }
 
-bool MountLayout(const DiskSectors& disk, const HuLayout& layout, FsVolume& volume) {
-  volume.sectorSize = kSectorBytes;
+bool MountLayout(const DiskSectors& disk, const hu::Layout& layout, FsVolume& volume) {
+  volume.sectorSize = hu::kSectorBytes;
   volume.sectorsPerTrack = layout.sectorsPerTrack;
   volume.tracks = layout.tracks;
   volume.copies = 1;
-  volume.unitBytes = kSectorsPerCluster * kSectorBytes;
-  volume.directoryEntries = kDirectorySectors * kSectorBytes / kEntryBytes;
+  volume.unitBytes = hu::kSectorsPerCluster * hu::kSectorBytes;
+  volume.directoryEntries = hu::kDirectorySectors * hu::kSectorBytes / hu::kEntryBytes;
   std::vector<ClusterEntry> fat;
   if (!ReadFat(disk, layout, fat, volume)) {
     AddMisfit(volume, FsMisfit::kSystemTrackMissing);
@@ -296,8 +250,9 @@ bool MountLayout(const DiskSectors& disk, const HuLayout& layout, FsVolume& volu
   for (int c = 0; c < layout.reservedClusters; ++c) {
     const std::size_t at = static_cast<std::size_t>(c);
     system[at] = true;
-    const bool chained = c == 0 ? fat[at].use == ClusterUse::kNext && fat[at].value == 1
-                                : fat[at].use == ClusterUse::kLast && fat[at].value == 16;
+    const bool chained =
+        c == 0 ? fat[at].use == ClusterUse::kNext && fat[at].value == hu::kFirstReservedNext
+               : fat[at].use == ClusterUse::kLast && fat[at].value == hu::kSectorsPerCluster;
     if (!chained) {
       AddMisfit(volume, FsMisfit::kReservedUnitsUnmarked);
     }
@@ -313,12 +268,12 @@ bool MountLayout(const DiskSectors& disk, const HuLayout& layout, FsVolume& volu
   }
   volume.freeBytes = volume.freeUnits * volume.unitBytes;
   std::vector<std::pair<int, int>> root;
-  root.reserve(kDirectorySectors);
-  for (int s = 0; s < kDirectorySectors; ++s) {
+  root.reserve(hu::kDirectorySectors);
+  for (int s = 0; s < hu::kDirectorySectors; ++s) {
     root.emplace_back(layout.directoryTrack, layout.directoryFirstR + s);
   }
   for (const std::pair<int, int>& place : root) {
-    if (FindSector(disk, place.first, place.second, kSectorN) == nullptr) {
+    if (FindSector(disk, place.first, place.second, hu::kSectorN) == nullptr) {
       AddMisfit(volume, FsMisfit::kSystemTrackMissing);
     }
   }
@@ -329,15 +284,16 @@ bool MountLayout(const DiskSectors& disk, const HuLayout& layout, FsVolume& volu
 }
 
 // The layout a forced read takes: 2HD where the directory's track has 26 sectors.
-const HuLayout& ForcedLayout(const DiskSectors& disk) {
-  const HuLayout& hd = kLayouts[1];
-  return FindSector(disk, hd.directoryTrack, 26, kSectorN) != nullptr ? hd : kLayouts[0];
+const hu::Layout& ForcedLayout(const DiskSectors& disk) {
+  const hu::Layout& hd = hu::k2HD;
+  return FindSector(disk, hd.directoryTrack, hd.sectorsPerTrack, hu::kSectorN) != nullptr ? hd
+                                                                                          : hu::k2D;
 }
 
 }  // namespace
 
 bool MountHu(const DiskSectors& disk, bool forced, FsVolume& volume) {
-  for (const HuLayout& layout : kLayouts) {
+  for (const hu::Layout& layout : hu::kLayouts) {
     FsVolume tried;
     tried.kind = FsKind::kHu;
     tried.basis = FsBasis::kSystemTrack;

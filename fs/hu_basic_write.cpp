@@ -1,7 +1,5 @@
-// Hu-BASIC written on the layouts the reader reads (fs/hu_basic.cpp): 2D, the FAT in track 0
-// R 15 and the directory in track 1 R 1-16; 2HD, the FAT in track 1 R 3-4 (the low seven bits of
-// 128 clusters in each sector's first half, the high bits in its second) and the directory in
-// track 1 R 7-22. Clusters of 16 sectors counted over the disk from track 0 R 1.
+// Hu-BASIC written on the layouts the reader reads (fs/hu_basic_layout.h), 2D and 2HD: the
+// first free clusters given, the FAT (the 2HD one's split halves) and the root entry written.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,59 +12,17 @@
 #include "fs/blank_disk.h"
 #include "fs/byte_fat.h"
 #include "fs/byte_fat_write.h"
+#include "fs/hu_basic_layout.h"
 #include "fs/kinds_write.h"
 
 namespace {
 
-struct HuLayout {
-  int cylinders;
-  int sectorsPerTrack;
-  int mediaType;
-  int clusters;
-  int fatTrack;
-  int fatFirstR;
-  int fatSectors;  // 1: a byte a cluster; 2: 7 bits in each half of each sector
-  int directoryTrack;
-  int directoryFirstR;
-  int reservedClusters;
-};
-
-constexpr HuLayout k2D{40, 16, d88::kMedia2D, 80, 0, 15, 1, 1, 1, 2};
-constexpr HuLayout k2HD{77, 26, d88::kMedia2HD, 250, 1, 3, 2, 1, 7, 3};
-
-constexpr int kSectorN = 1;
-constexpr int kSectorBytes = 256;
-constexpr int kSectorsPerCluster = 16;
-constexpr int kDirectorySectors = 16;
-constexpr int kEntryBytes = 32;
-constexpr int kEntriesPerSector = kSectorBytes / kEntryBytes;
-constexpr int kEntries = kDirectorySectors * kEntriesPerSector;
-constexpr int kNameAt = 1;
-constexpr int kNameBytes = 13;
-constexpr int kExtBytes = 3;
-constexpr int kPasswordAt = 0x11;
-constexpr int kSizeAt = 0x12;
-constexpr int kLoadAt = 0x14;
-constexpr int kExecAt = 0x16;
-constexpr int kDateAt = 0x18;
-constexpr int kClusterHighAt = 0x1D;
-constexpr int kClusterLowAt = 0x1E;
-constexpr int kClusterMiddleAt = 0x1F;
-constexpr unsigned char kDeleted = 0x00;
-constexpr unsigned char kEndOfDirectory = 0xFF;
-constexpr int kModeBinary = 0x01;
-constexpr int kModeBasic = 0x02;
-constexpr int kModeAscii = 0x04;
-constexpr int kModeOther = 0x08;
-constexpr int kModeReadOnly = 0x40;
-constexpr int kLastCode = 0x80;  // + the last sector used, 0..15
-constexpr int kMaxSize = 0xFFFF;
 // The format leaves the data sectors 0xE5, the directory 0xFF (its end at once) and the FAT
 // 0x00 (free) but the file system's own clusters and the entries past the disk's.
 constexpr unsigned char kFormatFill = 0xE5;
 
-constexpr ClusterGeometry GeometryOf(const HuLayout& layout) {
-  return ClusterGeometry{kSectorsPerCluster, layout.sectorsPerTrack, kSectorN};
+constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
+  return ClusterGeometry{hu::kSectorsPerCluster, layout.sectorsPerTrack, hu::kSectorN};
 }
 
 bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
@@ -74,45 +30,40 @@ bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
   return false;
 }
 
-const HuLayout* LayoutOf(const FsVolume& volume) {
-  if (volume.kind != FsKind::kHu || volume.sectorSize != kSectorBytes) {
+const hu::Layout* LayoutOf(const FsVolume& volume) {
+  if (volume.kind != FsKind::kHu || volume.sectorSize != hu::kSectorBytes) {
     return nullptr;
   }
-  if (volume.sectorsPerTrack == k2D.sectorsPerTrack && volume.tracks == 2 * k2D.cylinders) {
-    return &k2D;
+  if (volume.sectorsPerTrack == hu::k2D.sectorsPerTrack && volume.tracks == hu::k2D.tracks) {
+    return &hu::k2D;
   }
-  if (volume.sectorsPerTrack == k2HD.sectorsPerTrack && volume.tracks == 2 * k2HD.cylinders) {
-    return &k2HD;
+  if (volume.sectorsPerTrack == hu::k2HD.sectorsPerTrack && volume.tracks == hu::k2HD.tracks) {
+    return &hu::k2HD;
   }
   return nullptr;
 }
 
 // The FAT's sectors as bytes, one after another, to change and write back whole.
 struct HuFat {
-  const HuLayout& layout;
+  const hu::Layout& layout;
   std::vector<unsigned char> bytes;
 
   bool Read(const DiskSectors& disk) {
     bytes.clear();
     for (int s = 0; s < layout.fatSectors; ++s) {
-      const unsigned char* data = SectorData(disk, layout.fatTrack, layout.fatFirstR + s, kSectorN);
+      const unsigned char* data =
+          SectorData(disk, layout.fatTrack, layout.fatFirstR + s, hu::kSectorN);
       if (data == nullptr) {
         return false;
       }
-      bytes.insert(bytes.end(), data, data + kSectorBytes);
+      bytes.insert(bytes.end(), data, data + hu::kSectorBytes);
     }
     return true;
   }
   // The places of cluster c's low and high bits; on 2D no high bits (-1).
   void Places(int c, std::size_t& low, std::ptrdiff_t& high) const {
-    if (layout.fatSectors == 1) {
-      low = static_cast<std::size_t>(c);
-      high = -1;
-      return;
-    }
-    const std::size_t sector = static_cast<std::size_t>(c / 128) * kSectorBytes;
-    low = sector + static_cast<std::size_t>(c % 128);
-    high = static_cast<std::ptrdiff_t>(low + 128);
+    low = static_cast<std::size_t>(hu::FatLowAt(layout, c));
+    high = hu::FatHighAt(layout, c);
   }
   bool Free(int c) const {
     std::size_t low = 0;
@@ -129,17 +80,17 @@ struct HuFat {
       bytes[static_cast<std::size_t>(high)] = static_cast<unsigned char>(high7);
     }
   }
-  void SetNext(int c, int next) { Set(c, next & 0x7F, next >> 7); }
-  void SetLast(int c, int sectorsUsed) { Set(c, kLastCode + sectorsUsed - 1, 0); }
+  void SetNext(int c, int next) { Set(c, next & hu::kPartMask, next >> hu::kPartBits); }
+  void SetLast(int c, int sectorsUsed) { Set(c, hu::kLastCode + sectorsUsed - 1, 0); }
   void SetFree(int c) { Set(c, 0, 0); }
   void Write(unsigned char* image, const DiskSectors& disk, FsWriteResult& result) const {
     for (int s = 0; s < layout.fatSectors; ++s) {
       unsigned char* data =
-          WritableSector(image, disk, layout.fatTrack, layout.fatFirstR + s, kSectorN);
+          WritableSector(image, disk, layout.fatTrack, layout.fatFirstR + s, hu::kSectorN);
       if (data != nullptr) {
-        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(s) * kSectorBytes;
-        std::copy(from, from + kSectorBytes, data);
-        Touch(result, layout.fatTrack, layout.fatFirstR + s, kSectorN);
+        const auto from = bytes.begin() + static_cast<std::ptrdiff_t>(s) * hu::kSectorBytes;
+        std::copy(from, from + hu::kSectorBytes, data);
+        Touch(result, layout.fatTrack, layout.fatFirstR + s, hu::kSectorN);
       }
     }
   }
@@ -147,49 +98,50 @@ struct HuFat {
 
 // The track and R of the sector holding entry `index` of a directory: the root's sectors, or
 // those of the chain `units` of a subdirectory.
-bool EntrySector(const HuLayout& layout, const std::vector<std::int64_t>* units, int index,
+bool EntrySector(const hu::Layout& layout, const std::vector<std::int64_t>* units, int index,
                  int& track, int& r) {
   if (index < 0) {
     return false;
   }
-  const int sector = index / kEntriesPerSector;
+  const int sector = index / hu::kEntriesPerSector;
   if (units == nullptr) {
     track = layout.directoryTrack;
     r = layout.directoryFirstR + sector;
-    return sector < kDirectorySectors;
+    return sector < hu::kDirectorySectors;
   }
-  const std::size_t cluster = static_cast<std::size_t>(sector / kSectorsPerCluster);
+  const std::size_t cluster = static_cast<std::size_t>(sector / hu::kSectorsPerCluster);
   if (cluster >= units->size()) {
     return false;
   }
-  ClusterSector(GeometryOf(layout), (*units)[cluster], sector % kSectorsPerCluster, track, r);
+  ClusterSector(GeometryOf(layout), (*units)[cluster], sector % hu::kSectorsPerCluster, track, r);
   return true;
 }
 
-unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, const HuLayout& layout,
+unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, const hu::Layout& layout,
                        const std::vector<std::int64_t>* units, int index, int& track, int& r) {
   if (!EntrySector(layout, units, index, track, r)) {
     return nullptr;
   }
-  unsigned char* sector = WritableSector(image, disk, track, r, kSectorN);
-  return sector == nullptr
-             ? nullptr
-             : sector + static_cast<std::ptrdiff_t>(index % kEntriesPerSector) * kEntryBytes;
+  unsigned char* sector = WritableSector(image, disk, track, r, hu::kSectorN);
+  return sector == nullptr ? nullptr
+                           : sector + static_cast<std::ptrdiff_t>(index % hu::kEntriesPerSector) *
+                                          hu::kEntryBytes;
 }
 
 // The first root entry the directory can take: a deleted one before the end, or the end
 // itself; -1 when the directory is full.
-int FreeEntry(const DiskSectors& disk, const HuLayout& layout) {
-  for (int index = 0; index < kEntries; ++index) {
-    const unsigned char* sector = SectorData(
-        disk, layout.directoryTrack, layout.directoryFirstR + index / kEntriesPerSector, kSectorN);
+int FreeEntry(const DiskSectors& disk, const hu::Layout& layout) {
+  for (int index = 0; index < hu::kEntries; ++index) {
+    const unsigned char* sector =
+        SectorData(disk, layout.directoryTrack,
+                   layout.directoryFirstR + index / hu::kEntriesPerSector, hu::kSectorN);
     if (sector == nullptr) {
-      index += kEntriesPerSector - 1 - index % kEntriesPerSector;
+      index += hu::kEntriesPerSector - 1 - index % hu::kEntriesPerSector;
       continue;
     }
     const unsigned char first =
-        sector[static_cast<std::size_t>(index % kEntriesPerSector) * kEntryBytes];
-    if (first == kDeleted || first == kEndOfDirectory) {
+        sector[static_cast<std::size_t>(index % hu::kEntriesPerSector) * hu::kEntryBytes];
+    if (first == hu::kDeleted || first == hu::kEndOfDirectory) {
       return index;
     }
   }
@@ -199,13 +151,13 @@ int FreeEntry(const DiskSectors& disk, const HuLayout& layout) {
 int ModeOf(FsFileType type) {
   switch (type) {
     case FsFileType::kAscii:
-      return kModeAscii;
+      return hu::kModeAscii;
     case FsFileType::kBasic:
-      return kModeBasic;
+      return hu::kModeBasic;
     case FsFileType::kOther:
-      return kModeOther;
+      return hu::kModeOther;
     default:
-      return kModeBinary;
+      return hu::kModeBinary;
   }
 }
 
@@ -248,9 +200,9 @@ int FindInRoot(const FsVolume& volume, const std::string& name) {
   return -1;
 }
 
-bool AddressFits(std::int64_t address) { return address >= -1 && address <= kMaxSize; }
+bool AddressFits(std::int64_t address) { return address >= -1 && address <= hu::kMaxField; }
 
-void FreeChain(const HuLayout& layout, const FsFile& file, HuFat& fat) {
+void FreeChain(const hu::Layout& layout, const FsFile& file, HuFat& fat) {
   for (const std::int64_t unit : file.units) {
     if (unit >= layout.reservedClusters && unit < layout.clusters) {
       fat.SetFree(static_cast<int>(unit));
@@ -260,10 +212,10 @@ void FreeChain(const HuLayout& layout, const FsFile& file, HuFat& fat) {
 
 // The first `needed` free clusters whole on the disk, from the disk's start; false, with
 // kNoRoom and the counts, when there are fewer.
-bool ChooseClusters(const DiskSectors& disk, const HuFat& fat, std::int64_t needed,
-                    std::vector<int>& clusters, FsWriteResult& result) {
+bool ChooseClusters(const DiskSectors& disk, const std::set<std::pair<int, int>>& shared,
+                    const HuFat& fat, std::int64_t needed, std::vector<int>& clusters,
+                    FsWriteResult& result) {
   std::int64_t available = 0;
-  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
   for (int c = fat.layout.reservedClusters; c < fat.layout.clusters; ++c) {
     if (fat.Free(c) && ClusterWritable(disk, GeometryOf(fat.layout), c, shared)) {
       ++available;
@@ -280,66 +232,85 @@ bool ChooseClusters(const DiskSectors& disk, const HuFat& fat, std::int64_t need
   return true;
 }
 
+// Whether the FAT or the directory sector R `firstR`..`lastR` of `track`, written, would change
+// a file: one of them shares its bytes with another track's sector (a track table pointing two
+// tracks at one place) and a file lies on such a sector.
+bool SystemShared(const FsVolume& volume, const hu::Layout& layout,
+                  const std::set<std::pair<int, int>>& shared, int track, int firstR, int lastR) {
+  return (AnyShared(shared, layout.fatTrack, layout.fatFirstR,
+                    layout.fatFirstR + layout.fatSectors - 1) ||
+          AnyShared(shared, track, firstR, lastR)) &&
+         FileOnShared(volume, GeometryOf(layout), shared);
+}
+
 void ChainClusters(const std::vector<int>& clusters, std::int64_t sectors, HuFat& fat) {
   for (std::size_t i = 0; i + 1 < clusters.size(); ++i) {
     fat.SetNext(clusters[i], clusters[i + 1]);
   }
   fat.SetLast(clusters.back(),
               static_cast<int>(sectors - static_cast<std::int64_t>(clusters.size() - 1) *
-                                             kSectorsPerCluster));
+                                             hu::kSectorsPerCluster));
 }
 
 // Root entry `index` for `file`, its mode `mode` and its first cluster `first`. When it was
 // the directory's end, the next entry ends it now, whatever it held.
-void WriteEntry(unsigned char* image, const DiskSectors& disk, const HuLayout& layout, int index,
+void WriteEntry(unsigned char* image, const DiskSectors& disk, const hu::Layout& layout, int index,
                 const std::vector<unsigned char>& fields, int mode, const FsNewFile& file,
                 int first, FsWriteResult& result) {
   int track = 0;
   int r = 0;
   unsigned char* entry = EntryAt(image, disk, layout, nullptr, index, track, r);
-  const bool atEnd = entry[0] == kEndOfDirectory;
-  entry[0] = static_cast<unsigned char>(mode);
-  std::copy(fields.begin(), fields.end(), entry + kNameAt);
-  entry[kPasswordAt] = ' ';
-  PutLe16(entry + kSizeAt, static_cast<std::int64_t>(file.data.size()));
-  PutLe16(entry + kLoadAt, file.loadAddress < 0 ? 0 : file.loadAddress);
-  PutLe16(entry + kExecAt, file.execAddress < 0 ? 0 : file.execAddress);
-  PutDate(file.date, entry + kDateAt);
-  entry[kClusterHighAt] = static_cast<unsigned char>(first >> 14);
-  entry[kClusterLowAt] = static_cast<unsigned char>(first & 0x7F);
-  entry[kClusterMiddleAt] = static_cast<unsigned char>((first >> 7) & 0x7F);
-  Touch(result, track, r, kSectorN);
-  unsigned char* next = atEnd && index + 1 < kEntries
+  const bool atEnd = entry[hu::kModeAt] == hu::kEndOfDirectory;
+  entry[hu::kModeAt] = static_cast<unsigned char>(mode);
+  std::copy(fields.begin(), fields.end(), entry + hu::kNameAt);
+  entry[hu::kPasswordAt] = ' ';
+  PutLe16(entry + hu::kSizeAt, static_cast<std::int64_t>(file.data.size()));
+  PutLe16(entry + hu::kLoadAt, file.loadAddress < 0 ? 0 : file.loadAddress);
+  PutLe16(entry + hu::kExecAt, file.execAddress < 0 ? 0 : file.execAddress);
+  PutDate(file.date, entry + hu::kDateAt);
+  hu::PutFirstCluster(entry, first);
+  Touch(result, track, r, hu::kSectorN);
+  unsigned char* next = atEnd && index + 1 < hu::kEntries
                             ? EntryAt(image, disk, layout, nullptr, index + 1, track, r)
                             : nullptr;
   if (next != nullptr) {
-    next[0] = kEndOfDirectory;
-    Touch(result, track, r, kSectorN);
+    next[0] = hu::kEndOfDirectory;
+    Touch(result, track, r, hu::kSectorN);
   }
 }
 
 // Whether the file fits the entry's fields of two bytes.
 bool FitsFields(const FsNewFile& file) {
-  return file.data.size() <= static_cast<std::size_t>(kMaxSize) && AddressFits(file.loadAddress) &&
-         AddressFits(file.execAddress);
+  return file.data.size() <= static_cast<std::size_t>(hu::kMaxField) &&
+         AddressFits(file.loadAddress) && AddressFits(file.execAddress);
 }
 
 }  // namespace
 
 bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
            const FsNewFile& file, bool force, FsWriteResult& result) {
-  const HuLayout* found = LayoutOf(volume);
+  const hu::Layout* found = LayoutOf(volume);
   if (found == nullptr) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
-  const HuLayout& layout = *found;
+  const hu::Layout& layout = *found;
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
+  if (SystemShared(volume, layout, shared, layout.directoryTrack, layout.directoryFirstR,
+                   layout.directoryFirstR + hu::kDirectorySectors - 1)) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
   std::vector<unsigned char> fields;
-  const FsWriteRefusal named = SplitName(file.name, kNameBytes, kExtBytes, fields, result.at);
+  const FsWriteRefusal named =
+      SplitName(file.name, hu::kNameBytes, hu::kExtBytes, fields, result.at);
   if (named != FsWriteRefusal::kNone) {
     return Refuse(result, named);
   }
   if (!FitsFields(file)) {
     return Refuse(result, FsWriteRefusal::kTooLarge);
+  }
+  // Size 0 on an ASCII file is the machine's "to the chain's end": one sector would read back.
+  if (file.type == FsFileType::kAscii && file.data.empty()) {
+    return Refuse(result, FsWriteRefusal::kSizeNotRecorded);
   }
   if (!force && !volume.faults.empty()) {
     return Refuse(result, FsWriteRefusal::kFaults);
@@ -349,7 +320,7 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   if (replaced != nullptr && replaced->type == FsFileType::kDirectory) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
-  if (replaced != nullptr && (replaced->attributes & kModeReadOnly) != 0 && !force) {
+  if (replaced != nullptr && (replaced->attributes & hu::kModeReadOnly) != 0 && !force) {
     return Refuse(result, FsWriteRefusal::kReadOnly);
   }
   HuFat fat{layout, {}};
@@ -359,9 +330,10 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   if (replaced != nullptr) {
     FreeChain(layout, *replaced, fat);
   }
-  const std::int64_t sectors = SectorsFor(file.data.size(), kSectorBytes);
+  const std::int64_t sectors = SectorsFor(file.data.size(), hu::kSectorBytes);
   std::vector<int> clusters;
-  if (!ChooseClusters(disk, fat, (sectors + kSectorsPerCluster - 1) / kSectorsPerCluster, clusters,
+  if (!ChooseClusters(disk, shared, fat,
+                      (sectors + hu::kSectorsPerCluster - 1) / hu::kSectorsPerCluster, clusters,
                       result)) {
     return false;
   }
@@ -376,7 +348,10 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   ChainClusters(clusters, sectors, fat);
   fat.Write(image, disk, result);
   // A replaced file keeps its hidden, read-after-write and read-only bits; the type is new.
-  const int kept = replaced != nullptr ? replaced->attributes & 0x70 : 0;
+  const int kept =
+      replaced != nullptr
+          ? replaced->attributes & (hu::kModeHidden | hu::kModeReadAfterWrite | hu::kModeReadOnly)
+          : 0;
   WriteEntry(image, disk, layout, index, fields, kept | ModeOf(file.type), file, clusters[0],
              result);
   return true;
@@ -384,11 +359,11 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
 
 bool RemoveHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume, int index,
               bool force, FsWriteResult& result) {
-  const HuLayout* found = LayoutOf(volume);
+  const hu::Layout* found = LayoutOf(volume);
   if (found == nullptr || index < 0 || static_cast<std::size_t>(index) >= volume.files.size()) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
-  const HuLayout& layout = *found;
+  const hu::Layout& layout = *found;
   const FsFile& file = volume.files[static_cast<std::size_t>(index)];
   // A directory's files would be lost with it.
   if (file.type == FsFileType::kDirectory) {
@@ -397,7 +372,7 @@ bool RemoveHu(unsigned char* image, const DiskSectors& disk, const FsVolume& vol
   if (!force && !volume.faults.empty()) {
     return Refuse(result, FsWriteRefusal::kFaults);
   }
-  if ((file.attributes & kModeReadOnly) != 0 && !force) {
+  if ((file.attributes & hu::kModeReadOnly) != 0 && !force) {
     return Refuse(result, FsWriteRefusal::kReadOnly);
   }
   const std::vector<std::int64_t>* parentUnits =
@@ -411,10 +386,14 @@ bool RemoveHu(unsigned char* image, const DiskSectors& disk, const FsVolume& vol
   if (!fat.Read(disk) || entry == nullptr) {
     return Refuse(result, FsWriteRefusal::kFaults);
   }
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
+  if (SystemShared(volume, layout, shared, track, r, r)) {
+    return Refuse(result, FsWriteRefusal::kNotWritable);
+  }
   FreeChain(layout, file, fat);
   fat.Write(image, disk, result);
-  entry[0] = kDeleted;
-  Touch(result, track, r, kSectorN);
+  entry[hu::kModeAt] = hu::kDeleted;
+  Touch(result, track, r, hu::kSectorN);
   return true;
 }
 
@@ -423,8 +402,8 @@ bool NewHu(FsMedia media, const std::string& name, std::vector<unsigned char>& i
   if (media != FsMedia::k2D && media != FsMedia::k2HD) {
     return Refuse(result, FsWriteRefusal::kBadMedia);
   }
-  const HuLayout& layout = media == FsMedia::k2D ? k2D : k2HD;
-  const BlankGeometry geometry{layout.cylinders * 2, layout.sectorsPerTrack, kSectorN,
+  const hu::Layout& layout = media == FsMedia::k2D ? hu::k2D : hu::k2HD;
+  const BlankGeometry geometry{layout.tracks, layout.sectorsPerTrack, hu::kSectorN,
                                layout.mediaType};
   if (!BlankDisk(geometry, name, kFormatFill, image)) {
     image.clear();
@@ -433,28 +412,30 @@ bool NewHu(FsMedia media, const std::string& name, std::vector<unsigned char>& i
   for (int s = 0; s < layout.fatSectors; ++s) {
     unsigned char* fat =
         image.data() + BlankSectorOffset(geometry, layout.fatTrack, layout.fatFirstR + s);
-    std::fill(fat, fat + kSectorBytes, 0x00);
+    std::fill(fat, fat + hu::kSectorBytes, 0x00);
   }
+  // The low bits of cluster c's entry in the blank image.
+  const auto fatByte = [&image, &geometry, &layout](int c) -> unsigned char& {
+    const std::ptrdiff_t at = hu::FatLowAt(layout, c);
+    const std::int64_t sector = BlankSectorOffset(
+        geometry, layout.fatTrack, layout.fatFirstR + static_cast<int>(at / hu::kSectorBytes));
+    return image[static_cast<std::size_t>(sector + at % hu::kSectorBytes)];
+  };
   // The file system's own clusters as a chain: 0x01, then 0x8F (a last cluster of 16 sectors).
-  unsigned char* fat =
-      image.data() + BlankSectorOffset(geometry, layout.fatTrack, layout.fatFirstR);
-  fat[0] = 0x01;
+  fatByte(0) = hu::kFirstReservedNext;
   for (int c = 1; c < layout.reservedClusters; ++c) {
-    fat[c] = kLastCode + kSectorsPerCluster - 1;
+    fatByte(c) = hu::kFullLastCode;
   }
   // The entries past the disk's clusters, as the machine leaves them: 0x8F (2D: the sector's
   // bytes to its end; 2HD: the low halves up to 256 clusters).
-  const int entries = layout.fatSectors == 1 ? kSectorBytes : 128 * layout.fatSectors;
+  const int entries = layout.fatSectors == 1 ? hu::kSectorBytes : hu::kFatHalf * layout.fatSectors;
   for (int c = layout.clusters; c < entries; ++c) {
-    const int s = layout.fatSectors == 1 ? 0 : c / 128;
-    unsigned char* sector =
-        image.data() + BlankSectorOffset(geometry, layout.fatTrack, layout.fatFirstR + s);
-    sector[layout.fatSectors == 1 ? c : c % 128] = kLastCode + kSectorsPerCluster - 1;
+    fatByte(c) = hu::kFullLastCode;
   }
-  for (int s = 0; s < kDirectorySectors; ++s) {
+  for (int s = 0; s < hu::kDirectorySectors; ++s) {
     unsigned char* directory = image.data() + BlankSectorOffset(geometry, layout.directoryTrack,
                                                                 layout.directoryFirstR + s);
-    std::fill(directory, directory + kSectorBytes, kEndOfDirectory);
+    std::fill(directory, directory + hu::kSectorBytes, hu::kEndOfDirectory);
   }
   return true;
 }

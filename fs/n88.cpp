@@ -1,6 +1,5 @@
-// N88-BASIC's disks: one system track holds the directory (sectors 1-12, 16-byte entries), the
-// ID sector (13) and three copies of the FAT (14-16), one byte a cluster: the next cluster,
-// 0xC1..0xC8 a last cluster with that many sectors used, 0xFE reserved, 0xFF free.
+// N88-BASIC's disks read (the layout in fs/n88_layout.h): the directory's entries on the
+// system track, their chains through the FAT copy the disk agrees on, and the faults found.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,58 +9,21 @@
 
 #include "fs/byte_fat.h"
 #include "fs/kinds.h"
+#include "fs/n88_layout.h"
 
 namespace {
 
-struct N88Layout {
-  int tracks;             // track indexes 0..tracks-1 hold the clusters
-  int sectorsPerTrack;    // of 256 bytes
-  int sectorsPerCluster;  // a cluster is this many sectors of one track
-  int systemTrack;        // the track index of the directory, ID sector and FAT
-};
-
-// PC-8801 2D: 40 cylinders, two heads, 16 sectors of 256 bytes; the system track is cylinder
-// 18 head 1, and cluster c lies on track index c / 2, sectors 1-8 (c even) or 9-16 (c odd),
-// so that the system track is clusters 74 and 75.
-constexpr N88Layout kLayouts[] = {
-    {80, 16, 8, 37},
-};
-
-constexpr int kSectorN = 1;
-constexpr int kSectorBytes = 256;
-constexpr int kDirectoryFirstR = 1;
-constexpr int kDirectoryLastR = 12;
-constexpr int kFatFirstR = 14;
-constexpr int kFatCopies = 3;
-constexpr int kEntryBytes = 16;
-constexpr int kNameBytes = 6;
-constexpr int kExtBytes = 3;
-constexpr int kAttributeAt = 9;
-constexpr int kClusterAt = 10;
-constexpr unsigned char kDeleted = 0x00;
-constexpr unsigned char kEndOfDirectory = 0xFF;
-constexpr unsigned char kFreeCode = 0xFF;
-constexpr unsigned char kReservedCode = 0xFE;
-constexpr unsigned char kBadCode = 0xFD;
-constexpr unsigned char kLastCode = 0xC0;  // + the sectors used, 1..sectors a cluster
-constexpr int kAttributeBinary = 0x01;
-constexpr int kAttributeTokenized = 0x80;
-
-int ClusterCount(const N88Layout& layout) {
-  return layout.tracks * layout.sectorsPerTrack / layout.sectorsPerCluster;
-}
-
-ClusterEntry DecodeEntry(unsigned char code, const N88Layout& layout) {
+ClusterEntry DecodeEntry(unsigned char code, const n88::Layout& layout) {
   ClusterEntry entry;
-  if (code < ClusterCount(layout)) {
+  if (code < n88::ClusterCount(layout)) {
     entry.use = ClusterUse::kNext;
     entry.value = code;
-  } else if (code > kLastCode && code <= kLastCode + layout.sectorsPerCluster) {
+  } else if (code > n88::kLastCode && code <= n88::kLastCode + layout.sectorsPerCluster) {
     entry.use = ClusterUse::kLast;
-    entry.value = code - kLastCode;
-  } else if (code == kFreeCode) {
+    entry.value = code - n88::kLastCode;
+  } else if (code == n88::kFreeCode) {
     entry.use = ClusterUse::kFree;
-  } else if (code == kReservedCode || code == kBadCode) {
+  } else if (code == n88::kReservedCode || code == n88::kBadCode) {
     entry.use = ClusterUse::kReserved;
   } else {
     entry.use = ClusterUse::kInvalid;
@@ -71,16 +33,16 @@ ClusterEntry DecodeEntry(unsigned char code, const N88Layout& layout) {
 }
 
 FsFileType TypeOf(int attributes) {
-  if ((attributes & kAttributeBinary) != 0) {
+  if ((attributes & n88::kAttributeBinary) != 0) {
     return FsFileType::kBinary;
   }
-  return (attributes & kAttributeTokenized) != 0 ? FsFileType::kBasic : FsFileType::kAscii;
+  return (attributes & n88::kAttributeTokenized) != 0 ? FsFileType::kBasic : FsFileType::kAscii;
 }
 
 // The system track holds all its sectors, each of 256 bytes.
-bool SystemTrackWhole(const DiskSectors& disk, const N88Layout& layout) {
+bool SystemTrackWhole(const DiskSectors& disk, const n88::Layout& layout) {
   for (int r = 1; r <= layout.sectorsPerTrack; ++r) {
-    if (FindSector(disk, layout.systemTrack, r, kSectorN) == nullptr) {
+    if (FindSector(disk, layout.systemTrack, r, n88::kSectorN) == nullptr) {
       return false;
     }
   }
@@ -89,14 +51,13 @@ bool SystemTrackWhole(const DiskSectors& disk, const N88Layout& layout) {
 
 // Whether a FAT copy holds a table N88-BASIC writes: the system track's clusters marked
 // reserved and every entry a cluster of the disk, a last-cluster code, free or reserved.
-bool FatCopyValid(const unsigned char* copy, const N88Layout& layout) {
-  const int perTrack = layout.sectorsPerTrack / layout.sectorsPerCluster;
-  for (int k = 0; k < perTrack; ++k) {
-    if (copy[layout.systemTrack * perTrack + k] != kReservedCode) {
+bool FatCopyValid(const unsigned char* copy, const n88::Layout& layout) {
+  for (int k = 0; k < n88::ClustersPerTrack(layout); ++k) {
+    if (copy[n88::FirstSystemCluster(layout) + k] != n88::kReservedCode) {
       return false;
     }
   }
-  for (int c = 0; c < ClusterCount(layout); ++c) {
+  for (int c = 0; c < n88::ClusterCount(layout); ++c) {
     if (DecodeEntry(copy[c], layout).use == ClusterUse::kInvalid) {
       return false;
     }
@@ -106,25 +67,25 @@ bool FatCopyValid(const unsigned char* copy, const N88Layout& layout) {
 
 // The copy to read: the first valid copy that another valid copy equals, else the first valid
 // copy, else (forced: misfits follow) the first copy the disk holds; -1 when none is there.
-int CopyToRead(const unsigned char* const (&copies)[kFatCopies], const N88Layout& layout) {
-  bool valid[kFatCopies] = {};
-  for (int copy = 0; copy < kFatCopies; ++copy) {
+int CopyToRead(const unsigned char* const (&copies)[n88::kFatCopies], const n88::Layout& layout) {
+  bool valid[n88::kFatCopies] = {};
+  for (int copy = 0; copy < n88::kFatCopies; ++copy) {
     valid[copy] = copies[copy] != nullptr && FatCopyValid(copies[copy], layout);
   }
-  const int clusters = ClusterCount(layout);
-  for (int a = 0; a < kFatCopies; ++a) {
-    for (int b = a + 1; b < kFatCopies; ++b) {
+  const int clusters = n88::ClusterCount(layout);
+  for (int a = 0; a < n88::kFatCopies; ++a) {
+    for (int b = a + 1; b < n88::kFatCopies; ++b) {
       if (valid[a] && valid[b] && std::equal(copies[a], copies[a] + clusters, copies[b])) {
         return a;
       }
     }
   }
-  for (int copy = 0; copy < kFatCopies; ++copy) {
+  for (int copy = 0; copy < n88::kFatCopies; ++copy) {
     if (valid[copy]) {
       return copy;
     }
   }
-  for (int copy = 0; copy < kFatCopies; ++copy) {
+  for (int copy = 0; copy < n88::kFatCopies; ++copy) {
     if (copies[copy] != nullptr) {
       return copy;
     }
@@ -134,16 +95,16 @@ int CopyToRead(const unsigned char* const (&copies)[kFatCopies], const N88Layout
 
 // The FAT from the copy CopyToRead names; each other copy that differs from it is a fault.
 // False when no copy is there.
-bool ReadFat(const DiskSectors& disk, const N88Layout& layout, std::vector<ClusterEntry>& fat,
+bool ReadFat(const DiskSectors& disk, const n88::Layout& layout, std::vector<ClusterEntry>& fat,
              FsVolume& volume) {
-  const int clusters = ClusterCount(layout);
-  const unsigned char* copies[kFatCopies] = {};
-  for (int copy = 0; copy < kFatCopies; ++copy) {
-    copies[copy] = SectorData(disk, layout.systemTrack, kFatFirstR + copy, kSectorN);
+  const int clusters = n88::ClusterCount(layout);
+  const unsigned char* copies[n88::kFatCopies] = {};
+  for (int copy = 0; copy < n88::kFatCopies; ++copy) {
+    copies[copy] = SectorData(disk, layout.systemTrack, n88::kFatFirstR + copy, n88::kSectorN);
     if (copies[copy] == nullptr) {
       FsFault fault;
       fault.kind = FsFaultKind::kSectorMissing;
-      fault.unit = kFatFirstR + copy;
+      fault.unit = n88::kFatFirstR + copy;
       fault.copy = layout.systemTrack;
       volume.faults.push_back(fault);
     }
@@ -154,7 +115,7 @@ bool ReadFat(const DiskSectors& disk, const N88Layout& layout, std::vector<Clust
   }
   const unsigned char* const chosen = copies[read];
   const unsigned char* const end = chosen + clusters;
-  for (int copy = 0; copy < kFatCopies; ++copy) {
+  for (int copy = 0; copy < n88::kFatCopies; ++copy) {
     if (copy == read || copies[copy] == nullptr) {
       continue;
     }
@@ -177,21 +138,22 @@ bool ReadFat(const DiskSectors& disk, const N88Layout& layout, std::vector<Clust
 }
 
 // One live entry into volume.files, its chain followed.
-void ReadEntry(const DiskSectors& disk, const N88Layout& layout,
+void ReadEntry(const DiskSectors& disk, const n88::Layout& layout,
                const std::vector<ClusterEntry>& fat, const unsigned char* entry, int index,
                FsVolume& volume) {
-  const ClusterGeometry geometry{layout.sectorsPerCluster, layout.sectorsPerTrack, kSectorN};
+  const ClusterGeometry geometry{layout.sectorsPerCluster, layout.sectorsPerTrack, n88::kSectorN};
   const int fileIndex = static_cast<int>(volume.files.size());
   FsFile file;
   file.directoryIndex = index;
-  file.name =
-      JoinedName(TrimmedName(entry, kNameBytes), TrimmedName(entry + kNameBytes, kExtBytes));
-  file.attributes = entry[kAttributeAt];
+  file.name = JoinedName(TrimmedName(entry + n88::kNameAt, n88::kNameBytes),
+                         TrimmedName(entry + n88::kNameAt + n88::kNameBytes, n88::kExtBytes));
+  file.attributes = entry[n88::kAttributeAt];
   file.type = TypeOf(file.attributes);
-  if (!PrintableName(entry, kNameBytes + kExtBytes) || entry[0] == ' ') {
+  if (!PrintableName(entry + n88::kNameAt, n88::kNameBytes + n88::kExtBytes) ||
+      entry[n88::kNameAt] == ' ') {
     AddMisfit(volume, FsMisfit::kDirectory);
   }
-  const int first = entry[kClusterAt];
+  const int first = entry[n88::kClusterAt];
   if (first >= static_cast<int>(fat.size())) {
     FsFault fault;
     fault.kind = FsFaultKind::kEntryOutOfRange;
@@ -203,31 +165,31 @@ void ReadEntry(const DiskSectors& disk, const N88Layout& layout,
   } else {
     // A broken chain is a fault of the file system, not a sign of another kind.
     const std::int64_t sectors = WalkChain(fat, geometry, first, fileIndex, file, volume.faults);
-    file.size = sectors * kSectorBytes;
+    file.size = sectors * n88::kSectorBytes;
     ChainPieces(disk, geometry, file.size, fileIndex, file, volume.faults);
   }
   volume.files.push_back(std::move(file));
 }
 
-void ReadDirectory(const DiskSectors& disk, const N88Layout& layout,
+void ReadDirectory(const DiskSectors& disk, const n88::Layout& layout,
                    const std::vector<ClusterEntry>& fat, FsVolume& volume) {
   int index = 0;
-  for (int r = kDirectoryFirstR; r <= kDirectoryLastR; ++r) {
-    const unsigned char* data = SectorData(disk, layout.systemTrack, r, kSectorN);
+  for (int r = n88::kDirectoryFirstR; r <= n88::kDirectoryLastR; ++r) {
+    const unsigned char* data = SectorData(disk, layout.systemTrack, r, n88::kSectorN);
     if (data == nullptr) {
       FsFault fault;
       fault.kind = FsFaultKind::kSectorMissing;
       fault.unit = r;
       fault.copy = layout.systemTrack;
       volume.faults.push_back(fault);
-      index += kSectorBytes / kEntryBytes;
+      index += n88::kSectorBytes / n88::kEntryBytes;
       continue;
     }
-    for (int at = 0; at < kSectorBytes; at += kEntryBytes, ++index) {
-      if (data[at] == kEndOfDirectory) {
+    for (int at = 0; at < n88::kSectorBytes; at += n88::kEntryBytes, ++index) {
+      if (data[at] == n88::kEndOfDirectory) {
         return;
       }
-      if (data[at] != kDeleted) {
+      if (data[at] != n88::kDeleted) {
         ReadEntry(disk, layout, fat, data + at, index, volume);
       }
     }
@@ -235,28 +197,26 @@ void ReadDirectory(const DiskSectors& disk, const N88Layout& layout,
 }
 
 // Reads the disk as `layout`; true when every check of the kind agrees.
-bool MountLayout(const DiskSectors& disk, const N88Layout& layout, FsVolume& volume) {
-  volume.sectorSize = kSectorBytes;
+bool MountLayout(const DiskSectors& disk, const n88::Layout& layout, FsVolume& volume) {
+  volume.sectorSize = n88::kSectorBytes;
   volume.sectorsPerTrack = layout.sectorsPerTrack;
   volume.tracks = layout.tracks;
-  volume.copies = kFatCopies;
-  volume.unitBytes = layout.sectorsPerCluster * kSectorBytes;
-  volume.directoryEntries = (kDirectoryLastR - kDirectoryFirstR + 1) * kSectorBytes / kEntryBytes;
+  volume.copies = n88::kFatCopies;
+  volume.unitBytes = layout.sectorsPerCluster * n88::kSectorBytes;
+  volume.directoryEntries = n88::kEntries;
   if (!SystemTrackWhole(disk, layout)) {
     AddMisfit(volume, FsMisfit::kSystemTrackMissing);
   }
   std::vector<ClusterEntry> fat;
   if (!ReadFat(disk, layout, fat, volume)) {
     // No FAT to follow: every cluster reads as free, and so every chain as broken.
-    fat.assign(static_cast<std::size_t>(ClusterCount(layout)), ClusterEntry{});
+    fat.assign(static_cast<std::size_t>(n88::ClusterCount(layout)), ClusterEntry{});
   }
   // The system track's own clusters.
   std::vector<bool> system(fat.size(), false);
-  const int perTrack = layout.sectorsPerTrack / layout.sectorsPerCluster;
-  for (int k = 0; k < perTrack; ++k) {
+  for (int k = 0; k < n88::ClustersPerTrack(layout); ++k) {
     const std::size_t c =
-        static_cast<std::size_t>(layout.systemTrack) * static_cast<std::size_t>(perTrack) +
-        static_cast<std::size_t>(k);
+        static_cast<std::size_t>(n88::FirstSystemCluster(layout)) + static_cast<std::size_t>(k);
     system[c] = true;
     if (fat[c].use != ClusterUse::kReserved) {
       AddMisfit(volume, FsMisfit::kReservedUnitsUnmarked);
@@ -282,7 +242,7 @@ bool MountLayout(const DiskSectors& disk, const N88Layout& layout, FsVolume& vol
 }  // namespace
 
 bool MountN88(const DiskSectors& disk, bool forced, FsVolume& volume) {
-  for (const N88Layout& layout : kLayouts) {
+  for (const n88::Layout& layout : n88::kLayouts) {
     FsVolume tried;
     tried.kind = FsKind::kN88;
     tried.basis = FsBasis::kSystemTrack;
@@ -296,7 +256,7 @@ bool MountN88(const DiskSectors& disk, bool forced, FsVolume& volume) {
     volume = FsVolume{};
     volume.kind = FsKind::kN88;
     volume.basis = FsBasis::kForced;
-    MountLayout(disk, kLayouts[0], volume);
+    MountLayout(disk, n88::kLayouts[0], volume);
   }
   return false;
 }

@@ -1,6 +1,5 @@
-// N88-BASIC written on the 2D layout the reader reads (fs/n88.cpp): the system track at track
-// index 37, the directory in sectors 1-12, the ID sector 13, three FAT copies in 14-16, clusters
-// of 8 sectors, cluster c on track c / 2, sectors 1-8 (even) or 9-16 (odd).
+// N88-BASIC written on the 2D layout the reader reads (fs/n88_layout.h): clusters given from
+// the system track outwards, the three FAT copies written the same, the entry last.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,43 +13,21 @@
 #include "fs/byte_fat.h"
 #include "fs/byte_fat_write.h"
 #include "fs/kinds_write.h"
+#include "fs/n88_layout.h"
 
 namespace {
 
-constexpr int kTracks = 80;
-constexpr int kSectorsPerTrack = 16;
-constexpr int kSectorsPerCluster = 8;
-constexpr int kClusters = 160;
-constexpr int kSystemTrack = 37;
-constexpr int kFirstSystemCluster = 74;  // and 75: the system track's two halves
-constexpr int kSectorN = 1;
-constexpr int kSectorBytes = 256;
-constexpr int kDirectoryFirstR = 1;
-constexpr int kDirectorySectors = 12;
-constexpr int kIdSectorR = 13;
-constexpr int kFatFirstR = 14;
-constexpr int kFatCopies = 3;
-constexpr int kEntryBytes = 16;
-constexpr int kEntriesPerSector = kSectorBytes / kEntryBytes;
-constexpr int kEntries = kDirectorySectors * kEntriesPerSector;
-constexpr int kNameBytes = 6;
-constexpr int kExtBytes = 3;
-constexpr int kAttributeAt = 9;
-constexpr int kClusterAt = 10;
-constexpr unsigned char kDeleted = 0x00;
-constexpr unsigned char kEndOfDirectory = 0xFF;
-constexpr unsigned char kFreeCode = 0xFF;
-constexpr unsigned char kReservedCode = 0xFE;
-constexpr unsigned char kLastCode = 0xC0;  // + the sectors used in the last cluster
-constexpr int kAttributeBinary = 0x01;
-constexpr int kAttributeWriteProtected = 0x10;
-constexpr int kAttributeTokenized = 0x80;
+// The layout written, and its clusters.
+constexpr n88::Layout kLayout = n88::k2D;
+constexpr int kClusters = n88::ClusterCount(kLayout);
+constexpr int kFirstSystemCluster = n88::FirstSystemCluster(kLayout);
 // The format leaves every sector 0xFF; the ID sector is 0x00 (no files at start, no line to
 // run).
 constexpr unsigned char kFormatFill = 0xFF;
 constexpr unsigned char kIdSectorFill = 0x00;
 
-constexpr ClusterGeometry kGeometry{kSectorsPerCluster, kSectorsPerTrack, kSectorN};
+constexpr ClusterGeometry kGeometry{kLayout.sectorsPerCluster, kLayout.sectorsPerTrack,
+                                    n88::kSectorN};
 
 bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
   result.refusal = why;
@@ -58,72 +35,84 @@ bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
 }
 
 bool LayoutWritten(const FsVolume& volume) {
-  return volume.kind == FsKind::kN88 && volume.tracks == kTracks &&
-         volume.sectorsPerTrack == kSectorsPerTrack && volume.sectorSize == kSectorBytes;
+  return volume.kind == FsKind::kN88 && volume.tracks == kLayout.tracks &&
+         volume.sectorsPerTrack == kLayout.sectorsPerTrack &&
+         volume.sectorSize == n88::kSectorBytes;
+}
+
+// Whether the directory or a FAT copy, written, would change a file: a sector of the system
+// track shares its bytes with another track's (a track table pointing two tracks at one place)
+// and a file lies on such a sector.
+bool SystemTrackShared(const FsVolume& volume, const std::set<std::pair<int, int>>& shared) {
+  return AnyShared(shared, kLayout.systemTrack, 1, kLayout.sectorsPerTrack) &&
+         FileOnShared(volume, kGeometry, shared);
 }
 
 // The FAT to write back: the copy the reader reads (the first that another equals, else the
 // first there), whole sector, so that every copy written is the same.
 bool BaseFat(const DiskSectors& disk, std::vector<unsigned char>& fat) {
-  const unsigned char* copies[kFatCopies] = {};
-  for (int copy = 0; copy < kFatCopies; ++copy) {
-    copies[copy] = SectorData(disk, kSystemTrack, kFatFirstR + copy, kSectorN);
+  const unsigned char* copies[n88::kFatCopies] = {};
+  for (int copy = 0; copy < n88::kFatCopies; ++copy) {
+    copies[copy] = SectorData(disk, kLayout.systemTrack, n88::kFatFirstR + copy, n88::kSectorN);
   }
   const unsigned char* chosen = nullptr;
-  for (int a = 0; a < kFatCopies && chosen == nullptr; ++a) {
-    for (int b = a + 1; b < kFatCopies && chosen == nullptr; ++b) {
+  for (int a = 0; a < n88::kFatCopies && chosen == nullptr; ++a) {
+    for (int b = a + 1; b < n88::kFatCopies && chosen == nullptr; ++b) {
       if (copies[a] != nullptr && copies[b] != nullptr &&
           std::equal(copies[a], copies[a] + kClusters, copies[b])) {
         chosen = copies[a];
       }
     }
   }
-  for (int copy = 0; copy < kFatCopies && chosen == nullptr; ++copy) {
+  for (int copy = 0; copy < n88::kFatCopies && chosen == nullptr; ++copy) {
     chosen = copies[copy];
   }
   if (chosen == nullptr) {
     return false;
   }
-  fat.assign(chosen, chosen + kSectorBytes);
+  fat.assign(chosen, chosen + n88::kSectorBytes);
   return true;
 }
 
 void WriteFat(unsigned char* image, const DiskSectors& disk, const std::vector<unsigned char>& fat,
               FsWriteResult& result) {
-  for (int copy = 0; copy < kFatCopies; ++copy) {
-    unsigned char* sector = WritableSector(image, disk, kSystemTrack, kFatFirstR + copy, kSectorN);
+  for (int copy = 0; copy < n88::kFatCopies; ++copy) {
+    unsigned char* sector =
+        WritableSector(image, disk, kLayout.systemTrack, n88::kFatFirstR + copy, n88::kSectorN);
     if (sector != nullptr) {
       std::copy(fat.begin(), fat.end(), sector);
-      Touch(result, kSystemTrack, kFatFirstR + copy, kSectorN);
+      Touch(result, kLayout.systemTrack, n88::kFatFirstR + copy, n88::kSectorN);
     }
   }
 }
 
 // The directory entry `index` in `image`, or null where its sector is missing.
 unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, int index) {
-  if (index < 0 || index >= kEntries) {
+  if (index < 0 || index >= n88::kEntries) {
     return nullptr;
   }
-  unsigned char* sector = WritableSector(image, disk, kSystemTrack,
-                                         kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
-  return sector == nullptr
-             ? nullptr
-             : sector + static_cast<std::ptrdiff_t>(index % kEntriesPerSector) * kEntryBytes;
+  unsigned char* sector =
+      WritableSector(image, disk, kLayout.systemTrack,
+                     n88::kDirectoryFirstR + index / n88::kEntriesPerSector, n88::kSectorN);
+  return sector == nullptr ? nullptr
+                           : sector + static_cast<std::ptrdiff_t>(index % n88::kEntriesPerSector) *
+                                          n88::kEntryBytes;
 }
 
 // The first entry the directory can take: a deleted one before the end, or the end itself;
 // -1 when the directory is full.
 int FreeEntry(const DiskSectors& disk) {
-  for (int index = 0; index < kEntries; ++index) {
+  for (int index = 0; index < n88::kEntries; ++index) {
     const unsigned char* sector =
-        SectorData(disk, kSystemTrack, kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
+        SectorData(disk, kLayout.systemTrack,
+                   n88::kDirectoryFirstR + index / n88::kEntriesPerSector, n88::kSectorN);
     if (sector == nullptr) {
-      index += kEntriesPerSector - 1 - index % kEntriesPerSector;
+      index += n88::kEntriesPerSector - 1 - index % n88::kEntriesPerSector;
       continue;
     }
     const unsigned char first =
-        sector[static_cast<std::size_t>(index % kEntriesPerSector) * kEntryBytes];
-    if (first == kDeleted || first == kEndOfDirectory) {
+        sector[static_cast<std::size_t>(index % n88::kEntriesPerSector) * n88::kEntryBytes];
+    if (first == n88::kDeleted || first == n88::kEndOfDirectory) {
       return index;
     }
   }
@@ -152,9 +141,9 @@ int AttributeOf(FsFileType type) {
     case FsFileType::kAscii:
       return 0x00;
     case FsFileType::kBasic:
-      return kAttributeTokenized;
+      return n88::kAttributeTokenized;
     default:
-      return kAttributeBinary;
+      return n88::kAttributeBinary;
   }
 }
 
@@ -171,19 +160,19 @@ int FindByName(const FsVolume& volume, const std::string& name) {
 void FreeChain(const FsFile& file, std::vector<unsigned char>& fat) {
   for (const std::int64_t unit : file.units) {
     if (unit >= 0 && unit < kClusters) {
-      fat[static_cast<std::size_t>(unit)] = kFreeCode;
+      fat[static_cast<std::size_t>(unit)] = n88::kFreeCode;
     }
   }
 }
 
 // The `needed` clusters in AllocationOrder that are free and whole on the disk; false, with
 // kNoRoom and the counts, when there are fewer.
-bool ChooseClusters(const DiskSectors& disk, const std::vector<unsigned char>& fat,
-                    std::int64_t needed, std::vector<int>& clusters, FsWriteResult& result) {
+bool ChooseClusters(const DiskSectors& disk, const std::set<std::pair<int, int>>& shared,
+                    const std::vector<unsigned char>& fat, std::int64_t needed,
+                    std::vector<int>& clusters, FsWriteResult& result) {
   std::int64_t available = 0;
-  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
   for (const int c : AllocationOrder()) {
-    if (fat[static_cast<std::size_t>(c)] == kFreeCode &&
+    if (fat[static_cast<std::size_t>(c)] == n88::kFreeCode &&
         ClusterWritable(disk, kGeometry, c, shared)) {
       ++available;
       if (static_cast<std::int64_t>(clusters.size()) < needed) {
@@ -203,10 +192,10 @@ bool ChooseClusters(const DiskSectors& disk, const std::vector<unsigned char>& f
 void ChainClusters(const std::vector<int>& clusters, std::int64_t sectors,
                    std::vector<unsigned char>& fat) {
   for (std::size_t i = 0; i < clusters.size(); ++i) {
-    const std::int64_t inLast = sectors - static_cast<std::int64_t>(i) * kSectorsPerCluster;
+    const std::int64_t inLast = sectors - static_cast<std::int64_t>(i) * kLayout.sectorsPerCluster;
     fat[static_cast<std::size_t>(clusters[i])] =
         i + 1 < clusters.size() ? static_cast<unsigned char>(clusters[i + 1])
-                                : static_cast<unsigned char>(kLastCode + inLast);
+                                : static_cast<unsigned char>(n88::kLastCode + inLast);
   }
 }
 
@@ -216,16 +205,19 @@ void WriteEntry(unsigned char* image, const DiskSectors& disk, int index,
                 const std::vector<unsigned char>& fields, int attribute, int first,
                 FsWriteResult& result) {
   unsigned char* entry = EntryAt(image, disk, index);
-  const bool atEnd = entry[0] == kEndOfDirectory;
-  std::copy(fields.begin(), fields.end(), entry);
-  entry[kAttributeAt] = static_cast<unsigned char>(attribute);
-  entry[kClusterAt] = static_cast<unsigned char>(first);
-  std::fill(entry + kClusterAt + 1, entry + kEntryBytes, 0xFF);
-  Touch(result, kSystemTrack, kDirectoryFirstR + index / kEntriesPerSector, kSectorN);
-  unsigned char* next = atEnd && index + 1 < kEntries ? EntryAt(image, disk, index + 1) : nullptr;
+  const bool atEnd = entry[0] == n88::kEndOfDirectory;
+  std::copy(fields.begin(), fields.end(), entry + n88::kNameAt);
+  entry[n88::kAttributeAt] = static_cast<unsigned char>(attribute);
+  entry[n88::kClusterAt] = static_cast<unsigned char>(first);
+  std::fill(entry + n88::kClusterAt + 1, entry + n88::kEntryBytes, 0xFF);
+  Touch(result, kLayout.systemTrack, n88::kDirectoryFirstR + index / n88::kEntriesPerSector,
+        n88::kSectorN);
+  unsigned char* next =
+      atEnd && index + 1 < n88::kEntries ? EntryAt(image, disk, index + 1) : nullptr;
   if (next != nullptr) {
-    next[0] = kEndOfDirectory;
-    Touch(result, kSystemTrack, kDirectoryFirstR + (index + 1) / kEntriesPerSector, kSectorN);
+    next[0] = n88::kEndOfDirectory;
+    Touch(result, kLayout.systemTrack, n88::kDirectoryFirstR + (index + 1) / n88::kEntriesPerSector,
+          n88::kSectorN);
   }
 }
 
@@ -233,11 +225,13 @@ void WriteEntry(unsigned char* image, const DiskSectors& disk, int index,
 
 bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
             const FsNewFile& file, bool force, FsWriteResult& result) {
-  if (!LayoutWritten(volume)) {
+  const std::set<std::pair<int, int>> shared = SharedSectors(disk);
+  if (!LayoutWritten(volume) || SystemTrackShared(volume, shared)) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
   std::vector<unsigned char> fields;
-  const FsWriteRefusal named = SplitName(file.name, kNameBytes, kExtBytes, fields, result.at);
+  const FsWriteRefusal named =
+      SplitName(file.name, n88::kNameBytes, n88::kExtBytes, fields, result.at);
   if (named != FsWriteRefusal::kNone) {
     return Refuse(result, named);
   }
@@ -246,7 +240,8 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   }
   const int old = FindByName(volume, file.name);
   const FsFile* replaced = old >= 0 ? &volume.files[static_cast<std::size_t>(old)] : nullptr;
-  if (replaced != nullptr && (replaced->attributes & kAttributeWriteProtected) != 0 && !force) {
+  if (replaced != nullptr && (replaced->attributes & n88::kAttributeWriteProtected) != 0 &&
+      !force) {
     return Refuse(result, FsWriteRefusal::kReadOnly);
   }
   std::vector<unsigned char> fat;
@@ -256,10 +251,11 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   if (replaced != nullptr) {
     FreeChain(*replaced, fat);
   }
-  const std::int64_t sectors = SectorsFor(file.data.size(), kSectorBytes);
+  const std::int64_t sectors = SectorsFor(file.data.size(), n88::kSectorBytes);
   std::vector<int> clusters;
-  if (!ChooseClusters(disk, fat, (sectors + kSectorsPerCluster - 1) / kSectorsPerCluster, clusters,
-                      result)) {
+  if (!ChooseClusters(disk, shared, fat,
+                      (sectors + kLayout.sectorsPerCluster - 1) / kLayout.sectorsPerCluster,
+                      clusters, result)) {
     return false;
   }
   const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk);
@@ -271,15 +267,16 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   ChainClusters(clusters, sectors, fat);
   WriteFat(image, disk, fat, result);
   // A replaced file keeps its protection bits; the type is the new file's.
-  const int kept =
-      replaced != nullptr ? replaced->attributes & ~(kAttributeBinary | kAttributeTokenized) : 0;
+  const int kept = replaced != nullptr
+                       ? replaced->attributes & ~(n88::kAttributeBinary | n88::kAttributeTokenized)
+                       : 0;
   WriteEntry(image, disk, index, fields, kept | AttributeOf(file.type), clusters[0], result);
   return true;
 }
 
 bool RemoveN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volume, int index,
                bool force, FsWriteResult& result) {
-  if (!LayoutWritten(volume) || index < 0 ||
+  if (!LayoutWritten(volume) || SystemTrackShared(volume, SharedSectors(disk)) || index < 0 ||
       static_cast<std::size_t>(index) >= volume.files.size()) {
     return Refuse(result, FsWriteRefusal::kNotWritable);
   }
@@ -287,7 +284,7 @@ bool RemoveN88(unsigned char* image, const DiskSectors& disk, const FsVolume& vo
     return Refuse(result, FsWriteRefusal::kFaults);
   }
   const FsFile& file = volume.files[static_cast<std::size_t>(index)];
-  if ((file.attributes & kAttributeWriteProtected) != 0 && !force) {
+  if ((file.attributes & n88::kAttributeWriteProtected) != 0 && !force) {
     return Refuse(result, FsWriteRefusal::kReadOnly);
   }
   std::vector<unsigned char> fat;
@@ -297,8 +294,9 @@ bool RemoveN88(unsigned char* image, const DiskSectors& disk, const FsVolume& vo
   }
   FreeChain(file, fat);
   WriteFat(image, disk, fat, result);
-  entry[0] = kDeleted;
-  Touch(result, kSystemTrack, kDirectoryFirstR + file.directoryIndex / kEntriesPerSector, kSectorN);
+  entry[0] = n88::kDeleted;
+  Touch(result, kLayout.systemTrack,
+        n88::kDirectoryFirstR + file.directoryIndex / n88::kEntriesPerSector, n88::kSectorN);
   return true;
 }
 
@@ -307,18 +305,20 @@ bool NewN88(FsMedia media, const std::string& name, std::vector<unsigned char>& 
   if (media != FsMedia::k2D) {
     return Refuse(result, FsWriteRefusal::kBadMedia);
   }
-  const BlankGeometry geometry{kTracks, kSectorsPerTrack, kSectorN, d88::kMedia2D};
+  const BlankGeometry geometry{kLayout.tracks, kLayout.sectorsPerTrack, n88::kSectorN,
+                               d88::kMedia2D};
   if (!BlankDisk(geometry, name, kFormatFill, image)) {
     image.clear();
     return Refuse(result, FsWriteRefusal::kNameTooLong);
   }
-  unsigned char* id = image.data() + BlankSectorOffset(geometry, kSystemTrack, kIdSectorR);
-  std::fill(id, id + kSectorBytes, kIdSectorFill);
-  for (int copy = 0; copy < kFatCopies; ++copy) {
+  unsigned char* id =
+      image.data() + BlankSectorOffset(geometry, kLayout.systemTrack, n88::kIdSectorR);
+  std::fill(id, id + n88::kSectorBytes, kIdSectorFill);
+  for (int copy = 0; copy < n88::kFatCopies; ++copy) {
     unsigned char* fat =
-        image.data() + BlankSectorOffset(geometry, kSystemTrack, kFatFirstR + copy);
-    fat[kFirstSystemCluster] = kReservedCode;
-    fat[kFirstSystemCluster + 1] = kReservedCode;
+        image.data() + BlankSectorOffset(geometry, kLayout.systemTrack, n88::kFatFirstR + copy);
+    fat[kFirstSystemCluster] = n88::kReservedCode;
+    fat[kFirstSystemCluster + 1] = n88::kReservedCode;
   }
   return true;
 }

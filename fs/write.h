@@ -26,18 +26,20 @@ struct FsNewFile {
 
 enum class FsWriteRefusal {
   kNone,
-  kNoRoom,          // not enough free units for the file; `needed`, `available` in units
-  kDirectoryFull,   // no free directory entry (CP/M: too few for the extents)
-  kNameTooLong,     // the name's or extension's bytes do not fit the kind's fields
-  kNameCharacters,  // a byte the kind cannot store in a name (`at`: its index)
-  kReadOnly,        // the file to replace or remove is read-only (without force)
-  kNoFileSystem,    // the disk holds none that is recognised
-  kFaults,          // check finds faults in the file system (without force)
-  kNotWritable,     // this kind (or layout, or media) is not written here
-  kTooLarge,        // the file is larger than the kind's size field can record
-  kBadMedia,        // new: the kind has no layout for that media
-  kNameTaken,       // an entry that is no file (a directory, a label) holds the name
-  kSectorMissing,   // a sector the write must change is missing from the image
+  kNoRoom,           // not enough free units for the file; `needed`, `available` in units
+  kDirectoryFull,    // no free directory entry (CP/M: too few for the extents)
+  kNameTooLong,      // the name's or extension's bytes do not fit the kind's fields
+  kNameCharacters,   // a byte the kind cannot store in a name (`at`: its index)
+  kReadOnly,         // the file to replace or remove is read-only (without force)
+  kNoFileSystem,     // the disk holds none that is recognised
+  kFaults,           // check finds faults in the file system (without force)
+  kNotWritable,      // this kind (or layout, or media) is not written here
+  kTooLarge,         // the file is larger than the kind's size field can record
+  kBadMedia,         // new: the kind has no layout for that media
+  kSizeNotRecorded,  // the kind would read the size it records as another (Hu-BASIC: an
+                     // ASCII file of 0 bytes, whose size 0 reads as its chain's length)
+  kNameTaken,        // an entry that is no file (a directory, a label) holds the name
+  kSectorMissing,    // a sector the write must change is missing from the image
 };
 
 struct FsWriteResult {

@@ -6,7 +6,9 @@
 // each image unchanged and with one byte changed in its middle, as diff_fuzzer reads them.
 // DIR/put gets each image after the two bytes that tell put_fuzzer which files to put and how.
 // DIR/fs gets each image after the byte that tells fs_fuzzer which kind to read it as, and an
-// N88-BASIC disk with two files read as each kind.
+// N88-BASIC disk with two files read as each kind. DIR/fs_put gets, after fs_put_fuzzer's
+// header, blank disks of each kind and media that NewDisk makes, the same with two files put,
+// and the N88-BASIC disk, each with a put, a replace and a remove to make.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,9 @@
 #include <vector>
 
 #include "d88/d88_layout.h"
+#include "fs/disk_sectors.h"
+#include "fs/mount.h"
+#include "fs/write.h"
 #include "fuzz/reader_script.h"
 #include "tests/image_builder.h"
 #include "tests/temp_dir.h"
@@ -197,6 +202,46 @@ Bytes ForPut(unsigned char control, const Bytes& image) {
   return bytes;
 }
 
+// fs_put_fuzzer's input: the control byte, k, the name's length, the data's length, the name
+// (bytes as they are), the data, then the image.
+Bytes ForFsPut(unsigned char control, unsigned char k, const std::string& name, const Bytes& data,
+               const Bytes& image) {
+  Bytes bytes(5 + name.size() + data.size() + image.size());
+  bytes[0] = control;
+  bytes[1] = k;
+  bytes[2] = static_cast<unsigned char>(0x80 | name.size());
+  bytes[3] = static_cast<unsigned char>(data.size() & 0xFF);
+  bytes[4] = static_cast<unsigned char>(data.size() >> 8);
+  auto at = std::copy(name.begin(), name.end(), bytes.begin() + 5);
+  at = std::copy(data.begin(), data.end(), at);
+  std::copy(image.begin(), image.end(), at);
+  return bytes;
+}
+
+// `image` with a file `name` of `size` bytes put, as the layer writes it into a disk of
+// `kind`; unchanged when the kind refuses it.
+Bytes WithFile(Bytes image, FsKind kind, const std::string& name, std::size_t size) {
+  D88Reader reader;
+  DiskSectors disk;
+  if (!reader.OpenMemory(image.data(), image.size()) ||
+      !ListDiskSectors(reader, image.data(), image.size(), 0, disk)) {
+    return image;
+  }
+  // An empty CP/M directory no detection takes: read as the kind made.
+  FsVolume volume = MountFileSystem(disk, FsRequest{});
+  if (volume.kind == FsKind::kNone) {
+    volume = MountFileSystem(disk, FsRequest{kind, nullptr});
+  }
+  FsNewFile file;
+  file.name = name;
+  for (std::size_t i = 0; i < size; ++i) {
+    file.data.push_back(static_cast<unsigned char>(i * 13 + 1));
+  }
+  FsWriteResult result;
+  Bytes copy = image;
+  return PutFile(copy.data(), disk, volume, FsRequest{}, file, false, result) ? copy : image;
+}
+
 }  // namespace
 
 // An N88-BASIC 2D disk: its system track at track index 37 (directory in sectors 1-12, FAT
@@ -292,6 +337,39 @@ int main(int argc, char** argv) {
     Bytes seed = n88;
     seed.insert(seed.begin(), kind);
     WriteFile(dir / "fs" / ("n88-as-" + std::to_string(kind)), seed);
+  }
+  fs::create_directories(dir / "fs_put");
+  const Bytes data = {'1', '0', ' ', 'P', 'R', 'I', 'N', 'T', '\r', '\n'};
+  // Put "NEW.BIN" (binary), replace file 0 (ASCII), remove file 1, read as `kind` (0 detect).
+  const auto writes = [&dir, &data](const std::string& name, int kind, const Bytes& image) {
+    const auto control = [kind](int bits) { return static_cast<unsigned char>(bits | kind); };
+    WriteFile(dir / "fs_put" / (name + "-put"), ForFsPut(control(0x00), 0, "NEW.BIN", data, image));
+    WriteFile(dir / "fs_put" / (name + "-replace"), ForFsPut(control(0x48), 0, "", data, image));
+    WriteFile(dir / "fs_put" / (name + "-remove"), ForFsPut(control(0x10), 1, "", {}, image));
+  };
+  writes("n88", 0, n88);
+  const std::pair<FsKind, const char*> kinds[] = {
+      {FsKind::kN88, "n88"}, {FsKind::kFat12, "fat12"}, {FsKind::kHu, "hu"}, {FsKind::kCpm, "cpm"}};
+  const std::pair<FsMedia, const char*> media[] = {
+      {FsMedia::k2D, "2d"}, {FsMedia::k2DD, "2dd"}, {FsMedia::k2HD, "2hd"}};
+  for (const auto& [kind, kindName] : kinds) {
+    for (unsigned char m = 0; m < 3; ++m) {
+      FsRequest request;
+      request.kind = kind;
+      Bytes blank;
+      FsWriteResult result;
+      const std::string name = std::string(kindName) + "-" + media[m].second;
+      // The blank disk made, then written into: empty, and with two files.
+      WriteFile(
+          dir / "fs_put" / (name + "-new"),
+          ForFsPut(static_cast<unsigned char>(0x18 | static_cast<int>(kind)), m, "BLANK", {}, {}));
+      if (!NewDisk(request, media[m].first, "BLANK", blank, result)) {
+        continue;
+      }
+      writes(name + "-blank", static_cast<int>(kind), blank);
+      writes(name + "-two-files", 0,
+             WithFile(WithFile(blank, kind, "FIRST.DAT", 300), kind, "SECOND", 5000));
+    }
   }
   return 0;
 }

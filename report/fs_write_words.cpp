@@ -58,6 +58,9 @@ std::string FsWriteRefusalText(FsKind kind, const FsWriteResult& result) {
       return "an entry that is no file (a directory or a label) holds the name";
     case FsWriteRefusal::kSectorMissing:
       return "a sector that the write must change is missing from the image";
+    case FsWriteRefusal::kSizeNotRecorded:
+      return "the file system cannot record the file's size (an empty ASCII file reads as its "
+             "chain)";
   }
   return "refused";
 }

@@ -117,8 +117,8 @@ TEST(HuWriteTest, PutEachType) {
   const Case cases[] = {
       {k2D, "PROGRAM.BAS", 300, FsFileType::kBasic, "PROGRAM.BAS 300 basic 2 2",
        "02 20 2C 01 00 C0 34 12 24 35 15 13 45 00 02 00", 300},
-      {k2D, "EMPTY.TXT", 0, FsFileType::kAscii, "EMPTY.TXT 256 ascii 4 2",
-       "04 20 00 00 00 C0 34 12 24 35 15 13 45 00 02 00", 256},
+      {k2D, "EMPTY.BIN", 0, FsFileType::kBinary, "EMPTY.BIN 0 binary 1 2",
+       "01 20 00 00 00 C0 34 12 24 35 15 13 45 00 02 00", 0},
       {k2D, "THIRTEENBYTES.BIN", 4097, FsFileType::kBinary, "THIRTEENBYTES.BIN 4097 binary 1 2 3",
        "01 20 01 10 00 C0 34 12 24 35 15 13 45 00 02 00", 4097},
       {k2HD, "\xB6\xC5", 65535, FsFileType::kBinary,
@@ -291,6 +291,10 @@ TEST(HuWriteTest, RefusalsLeaveTheImageAsItWas) {
       {"size 65536", NewHuDisk(k2D), NewFile("BIG", 65536, FsFileType::kBinary),
        FsWriteRefusal::kTooLarge, -1, -1, -1},
       {"load 0x10000", NewHuDisk(k2D), farLoad, FsWriteRefusal::kTooLarge, -1, -1, -1},
+      // Shown by fs_put_fuzzer's check: stored with size 0, it read back as one sector of 256
+      // bytes.
+      {"ascii of 0 bytes", NewHuDisk(k2HD), NewFile("EMPTY.TXT", 0, FsFileType::kAscii),
+       FsWriteRefusal::kSizeNotRecorded, -1, -1, -1},
       {"read-only", locked, NewFile("LOCKED", 1, FsFileType::kBinary), FsWriteRefusal::kReadOnly,
        -1, -1, -1},
       {"name 14", NewHuDisk(k2D), NewFile("FOURTEENBYTES!", 1, FsFileType::kBinary),
@@ -318,6 +322,27 @@ TEST(HuWriteTest, RefusalsLeaveTheImageAsItWas) {
 
 // A 2D disk built from bytes, its files put into a new disk: the same names, sizes, types and
 // addresses.
+// As an fs_put_fuzzer input showed on N88-BASIC: a track table pointing a file's track at the
+// directory's. Writing the directory would change the file too, so that nothing is written.
+TEST(HuWriteTest, ADirectorySharedWithAFilesTrackIsNotWritten) {
+  WriteOnCopy first(NewHuDisk(k2D));
+  ASSERT_TRUE(first.Put(NewFile("A", 1, FsFileType::kBinary)));
+  Bytes image = first.after;
+  ASSERT_EQ(Listing(MountedImage(image).volume), "A 1 binary 1 2");
+  for (int i = 0; i < 4; ++i) {
+    image[0x20 + 2 * 4 + i] = image[0x20 + 1 * 4 + i];
+  }
+  ASSERT_EQ(FaultList(MountedImage(image).volume), "");
+  WriteOnCopy put(image);
+  EXPECT_FALSE(put.Put(NewFile("B", 10, FsFileType::kBinary)));
+  EXPECT_EQ(put.result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(put.after == image);
+  WriteOnCopy remove(image);
+  EXPECT_FALSE(remove.Remove("A"));
+  EXPECT_EQ(remove.result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(remove.after == image);
+}
+
 TEST(HuWriteTest, RoundTripIntoANewDisk) {
   RawDisk raw(80, 16, 256, 0xE5);
   raw.Fill(0, 15, 0x00);

@@ -283,6 +283,28 @@ TEST(N88WriteTest, ClustersSharingBytesWithAnotherTrackAreNotGiven) {
   EXPECT_EQ(write.Proof({Stored(file)}, FsKind::kN88), "proved");
 }
 
+// Shown by an fs_put_fuzzer input built by hand: a track table pointing a file's track at the
+// system track. Writing the directory or a FAT copy would change the file too, so that nothing is
+// written.
+TEST(N88WriteTest, ASystemTrackSharedWithAFilesTrackIsNotWritten) {
+  WriteOnCopy first(NewN88Disk());
+  ASSERT_TRUE(first.Put(NewFile("A", 100, FsFileType::kBinary)));
+  Bytes image = first.after;
+  ASSERT_EQ(Listing(MountedImage(image).volume), "A 256 binary 1 73");
+  for (int i = 0; i < 4; ++i) {
+    image[0x20 + 36 * 4 + i] = image[0x20 + 37 * 4 + i];
+  }
+  ASSERT_EQ(FaultList(MountedImage(image).volume), "");
+  WriteOnCopy put(image);
+  EXPECT_FALSE(put.Put(NewFile("B", 10, FsFileType::kBinary)));
+  EXPECT_EQ(put.result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(put.after == image);
+  WriteOnCopy remove(image);
+  EXPECT_FALSE(remove.Remove("A"));
+  EXPECT_EQ(remove.result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(remove.after == image);
+}
+
 // A disk built from bytes, as the reader's tests build one, its files put into a new disk:
 // the same names, sizes and types.
 TEST(N88WriteTest, RoundTripIntoANewDisk) {
