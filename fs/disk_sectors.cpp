@@ -1,7 +1,7 @@
 #include "fs/disk_sectors.h"
 
 #include "d88/d88_layout.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 namespace {
 

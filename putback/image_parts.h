@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 #include "survey/survey_image.h"
 
 enum class PartKind {

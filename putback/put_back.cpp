@@ -8,7 +8,7 @@
 #include "cut/cut_run.h"
 #include "d88/d88_layout.h"
 #include "d88/sector_writer.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 #include "survey/survey_image.h"
 
 namespace {

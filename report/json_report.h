@@ -12,7 +12,7 @@
 #include "report/report_sink.h"
 #include "survey/cut_survey.h"
 #include "survey/file_format.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 // `appended`: further fields, each led by a comma, before the disks.
 void AppendJsonHead(std::string& json, const std::string& path, const FileFormat& format,

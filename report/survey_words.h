@@ -1,6 +1,6 @@
 // What the survey finds, in the names and words of d88info's reports, d88diff's and d88put's:
 // the file's format, the problems and the notes. The survey holds only kinds and their fields
-// (survey/image_survey.h); each name and each sentence is written here, one function a kind.
+// (survey/disk_survey.h); each name and each sentence is written here, one function a kind.
 #ifndef REPORT_SURVEY_WORDS_H_
 #define REPORT_SURVEY_WORDS_H_
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "survey/file_format.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 // The format's name in the JSON report's "container": "zip", "gzip", "bzip2", "xz", "7z",
 // "lzh", "rar", "png", "jpeg", "gif", "pdf", "text", "raw"; null for a D88 image and for a

@@ -10,7 +10,7 @@
 #include "report/report_sink.h"
 #include "survey/cut_survey.h"
 #include "survey/file_format.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 // `member`: the name of the archive member read from `path`, or empty; `lines`: further lines
 // of the head. For a file that is no D88 image, only its path, what it is and those lines.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "report/report_sink.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 // The words of one track in the report: what follows "track T (C c H h): " on its line, and
 // the texts of the indented lines under it, one for each record with something unusual. The

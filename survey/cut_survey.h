@@ -10,7 +10,7 @@
 #include "cut/cut_table.h"
 #include "d88/d88_reader.h"
 #include "d88/sector_run.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 // What tasvek gets from the run of one entry: every byte, a part of it, or nothing.
 enum class RunResult { kWhole, kBroken, kPassedOver };

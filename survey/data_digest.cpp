@@ -10,7 +10,7 @@
 
 #include "d88/d88_layout.h"
 #include "dumps/digests.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 namespace {
 

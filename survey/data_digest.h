@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 // Why the digest was not computed.
 enum class DigestGap {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 // Older writers end the track table after 160 entries, so that the first track starts at 0x2A0
 // and the four entries that follow in a full header are the first record's bytes.

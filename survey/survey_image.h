@@ -13,7 +13,7 @@
 #include "survey/data_digest.h"
 #include "survey/disk_variants.h"
 #include "survey/file_format.h"
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 struct ImageSurvey {
   FileFormat format;

@@ -1,4 +1,4 @@
-#include "survey/image_survey.h"
+#include "survey/disk_survey.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,8 +2,8 @@
 // survey reads only through D88Reader, and its cost is bounded whatever the image holds: a
 // track lists at most kMaxListedRecords records, a whole image at most its RecordBudget, and a
 // disk or a track that starts where an earlier one starts is not read again.
-#ifndef SURVEY_IMAGE_SURVEY_H_
-#define SURVEY_IMAGE_SURVEY_H_
+#ifndef SURVEY_DISK_SURVEY_H_
+#define SURVEY_DISK_SURVEY_H_
 
 #include <array>
 #include <cstdint>
@@ -88,7 +88,7 @@ struct DiskFacts {
 
 // What is wrong with a disk or one of its tracks: one struct a kind, its facts by name. A new
 // kind is its struct here with its place in the variant, its fields for comparing (Tie in
-// survey/image_survey.cpp), and its name and words (Words in report/survey_words.cpp): a kind
+// survey/disk_survey.cpp), and its name and words (Words in report/survey_words.cpp): a kind
 // that lacks one of them does not compile.
 namespace problem {
 struct HeaderUnreadable {};  // the disk header can no longer be read
@@ -230,4 +230,4 @@ bool StartSurvey(D88Reader& reader, SurveyState& state);
 // current disk (or none, when its header cannot be read). Adds what is wrong to the problems.
 DiskFacts SurveyDisk(D88Reader& reader, int index, SurveyState& state);
 
-#endif  // SURVEY_IMAGE_SURVEY_H_
+#endif  // SURVEY_DISK_SURVEY_H_
