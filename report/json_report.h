@@ -11,8 +11,8 @@
 #include "fs/file_system.h"
 #include "report/report_sink.h"
 #include "survey/cut_survey.h"
-#include "survey/file_format.h"
 #include "survey/disk_survey.h"
+#include "survey/file_format.h"
 
 // `appended`: further fields, each led by a comma, before the disks.
 void AppendJsonHead(std::string& json, const std::string& path, const FileFormat& format,

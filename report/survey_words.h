@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "survey/file_format.h"
 #include "survey/disk_survey.h"
+#include "survey/file_format.h"
 
 // The format's name in the JSON report's "container": "zip", "gzip", "bzip2", "xz", "7z",
 // "lzh", "rar", "png", "jpeg", "gif", "pdf", "text", "raw"; null for a D88 image and for a

@@ -9,8 +9,8 @@
 #include "fs/file_system.h"
 #include "report/report_sink.h"
 #include "survey/cut_survey.h"
-#include "survey/file_format.h"
 #include "survey/disk_survey.h"
+#include "survey/file_format.h"
 
 // `member`: the name of the archive member read from `path`, or empty; `lines`: further lines
 // of the head. For a file that is no D88 image, only its path, what it is and those lines.

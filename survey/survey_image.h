@@ -11,9 +11,9 @@
 #include "d88/d88_reader.h"
 #include "survey/cut_survey.h"
 #include "survey/data_digest.h"
+#include "survey/disk_survey.h"
 #include "survey/disk_variants.h"
 #include "survey/file_format.h"
-#include "survey/disk_survey.h"
 
 struct ImageSurvey {
   FileFormat format;
