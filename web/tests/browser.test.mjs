@@ -528,6 +528,34 @@ async function workDone(timeout = 60000) {
                              null, {timeout});
 }
 
+// The page's worker of the moment, the newest (Stop, a failure or a reload replaces it); awaited
+// when the browser has not yet told of it.
+async function pageWorker() {
+  const isPages = (each) => each.url().endsWith('/worker.js');
+  return page.workers().findLast(isPages) ?? page.waitForEvent('worker', isPages);
+}
+
+// Holds for good every read of a file in `worker`, and in no other: a job given to it cannot
+// end until it is stopped, however fast the machine and the reader. Patched by the test from
+// outside, before the file is chosen; the site holds no such hook.
+function holdReads(worker) {
+  return worker.evaluate(() => {
+    self.heldReads = 0;
+    Blob.prototype.arrayBuffer = function() {
+      self.heldReads += 1;
+      return new Promise(() => {});
+    };
+  });
+}
+
+// Waits until the page says it reads `name`, and checks that its read is the one held.
+async function readingHeld(worker, name) {
+  await page.waitForFunction(
+      (text) => document.getElementById('status-text').textContent === text,
+      `Reading ${name} …`);
+  assert.equal(await worker.evaluate(() => self.heldReads), 1);
+}
+
 // Chooses `file` (or several) in the page's file input and waits until the work is done.
 async function choose(file) {
   await page.setInputFiles('#image-input', file);
@@ -1099,8 +1127,8 @@ describe('the page', () => {
   });
 
   test('holds only the images of the report shown, none above d88put\'s limit', async () => {
-    const worker = () => page.workers().find((each) => each.url().endsWith('/worker.js'));
-    const held = () => worker().evaluate(() => [...keptImages.values()].map((bytes) => bytes.length));
+    const held = async () => (await pageWorker()).evaluate(
+        () => [...keptImages.values()].map((bytes) => bytes.length));
     const images = ['one', 'two', 'three'].map((name, i) => writeImage(
         `${name}.d88`, Buffer.concat([sampleImage, Buffer.alloc(i * 256, 0x1A)])));
     for (const [i, image] of images.entries()) {
@@ -1145,20 +1173,24 @@ describe('the page', () => {
        async () => {
     await choose(writeImage('sample.d88', sampleImage));
     const image = writeImage('hostile.d88', hostileImage());
-    // The worker needs a second or more for this image; meanwhile the page answers, its sign
-    // of progress moves on and has a name, nothing of the last report is left, and the Stop
-    // button ends the work at once and leaves the reader on the file input.
+    // The job lasts until it is stopped, however fast the machine and the reader (holdReads).
+    let worker = await pageWorker();
+    await holdReads(worker);
+    // Meanwhile the page answers, its sign of progress moves on and has a name, nothing of the
+    // last report is left, and the Stop button ends the work at once and leaves the reader on
+    // the file input.
     await page.setInputFiles('#image-input', image);
     assert.equal(await page.locator('#report a').count(), 0);
     assert.equal(await page.locator('#report').isHidden(), true);
     assert.equal(await page.locator('#chosen-name').innerText(), 'hostile.d88');
+    await readingHeld(worker, 'hostile.d88');
     const shownTime = await page.locator('#status-time').innerText();
     await page.waitForFunction(
-        (before) => !document.getElementById('status').hidden &&
-                    document.getElementById('status-time').textContent !== before,
-        shownTime, {timeout: 5000});
+        (before) => document.getElementById('status-time').textContent !== before, shownTime);
+    assert.equal(await page.locator('#status').isHidden(), false);
     assert.equal(await page.getByRole('progressbar', {name: 'Working on the file'}).count(), 1);
     assert.equal(await page.evaluate(() => 6 * 7), 42);
+    const nextWorker = page.waitForEvent('worker');
     await page.locator('#stop-button').click();
     assert.equal(await page.locator('#status').isHidden(), true);
     // Stopping is no fault: said in the page's normal style, not as an error.
@@ -1171,8 +1203,10 @@ describe('the page', () => {
     assert.match(await announced(), /Stopped/);
     assert.equal(await page.title(), 'hostile.d88: stopped – tasvek');
     // Escape stops too.
+    worker = await nextWorker;
+    await holdReads(worker);
     await page.setInputFiles('#image-input', image);
-    await page.locator('#status').waitFor();
+    await readingHeld(worker, 'hostile.d88');
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('#status').isHidden(), true);
     assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
@@ -1713,8 +1747,12 @@ describe('the page with no network', () => {
         await reportOf(image);
       }
       // Stopped, the worker is replaced from the kept copy.
+      const held = await pageWorker();
+      await holdReads(held);
       await page.setInputFiles('#image-input', writeImage('hostile.d88', hostileImage()));
+      await readingHeld(held, 'hostile.d88');
       await page.keyboard.press('Escape');
+      assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
       await reportOf(images[1]);
       await offlineContext.setOffline(true);
       await page.reload();
@@ -1771,8 +1809,12 @@ describe('the page when a new build comes', () => {
       await page.setViewportSize({width: 1280, height: 800});
       // Meanwhile it works, a worker after Stop included, with the program of its own build.
       const image = writeImage('sample.d88', sampleImage);
+      const held = await pageWorker();
+      await holdReads(held);
       await page.setInputFiles('#image-input', writeImage('hostile.d88', hostileImage()));
+      await readingHeld(held, 'hostile.d88');
       await page.keyboard.press('Escape');
+      assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
       await choose(image);
       assert.equal(await errorText(), '');
       assert.equal((await shownReport()).cards, 3);
