@@ -400,10 +400,10 @@ const TasvekReport = (() => {
     gif: 'a GIF image',
     pdf: 'a PDF document',
     text: 'a text file',
+    archive: 'an archive',
     raw: 'a raw sector image',
   };
   // Archives that may hold an image but that the page does not open.
-  const kUnopenedArchives = new Set(['bzip2', 'xz', '7z', 'lzh', 'rar']);
   // The names of members that a sentence gives at most; the others are counted.
   const kNamedMembers = 20;
 
@@ -434,11 +434,7 @@ const TasvekReport = (() => {
                              `${plural(geometry.sectors, 'sector', 'sectors')} of ` +
                              `${geometry.sector_size} bytes)`
                        : kContainerNames[document.container];
-      let text = what ? `This is ${what}, not a D88 image.` : 'This file is not a D88 image.';
-      if (kUnopenedArchives.has(document.container)) {
-        text += ' The page opens ZIP and gzip files only: unpack it first.';
-      }
-      return text;
+      return what ? `This is ${what}, not a D88 image.` : 'This file is not a D88 image.';
     }
     return null;
   }
@@ -659,6 +655,14 @@ const TasvekReport = (() => {
               `and of ${exactBytes(archiveBytes)} unpacked or ` +
               `${archiveMembers.toLocaleString('en-US')} members an archive: ` +
               `${namesText(over)}.`));
+    }
+    if (source.stopped) {
+      // The walk ends at the budget, as d88info's does: what lies further is not looked at.
+      const {archiveBytes, archiveMembers} = source.limits;
+      parent.append(element(
+          'p', 'walk-stopped',
+          `${source.name}: not looked at past ${archiveMembers.toLocaleString('en-US')} members ` +
+              `or ${exactBytes(archiveBytes)} unpacked.`));
     }
   }
 

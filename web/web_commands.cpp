@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -19,6 +20,9 @@
 #include "put/d88put_command.h"
 #include "put/input_files.h"
 #include "report/escaped_text.h"
+#include "report/survey_words.h"
+#include "survey/file_format.h"
+#include "survey/image_in_memory.h"
 
 namespace {
 
@@ -37,6 +41,20 @@ std::string fsLocalPath;
 std::string fsVolumeText;
 // The last name escaped by WebEscapedName, alive until the next call.
 std::string escapedName;
+
+// The members of the archive of the last WebArchiveWalk, as d88info's archive reader gave them,
+// each unpacked one's bytes copied (the reader's are valid in its call only); how the walk
+// ended, and the archive's kind by d88info's name for it.
+struct WalkedMember {
+  std::string name;
+  MemberFate fate = MemberFate::kUnpacked;
+  std::string why;
+  std::vector<unsigned char> bytes;
+};
+D88Reader walkReader;
+std::vector<WalkedMember> walkedMembers;
+ArchiveWalk lastWalk;
+std::string walkContainer;
 
 // The commands leave their output in the stream buffers when they return; the worker reads it
 // at once. Closing the image lets the worker delete or free it.
@@ -125,6 +143,73 @@ EMSCRIPTEN_KEEPALIVE void WebFsDrop() {
   fsVolumeText.clear();
 }
 
+// Walks the archive of the `size` bytes at `data`, named `name`, with d88info's own reader, as
+// d88info takes a file for one (not when its header holds as a D88 disk's): returns the members
+// found (regular ones, past the limits and damaged ones too), or -1 for a file that d88info
+// takes as it lies. The members stay until WebDropWalk; WebWalkError is empty when the archive
+// was read to its end, else why it was not.
+EMSCRIPTEN_KEEPALIVE int WebArchiveWalk(const char* name, const unsigned char* data,
+                                        std::size_t size) {
+  walkedMembers.clear();
+  lastWalk = ArchiveWalk{};
+  walkContainer.clear();
+  if (!walkReader.OpenMemory(data, size)) {
+    return -1;
+  }
+  const ArchiveSource source{name, data, size};
+  const ArchiveProbe probe = HoldsAsD88Disk(walkReader) ? ArchiveProbe{} : ProbeArchive(source);
+  const char* const container = ContainerName(IdentifyFileFormat(walkReader).kind);
+  static_cast<void>(walkReader.Open(nullptr));
+  if (!probe.archive) {
+    return -1;
+  }
+  walkContainer = container != nullptr ? container : "archive";
+  lastWalk = ForEachMember(source, probe, [](const ArchiveMember& member) {
+    WalkedMember walked{member.name, member.fate, member.why, {}};
+    if (member.fate == MemberFate::kUnpacked && member.bytes != nullptr) {
+      walked.bytes = *member.bytes;
+    }
+    walkedMembers.push_back(std::move(walked));
+    return true;
+  });
+  return static_cast<int>(walkedMembers.size());
+}
+EMSCRIPTEN_KEEPALIVE const char* WebWalkContainer() { return walkContainer.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* WebWalkError() {
+  return lastWalk.read ? "" : lastWalk.error.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int WebWalkStopped() { return lastWalk.stopped ? 1 : 0; }
+// Member `index` of the last walk: its name's bytes (WebMemberNameSize of them), its fate (0
+// unpacked, 1 past a limit, 2 damaged), why it is damaged, and an unpacked one's bytes.
+EMSCRIPTEN_KEEPALIVE const char* WebMemberName(int index) {
+  return walkedMembers.at(static_cast<std::size_t>(index)).name.data();
+}
+EMSCRIPTEN_KEEPALIVE double WebMemberNameSize(int index) {
+  return static_cast<double>(walkedMembers.at(static_cast<std::size_t>(index)).name.size());
+}
+EMSCRIPTEN_KEEPALIVE int WebMemberFate(int index) {
+  switch (walkedMembers.at(static_cast<std::size_t>(index)).fate) {
+    case MemberFate::kUnpacked:
+      return 0;
+    case MemberFate::kOverLimit:
+      return 1;
+    case MemberFate::kDamaged:
+    default:
+      return 2;
+  }
+}
+EMSCRIPTEN_KEEPALIVE const char* WebMemberWhy(int index) {
+  return walkedMembers.at(static_cast<std::size_t>(index)).why.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* WebMemberBytes(int index) {
+  return walkedMembers.at(static_cast<std::size_t>(index)).bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE double WebMemberSize(int index) {
+  return static_cast<double>(walkedMembers.at(static_cast<std::size_t>(index)).bytes.size());
+}
+// Frees the members of the last walk.
+EMSCRIPTEN_KEEPALIVE void WebDropWalk() { std::vector<WalkedMember>().swap(walkedMembers); }
+
 // d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of
 // one member, and the bytes unpacked and the members looked at over the whole archive.
 EMSCRIPTEN_KEEPALIVE double WebMemberLimit() { return static_cast<double>(kMaxMemberSize); }
@@ -132,7 +217,7 @@ EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() { return static_cast<double>(
 EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kMaxArchiveMembers; }
 // The largest image d88put reads, and the largest software list or DAT d88info reads: the
 // page holds no image for put-back above the one and reads no list above the other.
-EMSCRIPTEN_KEEPALIVE double WebPutImageLimit() { return static_cast<double>(kMaxImageSize); }
+EMSCRIPTEN_KEEPALIVE double WebPutImageLimit() { return static_cast<double>(kMaxImageInMemory); }
 EMSCRIPTEN_KEEPALIVE double WebListLimit() { return static_cast<double>(kMaxListSize); }
 
 // The `size` bytes of a name at `name` (a file's or an archive member's, up to a zero byte if
