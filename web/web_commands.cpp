@@ -55,6 +55,7 @@ D88Reader walkReader;
 std::vector<WalkedMember> walkedMembers;
 ArchiveWalk lastWalk;
 std::string walkContainer;
+std::string walkError;
 
 // The commands leave their output in the stream buffers when they return; the worker reads it
 // at once. Closing the image lets the worker delete or free it.
@@ -165,19 +166,19 @@ EMSCRIPTEN_KEEPALIVE int WebArchiveWalk(const char* name, const unsigned char* d
   }
   walkContainer = container != nullptr ? container : "archive";
   lastWalk = ForEachMember(source, probe, [](const ArchiveMember& member) {
-    WalkedMember walked{member.name, member.fate, member.why, {}};
+    // Why, as d88info says it.
+    WalkedMember walked{member.name, member.fate, MessageText(member.why), {}};
     if (member.fate == MemberFate::kUnpacked && member.bytes != nullptr) {
       walked.bytes = *member.bytes;
     }
     walkedMembers.push_back(std::move(walked));
     return true;
   });
+  walkError = lastWalk.read ? std::string() : MessageText(lastWalk.error);
   return static_cast<int>(walkedMembers.size());
 }
 EMSCRIPTEN_KEEPALIVE const char* WebWalkContainer() { return walkContainer.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* WebWalkError() {
-  return lastWalk.read ? "" : lastWalk.error.c_str();
-}
+EMSCRIPTEN_KEEPALIVE const char* WebWalkError() { return walkError.c_str(); }
 EMSCRIPTEN_KEEPALIVE int WebWalkStopped() { return lastWalk.stopped ? 1 : 0; }
 // Member `index` of the last walk: its name's bytes (WebMemberNameSize of them), its fate (0
 // unpacked, 1 past a limit, 2 damaged), why it is damaged, and an unpacked one's bytes.

@@ -1242,17 +1242,18 @@ describe('the page', () => {
     assertSameFiles(files, nativeCut(image));
   });
 
-  test('stays responsive on a hostile image, drops the old report at once, and stops',
+  test('stays responsive on a long job, drops the old report at once, and stops',
        async () => {
     await choose(writeImage('sample.d88', sampleImage));
-    const image = writeImage('hostile.d88', hostileImage());
-    // The worker needs a second or more for this image; meanwhile the page answers, its sign
-    // of progress moves on and has a name, nothing of the last report is left, and the Stop
-    // button ends the work at once and leaves the reader on the file input.
-    await page.setInputFiles('#image-input', image);
+    // 256 MiB to unpack in the worker, in calls into the WebAssembly that cannot be interrupted:
+    // meanwhile the page answers, its sign of progress moves on and has a name, nothing of the
+    // last report is left, and the Stop button ends the work at once (the worker is ended and
+    // another started) and leaves the reader on the file input.
+    const long = budgetArchive();
+    await page.setInputFiles('#image-input', long);
     assert.equal(await page.locator('#report a').count(), 0);
     assert.equal(await page.locator('#report').isHidden(), true);
-    assert.equal(await page.locator('#chosen-name').innerText(), 'hostile.d88');
+    assert.equal(await page.locator('#chosen-name').innerText(), 'budget.zip');
     const shownTime = await page.locator('#status-time').innerText();
     await page.waitForFunction(
         (before) => !document.getElementById('status').hidden &&
@@ -1270,14 +1271,15 @@ describe('the page', () => {
     assert.notEqual(await background('#note'), await background('#error'));
     assert.equal(await page.evaluate(() => document.activeElement.id), 'image-input');
     assert.match(await announced(), /Stopped/);
-    assert.equal(await page.title(), 'hostile.d88: stopped – tasvek');
-    // Escape stops too.
-    await page.setInputFiles('#image-input', image);
+    assert.equal(await page.title(), 'budget.zip: stopped – tasvek');
+    // Escape stops too, with the walk under way in the WebAssembly.
+    await page.setInputFiles('#image-input', long);
     await page.locator('#status').waitFor();
     await page.keyboard.press('Escape');
     assert.equal(await page.locator('#status').isHidden(), true);
     assert.equal(await page.locator('#note').innerText(), 'Stopped before the work was done.');
-    // Chosen again, the same file is worked on to the end: the report and PROG as tasvek cuts it.
+    // A hostile image, worked on to the end: the report and PROG as tasvek cuts it.
+    const image = writeImage('hostile.d88', hostileImage());
     await choose(image);
     const shown = await shownReport();
     assert.deepEqual(shown.cut.map((entry) => entry.download), ['PROG', null, null]);
