@@ -449,8 +449,9 @@ const TasvekReport = (() => {
            `${entry.publisher}), ${entry.rom}`;
   }
 
-  // Whether the image of SHA-1 `sha1` is a known dump of the software list given, if any.
-  function renderKnown(article, sha1, list) {
+  // Whether the image of SHA-1 `sha1` is a known dump of the software list given, if any:
+  // `known`, the roms that match it as d88info found them.
+  function renderKnown(article, sha1, list, known) {
     if (list === null) {
       return;
     }
@@ -464,10 +465,11 @@ const TasvekReport = (() => {
                                                'browser gives the page no SHA-1 here.'));
       return;
     }
-    const known = list.bySha1.get(sha1) || [];
-    article.append(element('p', 'known', known.length === 0
+    const named = known.named;
+    const more = known.count > named.length ? ` and ${known.count - named.length} more` : '';
+    article.append(element('p', 'known', known.count === 0
                                              ? `Not in the software list given (${list.name}).`
-                                             : 'Known dump: ' + known.map(knownText).join('; ')));
+                                             : `Known dump: ${named.map(knownText).join('; ')}${more}`));
   }
 
   // An image's article under `heading`, with the place of its row in the summary.
@@ -591,7 +593,7 @@ const TasvekReport = (() => {
       line.append(element('code', '', sha1));
       article.append(line);
     }
-    renderKnown(article, sha1, list);
+    renderKnown(article, sha1, list, image.known);
     const obstacle = cutObstacle(image);
     if (obstacle !== null) {
       article.append(element('p', 'image-note', obstacle));

@@ -7,7 +7,7 @@
 'use strict';
 
 const kCacheName = 'tasvek-@SITE_DIGEST@';
-const kSiteFiles = ['./', 'index.html', 'style.css', 'page.js', 'report.js', 'software_list.js',
+const kSiteFiles = ['./', 'index.html', 'style.css', 'page.js', 'report.js',
                     'worker.js', 'tasvek.js', 'tasvek.wasm', 'fflate.js',
                     'icon.svg', 'manifest.webmanifest', 'sample.d88', 'fflate-LICENSE.txt',
                     'libraries-copyright.txt'];

@@ -20,6 +20,8 @@
 #include "put/d88put_command.h"
 #include "put/input_files.h"
 #include "report/escaped_text.h"
+#include "report/json_utf8.h"
+#include "report/list_words.h"
 #include "report/survey_words.h"
 #include "survey/file_format.h"
 #include "survey/image_in_memory.h"
@@ -41,6 +43,12 @@ std::string fsLocalPath;
 std::string fsVolumeText;
 // The last name escaped by WebEscapedName, alive until the next call.
 std::string escapedName;
+
+// The software list or DAT of the last WebLoadList, why it could not be read, and the matches
+// of the last WebFindKnown as JSON.
+KnownDumps knownDumps;
+std::string listError;
+std::string knownJson;
 
 // The members of the archive of the last WebArchiveWalk, as d88info's archive reader gave them,
 // each unpacked one's bytes copied (the reader's are valid in its call only); how the walk
@@ -210,6 +218,62 @@ EMSCRIPTEN_KEEPALIVE double WebMemberSize(int index) {
 }
 // Frees the members of the last walk.
 EMSCRIPTEN_KEEPALIVE void WebDropWalk() { std::vector<WalkedMember>().swap(walkedMembers); }
+
+// Reads the list in the file `path` of the module's file system, a DAT when `dat` is not 0,
+// else a software list, with d88info's own reader (expat) and its limits: 1 when it is read,
+// else 0 and WebListError says why in d88info's words.
+EMSCRIPTEN_KEEPALIVE int WebLoadList(const char* path, int dat) {
+  knownDumps = KnownDumps{};
+  ListFailure failure;
+  if (!LoadKnownDumps(path, dat != 0 ? ListKind::kDat : ListKind::kSoftwareList, knownDumps,
+                      failure)) {
+    listError = ListFailureText(failure);
+    return 0;
+  }
+  listError.clear();
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE const char* WebListError() { return listError.c_str(); }
+// The list's name, as the report names it.
+EMSCRIPTEN_KEEPALIVE const char* WebListName() {
+  return knownDumps.lists.empty() ? "" : knownDumps.lists.front().c_str();
+}
+
+// The roms of the list that match the `size` bytes at `data`, whose SHA-1 is `sha1` (the
+// browser's; this build has none of its own), as d88info finds them: {"count":N,"named":[{
+// "list","software","description","year","publisher","rom"}...]}.
+EMSCRIPTEN_KEEPALIVE const char* WebFindKnown(const unsigned char* data, std::size_t size,
+                                              const char* sha1) {
+  Digests digests = DigestBytes(data, size);
+  digests.sha1 = sha1;
+  const KnownMatches matches = FindKnown(knownDumps, digests, static_cast<std::int64_t>(size));
+  knownJson = "{\"count\":" + std::to_string(matches.count) + ",\"named\":[";
+  const auto field = [](const char* key, const std::string& value) {
+    knownJson += std::string("\"") + key + "\":";
+    static_cast<void>(AppendJsonUtf8String(knownJson, value));
+  };
+  for (std::size_t i = 0; i < matches.named.size(); ++i) {
+    const KnownMatch& match = matches.named[i];
+    knownJson += i == 0 ? "{" : ",{";
+    field("list", *match.list);
+    knownJson += ',';
+    field("software", match.entry->software);
+    knownJson += ',';
+    field("description", match.entry->description);
+    knownJson += ',';
+    field("year", match.entry->year);
+    knownJson += ',';
+    field("publisher", match.entry->publisher);
+    knownJson += ',';
+    field("rom", match.rom);
+    knownJson += '}';
+  }
+  knownJson += "]}";
+  return knownJson.c_str();
+}
+
+// Forgets the list.
+EMSCRIPTEN_KEEPALIVE void WebDropList() { knownDumps = KnownDumps{}; }
 
 // d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of
 // one member, and the bytes unpacked and the members looked at over the whole archive.

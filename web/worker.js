@@ -18,6 +18,7 @@ const kBuild = '@SITE_DIGEST@';
 // The name that d88info's report gives the image (a file of that name once held it).
 const kImageName = '/image.d88';
 const kCutDirectory = '/cut';
+const kListDirectory = '/lists';
 // The largest file the page reads: far above any floppy image or archive of them, and below
 // what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
@@ -326,7 +327,13 @@ async function examineImage(module, job, name, bytes, image, report) {
       keptImages.set(putId, bytes);
     }
   }
-  return {name: name.shown, rawName: name.raw, size: bytes.length, sha1, report,
+  // The roms of the list given that match it, as d88info finds them.
+  const known = job.list !== null && job.list.error === null && sha1 !== null
+                    ? JSON.parse(module.ccall('WebFindKnown', 'string',
+                                              ['number', 'number', 'string'],
+                                              [image.address, image.size, sha1]))
+                    : null;
+  return {name: name.shown, rawName: name.raw, size: bytes.length, sha1, report, known,
           putId, putTooLarge, putLimit: job.putImageBytes,
           cut: {status: cut.status, errors: cut.errors, files}, fileSystems: disks,
           zip: zip && zip.buffer};
@@ -490,19 +497,47 @@ function zipOfAll(sources, job) {
   return all.buffer;
 }
 
-async function examine(jobId, files, folders) {
+// The software list `file`, read by d88info's own reader (expat) with its limits from a copy in
+// the module's file system: {name, error}, error d88info's words when it cannot be read.
+async function loadList(module, job, file) {
+  progress(job, 'listing', file.name);
+  const fs = module.FS;
+  const path = `${kListDirectory}/${file.name}`;
+  fs.mkdir(kListDirectory);
+  try {
+    fs.writeFile(path, new Uint8Array(await file.arrayBuffer()));
+    const read = module.ccall('WebLoadList', 'number', ['string', 'number'], [path, 0]) === 1;
+    const name = module.ccall('WebListName', 'string');
+    return {name: read ? name.replace(`${kListDirectory}/`, '') : file.name,
+            error: read ? null : module.ccall('WebListError', 'string')};
+  } finally {
+    if (fs.analyzePath(path).exists) {
+      fs.unlink(path);
+    }
+    fs.rmdir(kListDirectory);
+  }
+}
+
+async function examine(jobId, files, folders, listFile) {
   const module = await modulePromise;
   keptImages = new Map();
   const sources = [];
   const job = {id: jobId, index: 0, total: files.length, transfers: [], module,
-               putImageBytes: pageLimits(module).putImageBytes};
-  for (const [i, file] of files.entries()) {
-    ++job.index;
-    sources.push(await examineSource(module, job, file, folders?.[i] === true));
+               putImageBytes: pageLimits(module).putImageBytes, list: null};
+  try {
+    if (listFile) {
+      job.list = await loadList(module, job, listFile);
+    }
+    for (const [i, file] of files.entries()) {
+      ++job.index;
+      sources.push(await examineSource(module, job, file, folders?.[i] === true));
+    }
+  } finally {
+    module.ccall('WebDropList', null, [], []);
   }
   // The ZIP is made before the buffers go to the page.
   const all = zipOfAll(sources, job);
-  self.postMessage({type: 'result', jobId, sources, all}, job.transfers);
+  self.postMessage({type: 'result', jobId, sources, all, list: job.list}, job.transfers);
 }
 
 // d88put on the image kept as `putId`, with `files` ({name, file}: PROG, OP or CAST) beside
@@ -564,8 +599,8 @@ self.onmessage = (event) => {
                                             failure: String(error && error.message || error)}));
     return;
   }
-  const {jobId, files, folders} = message;
-  examine(jobId, files, folders).catch((error) => {
+  const {jobId, files, folders, list} = message;
+  examine(jobId, files, folders, list).catch((error) => {
     self.postMessage({type: 'failure', jobId, message: String(error && error.message || error)});
   });
 };

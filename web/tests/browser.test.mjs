@@ -1352,16 +1352,13 @@ describe('the page', () => {
     const errorsBefore = pageErrors.length;
     await page.setInputFiles('#list-input', writeImage('broken.xml', Buffer.from('<softwarelist')));
     await workDone();
-    // Chromium dresses its own account of the parse error in inline styles, which the page's
-    // policy refuses: the browser's console message, not the page's.
-    const cspNotes = pageErrors.splice(errorsBefore);
-    assert.ok(cspNotes.every((note) => /^Applying inline style violates .*'style-src 'self''/.test(note)),
-              cspNotes.join('\n'));
-    const notes = await page.locator('.image-note').allInnerTexts();
-    assert.equal(notes.length, 2);
-    for (const note of notes) {
-      assert.match(note, /^The software list broken\.xml could not be used: .*line 1/);
-    }
+    // Read by d88info's own reader in the worker: its words (`d88info --softlist broken.xml`
+    // says "cannot read the list broken.xml: line 1: unclosed token"), and nothing in the console.
+    assert.deepEqual(pageErrors.splice(errorsBefore), []);
+    assert.deepEqual(await page.locator('.image-note').allInnerTexts(), [
+      'The software list broken.xml could not be used: line 1: unclosed token.',
+      'The software list broken.xml could not be used: line 1: unclosed token.',
+    ]);
     assert.equal(await page.locator('.known').count(), 0);
     // Each image's files and its Save all, and Save all of both.
     assert.equal(await page.locator('#report a[download]').count(), 4 + 3 + 1);
