@@ -411,7 +411,7 @@ function driftArchives() {
     unsafe.write('../', at, 'latin1');
   }
   const tar = (name, options) => {
-    execFileSync('tar', [options, path.join(dir, name), '-C', dir, 'sample.d88']);
+    execFileSync('tar', [...options.split(' '), path.join(dir, name), '-C', dir, 'sample.d88']);
     return fs.readFileSync(path.join(dir, name));
   };
   // Stored, with a second member larger than the first: the cut falls inside the second.
@@ -433,6 +433,16 @@ function driftArchives() {
      damaged: []},
     {name: 'sample.tar.gz', bytes: tar('sample.tar.gz', '-czf'), reported: ['sample.d88'],
      notD88: [], damaged: []},
+    // Each codec built into the page's libarchive.
+    {name: 'sample.tar.bz2', bytes: tar('sample.tar.bz2', '-cjf'), reported: ['sample.d88'],
+     notD88: [], damaged: []},
+    {name: 'sample.tar.xz', bytes: tar('sample.tar.xz', '-cJf'), reported: ['sample.d88'],
+     notD88: [], damaged: []},
+    {name: 'sample.tar.zst', bytes: tar('sample.tar.zst', '--zstd -cf'), reported: ['sample.d88'],
+     notD88: [], damaged: []},
+    // lz4 is not built into the page (nor lzo): d88info reads the one, the page cannot.
+    {name: 'sample.tar.lz4', bytes: tar('sample.tar.lz4', '-I lz4 -cf'), reported: ['sample.d88'],
+     notD88: [], damaged: [], pageSentence: 'This file is not a D88 image.'},
     {name: 'joined.d88.gz',
      bytes: Buffer.concat([zlib.gzipSync(sampleImage.subarray(0, 1000)),
                            zlib.gzipSync(sampleImage.subarray(1000))]),
@@ -1039,6 +1049,10 @@ describe('the page', () => {
       assert.deepEqual(nativeVerdict(file, archive.name), expected, `native: ${archive.name}`);
       await choose(file);
       const shown = await shownReport();
+      if (archive.pageSentence !== undefined) {
+        assert.equal(shown.sentence, archive.pageSentence, `page: ${archive.name}`);
+        continue;
+      }
       const note = await page.locator('.archive-note, .not-d88').allInnerTexts();
       const asides = /; not D88: (.*)\.$/.exec(note.join('')) ??
                      /holds no D88 image; not D88: (.*)\.$/.exec(note.join(''));
