@@ -306,7 +306,7 @@
   function putByName(image, files, disk, box) {
     if (image.putTooLarge) {
       const refusal = `Not put: this image is larger than the ` +
-                      `${image.putLimit.toLocaleString('en-US')} bytes that d88fs put reads here.`;
+                      `${image.putLimit.toLocaleString('en-US')} bytes that d88fs put reads.`;
       TasvekReport.renderPutOutcome(box, {refusal});
       announce(refusal);
       return;

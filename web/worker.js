@@ -323,7 +323,8 @@ async function examineImage(module, job, name, bytes, image, report) {
   let putId;
   let putTooLarge = false;
   // Held too for putting files back by name into a disk with a file system.
-  const byName = disks.some((disk) => disk.listing !== null && disk.listing.file_system.kind !== null);
+  const byName = disks.some((disk) => disk.listing !== null &&
+                                      disk.listing.file_system.kind !== null);
   if (files.length > 0 || byName) {
     putTooLarge = bytes.length > job.putImageBytes;
     if (!putTooLarge) {

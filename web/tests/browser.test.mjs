@@ -1615,16 +1615,22 @@ describe('the page', () => {
     const modified = new Date('2024-05-06T07:08:10Z');
     const two = Buffer.concat([fat, n88Disk()]);
     const cases = [
+      {what: 'a name too long for FAT12, nothing put', base: 'fat', image: fat, disk: 0,
+       files: {'NEW.TXT': Buffer.from('y'), 'VERYLONGNAME.TXT': Buffer.from('z')},
+       lines: 'd88fs: cannot put "VERYLONGNAME.TXT" as VERYLONGNAME.TXT: the name is too long ' +
+              'for the file system\'s name fields; nothing written\n'},
+      {what: 'N88-BASIC, the second disk: GAME.BAS replaced and a new file', base: 'two',
+       image: two, disk: 1,
+       files: {'GAME.BAS': Buffer.alloc(700, 0x43), 'NEW.DAT': Buffer.from('x')},
+       lines: 'replaced GAME.BAS: 700 bytes\nput NEW.DAT: 1 byte\n'},
       {what: 'FAT12: a new file and README.TXT replaced', base: 'fat', image: fat, disk: 0,
        files: {'NEW.TXT': Buffer.from('A new file.\r\n'),
-               'README.TXT': Buffer.alloc(3000, 0x42)}},
-      {what: 'N88-BASIC, the second disk: GAME.BAS replaced and a new file', base: 'two',
-       image: two, disk: 1, files: {'GAME.BAS': Buffer.alloc(700, 0x43), 'NEW.DAT': Buffer.from('x')}},
-      {what: 'a name too long for FAT12, nothing put', base: 'fat', image: fat, disk: 0,
-       files: {'NEW.TXT': Buffer.from('y'), 'VERYLONGNAME.TXT': Buffer.from('z')}},
+               'README.TXT': Buffer.alloc(3000, 0x42)},
+       lines: 'put NEW.TXT: 13 bytes\nreplaced README.TXT: 3,000 bytes\n'},
     ];
-    for (const {what, base, image, disk, files} of cases) {
+    for (const {what, base, image, disk, files, lines} of cases) {
       const native = nativeFsPut(base, image, disk, files, modified);
+      assert.equal(native.log, lines, what);
       await choose(writeImage(`${base}.d88`, image));
       const box = page.locator('.put-by-name').nth(disk);
       await box.getByLabel('Put files into a copy of this disk').setInputFiles(native.paths);
@@ -1634,7 +1640,6 @@ describe('the page', () => {
       const link = box.locator('a[download]');
       if (native.copy === null) {
         assert.notEqual(native.status, 0, what);
-        assert.match(native.log, /^d88fs: cannot put "VERYLONGNAME.TXT" as VERYLONGNAME.TXT: the name is too long/);
         assert.equal(await link.count(), 0, what);
         assert.equal(await box.locator('.put-outcome .image-note').textContent(),
                      'No copy was written: d88fs refused it (exit status 1).', what);
@@ -1646,8 +1651,7 @@ describe('the page', () => {
       const download = await clickedDownload(link);
       assert.ok(fs.readFileSync(await download.path()).equals(native.copy), what);
     }
-    assert.match((await nativeFsPut('fat', fat, 0, {'NEW.TXT': Buffer.from('1')}, modified)).log,
-                 /^put NEW.TXT: 1 byte\n$/);
+    // The last case's copy, ready to save.
     assert.deepEqual(await axeViolations(), []);
     await screenshot('web-put-by-name-1280.png');
     await page.setViewportSize({width: 360, height: 800});
