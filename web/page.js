@@ -228,16 +228,12 @@
         showStep(message.step, message.name, message.index, message.total, message.image);
         break;
       case 'result': {
-        // The list is read while the worker works; the job lasts until it is read, so that
-        // Stop and a newer choice drop this result.
+        // The list as the worker read it, or as the page refused it.
         const finished = job;
-        if (listInput.files.length > 0) {
-          showStep('listing', listInput.files[0].name);
-        }
         finished.list.then((list) => {
           if (job === finished) {
             stopJob();
-            showResult(finished.files, message, list);
+            showResult(finished.files, message, message.list ?? list);
           }
         });
         break;
@@ -391,17 +387,18 @@
     reportBox.querySelector('h2')?.focus();
   }
 
-  // The software list chosen, read with the browser's XML parser; null when none is chosen. A
-  // list larger than d88info reads is refused at once, unread, in d88info's words.
+  // The software list chosen, which the worker reads with d88info's own reader: {name, file},
+  // or null when none is chosen. A list larger than d88info reads is refused at once, unread,
+  // in d88info's words ({name, error}).
   function chosenList() {
     const file = listInput.files[0] || null;
     if (file !== softwareList.file) {
       const read = () => limitsGiven.then((known) => (
           file.size > known.listBytes
-              ? {name: file.name, bySha1: new Map(),
+              ? {name: file.name,
                  error: `it is larger than ${known.listBytes.toLocaleString('en-US')} bytes, ` +
                         'more than any list holds'}
-              : TasvekSoftwareList.read(file)));
+              : {name: file.name, error: null, file}));
       softwareList = {file, read: file === null ? Promise.resolve(null) : read()};
     }
     return softwareList.read;
@@ -432,7 +429,13 @@
     showStep('loading', '');
     statusBox.hidden = false;
     setTitle(`${choiceName(files)}: reading`);
-    worker.postMessage({jobId: job.id, files, folders});
+    const started = job;
+    job.list.then((list) => {
+      if (job === started) {
+        worker.postMessage({jobId: started.id, files, folders,
+                            list: list !== null && list.error === null ? list.file : null});
+      }
+    });
   }
 
   function stop() {

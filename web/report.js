@@ -454,10 +454,10 @@ const TasvekReport = (() => {
     gif: 'a GIF image',
     pdf: 'a PDF document',
     text: 'a text file',
+    archive: 'an archive',
     raw: 'a raw sector image',
   };
   // Archives that may hold an image but that the page does not open.
-  const kUnopenedArchives = new Set(['bzip2', 'xz', '7z', 'lzh', 'rar']);
   // The names of members that a sentence gives at most; the others are counted.
   const kNamedMembers = 20;
 
@@ -488,11 +488,7 @@ const TasvekReport = (() => {
                              `${plural(geometry.sectors, 'sector', 'sectors')} of ` +
                              `${geometry.sector_size} bytes)`
                        : kContainerNames[document.container];
-      let text = what ? `This is ${what}, not a D88 image.` : 'This file is not a D88 image.';
-      if (kUnopenedArchives.has(document.container)) {
-        text += ' The page opens ZIP and gzip files only: unpack it first.';
-      }
-      return text;
+      return what ? `This is ${what}, not a D88 image.` : 'This file is not a D88 image.';
     }
     return null;
   }
@@ -507,8 +503,9 @@ const TasvekReport = (() => {
            `${entry.publisher}), ${entry.rom}`;
   }
 
-  // Whether the image of SHA-1 `sha1` is a known dump of the software list given, if any.
-  function renderKnown(article, sha1, list) {
+  // Whether the image of SHA-1 `sha1` is a known dump of the software list given, if any:
+  // `known`, the roms that match it as d88info found them.
+  function renderKnown(article, sha1, list, known) {
     if (list === null) {
       return;
     }
@@ -522,10 +519,11 @@ const TasvekReport = (() => {
                                                'browser gives the page no SHA-1 here.'));
       return;
     }
-    const known = list.bySha1.get(sha1) || [];
-    article.append(element('p', 'known', known.length === 0
+    const named = known.named;
+    const more = known.count > named.length ? ` and ${known.count - named.length} more` : '';
+    article.append(element('p', 'known', known.count === 0
                                              ? `Not in the software list given (${list.name}).`
-                                             : 'Known dump: ' + known.map(knownText).join('; ')));
+                                             : `Known dump: ${named.map(knownText).join('; ')}${more}`));
   }
 
   // An image's article under `heading`, with the place of its row in the summary.
@@ -649,7 +647,7 @@ const TasvekReport = (() => {
       line.append(element('code', '', sha1));
       article.append(line);
     }
-    renderKnown(article, sha1, list);
+    renderKnown(article, sha1, list, image.known);
     const obstacle = cutObstacle(image);
     if (obstacle !== null) {
       article.append(element('p', 'image-note', obstacle));
@@ -713,6 +711,14 @@ const TasvekReport = (() => {
               `and of ${exactBytes(archiveBytes)} unpacked or ` +
               `${archiveMembers.toLocaleString('en-US')} members an archive: ` +
               `${namesText(over)}.`));
+    }
+    if (source.stopped) {
+      // The walk ends at the budget, as d88info's does: what lies further is not looked at.
+      const {archiveBytes, archiveMembers} = source.limits;
+      parent.append(element(
+          'p', 'walk-stopped',
+          `${source.name}: not looked at past ${archiveMembers.toLocaleString('en-US')} members ` +
+              `or ${exactBytes(archiveBytes)} unpacked.`));
     }
   }
 

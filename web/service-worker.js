@@ -7,10 +7,10 @@
 'use strict';
 
 const kCacheName = 'tasvek-@SITE_DIGEST@';
-const kSiteFiles = ['./', 'index.html', 'style.css', 'page.js', 'report.js', 'software_list.js',
-                    'worker.js', 'tasvek.js', 'tasvek.wasm', 'fflate.js', 'zip-core.min.js',
+const kSiteFiles = ['./', 'index.html', 'style.css', 'page.js', 'report.js',
+                    'worker.js', 'tasvek.js', 'tasvek.wasm', 'fflate.js',
                     'icon.svg', 'manifest.webmanifest', 'sample.d88', 'fflate-LICENSE.txt',
-                    'zip.js-LICENSE.txt'];
+                    'libraries-copyright.txt'];
 
 self.addEventListener('install', (event) => {
   // Fetched past the browser's HTTP cache: the files of this build, not older copies.

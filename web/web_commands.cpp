@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/source.h"
@@ -22,6 +23,10 @@
 #include "put/d88put_command.h"
 #include "put/input_files.h"
 #include "report/escaped_text.h"
+#include "report/json_utf8.h"
+#include "report/list_words.h"
+#include "report/survey_words.h"
+#include "survey/file_format.h"
 #include "survey/image_in_memory.h"
 
 namespace {
@@ -44,6 +49,27 @@ std::vector<GivenFile> fsPutFiles;
 std::vector<unsigned char> fsPutCopy;
 // The last name escaped by WebEscapedName, alive until the next call.
 std::string escapedName;
+
+// The software list or DAT of the last WebLoadList, why it could not be read, and the matches
+// of the last WebFindKnown as JSON.
+KnownDumps knownDumps;
+std::string listError;
+std::string knownJson;
+
+// The members of the archive of the last WebArchiveWalk, as d88info's archive reader gave them,
+// each unpacked one's bytes copied (the reader's are valid in its call only); how the walk
+// ended, and the archive's kind by d88info's name for it.
+struct WalkedMember {
+  std::string name;
+  MemberFate fate = MemberFate::kUnpacked;
+  std::string why;
+  std::vector<unsigned char> bytes;
+};
+D88Reader walkReader;
+std::vector<WalkedMember> walkedMembers;
+ArchiveWalk lastWalk;
+std::string walkContainer;
+std::string walkError;
 
 // The commands leave their output in the stream buffers when they return; the worker reads it
 // at once. Closing the image lets the worker delete or free it.
@@ -154,6 +180,129 @@ EMSCRIPTEN_KEEPALIVE void WebFsDropPut() {
   fsPutFiles.clear();
   std::vector<unsigned char>().swap(fsPutCopy);
 }
+
+// Walks the archive of the `size` bytes at `data`, named `name`, with d88info's own reader, as
+// d88info takes a file for one (not when its header holds as a D88 disk's): returns the members
+// found (regular ones, past the limits and damaged ones too), or -1 for a file that d88info
+// takes as it lies. The members stay until WebDropWalk; WebWalkError is empty when the archive
+// was read to its end, else why it was not.
+EMSCRIPTEN_KEEPALIVE int WebArchiveWalk(const char* name, const unsigned char* data,
+                                        std::size_t size) {
+  walkedMembers.clear();
+  lastWalk = ArchiveWalk{};
+  walkContainer.clear();
+  if (!walkReader.OpenMemory(data, size)) {
+    return -1;
+  }
+  const ArchiveSource source{name, data, size};
+  const ArchiveProbe probe = HoldsAsD88Disk(walkReader) ? ArchiveProbe{} : ProbeArchive(source);
+  const char* const container = ContainerName(IdentifyFileFormat(walkReader).kind);
+  static_cast<void>(walkReader.Open(nullptr));
+  if (!probe.archive) {
+    return -1;
+  }
+  walkContainer = container != nullptr ? container : "archive";
+  lastWalk = ForEachMember(source, probe, [](const ArchiveMember& member) {
+    // Why, as d88info says it.
+    WalkedMember walked{member.name, member.fate, MessageText(member.why), {}};
+    if (member.fate == MemberFate::kUnpacked && member.bytes != nullptr) {
+      walked.bytes = *member.bytes;
+    }
+    walkedMembers.push_back(std::move(walked));
+    return true;
+  });
+  walkError = lastWalk.read ? std::string() : MessageText(lastWalk.error);
+  return static_cast<int>(walkedMembers.size());
+}
+EMSCRIPTEN_KEEPALIVE const char* WebWalkContainer() { return walkContainer.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* WebWalkError() { return walkError.c_str(); }
+EMSCRIPTEN_KEEPALIVE int WebWalkStopped() { return lastWalk.stopped ? 1 : 0; }
+// Member `index` of the last walk: its name's bytes (WebMemberNameSize of them), its fate (0
+// unpacked, 1 past a limit, 2 damaged), why it is damaged, and an unpacked one's bytes.
+EMSCRIPTEN_KEEPALIVE const char* WebMemberName(int index) {
+  return walkedMembers.at(static_cast<std::size_t>(index)).name.data();
+}
+EMSCRIPTEN_KEEPALIVE double WebMemberNameSize(int index) {
+  return static_cast<double>(walkedMembers.at(static_cast<std::size_t>(index)).name.size());
+}
+EMSCRIPTEN_KEEPALIVE int WebMemberFate(int index) {
+  switch (walkedMembers.at(static_cast<std::size_t>(index)).fate) {
+    case MemberFate::kUnpacked:
+      return 0;
+    case MemberFate::kOverLimit:
+      return 1;
+    case MemberFate::kDamaged:
+    default:
+      return 2;
+  }
+}
+EMSCRIPTEN_KEEPALIVE const char* WebMemberWhy(int index) {
+  return walkedMembers.at(static_cast<std::size_t>(index)).why.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* WebMemberBytes(int index) {
+  return walkedMembers.at(static_cast<std::size_t>(index)).bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE double WebMemberSize(int index) {
+  return static_cast<double>(walkedMembers.at(static_cast<std::size_t>(index)).bytes.size());
+}
+// Frees the members of the last walk.
+EMSCRIPTEN_KEEPALIVE void WebDropWalk() { std::vector<WalkedMember>().swap(walkedMembers); }
+
+// Reads the list in the file `path` of the module's file system, a DAT when `dat` is not 0,
+// else a software list, with d88info's own reader (expat) and its limits: 1 when it is read,
+// else 0 and WebListError says why in d88info's words.
+EMSCRIPTEN_KEEPALIVE int WebLoadList(const char* path, int dat) {
+  knownDumps = KnownDumps{};
+  ListFailure failure;
+  if (!LoadKnownDumps(path, dat != 0 ? ListKind::kDat : ListKind::kSoftwareList, knownDumps,
+                      failure)) {
+    listError = ListFailureText(failure);
+    return 0;
+  }
+  listError.clear();
+  return 1;
+}
+EMSCRIPTEN_KEEPALIVE const char* WebListError() { return listError.c_str(); }
+// The list's name, as the report names it.
+EMSCRIPTEN_KEEPALIVE const char* WebListName() {
+  return knownDumps.lists.empty() ? "" : knownDumps.lists.front().c_str();
+}
+
+// The roms of the list that match the `size` bytes at `data`, whose SHA-1 is `sha1` (the
+// browser's; this build has none of its own), as d88info finds them: {"count":N,"named":[{
+// "list","software","description","year","publisher","rom"}...]}.
+EMSCRIPTEN_KEEPALIVE const char* WebFindKnown(const unsigned char* data, std::size_t size,
+                                              const char* sha1) {
+  Digests digests = DigestBytes(data, size);
+  digests.sha1 = sha1;
+  const KnownMatches matches = FindKnown(knownDumps, digests, static_cast<std::int64_t>(size));
+  knownJson = "{\"count\":" + std::to_string(matches.count) + ",\"named\":[";
+  const auto field = [](const char* key, const std::string& value) {
+    knownJson += std::string("\"") + key + "\":";
+    static_cast<void>(AppendJsonUtf8String(knownJson, value));
+  };
+  for (std::size_t i = 0; i < matches.named.size(); ++i) {
+    const KnownMatch& match = matches.named[i];
+    knownJson += i == 0 ? "{" : ",{";
+    field("list", *match.list);
+    knownJson += ',';
+    field("software", match.entry->software);
+    knownJson += ',';
+    field("description", match.entry->description);
+    knownJson += ',';
+    field("year", match.entry->year);
+    knownJson += ',';
+    field("publisher", match.entry->publisher);
+    knownJson += ',';
+    field("rom", match.rom);
+    knownJson += '}';
+  }
+  knownJson += "]}";
+  return knownJson.c_str();
+}
+
+// Forgets the list.
+EMSCRIPTEN_KEEPALIVE void WebDropList() { knownDumps = KnownDumps{}; }
 
 // d88info's limits on an archive, which the worker keeps to as it unpacks one: the bytes of
 // one member, and the bytes unpacked and the members looked at over the whole archive.

@@ -1,12 +1,11 @@
 // The page's worker: runs d88info's JSON report and tasvek's cut on each image of the files it
 // is given, and d88put on the files put back, in the WebAssembly build of the commands, off
 // the page's main thread. A file
-// that d88info's report calls a ZIP or gzip file is opened, and each of its members is an
-// image of its own: a ZIP with zip.js, which checks each member's CRC32 and sizes against its
-// headers, a gzip file with the browser's own DecompressionStream, which checks the CRC32 and
-// length of its trailer. A member that fails a check is damaged: named, never reported. The
-// limits are d88info's: a member of up to 16 MiB, and a budget of bytes unpacked and members
-// looked at for the whole archive. An image is copied into the module's memory, where d88info
+// that d88info takes for an archive (ZIP, tar, 7z, LHA, RAR, CAB, or a gzip, bzip2, xz or zstd
+// file) is walked by d88info's own archive reader, libarchive and zlib built in, and each of
+// its members is an image of its own; a damaged member is named with d88info's words, never
+// reported. The limits are d88info's: a member of up to 16 MiB, and a budget of bytes unpacked
+// and members looked at for the whole archive. An image is copied into the module's memory, where d88info
 // and tasvek read it; tasvek cuts into an empty directory of the module's in-memory file
 // system, and the files it leaves there (and a ZIP of them) go back to the page. The worker
 // serves the page for the whole visit; each job frees the image and removes what tasvek wrote,
@@ -19,6 +18,7 @@ const kBuild = '@SITE_DIGEST@';
 // The name that d88info's report gives the image (a file of that name once held it).
 const kImageName = '/image.d88';
 const kCutDirectory = '/cut';
+const kListDirectory = '/lists';
 // The largest file the page reads: far above any floppy image or archive of them, and below
 // what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
@@ -59,15 +59,13 @@ let putCount = 0;
 
 // The program's files, each named when it cannot be had: the page says which one is missing.
 async function loadProgram() {
-  for (const script of ['fflate.js', 'zip-core.min.js', 'tasvek.js']) {
+  for (const script of ['fflate.js', 'tasvek.js']) {
     try {
       importScripts(script);
     } catch (error) {
       throw new Error(`${script} cannot be loaded (${error.message})`);
     }
   }
-  // The worker is the library's only thread: the page's policy starts no other.
-  self.zip.configure({useWebWorkers: false});
   let response;
   try {
     response = await fetch('tasvek.wasm');
@@ -332,7 +330,13 @@ async function examineImage(module, job, name, bytes, image, report) {
       keptImages.set(putId, bytes);
     }
   }
-  return {name: name.shown, rawName: name.raw, size: bytes.length, sha1, report,
+  // The roms of the list given that match it, as d88info finds them.
+  const known = job.list !== null && job.list.error === null && sha1 !== null
+                    ? JSON.parse(module.ccall('WebFindKnown', 'string',
+                                              ['number', 'number', 'string'],
+                                              [image.address, image.size, sha1]))
+                    : null;
+  return {name: name.shown, rawName: name.raw, size: bytes.length, sha1, report, known,
           putId, putTooLarge, putLimit: job.putImageBytes,
           cut: {status: cut.status, errors: cut.errors, files}, fileSystems: disks,
           zip: zip && zip.buffer};
@@ -340,153 +344,44 @@ async function examineImage(module, job, name, bytes, image, report) {
 
 // ---- Archives -------------------------------------------------------------------------------
 
-// Why a ZIP member is damaged, in words, from what zip.js said: its checks of the bytes
-// unpacked against the CRC32 and size of the headers do not tell one from the other.
-function damageText(error) {
-  const message = String(error && error.message || error);
-  if (/CRC32|uncompressed size/.test(message)) {
-    return 'its bytes fail the CRC32 and size that the archive records';
-  }
-  if (/password|encrypted/i.test(message)) {
-    return 'it is encrypted';
-  }
-  return message.charAt(0).toLowerCase() + message.slice(1);
-}
-
-function overflowText(declared) {
-  return `it unpacks to more than the ${declared.toLocaleString('en-US')} bytes that the ` +
-         'archive records';
-}
-
-// A sink for one member's bytes that holds at most `limit` of them: past it, the unpacking
-// stops with an error that says so.
-class MemberSink {
-  constructor(limit) {
-    this.limit = limit;
-    this.chunks = [];
-    this.length = 0;
-    this.overflowed = false;
-  }
-
-  writable() {
-    return new WritableStream({write: (chunk) => this.push(chunk)});
-  }
-
-  push(chunk) {
-    this.length += chunk.length;
-    if (this.length > this.limit) {
-      this.overflowed = true;
-      throw new Error('more than the limit');
-    }
-    this.chunks.push(chunk);
-  }
-
-  bytes() {
-    const data = new Uint8Array(this.length);
-    let at = 0;
-    for (const chunk of this.chunks) {
-      data.set(chunk, at);
-      at += chunk.length;
-    }
-    return data;
-  }
-}
-
 // What an archive's walk has found beside its images: members that are no image are told by
 // their reports; these are the members over the limits and the damaged ones.
 function newArchiveListing() {
-  return {overLimit: [], damaged: [], unpacked: 0, looked: 0};
+  return {overLimit: [], damaged: []};
 }
 
-// Whether the archive's budget leaves room for a member of `size` bytes (as its headers
-// claim); counts it as looked at.
-function withinBudget(listing, limits, size) {
-  ++listing.looked;
-  return listing.looked <= limits.archiveMembers && size <= limits.archiveBytes - listing.unpacked;
-}
-
-// Walks the members of the ZIP archive `bytes` in its order: `walk.counted(n)` once they are
-// listed, `walk.next()` for each looked at, `walk.escaped(name, raw)` for the name as the
-// commands show it, then `walk.take(name, bytes, shown)` for each sound one;
-// directories are left out, members past the limits and damaged ones go to `listing`. Throws
-// when the archive itself cannot be read.
-async function walkZip(bytes, limits, listing, walk) {
-  const reader = new self.zip.ZipReader(new self.zip.Uint8ArrayReader(bytes));
-  const entries = (await reader.getEntries()).filter((entry) => !entry.directory);
-  // Members past the budget of members are named, not looked at, nor counted in the progress.
-  walk.counted(Math.min(entries.length, limits.archiveMembers));
-  for (const entry of entries) {
-    const name = walk.escaped(entry.filename, entry.rawFilename);
-    const declared = entry.uncompressedSize;
-    if (listing.looked >= limits.archiveMembers) {
-      ++listing.looked;
-      listing.overLimit.push(name);
-      continue;
-    }
-    walk.next();
-    if (!withinBudget(listing, limits, declared) || declared > limits.memberBytes) {
-      listing.overLimit.push(name);
-      continue;
-    }
-    // At most the declared size is taken: a member that unpacks to more is damaged.
-    const sink = new MemberSink(declared);
-    try {
-      await entry.getData(sink.writable(), {checkSignature: true});
-    } catch (error) {
-      listing.unpacked += Math.min(sink.length, declared);
-      listing.damaged.push({name,
-                            reason: sink.overflowed ? overflowText(declared) : damageText(error)});
-      continue;
-    }
-    listing.unpacked += sink.length;
-    if (sink.length !== declared) {
-      listing.damaged.push({name, reason: damageText('uncompressed size')});
-      continue;
-    }
-    await walk.take(entry.filename, sink.bytes(), name);
-  }
-  await reader.close();
-}
-
-// The one file of a gzip file, named as the gzip file less its ".gz", unpacked by the
-// browser, which checks its trailer; over the member limit it is named, not unpacked further.
-async function walkGzip(fileName, bytes, limits, listing, walk) {
-  const rawName = /\.gz$/i.test(fileName) && fileName.length > 3 ? fileName.slice(0, -3) : fileName;
-  const name = walk.escaped(rawName);
-  const limit = Math.min(limits.memberBytes, limits.archiveBytes);
-  const sink = new MemberSink(limit);
-  walk.counted(1);
-  walk.next();
-  ++listing.looked;
-  try {
-    await new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'))
-        .pipeTo(sink.writable());
-  } catch (error) {
-    listing.unpacked += Math.min(sink.length, limit);
-    if (sink.overflowed) {
-      listing.overLimit.push(name);
+// The members of the archive that WebArchiveWalk has walked, as d88info's own reader found
+// them: `walk.counted(n)` for the members to be looked at, `walk.next()` before each,
+// `walk.take(name, bytes, image, shown)` for each unpacked one, its bytes placed in the
+// module's memory; members past the limits and damaged ones go to `listing`, each damaged one
+// with d88info's own words. Returns why the archive could not be read to its end, or ''.
+async function walkMembers(module, count, listing, walk) {
+  const unpacked = [];
+  for (let i = 0; i < count; ++i) {
+    const address = module.ccall('WebMemberName', 'number', ['number'], [i]);
+    const size = module.ccall('WebMemberNameSize', 'number', ['number'], [i]);
+    const raw = module.HEAPU8.slice(address, address + size);
+    const name = new TextDecoder().decode(raw);
+    const shown = escapedName(module, name, raw);
+    const fate = module.ccall('WebMemberFate', 'number', ['number'], [i]);
+    if (fate === 1) {
+      listing.overLimit.push(shown);
+    } else if (fate === 2) {
+      listing.damaged.push({name: shown,
+                            reason: module.ccall('WebMemberWhy', 'string', ['number'], [i])});
     } else {
-      // The browser's words do not say which check failed, nor where.
-      listing.damaged.push({name, reason: 'its bytes fail the CRC32 and length that its ' +
-                                          'trailer records, or cannot be unpacked'});
+      unpacked.push({index: i, name, shown});
     }
-    return;
   }
-  listing.unpacked += sink.length;
-  await walk.take(rawName, sink.bytes(), name);
-}
-
-// The archives that the page opens, by d88info's name for them.
-const kOpenedArchives = {
-  zip: (fileName, ...rest) => walkZip(...rest),
-  gzip: walkGzip,
-};
-
-// The walk of the archive whose report `document` is; undefined for an image, or an archive
-// that the page does not open.
-function archiveWalk(document) {
-  return document !== null && document.format === 'not_d88' ? kOpenedArchives[document.container]
-                                                            : undefined;
+  walk.counted(unpacked.length);
+  for (const member of unpacked) {
+    walk.next();
+    const address = module.ccall('WebMemberBytes', 'number', ['number'], [member.index]);
+    const size = module.ccall('WebMemberSize', 'number', ['number'], [member.index]);
+    const bytes = module.HEAPU8.slice(address, address + size);
+    await walk.take(member.name, bytes, {address: size === 0 ? 0 : address, size}, member.shown);
+  }
+  return module.ccall('WebWalkError', 'string');
 }
 
 // ---- The files as given ---------------------------------------------------------------------
@@ -494,7 +389,7 @@ function archiveWalk(document) {
 // One file as the user gave it: refused when too large or unreadable, else its images.
 async function examineSource(module, job, file, folder) {
   const source = {name: escapedName(module, file.name), size: file.size, container: null,
-                  images: [], overLimitMembers: [], damagedMembers: [], limits: null,
+                  images: [], overLimitMembers: [], damagedMembers: [], limits: null, stopped: false,
                   failure: null};
   if (folder) {
     source.failure = {kind: 'folder'};
@@ -515,45 +410,47 @@ async function examineSource(module, job, file, folder) {
     return source;
   }
   progress(job, 'reporting', source.name);
-  // An image is examined while its bytes are in the module's memory; an archive's are freed
-  // before its members are placed there one by one.
-  const document = await withPlacedImage(module, bytes, async (image) => {
-    const report = reportOn(module, image);
-    if (archiveWalk(report.document) === undefined) {
+  // An image is examined while its bytes are in the module's memory; an archive is walked by
+  // d88info's own reader, which holds its members, and its bytes are freed before they are
+  // examined one by one.
+  const count = await withPlacedImage(module, bytes, async (image) => {
+    const members = module.ccall('WebArchiveWalk', 'number', ['string', 'number', 'number'],
+                                 [file.name, image.address, image.size]);
+    if (members < 0) {
       source.images.push(await examineImage(module, job, {raw: file.name, shown: source.name},
-                                            bytes, image, report));
-      return null;
+                                            bytes, image, reportOn(module, image)));
     }
-    return report.document;
+    return members;
   });
-  if (document === null) {
+  if (count < 0) {
     return source;
   }
-  const walk = archiveWalk(document);
-  source.container = document.container;
+  source.container = module.ccall('WebWalkContainer', 'string');
   source.limits = archiveLimits(module);
   const listing = newArchiveListing();
   // The archive counted as one image so far: its members take its place.
   let first = true;
   try {
-    await walk(file.name, bytes, source.limits, listing, {
-      counted: (count) => {
-        job.total += count - 1;
+    const error = await walkMembers(module, count, listing, {
+      counted: (members) => {
+        job.total += members - 1;
       },
       next: () => {
         job.index += first ? 0 : 1;
         first = false;
       },
-      escaped: (name, raw) => escapedName(module, name, raw),
-      take: async (name, data, shown) => {
+      take: async (name, data, image, shown) => {
         progress(job, 'reporting', shown);
-        source.images.push(await withPlacedImage(
-            module, data, async (image) => examineImage(module, job, {raw: name, shown}, data,
-                                                        image, reportOn(module, image))));
+        source.images.push(await examineImage(module, job, {raw: name, shown}, data, image,
+                                              reportOn(module, image)));
       },
     });
-  } catch (error) {
-    source.failure = {kind: 'broken_archive', message: String(error && error.message || error)};
+    if (error !== '') {
+      source.failure = {kind: 'broken_archive', message: error};
+    }
+    source.stopped = module.ccall('WebWalkStopped', 'number') === 1;
+  } finally {
+    module.ccall('WebDropWalk', null, [], []);
   }
   source.overLimitMembers = listing.overLimit;
   source.damagedMembers = listing.damaged;
@@ -603,19 +500,47 @@ function zipOfAll(sources, job) {
   return all.buffer;
 }
 
-async function examine(jobId, files, folders) {
+// The software list `file`, read by d88info's own reader (expat) with its limits from a copy in
+// the module's file system: {name, error}, error d88info's words when it cannot be read.
+async function loadList(module, job, file) {
+  progress(job, 'listing', file.name);
+  const fs = module.FS;
+  const path = `${kListDirectory}/${file.name}`;
+  fs.mkdir(kListDirectory);
+  try {
+    fs.writeFile(path, new Uint8Array(await file.arrayBuffer()));
+    const read = module.ccall('WebLoadList', 'number', ['string', 'number'], [path, 0]) === 1;
+    const name = module.ccall('WebListName', 'string');
+    return {name: read ? name.replace(`${kListDirectory}/`, '') : file.name,
+            error: read ? null : module.ccall('WebListError', 'string')};
+  } finally {
+    if (fs.analyzePath(path).exists) {
+      fs.unlink(path);
+    }
+    fs.rmdir(kListDirectory);
+  }
+}
+
+async function examine(jobId, files, folders, listFile) {
   const module = await modulePromise;
   keptImages = new Map();
   const sources = [];
   const job = {id: jobId, index: 0, total: files.length, transfers: [], module,
-               putImageBytes: pageLimits(module).putImageBytes};
-  for (const [i, file] of files.entries()) {
-    ++job.index;
-    sources.push(await examineSource(module, job, file, folders?.[i] === true));
+               putImageBytes: pageLimits(module).putImageBytes, list: null};
+  try {
+    if (listFile) {
+      job.list = await loadList(module, job, listFile);
+    }
+    for (const [i, file] of files.entries()) {
+      ++job.index;
+      sources.push(await examineSource(module, job, file, folders?.[i] === true));
+    }
+  } finally {
+    module.ccall('WebDropList', null, [], []);
   }
   // The ZIP is made before the buffers go to the page.
   const all = zipOfAll(sources, job);
-  self.postMessage({type: 'result', jobId, sources, all}, job.transfers);
+  self.postMessage({type: 'result', jobId, sources, all, list: job.list}, job.transfers);
 }
 
 // d88put on the image kept as `putId`, with `files` ({name, file}: PROG, OP or CAST) beside
@@ -721,8 +646,8 @@ self.onmessage = (event) => {
                                             failure: String(error && error.message || error)}));
     return;
   }
-  const {jobId, files, folders} = message;
-  examine(jobId, files, folders).catch((error) => {
+  const {jobId, files, folders, list} = message;
+  examine(jobId, files, folders, list).catch((error) => {
     self.postMessage({type: 'failure', jobId, message: String(error && error.message || error)});
   });
 };

@@ -358,8 +358,9 @@ const flipCrc = (bytes, crcAt) => {
 };
 const claimSize = (size) => (bytes, crcAt, sizeAt) => bytes.writeUInt32LE(size, sizeAt);
 
-// The hostile archives, each with the member that is damaged, the page's sentence on it, the
-// images still reported and the files still offered.
+// The hostile archives, each with the member that is damaged, why in d88info's own words (the
+// page walks archives with d88info's reader), the images still reported and the files still
+// offered.
 function hostileArchives() {
   const sample = writeImage('sample.d88', sampleImage);
   const damaged = writeImage('damaged.d88', damagedImage());
@@ -370,23 +371,107 @@ function hostileArchives() {
   badCrcGzip[badCrcGzip.length - 8] ^= 0x01;
   const lyingGzip = Buffer.from(gzipped);
   lyingGzip.writeUInt32LE(1000, lyingGzip.length - 4);
-  const zipText = 'its bytes fail the CRC32 and size that the archive records';
-  const gzipText = 'its bytes fail the CRC32 and length that its trailer records, or cannot be ' +
-                   'unpacked';
   return [
     {name: 'bad-crc.zip', bytes: patchedZip(pair, 'sample.d88', flipCrc), member: 'sample.d88',
-     reason: zipText, reported: ['bad-crc.zip: damaged.d88'], offered: 2},
+     reason: 'ZIP bad CRC: 0x4f9b723f should be 0x4f9b723e', reported: ['bad-crc.zip: damaged.d88'],
+     offered: 2},
     {name: 'lying.zip', bytes: patchedZip(zipOf('lying-source.zip', [big, damaged]), 'big.d88',
                                           claimSize(1000)),
-     member: 'big.d88', reason: zipText, reported: ['lying.zip: damaged.d88'], offered: 2},
+     member: 'big.d88', reason: 'it unpacks to more than the 1000 bytes its header declares',
+     reported: ['lying.zip: damaged.d88'], offered: 2},
     {name: 'short.zip', bytes: patchedZip(pair, 'sample.d88', claimSize(348848 + 1)),
-     member: 'sample.d88', reason: zipText, reported: ['short.zip: damaged.d88'], offered: 2},
+     member: 'sample.d88',
+     reason: 'ZIP uncompressed data is wrong size (read 348848, expected 348849)',
+     reported: ['short.zip: damaged.d88'], offered: 2},
     // With no sound member, the gzip file itself is reported, as a file that holds none.
-    {name: 'bad-crc.d88.gz', bytes: badCrcGzip, member: 'bad-crc.d88', reason: gzipText,
+    {name: 'bad-crc.d88.gz', bytes: badCrcGzip, member: 'bad-crc.d88',
+     reason: 'the gzip data are damaged: incorrect data check',
      reported: ['bad-crc.d88.gz'], offered: 0},
-    {name: 'lying.d88.gz', bytes: lyingGzip, member: 'lying.d88', reason: gzipText,
+    {name: 'lying.d88.gz', bytes: lyingGzip, member: 'lying.d88',
+     reason: 'the gzip data are damaged: incorrect length check',
      reported: ['lying.d88.gz'], offered: 0},
   ];
+}
+
+// The archives of the cases where the page once read archives with code of its own and its
+// verdict drifted from d88info's, each with the members that both report, the members that are
+// no D88 image, and the damaged ones, by name.
+function driftArchives() {
+  const dir = fs.mkdtempSync(path.join(workDir, 'drift-'));
+  const sample = path.join(dir, 'sample.d88');
+  fs.writeFileSync(sample, sampleImage);
+  const game = path.join(dir, 'game.d88');
+  fs.writeFileSync(game, sampleImage);
+  const readme = path.join(dir, 'AAAREADME.txt');
+  fs.writeFileSync(readme, 'Read me.\n');
+  // zip stores no "../": the name is spelt so in both headers afterwards.
+  const unsafe = fs.readFileSync(zipOf('unsafe-source.zip', [game, readme]));
+  for (let at = unsafe.indexOf('AAAREADME.txt'); at >= 0;
+       at = unsafe.indexOf('AAAREADME.txt', at + 1)) {
+    unsafe.write('../', at, 'latin1');
+  }
+  const tar = (name, options) => {
+    execFileSync('tar', [...options.split(' '), path.join(dir, name), '-C', dir, 'sample.d88']);
+    return fs.readFileSync(path.join(dir, name));
+  };
+  // Stored, with a second member larger than the first: the cut falls inside the second.
+  const noise = path.join(dir, 'noise.bin');
+  fs.writeFileSync(noise, Buffer.alloc(800000, 0x5A));
+  const wholeFile = path.join(dir, 'whole.zip');
+  execFileSync('zip', ['-q', '-j', '-X', '-0', wholeFile, sample, noise]);
+  const whole = fs.readFileSync(wholeFile);
+  // The central directory's uncompressed size alone changed (at 24 from its entry's start).
+  const disagreeing = Buffer.from(fs.readFileSync(zipOf('agreeing.zip', [sample])));
+  disagreeing.writeUInt32LE(348848 + 512, disagreeing.lastIndexOf(
+      Buffer.from([0x50, 0x4B, 0x01, 0x02])) + 24);
+  const text = path.join(dir, 'readme.txt');
+  fs.writeFileSync(text, 'Read me.\n');
+  return [
+    {name: 'unsafe.zip', bytes: unsafe, reported: ['game.d88'], notD88: ['../README.txt'],
+     damaged: []},
+    {name: 'sample.tar', bytes: tar('sample.tar', '-cf'), reported: ['sample.d88'], notD88: [],
+     damaged: []},
+    {name: 'sample.tar.gz', bytes: tar('sample.tar.gz', '-czf'), reported: ['sample.d88'],
+     notD88: [], damaged: []},
+    // Each codec built into the page's libarchive.
+    {name: 'sample.tar.bz2', bytes: tar('sample.tar.bz2', '-cjf'), reported: ['sample.d88'],
+     notD88: [], damaged: []},
+    {name: 'sample.tar.xz', bytes: tar('sample.tar.xz', '-cJf'), reported: ['sample.d88'],
+     notD88: [], damaged: []},
+    {name: 'sample.tar.zst', bytes: tar('sample.tar.zst', '--zstd -cf'), reported: ['sample.d88'],
+     notD88: [], damaged: []},
+    // lz4 is not built into the page (nor lzo): d88info reads the one, the page cannot.
+    {name: 'sample.tar.lz4', bytes: tar('sample.tar.lz4', '-I lz4 -cf'), reported: ['sample.d88'],
+     notD88: [], damaged: [], pageSentence: 'This file is not a D88 image.'},
+    {name: 'joined.d88.gz',
+     bytes: Buffer.concat([zlib.gzipSync(sampleImage.subarray(0, 1000)),
+                           zlib.gzipSync(sampleImage.subarray(1000))]),
+     reported: ['joined.d88'], notD88: [], damaged: []},
+    {name: 'trailing.d88.gz',
+     bytes: Buffer.concat([zlib.gzipSync(sampleImage), Buffer.from('bytes after the trailer')]),
+     reported: ['trailing.d88'], notD88: [], damaged: []},
+    {name: 'disagreeing.zip', bytes: disagreeing, reported: ['sample.d88'], notD88: [],
+     damaged: []},
+    {name: 'cut.zip', bytes: whole.subarray(0, Math.floor(whole.length / 2)),
+     reported: ['sample.d88'], notD88: [], damaged: []},
+    {name: 'text.zip', bytes: fs.readFileSync(zipOf('text.zip', [text])), reported: [],
+     notD88: ['readme.txt'], damaged: []},
+  ];
+}
+
+// d88info's verdict on `file` (named `name` in the table): the members it reports, those that
+// are no D88 image, and the damaged ones.
+function nativeVerdict(file, name) {
+  const run = spawnSync(path.join(nativeDir, 'info', 'd88info'), [file], {encoding: 'latin1'});
+  const lines = run.stdout.split('\n');
+  const notD88 = lines.find((line) => line.startsWith(`${file}: not D88: `));
+  return {
+    reported: lines.filter((line) => line.startsWith(`image: ${file}: `))
+                  .map((line) => line.slice(`image: ${file}: `.length)),
+    notD88: notD88 === undefined ? [] : notD88.slice(`${file}: not D88: `.length).split(', '),
+    damaged: [...run.stderr.matchAll(/the member (.*) is damaged: /g)].map((match) => match[1]),
+    name,
+  };
 }
 
 // 17 members of 16 MiB each (the largest a member may be), links to one file: 256 MiB are
@@ -1008,13 +1093,43 @@ describe('the page', () => {
     await screenshot('web-damaged-member-1280.png');
   });
 
+  test('gives the native verdict on the archives whose verdict once drifted from it', async () => {
+    for (const archive of driftArchives()) {
+      const file = writeImage(archive.name, archive.bytes);
+      const expected = {reported: archive.reported, notD88: archive.notD88,
+                        damaged: archive.damaged, name: archive.name};
+      assert.deepEqual(nativeVerdict(file, archive.name), expected, `native: ${archive.name}`);
+      await choose(file);
+      const shown = await shownReport();
+      if (archive.pageSentence !== undefined) {
+        assert.equal(shown.sentence, archive.pageSentence, `page: ${archive.name}`);
+        continue;
+      }
+      const note = await page.locator('.archive-note, .not-d88').allInnerTexts();
+      const asides = /; not D88: (.*)\.$/.exec(note.join('')) ??
+                     /holds no D88 image; not D88: (.*)\.$/.exec(note.join(''));
+      const shownVerdict = {
+        reported: shown.headings.map((heading) => heading.slice(`${archive.name}: `.length)),
+        notD88: asides === null ? [] : asides[1].split(', '),
+        damaged: (await page.locator('.damaged-member').allInnerTexts())
+                     .map((line) => /^[^:]*: (.*) is damaged: /.exec(line)[1]),
+        name: archive.name,
+      };
+      if (archive.reported.length === 0) {
+        shownVerdict.reported = [];
+      }
+      assert.deepEqual(shownVerdict, expected, `page: ${archive.name}`);
+    }
+  });
+
   test('gives the same verdict on each hostile archive as the native d88info', async () => {
     for (const archive of hostileArchives()) {
       const file = writeImage(archive.name, archive.bytes);
       const run = spawnSync(path.join(nativeDir, 'info', 'd88info'), [file], {encoding: 'latin1'});
       // The member named in an error, status 1, and no report of it; the other members reported.
       assert.equal(run.status, 1, `${archive.name}: ${run.stderr}`);
-      assert.ok(run.stderr.includes(archive.member), `${archive.name}: ${run.stderr}`);
+      assert.ok(run.stderr.includes(`the member ${archive.member} is damaged: ${archive.reason}\n`),
+                `${archive.name}: ${run.stderr}`);
       const reported = run.stdout.split('\n').filter((line) => line.startsWith('image: '))
                            .map((line) => line.slice('image: '.length).replace(file, archive.name));
       assert.deepEqual(reported, archive.reported, archive.name);
@@ -1193,7 +1308,7 @@ describe('the page', () => {
     assertSameFiles(files, nativeCut(image));
   });
 
-  test('stays responsive on a hostile image, drops the old report at once, and stops',
+  test('stays responsive on a long job, drops the old report at once, and stops',
        async () => {
     await choose(writeImage('sample.d88', sampleImage));
     const image = writeImage('hostile.d88', hostileImage());
@@ -1307,16 +1422,13 @@ describe('the page', () => {
     const errorsBefore = pageErrors.length;
     await page.setInputFiles('#list-input', writeImage('broken.xml', Buffer.from('<softwarelist')));
     await workDone();
-    // Chromium dresses its own account of the parse error in inline styles, which the page's
-    // policy refuses: the browser's console message, not the page's.
-    const cspNotes = pageErrors.splice(errorsBefore);
-    assert.ok(cspNotes.every((note) => /^Applying inline style violates .*'style-src 'self''/.test(note)),
-              cspNotes.join('\n'));
-    const notes = await page.locator('.image-note').allInnerTexts();
-    assert.equal(notes.length, 2);
-    for (const note of notes) {
-      assert.match(note, /^The software list broken\.xml could not be used: .*line 1/);
-    }
+    // Read by d88info's own reader in the worker: its words (`d88info --softlist broken.xml`
+    // says "cannot read the list broken.xml: line 1: unclosed token"), and nothing in the console.
+    assert.deepEqual(pageErrors.splice(errorsBefore), []);
+    assert.deepEqual(await page.locator('.image-note').allInnerTexts(), [
+      'The software list broken.xml could not be used: line 1: unclosed token.',
+      'The software list broken.xml could not be used: line 1: unclosed token.',
+    ]);
     assert.equal(await page.locator('.known').count(), 0);
     // Each image's files and its Save all, and Save all of both.
     assert.equal(await page.locator('#report a[download]').count(), 4 + 3 + 1);
@@ -1456,8 +1568,9 @@ describe('the page', () => {
     assert.deepEqual([...totals], ['10000']);
     assert.ok(steps.some((step) => step.includes('(10000 of 10000)')), steps.slice(-3).join('\n'));
     assert.deepEqual(steps.filter((step) => step.startsWith('Cutting')), []);
-    assert.match(await page.locator('.over-limit').innerText(),
-                 /members an archive: f10001\.txt, f10002\.txt\.$/);
+    // As natively, the walk ends there: f10001.txt and f10002.txt are not looked at.
+    assert.equal(await page.locator('.walk-stopped').innerText(),
+                 'many.zip: not looked at past 10,000 members or 268,435,456 bytes unpacked.');
     fs.rmSync(dir, {recursive: true});
   });
 
