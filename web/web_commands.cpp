@@ -22,6 +22,7 @@
 #include "info/d88info_command.h"
 #include "put/d88put_command.h"
 #include "put/input_files.h"
+#include "report/archive_words.h"
 #include "report/escaped_text.h"
 #include "report/json_utf8.h"
 #include "report/list_words.h"
@@ -194,24 +195,24 @@ EMSCRIPTEN_KEEPALIVE int WebArchiveWalk(const char* name, const unsigned char* d
   if (!walkReader.OpenMemory(data, size)) {
     return -1;
   }
-  const ArchiveSource source{name, data, size};
-  const ArchiveProbe probe = HoldsAsD88Disk(walkReader) ? ArchiveProbe{} : ProbeArchive(source);
+  const ArchiveProbe probe =
+      HoldsAsD88Disk(walkReader) ? ArchiveProbe{} : ProbeArchive(name, data, size);
   const char* const container = ContainerName(IdentifyFileFormat(walkReader).kind);
   static_cast<void>(walkReader.Open(nullptr));
   if (!probe.archive) {
     return -1;
   }
   walkContainer = container != nullptr ? container : "archive";
-  lastWalk = ForEachMember(source, probe, [](const ArchiveMember& member) {
+  lastWalk = ForEachMember(name, data, size, probe, [](const ArchiveMember& member) {
     // Why, as d88info says it.
-    WalkedMember walked{member.name, member.fate, MessageText(member.why), {}};
+    WalkedMember walked{member.name, member.fate, MessageText(MemberDamageText(member.damage)), {}};
     if (member.fate == MemberFate::kUnpacked && member.bytes != nullptr) {
       walked.bytes = *member.bytes;
     }
     walkedMembers.push_back(std::move(walked));
     return true;
   });
-  walkError = lastWalk.read ? std::string() : MessageText(lastWalk.error);
+  walkError = lastWalk.read ? std::string() : MessageText(ArchiveDamageText(lastWalk.damage));
   return static_cast<int>(walkedMembers.size());
 }
 EMSCRIPTEN_KEEPALIVE const char* WebWalkContainer() { return walkContainer.c_str(); }
