@@ -33,17 +33,10 @@ set(TASVEK_LICENCE_TEXT "${licence}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${debian_dir}/copyright @ONLY)
 
 file(READ ${PROJECT_SOURCE_DIR}/CHANGELOG.md changes)
-# The version's entry gives the date; before its release, while the changes of the version that
-# project() names are still under Unreleased, the date is the build's (SOURCE_DATE_EPOCH when
-# set, as string(TIMESTAMP) reads it).
-if(changes MATCHES "\n## \\[${PROJECT_VERSION}\\] - ([0-9]+-[0-9]+-[0-9]+)")
-  set(release_day ${CMAKE_MATCH_1})
-elseif(changes MATCHES "\n## \\[Unreleased\\]\n")
-  string(TIMESTAMP release_day "%Y-%m-%d" UTC)
-else()
-  message(FATAL_ERROR "CHANGELOG.md has no entry for ${PROJECT_VERSION}, nor an Unreleased one")
+if(NOT changes MATCHES "\n## \\[${PROJECT_VERSION}\\] - ([0-9]+-[0-9]+-[0-9]+)")
+  message(FATAL_ERROR "CHANGELOG.md has no entry for ${PROJECT_VERSION}")
 endif()
-execute_process(COMMAND date -u -R -d "${release_day} 00:00:00"
+execute_process(COMMAND date -u -R -d "${CMAKE_MATCH_1} 00:00:00"
                 OUTPUT_VARIABLE TASVEK_RELEASE_DATE OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${debian_dir}/changelog @ONLY)

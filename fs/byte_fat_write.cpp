@@ -51,15 +51,6 @@ void Touch(FsWriteResult& result, int track, int r, int n) {
   result.touched.push_back(FsPiece{track, r, n, 128 << n});
 }
 
-bool AnyShared(const std::set<std::pair<int, int>>& shared, int track, int firstR, int lastR) {
-  for (int r = firstR; r <= lastR; ++r) {
-    if (shared.count({track, r}) != 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool FileOnShared(const FsVolume& volume, const ClusterGeometry& geometry,
                   const std::set<std::pair<int, int>>& shared) {
   if (shared.empty()) {
@@ -78,38 +69,6 @@ bool FileOnShared(const FsVolume& volume, const ClusterGeometry& geometry,
     }
   }
   return false;
-}
-
-std::set<std::pair<int, int>> SharedSectors(const DiskSectors& disk) {
-  struct Range {
-    std::int64_t start;
-    std::int64_t end;
-    int track;
-    int r;
-  };
-  std::vector<Range> ranges;
-  for (std::size_t t = 0; t < disk.tracks.size(); ++t) {
-    for (const SectorPlace& place : disk.tracks[t]) {
-      ranges.push_back(
-          Range{place.dataStart, place.dataStart + place.dataSize, static_cast<int>(t), place.r});
-    }
-  }
-  std::sort(ranges.begin(), ranges.end(),
-            [](const Range& a, const Range& b) { return a.start < b.start; });
-  // Each range against the one reaching furthest before it: a range that overlaps any earlier
-  // one overlaps that one.
-  std::set<std::pair<int, int>> shared;
-  std::size_t furthest = 0;
-  for (std::size_t i = 0; i < ranges.size(); ++i) {
-    if (i > 0 && ranges[i].start < ranges[furthest].end) {
-      shared.emplace(ranges[i].track, ranges[i].r);
-      shared.emplace(ranges[furthest].track, ranges[furthest].r);
-    }
-    if (i == 0 || ranges[i].end > ranges[furthest].end) {
-      furthest = i;
-    }
-  }
-  return shared;
 }
 
 bool ClusterWritable(const DiskSectors& disk, const ClusterGeometry& geometry, std::int64_t cluster,

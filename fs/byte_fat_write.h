@@ -12,6 +12,7 @@
 
 #include "fs/byte_fat.h"
 #include "fs/disk_sectors.h"
+#include "fs/shared_sectors.h"
 #include "fs/write.h"
 
 // `name` ("NAME.EXT", split at its last '.'; "NAME" alone with no '.') into fields of
@@ -29,14 +30,6 @@ unsigned char* WritableSector(unsigned char* image, const DiskSectors& disk, int
 
 // Records the sector in result.touched unless it is there.
 void Touch(FsWriteResult& result, int track, int r, int n);
-
-// The sectors (track, R) whose data shares bytes with another sector's: a track table that
-// points two tracks at the same bytes, or into each other. Writing one would change the other.
-std::set<std::pair<int, int>> SharedSectors(const DiskSectors& disk);
-
-// Whether any of the sectors R `firstR`..`lastR` of `track` is in `shared`: a file system's
-// own sectors that cannot be written without changing another's.
-bool AnyShared(const std::set<std::pair<int, int>>& shared, int track, int firstR, int lastR);
 
 // Whether a cluster of a file of `volume` (a directory's too) has a sector in `shared`: then
 // the file system's own sectors, where shared, cannot be written without changing a file.

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_layout.h"
@@ -15,6 +17,7 @@
 #include "fs/cpm_geometry.h"
 #include "fs/cpm_layout.h"
 #include "fs/kinds_write.h"
+#include "fs/shared_sectors.h"
 
 namespace {
 
@@ -219,7 +222,28 @@ class CpmWriter {
     }
   }
 
-  bool Commit(FsWriteResult& result) {
+  // Whether a staged write would change another sector's bytes that matter, the track table
+  // pointing two tracks at the same bytes: a data sector shared at all, or a directory sector
+  // shared while a file of `volume` lies on a shared sector.
+  bool ChangesAnother(const FsVolume& volume) const {
+    const std::set<std::pair<int, int>> shared = SharedSectors(disk_);
+    bool directory = false;
+    bool data = false;
+    for (const auto& [index, bytes] : staged_) {
+      const CpmSectorAt at = CpmLocate(g_, index);
+      if (AnyShared(shared, at.track, at.r, at.r)) {
+        (index < DirectorySectors() ? directory : data) = true;
+      }
+    }
+    return data || (directory && PiecesOnShared(volume, shared));
+  }
+
+  // Writes what is staged, or nothing when a sector is missing or a write would change another
+  // sector; each sector changed touched.
+  bool Commit(const FsVolume& volume, FsWriteResult& result) {
+    if (ChangesAnother(volume)) {
+      return Refuse(result, FsWriteRefusal::kNotWritable);
+    }
     for (const auto& [index, bytes] : staged_) {
       if (Place(index) == nullptr) {
         return Refuse(result, FsWriteRefusal::kSectorMissing);
@@ -387,7 +411,7 @@ bool PutCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   }
   writer.StageDirectory();
   writer.StageData(blocks, file.data);
-  return writer.Commit(result);
+  return writer.Commit(volume, result);
 }
 
 bool RemoveCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& volume,
@@ -417,7 +441,7 @@ bool RemoveCpm(unsigned char* image, const DiskSectors& disk, const FsVolume& vo
   }
   writer.Erase(f.directoryIndex);  // the blocks are free once no entry holds them
   writer.StageDirectory();
-  return writer.Commit(result);
+  return writer.Commit(volume, result);
 }
 
 bool NewCpm(const CpmLayout* given, FsMedia media, const std::string& name,

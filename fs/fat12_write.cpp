@@ -6,13 +6,16 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_layout.h"
 #include "fs/blank_disk.h"
 #include "fs/fat12_layout.h"
 #include "fs/kinds_write.h"
+#include "fs/shared_sectors.h"
 
 namespace {
 
@@ -266,8 +269,30 @@ class Fat12Writer {
     }
   }
 
-  // Writes what is staged, or nothing when a sector is missing; each sector changed touched.
-  bool Commit(FsWriteResult& result) {
+  // Whether a staged write would change another sector's bytes that matter, the track table
+  // pointing two tracks at the same bytes: a data sector shared at all, or a boot, FAT or root
+  // sector shared while a file or directory of `volume` lies on a shared sector.
+  bool ChangesAnother(const FsVolume& volume) const {
+    const std::set<std::pair<int, int>> shared = SharedSectors(disk_);
+    bool tables = false;
+    bool data = false;
+    for (const auto& [sector, bytes] : staged_) {
+      const int track = static_cast<int>(sector / l_.sectorsPerTrack);
+      const int r = static_cast<int>(sector % l_.sectorsPerTrack) + 1;
+      if (AnyShared(shared, track, r, r)) {
+        (sector < FirstDataSector(l_) ? tables : data) = true;
+      }
+    }
+    return data ||
+           (tables && (PiecesOnShared(volume, shared) || DirectoryOnShared(volume, shared)));
+  }
+
+  // Writes what is staged, or nothing when a sector is missing or a write would change another
+  // sector; each sector changed touched.
+  bool Commit(const FsVolume& volume, FsWriteResult& result) {
+    if (ChangesAnother(volume)) {
+      return Refuse(result, FsWriteRefusal::kNotWritable);
+    }
     for (const auto& [sector, bytes] : staged_) {
       if (Place(sector) == nullptr) {
         return Refuse(result, FsWriteRefusal::kSectorMissing);
@@ -287,6 +312,27 @@ class Fat12Writer {
   }
 
  private:
+  // Whether a cluster of a subdirectory (its pieces are not listed) has a sector in `shared`.
+  bool DirectoryOnShared(const FsVolume& volume,
+                         const std::set<std::pair<int, int>>& shared) const {
+    for (const FsFile& file : volume.files) {
+      if (file.type != FsFileType::kDirectory) {
+        continue;
+      }
+      for (const std::int64_t c : file.units) {
+        const std::int64_t first = FirstDataSector(l_) + (c - 2) * l_.sectorsPerCluster;
+        for (std::int64_t s = first; s < first + l_.sectorsPerCluster; ++s) {
+          if (s >= 0 && AnyShared(shared, static_cast<int>(s / l_.sectorsPerTrack),
+                                  static_cast<int>(s % l_.sectorsPerTrack) + 1,
+                                  static_cast<int>(s % l_.sectorsPerTrack) + 1)) {
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  }
+
   // Bytes from logical sector `first` on, a sector each.
   void Stage(std::int64_t first, const std::vector<unsigned char>& bytes) {
     const auto size = static_cast<std::size_t>(l_.bytesPerSector);
@@ -384,7 +430,7 @@ bool PutFat12(unsigned char* image, const DiskSectors& disk, const FsVolume& vol
 
   writer.StageTables();
   writer.StageData(clusters, file.data);
-  return writer.Commit(result);
+  return writer.Commit(volume, result);
 }
 
 bool RemoveFat12(unsigned char* image, const DiskSectors& disk, const FsVolume& volume, int index,
@@ -422,7 +468,7 @@ bool RemoveFat12(unsigned char* image, const DiskSectors& disk, const FsVolume& 
     writer.RootEntry(i)[0] = kDeleted;
   }
   writer.StageTables();
-  return writer.Commit(result);
+  return writer.Commit(volume, result);
 }
 
 bool NewFat12(FsMedia media, const std::string& name, std::vector<unsigned char>& image,

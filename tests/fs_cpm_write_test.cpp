@@ -390,6 +390,37 @@ TEST(CpmPut, SpoiledDisksChangeOnlyTheTouchedSectors) {
   EXPECT_GT(written, 30);  // the spoiled disks are written too, not only refused
 }
 
+// The rows of fs_put_fuzzer's finds: a disk of two files whose track table points track 5, where
+// the second file lies, at track 4's bytes, the directory. Writing the directory would change the
+// file too, so that nothing is written.
+struct SharedTrackRow {
+  const char* label;
+  Step step;
+};
+
+class CpmSharedTrackTest : public ::testing::TestWithParam<SharedTrackRow> {};
+
+TEST_P(CpmSharedTrackTest, RefusesWithNothingWritten) {
+  Bytes image = NewImage(kX1);
+  FileModel model;
+  RunSteps(image, kX1, {{'p', "FIRST.DAT", 300}, {'p', "SECOND", 5000}}, model);
+  PointTrack(image, 5, 4);
+  ASSERT_EQ(FaultList(Mount(image, kX1)->volume), "");
+  const Bytes before = image;
+  const FsWriteResult result = RunSteps(image, kX1, {GetParam().step}, model, 9);
+  EXPECT_EQ(result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(result.touched.empty());
+  EXPECT_EQ(image, before);
+}
+
+const SharedTrackRow kSharedTrackRows[] = {
+    {"put", {'p', "NEW.BIN", 10}},
+    {"replace", {'p', "FIRST.DAT", 10}},
+    {"remove", {'r', "FIRST.DAT"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, CpmSharedTrackTest, ::testing::ValuesIn(kSharedTrackRows));
+
 // cpmtools, where installed: the build machine's programs, not run under a launcher.
 bool HaveCpmtools() {
   if (std::getenv("TASVEK_TEST_LAUNCHER") != nullptr) {

@@ -469,6 +469,39 @@ ProcessResult RunIn(const TempDir& dir, const std::string& tool,
   return RunProcess(Tool(tool), args, dir.Path());
 }
 
+// The rows of fs_put_fuzzer's finds: a disk of two files whose track table points track 1, where
+// the files begin, at track 0's bytes, the boot sector, FATs and root. Writing those would change
+// the files too, so that nothing is written.
+struct SharedTrackRow {
+  const char* label;
+  Media media;
+  Step step;
+};
+
+class Fat12SharedTrackTest : public ::testing::TestWithParam<SharedTrackRow> {};
+
+TEST_P(Fat12SharedTrackTest, RefusesWithNothingWritten) {
+  const SharedTrackRow& row = GetParam();
+  Bytes image = NewImage(row.media);
+  FileModel model;
+  RunSteps(image, {{'p', "FIRST.DAT", 300}, {'p', "SECOND", 5000}}, model);
+  PointTrack(image, 1, 0);
+  ASSERT_EQ(FaultList(MountedImage(image).volume), "");
+  const Bytes before = image;
+  const FsWriteResult result = RunSteps(image, {row.step}, model, 9);
+  EXPECT_EQ(result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(result.touched.empty());
+  EXPECT_EQ(image, before);
+}
+
+const SharedTrackRow kSharedTrackRows[] = {
+    {"2D put", k2d, {'p', "NEW.BIN", 10}},         {"2DD put", k2dd, {'p', "NEW.BIN", 10}},
+    {"2HD put", k2hd, {'p', "NEW.BIN", 10}},       {"2HD remove", k2hd, {'r', "SECOND"}},
+    {"2DD replace", k2dd, {'p', "FIRST.DAT", 10}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Fat12SharedTrackTest, ::testing::ValuesIn(kSharedTrackRows));
+
 // mdir -b's bare listing, sorted, as "NAME" lines.
 std::vector<std::string> MdirNames(const TempDir& dir, const std::string& img) {
   const ProcessResult listed = RunIn(dir, "mdir", {"-a", "-b", "-i", img, "::"});

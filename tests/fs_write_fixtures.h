@@ -27,6 +27,16 @@
 
 namespace tasvek_test {
 
+// Points track `track`'s entry of the D88 track table (4 bytes each from 0x20) at track `at`'s
+// bytes, as a damaged table may: the two tracks then share their sectors' bytes.
+inline void PointTrack(Bytes& image, int track, int at) {
+  const std::size_t to = 0x20 + std::size_t{4} * static_cast<std::size_t>(track);
+  const std::size_t from = 0x20 + std::size_t{4} * static_cast<std::size_t>(at);
+  std::copy(image.begin() + static_cast<std::ptrdiff_t>(from),
+            image.begin() + static_cast<std::ptrdiff_t>(from + 4),
+            image.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
 // One write into a copy of `before`: the volume detected (or forced as `kind`), then put or
 // removed; `after` the copy, equal to `before` when the write is refused.
 struct WriteOnCopy {
