@@ -351,6 +351,26 @@ int GetD88FsFileOnBytes(const FsMountedDisk& open, int index, std::vector<unsign
   return 0;
 }
 
+int PutD88FsOnBytes(const std::string& name, const unsigned char* data, std::size_t size, int disk,
+                    const std::string& outputName, const std::vector<GivenFile>& files,
+                    std::vector<unsigned char>& copy, std::FILE* out, std::FILE* err) {
+  const Io io{out, err};
+  copy.clear();
+  FsMountedDisk open;
+  // As put reads IMAGE: into bytes of its own, which the copy starts from.
+  open.bytes.assign(data, data + size);
+  if (!ReadDiskOnBytes(name, open.bytes.data(), open.bytes.size(), disk, open, io)) {
+    return kFailed;
+  }
+  FsArguments a;
+  a.command = FsCommand::kPut;
+  a.disk = disk;
+  a.operands = {name, outputName};
+  const FsRequest request;
+  const FsVolume volume = MountFileSystem(open.sectors, request);
+  return PutIntoCopy(a, open, volume, request, files, copy, io);
+}
+
 void DropMountedDisk(FsMountedDisk& open) {
   static_cast<void>(open.reader.Open(nullptr));
   open.sectors = DiskSectors{};

@@ -9,6 +9,7 @@
 #include "cli/source.h"
 #include "d88/d88_reader.h"
 #include "d88fs/disk_input.h"
+#include "d88fs/write_runs.h"
 #include "fs/disk_sectors.h"
 #include "fs/file_system.h"
 
@@ -33,6 +34,14 @@ int ListD88FsOnBytes(FsMountedDisk& open, const std::string& name, const unsigne
 // it would write nothing: no file system, no such file or a directory, or a broken chain.
 int GetD88FsFileOnBytes(const FsMountedDisk& open, int index, std::vector<unsigned char>& bytes,
                         std::vector<std::string>& localPath, std::FILE* err);
+
+// d88fs put NAME OUTPUT FILE... on disk `disk`, for a file NAME of the `size` bytes at `data`
+// and the FILEs held in `files`: the same lines, messages and exit status as the command's,
+// the copy it would write as OUTPUT left in `copy` (empty unless the status is 0). Nothing
+// is written to any file.
+int PutD88FsOnBytes(const std::string& name, const unsigned char* data, std::size_t size, int disk,
+                    const std::string& outputName, const std::vector<GivenFile>& files,
+                    std::vector<unsigned char>& copy, std::FILE* out, std::FILE* err);
 
 // Lets go of the disk and of the bytes it was read from.
 void DropMountedDisk(FsMountedDisk& open);

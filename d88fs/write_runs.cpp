@@ -66,6 +66,17 @@ FsDate DateOf(std::time_t when) {
   return date;
 }
 
+// Whether a FILE of `size` bytes may be put; said when it is larger than any floppy disk.
+bool SizeAllowedOrSay(const std::string& path, std::int64_t size, const Io& io) {
+  if (size > kMaxFileSize) {
+    std::string shown;
+    AppendGroupedNumber(shown, size);
+    SayError(io, Quoted(path) + " holds " + shown + " bytes, more than any floppy disk");
+    return false;
+  }
+  return true;
+}
+
 // Reads FILE whole; false, said, when it is no regular file, is too large or cannot be read.
 bool ReadLocalFile(const std::string& path, LocalFile& file, const Io& io) {
   file.path = path;
@@ -78,10 +89,7 @@ bool ReadLocalFile(const std::string& path, LocalFile& file, const Io& io) {
     SayError(io, Quoted(path) + " is not a regular file; only files are put");
     return false;
   }
-  if (static_cast<std::int64_t>(info.st_size) > kMaxFileSize) {
-    std::string size;
-    AppendGroupedNumber(size, static_cast<std::int64_t>(info.st_size));
-    SayError(io, Quoted(path) + " holds " + size + " bytes, more than any floppy disk");
+  if (!SizeAllowedOrSay(path, static_cast<std::int64_t>(info.st_size), io)) {
     return false;
   }
   std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -189,19 +197,21 @@ bool OutputAllowedOrSay(const std::string& output, const std::vector<LocalFile>&
   return true;
 }
 
-// Proves the copy and writes it as OUTPUT; false, said, when it does not prove or cannot be
-// written, OUTPUT then as it was.
-bool ProveAndWriteOrSay(const std::vector<unsigned char>& original,
-                        const std::vector<unsigned char>& copy, int disk, const FsRequest& request,
-                        const std::vector<FsExpectedFile>& expected,
-                        const std::vector<FsPiece>& touched, FsNameSet set,
-                        const std::string& output, const Io& io,
-                        const std::vector<FsFault>* kept = nullptr) {
+// Proves the copy by reading it back; false, said, when it does not prove.
+bool ProveOrSay(const std::vector<unsigned char>& original, const std::vector<unsigned char>& copy,
+                int disk, const FsRequest& request, const std::vector<FsExpectedFile>& expected,
+                const std::vector<FsPiece>& touched, FsNameSet set, const Io& io,
+                const std::vector<FsFault>* kept = nullptr) {
   FsProof proof;
   if (!ProveWrite(original, copy, disk, request, expected, touched, proof, kept)) {
     SayError(io, "the copy did not prove: " + FsProofFailureText(proof, set) + "; nothing written");
     return false;
   }
+  return true;
+}
+
+// Writes the proved copy as OUTPUT whole; false, said, when it cannot, OUTPUT then as it was.
+bool WriteOrSay(const std::vector<unsigned char>& copy, const std::string& output, const Io& io) {
   OutputOptions options;
   options.tempPrefix = ".d88fs-";
   errno = 0;
@@ -269,6 +279,18 @@ bool MediaOf(const std::string& name, FsKind kind, FsMedia& media) {
   return true;
 }
 
+// Turns FILE's base name into the kind's bytes; false, said, when the kind cannot store it.
+bool NamedOrSay(const FsVolume& volume, LocalFile& file, const Io& io) {
+  const std::string base = BaseName(file.path);
+  if (base.empty() || base == "." || base == ".." ||
+      !EncodeFsName(base, volume.nameSet, UpperCases(volume.kind), file.stored)) {
+    SayError(io, "cannot put " + Quoted(file.path) + ": its name " + Quoted(base) +
+                     " holds a character the file system cannot store; nothing written");
+    return false;
+  }
+  return true;
+}
+
 // Reads every FILE of put and turns its base name into the kind's bytes; false, said, at the
 // first that cannot be read or named.
 bool ReadInputsOrSay(const FsArguments& a, const FsVolume& volume, std::vector<LocalFile>& inputs,
@@ -276,14 +298,7 @@ bool ReadInputsOrSay(const FsArguments& a, const FsVolume& volume, std::vector<L
   inputs.assign(a.operands.size() - 2, LocalFile{});
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     LocalFile& file = inputs[i];
-    if (!ReadLocalFile(a.operands[i + 2], file, io)) {
-      return false;
-    }
-    const std::string base = BaseName(file.path);
-    if (base.empty() || base == "." || base == ".." ||
-        !EncodeFsName(base, volume.nameSet, UpperCases(volume.kind), file.stored)) {
-      SayError(io, "cannot put " + Quoted(file.path) + ": its name " + Quoted(base) +
-                       " holds a character the file system cannot store; nothing written");
+    if (!ReadLocalFile(a.operands[i + 2], file, io) || !NamedOrSay(volume, file, io)) {
       return false;
     }
   }
@@ -380,15 +395,30 @@ bool RemoveOneOrSay(WriteRun& run, int index) {
   return true;
 }
 
+bool ProveRunOrSay(const WriteRun& run) {
+  return ProveOrSay(run.open.bytes, run.copy.bytes, run.a.disk,
+                    FsRequest{run.volume.kind, run.request.cpmLayout}, run.expected,
+                    run.copy.touched, run.volume.nameSet, run.io,
+                    run.a.force ? &run.volume.faults : nullptr);
+}
+
 // The copy proved and written as OUTPUT, then the lines said: the exit status.
 int FinishOrSay(const WriteRun& run) {
-  if (!ProveAndWriteOrSay(run.open.bytes, run.copy.bytes, run.a.disk,
-                          FsRequest{run.volume.kind, run.request.cpmLayout}, run.expected,
-                          run.copy.touched, run.volume.nameSet, run.a.operands[1], run.io,
-                          run.a.force ? &run.volume.faults : nullptr)) {
+  if (!ProveRunOrSay(run) || !WriteOrSay(run.copy.bytes, run.a.operands[1], run.io)) {
     return kFailed;
   }
   return SayDone(run.io, run.lines);
+}
+
+// put's own work, on files read and named: each put into a copy of the disk, and the copy
+// proved; false, said, at the first refusal. The copy and its lines are then in `run`.
+bool PutAllOrSay(WriteRun& run, const std::vector<LocalFile>& inputs) {
+  for (const LocalFile& file : inputs) {
+    if (!PutOneOrSay(run, file)) {
+      return false;
+    }
+  }
+  return ProveRunOrSay(run);
 }
 
 }  // namespace
@@ -415,12 +445,48 @@ int RunPut(const FsArguments& a, FsMountedDisk& open, const FsVolume& volume,
                StartCopy(open, a.disk, volume, request),
                FilesOf(open.sectors, volume),
                {}};
-  for (const LocalFile& file : inputs) {
-    if (!PutOneOrSay(run, file)) {
+  if (!PutAllOrSay(run, inputs) || !WriteOrSay(run.copy.bytes, run.a.operands[1], run.io)) {
+    return kFailed;
+  }
+  return SayDone(run.io, run.lines);
+}
+
+int PutIntoCopy(const FsArguments& a, FsMountedDisk& open, const FsVolume& volume,
+                const FsRequest& request, const std::vector<GivenFile>& files,
+                std::vector<unsigned char>& copy, const Io& io) {
+  copy.clear();
+  if (!WritableOrSay(a, volume, io)) {
+    return kFailed;
+  }
+  std::vector<LocalFile> inputs(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const GivenFile& given = files[i];
+    LocalFile& file = inputs[i];
+    file.path = given.path;
+    if (!SizeAllowedOrSay(given.path, static_cast<std::int64_t>(given.size), io)) {
+      return kFailed;
+    }
+    if (given.size > 0) {
+      file.bytes.assign(given.data, given.data + given.size);
+    }
+    file.date = DateOf(static_cast<std::time_t>(given.modified));
+    if (!NamedOrSay(volume, file, io)) {
       return kFailed;
     }
   }
-  return FinishOrSay(run);
+  WriteRun run{a,
+               open,
+               volume,
+               request,
+               io,
+               StartCopy(open, a.disk, volume, request),
+               FilesOf(open.sectors, volume),
+               {}};
+  if (!PutAllOrSay(run, inputs)) {
+    return kFailed;
+  }
+  copy = run.copy.bytes;
+  return SayDone(io, run.lines);
 }
 
 int RunRm(const FsArguments& a, FsMountedDisk& open, const FsVolume& volume,
@@ -480,8 +546,8 @@ int RunNew(const FsArguments& a, FsRequest request, const Io& io) {
                      ": " + FsWriteRefusalText(request.kind, result) + "; nothing written");
     return kFailed;
   }
-  if (!ProveAndWriteOrSay({}, disk, 0, request, {}, result.touched, FsNameSet::kJisX0201, output,
-                          io)) {
+  if (!ProveOrSay({}, disk, 0, request, {}, result.touched, FsNameSet::kJisX0201, io) ||
+      !WriteOrSay(disk, output, io)) {
     return kFailed;
   }
   D88Reader reader;

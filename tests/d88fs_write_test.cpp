@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "d88fs/d88fs_command.h"
 #include "report/fs_names.h"
 #include "report/sjis_name.h"
 #include "tests/fs_write_fixtures.h"
@@ -333,6 +336,98 @@ TEST(D88fsWriteTest, CpmFromABlankDisk) {
 }
 
 // Disk 1 of an image of two written, disk 0 left byte for byte.
+// The bytes a stream was given, read back from its start.
+std::string StreamBytes(std::FILE* stream) {
+  std::string bytes;
+  std::rewind(stream);
+  char buffer[512];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+    bytes.append(buffer, got);
+  }
+  return bytes;
+}
+
+// put on bytes in memory (the page's way) against the command on the same files, with the
+// same modification times: the same status, lines and refusals, and the copy byte for byte
+// the file the command writes (FAT's dates and times among them). No file is written by it.
+TEST(D88fsWriteTest, PutOnBytesIsTheCommandsPut) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the times are set through POSIX utimensat";
+#else
+  struct Row {
+    std::vector<std::string> kind;
+    std::vector<std::string> files;  // put in this order; B.TXT on the disk already
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {{"fat12"}, {"A.BIN", "B.TXT"}, 0, "put A.BIN: 3,000 bytes\nreplaced B.TXT: 10 bytes\n", ""},
+      {{"n88"}, {"B.TXT", "A.BIN"}, 0, "replaced B.TXT: 10 bytes\nput A.BIN: 3,000 bytes\n", ""},
+      {{"n88"},
+       {"A.BIN", "LONGER.NAME"},
+       1,
+       "",
+       "d88fs: cannot put \"LONGER.NAME\" as LONGER.NAME: the name is too long for the file "
+       "system's name fields; nothing written\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.kind[0] + " " + row.files.back());
+    TempDir dir;
+    NewDiskFile(dir, row.kind, "blank.d88");
+    WriteFile(dir.Path() / "B.TXT", AsBytes("old\n"));
+    ASSERT_EQ(D88fs(dir, {"put", "blank.d88", "disk.d88", "B.TXT"}).exitStatus, 0);
+    WriteFile(dir.Path() / "A.BIN", Pattern(3000, 1));
+    WriteFile(dir.Path() / "B.TXT", AsBytes("ten bytes\n"));
+    WriteFile(dir.Path() / "LONGER.NAME", AsBytes("abc"));
+    for (const char* name : {"A.BIN", "B.TXT", "LONGER.NAME"}) {
+      SetLocalTime(dir.Path() / name, 2024, 5, 6, 7, 8, 10);
+    }
+    std::vector<std::string> args = {"put", "disk.d88", "disk-put.d88"};
+    args.insert(args.end(), row.files.begin(), row.files.end());
+    const ProcessResult command = D88fs(dir, args);
+    EXPECT_EQ(command.exitStatus, row.status);
+    EXPECT_EQ(command.out, PlainText(row.out));
+    EXPECT_EQ(command.err, PlainText(row.err));
+
+    const Bytes image = ReadFile(dir.Path() / "disk.d88");
+    std::vector<Bytes> held;
+    std::vector<GivenFile> given;
+    for (const std::string& name : row.files) {
+      held.push_back(ReadFile(dir.Path() / name));
+      struct stat info = {};
+      ASSERT_EQ(stat((dir.Path() / name).string().c_str(), &info), 0);
+      given.push_back(
+          {name, nullptr, held.back().size(), static_cast<std::int64_t>(info.st_mtime)});
+    }
+    for (std::size_t i = 0; i < given.size(); ++i) {
+      given[i].data = held[i].data();
+    }
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    ASSERT_NE(err, nullptr);
+    std::vector<unsigned char> copy;
+    const auto before = FilesIn(dir.Path());
+    const int status = PutD88FsOnBytes("disk.d88", image.data(), image.size(), 0, "disk-put.d88",
+                                       given, copy, out, err);
+    EXPECT_EQ(status, row.status);
+    EXPECT_EQ(StreamBytes(out), row.out);
+    EXPECT_EQ(StreamBytes(err), row.err);
+    static_cast<void>(std::fclose(out));
+    static_cast<void>(std::fclose(err));
+    EXPECT_EQ(FilesIn(dir.Path()), before);
+    if (row.status == 0) {
+      EXPECT_TRUE(copy == ReadFile(dir.Path() / "disk-put.d88"));
+    } else {
+      EXPECT_TRUE(copy.empty());
+      EXPECT_FALSE(fs::exists(dir.Path() / "disk-put.d88"));
+    }
+  }
+#endif
+}
+
 TEST(D88fsWriteTest, OnlyTheDiskNamedChanges) {
   TempDir dir;
   NewDiskFile(dir, {"n88"}, "n88.d88");

@@ -296,6 +296,33 @@
                         folder: image.folder, files: named, force});
   }
 
+  // Gives `files` to d88fs put in the worker, each put under its own name into a copy of disk
+  // `disk` of `image`; the outcome goes into `box`. Every name goes to d88fs, which refuses
+  // the ones the disk cannot store, in its own words.
+  function putByName(image, files, disk, box) {
+    if (image.putTooLarge) {
+      const refusal = `Not put: this image is larger than the ` +
+                      `${image.putLimit.toLocaleString('en-US')} bytes that d88fs put reads.`;
+      TasvekReport.renderPutOutcome(box, {refusal});
+      announce(refusal);
+      return;
+    }
+    const request = ++putRequestCount;
+    putRequests.set(request, {box, image, command: 'd88fs'});
+    box.replaceChildren();
+    box.textContent = 'Putting the files …';
+    worker.postMessage({type: 'fs_put', putRequest: request, putId: image.putId,
+                        folder: image.folder ?? folderOf(image.rawName), disk, files});
+  }
+
+  // An image's name less its folders and extension, as Save all names its folder: an image
+  // with nothing to save has none there.
+  function folderOf(name) {
+    const last = name.slice(name.lastIndexOf('/') + 1);
+    const dot = last.lastIndexOf('.');
+    return (dot > 0 ? last.slice(0, dot) : last) || 'image';
+  }
+
   function showPutResult(message) {
     const request = putRequests.get(message.putRequest);
     putRequests.delete(message.putRequest);
@@ -309,11 +336,12 @@
     }
     const url = message.bytes === null ? null : objectUrl(message.bytes, 'application/octet-stream');
     TasvekReport.renderPutOutcome(request.box, {
-      status: message.status, log: message.log, url,
+      command: request.command ?? 'd88put', status: message.status, log: message.log, url,
       name: message.name, size: message.bytes === null ? 0 : message.bytes.byteLength,
     });
-    announce(url === null ? `Not put back: ${message.errors.trim()}`
-                          : `Put back: ${message.name} ready to save`);
+    const done = request.command === undefined ? 'Put back' : 'Put';
+    announce(url === null ? `Not ${done.toLowerCase()}: ${message.errors.trim()}`
+                          : `${done}: ${message.name} ready to save`);
   }
 
   function objectUrl(bytes, type) {
@@ -342,8 +370,11 @@
         if (image.zip !== null) {
           image.zipUrl = objectUrl(image.zip, 'application/zip');
         }
-        if (image.putId !== undefined || image.putTooLarge) {
+        if (image.cut.files.length > 0 && (image.putId !== undefined || image.putTooLarge)) {
           image.putBack = (chosen, force, box) => putBack(image, chosen, force, box);
+        }
+        if (image.putId !== undefined || image.putTooLarge) {
+          image.putByName = (chosen, disk, box) => putByName(image, chosen, disk, box);
         }
       }
     }

@@ -184,8 +184,8 @@ const TasvekReport = (() => {
     const log = element('pre', 'put-log', run.log);
     box.append(log);
     if (run.url === null) {
-      box.append(element('p', 'image-note', 'No copy was written: d88put refused it (exit ' +
-                                                `status ${run.status}).`));
+      box.append(element('p', 'image-note', `No copy was written: ${run.command ?? 'd88put'} ` +
+                                                `refused it (exit status ${run.status}).`));
       return;
     }
     const save = element('p', 'save');
@@ -194,6 +194,53 @@ const TasvekReport = (() => {
     link.download = run.name;
     save.append(link, ` (${plural(run.size, 'byte', 'bytes')})`);
     box.append(save);
+  }
+
+  // The file input that takes files to put by name into a copy of the disk, a drop target of
+  // its own (a file dropped there is never taken for a new image), and the place where
+  // d88fs put's lines and the copy are shown; `image.putByName(files, disk, box)` does the
+  // work.
+  function renderPutByName(container, image, disk) {
+    const box = element('div', 'put-back put-by-name');
+    const input = element('input', 'put-input');
+    input.type = 'file';
+    input.multiple = true;
+    input.id = `put-name-${image.putId ?? 'held'}-${disk}`;
+    const label = element('label', 'put-label', 'Put files into a copy of this disk');
+    label.htmlFor = input.id;
+    const hint = element('p', 'hint', 'Files chosen or dropped here go onto the disk under ' +
+                                          'their own names (a file of the same name is ' +
+                                          'replaced): the page makes a copy of the image with ' +
+                                          'them, as d88fs put does.');
+    const outcome = element('div', 'put-outcome');
+    const take = (files) => {
+      if (files.length > 0) {
+        image.putByName(files, disk, outcome);
+      }
+    };
+    input.addEventListener('change', () => {
+      const files = [...input.files];
+      input.value = '';
+      take(files);
+    });
+    const line = element('p', 'put-choice');
+    line.append(label, ' ', input);
+    box.append(line, hint, outcome);
+    box.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      box.classList.add('put-dragging');
+    });
+    box.addEventListener('dragleave', (event) => {
+      if (!box.contains(event.relatedTarget)) {
+        box.classList.remove('put-dragging');
+      }
+    });
+    box.addEventListener('drop', (event) => {
+      event.preventDefault();
+      box.classList.remove('put-dragging');
+      take([...event.dataTransfer.files]);
+    });
+    container.append(box);
   }
 
   // ---- The problems ------------------------------------------------------------------------
@@ -286,7 +333,7 @@ const TasvekReport = (() => {
   // `d88fs ls` lists them: name, size and type, each linked to its bytes as `d88fs get` writes
   // them, saved by the name get gives it (after `prefix`); a file get would not write, with
   // get's reason.
-  function renderFileSystem(section, fs, prefix, folder) {
+  function renderFileSystem(section, fs, prefix, folder, image) {
     // A part of the disk's section under its own heading, not a landmark: an image of several
     // disks has several.
     const box = element('div', 'file-system');
@@ -307,8 +354,15 @@ const TasvekReport = (() => {
     const rows = fs.listing.files;
     if (rows.length === 0) {
       box.append(element('p', 'none', 'No files.'));
-      return;
+    } else {
+      renderFsTable(box, fs, rows, prefix);
     }
+    if (image.putByName !== undefined) {
+      renderPutByName(box, image, fs.disk);
+    }
+  }
+
+  function renderFsTable(box, fs, rows, prefix) {
     const files = new Map(fs.files.map((file) => [file.index, file]));
     const table = element('table', 'fs-table');
     const caption = element('caption', 'visually-hidden', `The files of disk ${fs.disk}`);
@@ -353,7 +407,7 @@ const TasvekReport = (() => {
 
   // `fs`: what d88fs finds on the disk (or undefined), `prefix` what its files' downloads have
   // before their names, `folder` the image's name in Save all.
-  function renderDisk(container, disk, fs, prefix, folder) {
+  function renderDisk(container, disk, fs, prefix, folder, image) {
     const section = element('section', 'disk');
     section.append(element('h3', '', `Disk ${disk.index}`));
     const facts = element('dl', 'facts');
@@ -380,7 +434,7 @@ const TasvekReport = (() => {
     fact('media type', hex(disk.media_type) + (disk.media ? ` (${disk.media})` : ''));
     fact('write protect', writeProtectText(disk));
     if (fs !== undefined) {
-      renderFileSystem(section, fs, prefix, folder);
+      renderFileSystem(section, fs, prefix, folder, image);
     }
     renderTracks(section, disk.tracks);
   }
@@ -606,7 +660,7 @@ const TasvekReport = (() => {
     const fileSystems = new Map(image.fileSystems.map((fs) => [fs.disk, fs]));
     for (const disk of document.disks) {
       renderDisk(article, disk, fileSystems.get(disk.index), image.downloadPrefix ?? '',
-                 image.folder ?? baseName(image.rawName));
+                 image.folder ?? baseName(image.rawName), image);
     }
     return row(cutSummary(document, cut.files.length), cut.files.length, verdict);
   }

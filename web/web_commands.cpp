@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "cli/source.h"
 #include "d88/d88_reader.h"
 #include "d88fs/d88fs_command.h"
+#include "d88fs/write_runs.h"
 #include "dumps/archive_members.h"
 #include "dumps/known_dumps.h"
 #include "extract/tasvek_command.h"
@@ -43,6 +45,9 @@ std::vector<unsigned char> fsFile;
 std::string fsLocalPath;
 // The file system of the disk of the last WebFsList, in d88info's words.
 std::string fsVolumeText;
+// The files given for the next WebFsPut, and the copy of the last.
+std::vector<GivenFile> fsPutFiles;
+std::vector<unsigned char> fsPutCopy;
 // The last name escaped by WebEscapedName, alive until the next call.
 std::string escapedName;
 
@@ -151,6 +156,30 @@ EMSCRIPTEN_KEEPALIVE void WebFsDropFile() { std::vector<unsigned char>().swap(fs
 EMSCRIPTEN_KEEPALIVE void WebFsDrop() {
   DropMountedDisk(fsDisk);
   fsVolumeText.clear();
+}
+
+// Gives the file `name` of the `size` bytes at `data`, modified at `modified` (seconds since
+// 1970), to the next WebFsPut; the bytes stay the worker's, alive until WebFsDropPut.
+EMSCRIPTEN_KEEPALIVE void WebFsGivePutFile(const char* name, const unsigned char* data,
+                                           std::size_t size, double modified) {
+  fsPutFiles.push_back({name, data, size, static_cast<std::int64_t>(modified)});
+}
+
+// d88fs put --disk DISK IMAGE OUTPUT FILE..., for a file IMAGE of the `size` bytes at `image`
+// and the files given; returns its exit status. The copy it would write to OUTPUT is then at
+// WebFsPutCopy, WebFsPutCopySize bytes (none when the status is not 0).
+EMSCRIPTEN_KEEPALIVE int WebFsPut(const char* imageName, const unsigned char* image,
+                                  std::size_t size, int disk, const char* outputName) {
+  return Flushed(PutD88FsOnBytes(imageName, image, size, disk, outputName, fsPutFiles, fsPutCopy,
+                                 stdout, stderr));
+}
+EMSCRIPTEN_KEEPALIVE const unsigned char* WebFsPutCopy() { return fsPutCopy.data(); }
+EMSCRIPTEN_KEEPALIVE double WebFsPutCopySize() { return static_cast<double>(fsPutCopy.size()); }
+
+// Forgets the files given and frees the copy.
+EMSCRIPTEN_KEEPALIVE void WebFsDropPut() {
+  fsPutFiles.clear();
+  std::vector<unsigned char>().swap(fsPutCopy);
 }
 
 // Walks the archive of the `size` bytes at `data`, named `name`, with d88info's own reader, as

@@ -320,7 +320,10 @@ async function examineImage(module, job, name, bytes, image, report) {
   // An image larger than d88put reads is not held: put-back refuses it as d88put would.
   let putId;
   let putTooLarge = false;
-  if (files.length > 0) {
+  // Held too for putting files back by name into a disk with a file system.
+  const byName = disks.some((disk) => disk.listing !== null &&
+                                      disk.listing.file_system.kind !== null);
+  if (files.length > 0 || byName) {
     putTooLarge = bytes.length > job.putImageBytes;
     if (!putTooLarge) {
       putId = ++putCount;
@@ -584,6 +587,50 @@ async function putBack(module, {putId, folder, files, force}) {
   return {...run, name: outputName};
 }
 
+// d88fs put --disk DISK on the image kept as `putId`, with `files` put under their names, as one
+// would run it in the image's folder: IMAGE.d88 and the copy IMAGE-put.d88 named after it.
+// Each file's modification time goes with it (FAT records it). Returns put's status and what
+// it printed, and the copy's bytes when it made one.
+async function putByName(module, {putId, folder, disk, files}) {
+  const image = keptImages.get(putId);
+  if (image === undefined) {
+    throw new Error('the image is no longer held: choose it again');
+  }
+  const outputName = `${folder}-put.d88`;
+  const given = [];
+  for (const file of files) {
+    given.push({name: file.name, modified: Math.floor(file.lastModified / 1000),
+                bytes: new Uint8Array(await file.arrayBuffer())});
+  }
+  const placed = [];
+  let run;
+  try {
+    const placedImage = placeImage(module, image);
+    placed.push(placedImage);
+    for (const {name, modified, bytes} of given) {
+      const file = placeImage(module, bytes);
+      placed.push(file);
+      module.ccall('WebFsGivePutFile', null, ['string', 'number', 'number', 'number'],
+                   [name, file.address, file.size, modified]);
+    }
+    run = runCommand(module, 'WebFsPut', `${folder}.d88`, placedImage.address, placedImage.size,
+                     disk, outputName);
+    run.bytes = null;
+    if (run.status === 0) {
+      const address = module.ccall('WebFsPutCopy', 'number');
+      run.bytes = module.HEAPU8
+                      .slice(address, address + module.ccall('WebFsPutCopySize', 'number'))
+                      .buffer;
+    }
+  } finally {
+    module.ccall('WebFsDropPut', null, [], []);
+    for (const bytes of placed) {
+      freeImage(module, bytes);
+    }
+  }
+  return {...run, name: outputName};
+}
+
 self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'drop') {
@@ -591,8 +638,8 @@ self.onmessage = (event) => {
     keptImages = new Map();
     return;
   }
-  if (message.type === 'put') {
-    modulePromise.then((module) => putBack(module, message))
+  if (message.type === 'put' || message.type === 'fs_put') {
+    modulePromise.then((module) => (message.type === 'put' ? putBack : putByName)(module, message))
         .then((run) => self.postMessage({type: 'put_result', putRequest: message.putRequest, ...run},
                                          run.bytes === null ? [] : [run.bytes]))
         .catch((error) => self.postMessage({type: 'put_result', putRequest: message.putRequest,

@@ -516,6 +516,30 @@ function nativePut(base, image, files, force) {
           paths: Object.keys(files).map((name) => path.join(dir, name))};
 }
 
+// d88fs put run as one runs it in the image's folder: IMAGE.d88 and `files` (by name, each
+// modified at `modified`: FAT records it) in a new folder, the copy IMAGE-put.d88 beside
+// them. Returns its status, what it printed on standard output and error in the order
+// written, the copy or null, and the files' paths.
+function nativeFsPut(base, image, disk, files, modified) {
+  const dir = fs.mkdtempSync(path.join(workDir, 'fsput-'));
+  fs.writeFileSync(path.join(dir, `${base}.d88`), image);
+  for (const [name, bytes] of Object.entries(files)) {
+    fs.writeFileSync(path.join(dir, name), bytes);
+    fs.utimesSync(path.join(dir, name), modified, modified);
+  }
+  const logFile = path.join(workDir, `${path.basename(dir)}.log`);
+  const log = fs.openSync(logFile, 'w');
+  const run = spawnSync(path.join(nativeDir, 'd88fs', 'd88fs'),
+                        ['put', '--disk', String(disk), `${base}.d88`, `${base}-put.d88`,
+                         ...Object.keys(files)],
+                        {cwd: dir, stdio: ['ignore', log, log]});
+  fs.closeSync(log);
+  const output = path.join(dir, `${base}-put.d88`);
+  return {status: run.status, log: fs.readFileSync(logFile, 'latin1'),
+          copy: fs.existsSync(output) ? fs.readFileSync(output) : null,
+          paths: Object.keys(files).map((name) => path.join(dir, name))};
+}
+
 // ---- The server, the browser and the page -------------------------------------------------
 
 const kContentTypes = {
@@ -1692,6 +1716,70 @@ describe('the page', () => {
     // A disk with no file system says so, and offers no file by name.
     await choose(sample);
     assert.deepEqual(await shownFileSystems(), [{kind: 'File system: none recognised', rows: []}]);
+  });
+
+  test('puts files by name into a copy of a disk, as the native d88fs put does', async (t) => {
+    const fat = fatDisk();
+    if (fat === null) {
+      t.skip('mtools is not installed');
+      return;
+    }
+    // An even second: FAT keeps a file's time in two-second steps.
+    const modified = new Date('2024-05-06T07:08:10Z');
+    const two = Buffer.concat([fat, n88Disk()]);
+    const cases = [
+      {what: 'a name too long for FAT12, nothing put', base: 'fat', image: fat, disk: 0,
+       files: {'NEW.TXT': Buffer.from('y'), 'VERYLONGNAME.TXT': Buffer.from('z')},
+       lines: 'd88fs: cannot put "VERYLONGNAME.TXT" as VERYLONGNAME.TXT: the name is too long ' +
+              'for the file system\'s name fields; nothing written\n'},
+      {what: 'N88-BASIC, the second disk: GAME.BAS replaced and a new file', base: 'two',
+       image: two, disk: 1,
+       files: {'GAME.BAS': Buffer.alloc(700, 0x43), 'NEW.DAT': Buffer.from('x')},
+       lines: 'replaced GAME.BAS: 700 bytes\nput NEW.DAT: 1 byte\n'},
+      {what: 'FAT12: a new file and README.TXT replaced', base: 'fat', image: fat, disk: 0,
+       files: {'NEW.TXT': Buffer.from('A new file.\r\n'),
+               'README.TXT': Buffer.alloc(3000, 0x42)},
+       lines: 'put NEW.TXT: 13 bytes\nreplaced README.TXT: 3,000 bytes\n'},
+    ];
+    for (const {what, base, image, disk, files, lines} of cases) {
+      const native = nativeFsPut(base, image, disk, files, modified);
+      assert.equal(native.log, lines, what);
+      await choose(writeImage(`${base}.d88`, image));
+      const box = page.locator('.put-by-name').nth(disk);
+      await box.getByLabel('Put files into a copy of this disk').setInputFiles(native.paths);
+      await box.locator('.put-log').waitFor();
+      // The lines, or the refusal, exactly as the native command prints them.
+      assert.equal(await box.locator('.put-log').textContent(), native.log, what);
+      const link = box.locator('a[download]');
+      if (native.copy === null) {
+        assert.notEqual(native.status, 0, what);
+        assert.equal(await link.count(), 0, what);
+        assert.equal(await box.locator('.put-outcome .image-note').textContent(),
+                     'No copy was written: d88fs refused it (exit status 1).', what);
+        continue;
+      }
+      assert.equal(native.status, 0, what);
+      assert.equal(await link.getAttribute('download'), `${base}-put.d88`, what);
+      // Byte for byte, the FAT dates and times included: each file goes with its time.
+      const download = await clickedDownload(link);
+      assert.ok(fs.readFileSync(await download.path()).equals(native.copy), what);
+    }
+    // The last case's copy, ready to save.
+    assert.deepEqual(await axeViolations(), []);
+    await screenshot('web-put-by-name-1280.png');
+    await page.setViewportSize({width: 360, height: 800});
+    assert.equal(await page.evaluate(
+        () => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0);
+    await screenshot('web-put-by-name-360.png');
+    await page.setViewportSize({width: 1280, height: 800});
+    // A file dropped there is put, never taken for a new image: the report stays.
+    const native = nativeFsPut('fat', fat, 0, {'NEW.TXT': Buffer.from('dropped')}, new Date());
+    await choose(writeImage('fat.d88', fat));
+    await drop([{name: 'NEW.TXT', bytes: Buffer.from('dropped')}], '.put-by-name');
+    await page.locator('.put-by-name .put-log').waitFor();
+    assert.equal((await shownReport()).heading, 'fat.d88');
+    assert.equal(await page.locator('.put-by-name .put-log').textContent(), native.log);
+    assert.equal(await announced(), 'Put: fat-put.d88 ready to save');
   });
 
   test('counts its progress over several images and announces each image once', async () => {
