@@ -335,9 +335,9 @@ TEST(D88fsWriteTest, CpmFromABlankDisk) {
   EXPECT_EQ(D88fs(dir, {"ls", "three.d88"}).out, "file         3,000  -                 BIG.DAT\n");
 }
 
-// Disk 1 of an image of two written, disk 0 left byte for byte.
-// The bytes a stream was given, read back from its start.
-std::string StreamBytes(std::FILE* stream) {
+// The bytes a stream was given, read back from its start (unused where the test that reads
+// them is left out, on Windows).
+[[maybe_unused]] std::string StreamBytes(std::FILE* stream) {
   std::string bytes;
   std::rewind(stream);
   char buffer[512];
@@ -428,6 +428,7 @@ TEST(D88fsWriteTest, PutOnBytesIsTheCommandsPut) {
 #endif
 }
 
+// Disk 1 of an image of two written, disk 0 left byte for byte.
 TEST(D88fsWriteTest, OnlyTheDiskNamedChanges) {
   TempDir dir;
   NewDiskFile(dir, {"n88"}, "n88.d88");
