@@ -400,14 +400,17 @@ struct SharedTrackRow {
 
 class CpmSharedTrackTest : public ::testing::TestWithParam<SharedTrackRow> {};
 
+void PrintTo(const SharedTrackRow& row, std::ostream* out) { *out << row.label; }
+
 TEST_P(CpmSharedTrackTest, RefusesWithNothingWritten) {
+  const SharedTrackRow& row = GetParam();
   Bytes image = NewImage(kX1);
   FileModel model;
   RunSteps(image, kX1, {{'p', "FIRST.DAT", 300}, {'p', "SECOND", 5000}}, model);
   PointTrack(image, 5, 4);
   ASSERT_EQ(FaultList(Mount(image, kX1)->volume), "");
   const Bytes before = image;
-  const FsWriteResult result = RunSteps(image, kX1, {GetParam().step}, model, 9);
+  const FsWriteResult result = RunSteps(image, kX1, {row.step}, model, 9);
   EXPECT_EQ(result.refusal, FsWriteRefusal::kNotWritable);
   EXPECT_TRUE(result.touched.empty());
   EXPECT_EQ(image, before);

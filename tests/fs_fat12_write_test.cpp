@@ -480,6 +480,8 @@ struct SharedTrackRow {
 
 class Fat12SharedTrackTest : public ::testing::TestWithParam<SharedTrackRow> {};
 
+void PrintTo(const SharedTrackRow& row, std::ostream* out) { *out << row.label; }
+
 TEST_P(Fat12SharedTrackTest, RefusesWithNothingWritten) {
   const SharedTrackRow& row = GetParam();
   Bytes image = NewImage(row.media);
