@@ -25,6 +25,14 @@ bool Refused(unsigned char ch) {
   }
 }
 
+// Windows takes a narrow file name in its ANSI code page, not in UTF-8: a name there is written
+// in ASCII, whatever lies outside it as %XX of the stored bytes, never as other characters.
+#if defined(_WIN32)
+constexpr bool kUtf8FileNames = false;
+#else
+constexpr bool kUtf8FileNames = true;
+#endif
+
 }  // namespace
 
 std::string LocalName(const std::string& stored, FsNameSet set) {
@@ -41,7 +49,7 @@ std::string LocalName(const std::string& stored, FsNameSet set) {
   bool plain = read.faithful;
   for (const char ch : read.utf8) {
     const auto byte = static_cast<unsigned char>(ch);
-    plain = plain && (byte >= 0x80 || !Refused(byte));
+    plain = plain && (byte >= 0x80 ? kUtf8FileNames : !Refused(byte));
   }
   if (plain) {
     return read.utf8;

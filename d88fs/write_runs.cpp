@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/command_line.h"
@@ -177,17 +179,25 @@ bool OutputAllowedOrSay(const std::string& output, const std::vector<LocalFile>&
   const PlaceFacts out = FactsOfFile(output);
   if (image != nullptr) {
     const PlaceFacts in = FactsOfFile(imagePath);
-    const bool isImage = out.identified && in.identified
-                             ? out.device == in.device && out.inode == in.inode
-                             : image->IsOpenImage(output.c_str());
+    std::error_code error;
+    const bool isImage =
+        out.identified && in.identified
+            ? out.device == in.device && out.inode == in.inode
+            : image->IsOpenImage(output.c_str()) ||
+                  (std::filesystem::equivalent(output, imagePath, error) && !error);
     if (isImage) {
       SayError(io, "OUTPUT " + Quoted(output) + " is the image itself; the image is never written");
       return false;
     }
   }
+  // Where the host tells no device and inode (Windows), the standard library still knows
+  // whether two paths lead to one file.
   const auto put = std::find_if(inputs.begin(), inputs.end(), [&](const LocalFile& file) {
-    return out.identified && file.facts.identified && out.device == file.facts.device &&
-           out.inode == file.facts.inode;
+    if (out.identified && file.facts.identified) {
+      return out.device == file.facts.device && out.inode == file.facts.inode;
+    }
+    std::error_code error;
+    return std::filesystem::equivalent(output, file.path, error) && !error;
   });
   if (put != inputs.end()) {
     SayError(io, "OUTPUT " + Quoted(output) + " is " + Quoted(put->path) +

@@ -144,8 +144,23 @@ std::map<std::string, std::string> Tree(const fs::path& dir) {
   return tree;
 }
 
+// Windows takes a narrow file name in its ANSI code page, and get writes names outside ASCII
+// there as %XX of their stored bytes.
+#if defined(_WIN32)
+constexpr bool kUtf8FileNames = false;
+#else
+constexpr bool kUtf8FileNames = true;
+#endif
+
+// The streams' text with the platform's line ends (CR LF on Windows) read back as "\n".
+ProcessResult WithPlainLines(ProcessResult r) {
+  r.out = PlainText(r.out);
+  r.err = PlainText(r.err);
+  return r;
+}
+
 ProcessResult D88fs(const TempDir& dir, const std::vector<std::string>& args) {
-  return RunProcess(D88FS_PATH, args, dir.Path());
+  return WithPlainLines(RunProcess(D88FS_PATH, args, dir.Path()));
 }
 
 TEST(D88fsLsTest, TextLists) {
@@ -230,7 +245,9 @@ TEST(D88fsGetTest, WritesEachFileWholeUnderDir) {
   const std::map<std::string, std::string> expected = {
       {"GAME", Contents(kBasic)},
       {"README.TXT", Contents(kText)},
-      {"\xEF\xBD\xB6\xEF\xBE\x85.DAT", Contents(kKana)}};
+      // Windows takes file names in its ANSI code page: there, a name outside ASCII is written
+      // as %XX of the stored bytes.
+      {kUtf8FileNames ? "\xEF\xBD\xB6\xEF\xBE\x85.DAT" : "%B6%C5.DAT", Contents(kKana)}};
   EXPECT_EQ(Tree(dir.Path() / "out"), expected);
   // A pattern takes only what it matches; a file there is left as it is without --force.
   fs::create_directory(dir.Path() / "two");
@@ -676,7 +693,7 @@ TEST(D88fsFatTest, DirectoriesDatesAndShiftJisNames) {
   const ProcessResult get = D88fs(dir, {"get", "-C", "out", kImage});
   EXPECT_EQ(get.exitStatus, 0);
   EXPECT_EQ(get.err, "");
-  const std::string local = decodes ? kanji + ".TXT" : "%83%5C%83t%83g.TXT";
+  const std::string local = decodes && kUtf8FileNames ? kanji + ".TXT" : "%83%5C%83t%83g.TXT";
   const std::map<std::string, std::string> expected = {
       {"GAME.BAS", std::string(1024, '2') + std::string(1024, '3') + std::string(952, '4')},
       {"SUB/", ""},
@@ -707,20 +724,22 @@ TEST(D88infoFileSystemTest, LineMemberAndNote) {
   cross.Add(kText);
   cross.Add({"OTHER", "", 0x01, {20}, 1});
   WriteFile(dir.Path() / "cross.d88", cross.Image());
-  const ProcessResult text = RunProcess(D88INFO_PATH, {"clean.d88"}, dir.Path());
+  const ProcessResult text = WithPlainLines(RunProcess(D88INFO_PATH, {"clean.d88"}, dir.Path()));
   EXPECT_EQ(text.exitStatus, 0);
   EXPECT_NE(text.out.find(PlainText("  write protect: 0x00 (not protected)\n"
                                     "  file system: n88 (system track: 256-byte sectors, 16 a "
                                     "track, 3 FAT copies), 3 files, 311,296 bytes free\n")),
             std::string::npos)
       << text.out;
-  const ProcessResult json = RunProcess(D88INFO_PATH, {"--json", "clean.d88"}, dir.Path());
+  const ProcessResult json =
+      WithPlainLines(RunProcess(D88INFO_PATH, {"--json", "clean.d88"}, dir.Path()));
   EXPECT_NE(json.out.find("]}],\"file_system\":{\"kind\":\"n88\",\"reason\":\"system_track\","
                           "\"files\":3,\"free_bytes\":311296}}]"),
             std::string::npos);
   EXPECT_TRUE(IsJsonDocument(json.out.substr(0, json.out.find('\n'))));
-  const ProcessResult faulty = RunProcess(D88INFO_PATH, {"cross.d88"}, dir.Path());
-  const ProcessResult faultyJson = RunProcess(D88INFO_PATH, {"--json", "cross.d88"}, dir.Path());
+  const ProcessResult faulty = WithPlainLines(RunProcess(D88INFO_PATH, {"cross.d88"}, dir.Path()));
+  const ProcessResult faultyJson =
+      WithPlainLines(RunProcess(D88INFO_PATH, {"--json", "cross.d88"}, dir.Path()));
   const std::string note =
       "\nnotes\n  disk 0: file_system_faults, the n88 file system holds 1 fault (d88fs check "
       "names them)\n";

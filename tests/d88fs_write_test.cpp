@@ -33,8 +33,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The streams' text with the platform's line ends (CR LF on Windows) read back as "\n".
+ProcessResult WithPlainLines(ProcessResult r) {
+  r.out = PlainText(r.out);
+  r.err = PlainText(r.err);
+  return r;
+}
+
 ProcessResult D88fs(const TempDir& dir, const std::vector<std::string>& args) {
-  return RunProcess(D88FS_PATH, args, dir.Path());
+  return WithPlainLines(RunProcess(D88FS_PATH, args, dir.Path()));
 }
 
 Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -672,11 +679,15 @@ TEST(D88fsWriteTest, NamesAsTheKindStoresThem) {
     EXPECT_EQ(EncodeFsName(row.utf8, row.set, row.upper, bytes), row.stored);
     EXPECT_EQ(bytes, row.stored ? row.bytes : "untouched");
   }
-  // Shift_JIS through the system's converter, where it has one.
+  // Shift_JIS through the system's converter, where it has one (iconv; Windows' converter
+  // decodes names but is not asked to encode them).
   std::string probe;
   if (!DecodeShiftJisName("\x83\x5C", probe)) {
     GTEST_SKIP() << "no Shift_JIS converter on this host";
   }
+#if defined(_WIN32)
+  GTEST_SKIP() << "names are encoded in Shift_JIS through iconv, which Windows builds lack";
+#endif
   std::string bytes;
   EXPECT_TRUE(
       EncodeFsName("\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88.txt", FsNameSet::kShiftJis, true, bytes));
