@@ -304,19 +304,24 @@ TEST(FsWordsTest, GroupedNumbers) {
 
 TEST(LocalNamesTest, NoStoredNameLeavesTheFolder) {
   const std::vector<std::pair<std::string, const char*>> rows = {
-      {"GAME.BAS", "GAME.BAS"},
-      {"\xB6\xC5", "\xEF\xBD\xB6\xEF\xBE\x85"},
-      {"..", "%2E%2E"},
-      {".", "%2E"},
-      {"", "%"},
-      {"../X", "..%2FX"},
-      {"A/B", "A%2FB"},
-      {std::string("A\0B", 3), "A%00B"},
-      {"A\x1B[2J", "A%1B[2J"},
-      {"A\\B", "A%5CB"},
-      {"C:X", "C%3AX"},
-      {"100%", "100%25"},
-      {"\xB6\x01", "%B6%01"},
+    {"GAME.BAS", "GAME.BAS"},
+#if defined(_WIN32)
+    // Windows takes a narrow name in its ANSI code page: what lies outside ASCII is %XX.
+    {"\xB6\xC5", "%B6%C5"},
+#else
+    {"\xB6\xC5", "\xEF\xBD\xB6\xEF\xBE\x85"},
+#endif
+    {"..", "%2E%2E"},
+    {".", "%2E"},
+    {"", "%"},
+    {"../X", "..%2FX"},
+    {"A/B", "A%2FB"},
+    {std::string("A\0B", 3), "A%00B"},
+    {"A\x1B[2J", "A%1B[2J"},
+    {"A\\B", "A%5CB"},
+    {"C:X", "C%3AX"},
+    {"100%", "100%25"},
+    {"\xB6\x01", "%B6%01"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.second);
