@@ -9,8 +9,8 @@
 
 namespace {
 
-const OptionSpec* OptionNamed(const CommandSpec& spec, const std::string& name) {
-  for (const OptionSpec& o : spec.options) {
+const OptionSpec* OptionNamed(const CommandSpec& command, const std::string& name) {
+  for (const OptionSpec& o : command.options) {
     if (name == o.name) {
       return &o;
     }
@@ -20,7 +20,7 @@ const OptionSpec* OptionNamed(const CommandSpec& spec, const std::string& name) 
 
 }  // namespace
 
-CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandSpec& spec) {
+CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandSpec& command) {
   CommandLine line;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
@@ -34,7 +34,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandSpe
       line.help = true;
     } else if (arg == "--version") {
       line.version = true;
-    } else if ((o = OptionNamed(spec, arg)) == nullptr) {
+    } else if ((o = OptionNamed(command, arg)) == nullptr) {
       if (line.unknown.empty()) {
         line.unknown = arg;
       }
@@ -58,17 +58,17 @@ void Say(std::FILE* err, const std::string& text) {
   static_cast<void>(std::fputs(text.c_str(), err));
 }
 
-bool SayUnknownOption(const CommandLine& line, const CommandSpec& spec, std::FILE* err) {
+bool SayUnknownOption(const CommandLine& line, const CommandSpec& command, std::FILE* err) {
   if (line.unknown.empty()) {
     return false;
   }
-  Say(err, std::string(spec.name) + ": unknown option " + EscapedText(line.unknown.c_str()) + "\n" +
-               HelpText(spec));
+  Say(err, std::string(command.name) + ": unknown option " + EscapedText(line.unknown.c_str()) +
+               "\n" + HelpText(command));
   return true;
 }
 
-std::string HelpOrVersion(const CommandLine& line, const CommandSpec& spec) {
-  return line.help ? HelpText(spec) : std::string(spec.name) + ' ' + kTasvekVersion + "\n";
+std::string HelpOrVersion(const CommandLine& line, const CommandSpec& command) {
+  return line.help ? HelpText(command) : std::string(command.name) + ' ' + kTasvekVersion + "\n";
 }
 
 bool OpenOrSay(D88Reader& reader, const std::string& path, const char* command, std::FILE* err) {

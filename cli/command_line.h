@@ -28,9 +28,9 @@ struct CommandLine {
   std::string missingValue;  // the first option given without its argument (the last argument)
 };
 
-// Reads `argv` after the command's name by the options of `spec`. A lone "-" is a file name
+// Reads `argv` after the command's name by the options of `command`. A lone "-" is a file name
 // like any other; the argument after an option that takes one is its argument, whatever it is.
-CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandSpec& spec);
+CommandLine ParseCommandLine(int argc, const char* const* argv, const CommandSpec& command);
 
 // True when the command line gives option `id`.
 bool Given(const CommandLine& line, int id);
@@ -39,10 +39,10 @@ bool Given(const CommandLine& line, int id);
 void Say(std::FILE* err, const std::string& text);
 
 // "COMMAND: unknown option ARG" and the usage, when the command line names one; true then.
-bool SayUnknownOption(const CommandLine& line, const CommandSpec& spec, std::FILE* err);
+bool SayUnknownOption(const CommandLine& line, const CommandSpec& command, std::FILE* err);
 
 // What --help prints (the usage) or else what --version prints.
-std::string HelpOrVersion(const CommandLine& line, const CommandSpec& spec);
+std::string HelpOrVersion(const CommandLine& line, const CommandSpec& command);
 
 // Opens the image at `path`; false, with "COMMAND: cannot open PATH: REASON" said, when it
 // cannot be opened.

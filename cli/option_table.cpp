@@ -26,19 +26,19 @@ void AppendFrameHelpLines(std::string& text, const char* laterArguments, std::si
       column);
 }
 
-std::string HelpText(const CommandSpec& spec) {
-  std::string text = std::string("Usage: ") + spec.name;
-  for (const OptionSpec& o : spec.options) {
+std::string HelpText(const CommandSpec& command) {
+  std::string text = std::string("Usage: ") + command.name;
+  for (const OptionSpec& o : command.options) {
     if (o.help != nullptr) {
       text += " [" + WithArgument(o) + "]" + (o.repeats ? "..." : "");
     }
   }
-  text += std::string(" ") + spec.operands + "\n" + spec.about + "\n";
-  for (const OptionSpec& o : spec.options) {
+  text += std::string(" ") + command.operands + "\n" + command.about + "\n";
+  for (const OptionSpec& o : command.options) {
     if (o.help != nullptr) {
-      AppendHelpLine(text, "  " + WithArgument(o), o.help, spec.helpColumn);
+      AppendHelpLine(text, "  " + WithArgument(o), o.help, command.helpColumn);
     }
   }
-  AppendFrameHelpLines(text, spec.laterArguments, spec.helpColumn);
+  AppendFrameHelpLines(text, command.laterArguments, command.helpColumn);
   return text;
 }

@@ -35,6 +35,6 @@ void AppendFrameHelpLines(std::string& text, const char* laterArguments, std::si
 
 // What --help prints, and the usage a wrong command line is answered with: the usage line, the
 // command's words about itself, each option's line, then --help, --version and "--".
-std::string HelpText(const CommandSpec& spec);
+std::string HelpText(const CommandSpec& command);
 
 #endif  // CLI_OPTION_TABLE_H_

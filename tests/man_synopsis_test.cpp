@@ -59,9 +59,9 @@ std::set<std::string> SynopsisOptions(const std::string& page) {
 }
 
 // The options a command offers by its table: those --help shows, with --help and --version.
-std::set<std::string> Offered(const CommandSpec& spec) {
+std::set<std::string> Offered(const CommandSpec& command) {
   std::set<std::string> options = {"--help", "--version"};
-  for (const OptionSpec& o : spec.options) {
+  for (const OptionSpec& o : command.options) {
     if (o.help != nullptr) {
       options.insert(o.name);
     }
