@@ -331,8 +331,8 @@ const TasvekReport = (() => {
 
   // The file system that d88fs finds on the disk, in d88info's words, and its files as
   // `d88fs ls` lists them: name, size and type, each linked to its bytes as `d88fs get` writes
-  // them, saved by the name get gives it (after `prefix`); a file get would not write, with
-  // get's reason.
+  // them, saved by its path in Save all as one name (after `prefix`); a file get would not
+  // write, with get's reason.
   function renderFileSystem(section, fs, prefix, folder, image) {
     // A part of the disk's section under its own heading, not a landmark: an image of several
     // disks has several.
@@ -383,7 +383,7 @@ const TasvekReport = (() => {
       if (file !== undefined && file.url !== undefined) {
         const link = element('a', 'fs-file', row.path);
         link.href = file.url;
-        link.download = prefix + file.localPath.slice(file.localPath.lastIndexOf('/') + 1);
+        link.download = prefix + file.savedName;
         name.append(link);
       } else {
         name.append(row.path);

@@ -241,15 +241,42 @@ function fileSystems(module, name, image, document, transfers) {
   });
 }
 
-// The members that Save all gives the files of the disks' file systems: under `files/`, a
-// folder for each disk where there are several, each file by the path d88fs get writes it as.
+// The byte as get writes a byte it does not write as itself: %XX, two upper-case hex digits.
+function escapedByte(character) {
+  return `%${character.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`;
+}
+
+// The name a file is saved by alone: its `path` with each / as %2F, as get writes a / within a
+// name, and a first ".", " " or "~" and a last "." or " " as %XX too, which browsers drop or
+// change in a download's name (".A" and "A." would both be saved as "A"). get writes every
+// "%" of a name as %25, so the names stay as distinct as the paths.
+function savedName(path) {
+  return path.replaceAll('/', '%2F').replace(/^[. ~]/, escapedByte).replace(/[. ]$/, escapedByte);
+}
+
+// Where each file that get writes of the disks' file systems goes: `memberPath`, its path in
+// Save all under `files/`, a folder for each disk where there are several, then the path d88fs
+// get writes it as; and `savedName`, the name it is saved by alone, made of that path. So no
+// two files of an image are saved by one name, whatever their folders, user areas or disks.
+function nameFileSystemFiles(disks) {
+  for (const disk of disks) {
+    for (const file of disk.files) {
+      if (file.bytes !== null) {
+        file.memberPath = `${disks.length > 1 ? `disk${disk.disk}/` : ''}${file.localPath}`;
+        file.savedName = savedName(file.memberPath);
+      }
+    }
+  }
+}
+
+// The members that Save all gives the files of the disks' file systems, each under `files/`
+// by its path there.
 function fileSystemMembers(disks) {
   const members = [];
   for (const disk of disks) {
     for (const file of disk.files) {
       if (file.bytes !== null) {
-        members.push([`files/${disks.length > 1 ? `disk${disk.disk}/` : ''}${file.localPath}`,
-                      new Uint8Array(file.bytes)]);
+        members.push([`files/${file.memberPath}`, new Uint8Array(file.bytes)]);
       }
     }
   }
@@ -308,6 +335,7 @@ async function examineImage(module, job, name, bytes, image, report) {
     progress(job, 'reporting', name.shown, true);
   }
   const disks = fileSystems(module, name.raw, image, document, job.transfers);
+  nameFileSystemFiles(disks);
   const diskMembers = fileSystemMembers(disks);
   let zip = null;
   if (cut.files.length > 0 || diskMembers.length > 0) {

@@ -268,6 +268,112 @@ function n88Disk() {
   return d88OfRaw(raw, {cylinders: 40, heads: 2, sectors: 16, n: 1, media: 0x00, name: 'N88'});
 }
 
+// An X1 Hu-BASIC 2D disk (40 x 2 x 16 x 256) built from bytes: the FAT in track 0 sector 15
+// (a byte a cluster: 0x00 free, the next cluster, 0x80 + the last sector used ending a chain;
+// clusters 0 and 1 the file system's, 0x01 0x8F; 80 and up 0x8F), the directory in track 1
+// sectors 1-16 (0xFF its end); cluster c is the 16 sectors of track index c. Entries of 32
+// bytes: the mode (0x01 binary, 0x04 ASCII, 0x80 a subdirectory), the name (13 bytes) and
+// extension (3), a space for no password, the size, load and exec addresses (low first), the
+// date (BCD but the month) and the first cluster at 0x1D-0x1F (high, low, middle). With
+// `broken`, BROKEN's chain holds 4,096 of its 9,000 bytes: get writes no such file, and put
+// writes on no disk with a fault.
+function huDisk({broken = false} = {}) {
+  const raw = Buffer.alloc(80 * 16 * 256, 0xE5);
+  const sector = (track, r) => raw.subarray((track * 16 + r - 1) * 256, (track * 16 + r) * 256);
+  const fat = sector(0, 15);
+  fat.fill(0x00);
+  fat[0] = 0x01;
+  fat[1] = 0x8F;
+  fat.fill(0x8F, 80);
+  for (let r = 1; r <= 16; ++r) {
+    sector(1, r).fill(0xFF);
+  }
+  const entryBytes = ({mode, name, ext = '', size, chain, load = 0, exec = 0}) => {
+    const entry = Buffer.alloc(32);
+    entry[0] = mode;
+    Buffer.concat([name, Buffer.alloc(13 - name.length, 0x20)]).copy(entry, 1);
+    entry.write(ext.padEnd(3, ' ') + ' ', 14, 'latin1');
+    entry.writeUInt16LE(size, 0x12);
+    entry.writeUInt16LE(load, 0x14);
+    entry.writeUInt16LE(exec, 0x16);
+    // 1986-05-21 13:45, a Wednesday.
+    entry.set([0x86, 0x53, 0x21, 0x13, 0x45], 0x18);
+    entry.set([0x00, chain[0] & 0x7F, chain[0] >> 7], 0x1D);
+    return entry;
+  };
+  // The chain in the FAT, its clusters filled with bytes of their own, the last with `last`
+  // sectors used.
+  const writeChain = (chain, last) => chain.forEach((cluster, at) => {
+    fat[cluster] = at + 1 === chain.length ? 0x80 + last - 1 : chain[at + 1];
+    for (let r = 1; r <= 16; ++r) {
+      sector(cluster, r).fill(0x30 + (cluster * 16 + r) % 64).write(`c${cluster} r${r}`, 0);
+    }
+  });
+  const latin = (text) => Buffer.from(text, 'latin1');
+  const root = [
+    // ｹﾞｰﾑ.BIN (0xB9 0xDE 0xB0 0xD1) of 5,000 bytes, its chain not in one run: 4 sectors of
+    // the last cluster used.
+    {mode: 0x01, name: Buffer.from([0xB9, 0xDE, 0xB0, 0xD1]), ext: 'BIN', size: 5000,
+     chain: [2, 5], last: 4, load: 0x3000, exec: 0x3010},
+    {mode: 0x04, name: latin('README'), size: 300, chain: [3], last: 2},
+    {mode: 0x01, name: latin('EMPTY'), ext: 'BIN', size: 0, chain: [4], last: 1},
+    // An ASCII file saved with size 0 runs to its chain's end: 3 sectors, 768 bytes.
+    {mode: 0x04, name: latin('LOG'), size: 0, chain: [6], last: 3},
+    // A * that get writes as %2A.
+    {mode: 0x01, name: latin('A*B'), ext: 'DAT', size: 10, chain: [7], last: 1},
+    // A subdirectory, one cluster of entries: its README has the root's README's name.
+    {mode: 0x80, name: latin('SUB'), size: 0, chain: [8], last: 16},
+    // Names whose first or last byte a browser drops or changes in a download's name.
+    {mode: 0x01, name: latin('.PROFILE'), size: 5, chain: [11], last: 1},
+    {mode: 0x01, name: latin('~TMP.'), size: 6, chain: [12], last: 1},
+    ...(broken ? [{mode: 0x01, name: latin('BROKEN'), size: 9000, chain: [10], last: 16}] : []),
+  ];
+  const inSub = [{mode: 0x04, name: latin('README'), size: 20, chain: [9], last: 1}];
+  root.forEach((file, i) => entryBytes(file).copy(sector(1, 1 + (i >> 3)), (i % 8) * 32));
+  for (let r = 1; r <= 16; ++r) {
+    sector(8, r).fill(0xFF);
+  }
+  inSub.forEach((file, i) => entryBytes(file).copy(sector(8, 1), i * 32));
+  for (const file of [...root, ...inSub]) {
+    if (file.mode !== 0x80) {
+      writeChain(file.chain, file.last);
+    } else {
+      fat[file.chain[0]] = 0x8F;
+    }
+  }
+  return d88OfRaw(raw, {cylinders: 40, heads: 2, sectors: 16, n: 1, media: 0x00, name: 'HU'});
+}
+
+// An X1turbo CP/M 2D disk made by cpmtools (mkfs.cpm, cpmcp) on the layout that d88fs finds by
+// itself (x1turbo-2d: 80 tracks of 16 x 256, 2,048-byte blocks, 64 entries, 4 system tracks):
+// HELLO.TXT in user areas 0 and 3, an empty file, and names that get writes with %XX; null
+// without cpmtools.
+function cpmDisk() {
+  if (['mkfs.cpm', 'cpmcp'].some(
+          (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0)) {
+    return null;
+  }
+  const dir = fs.mkdtempSync(path.join(workDir, 'cpm-'));
+  // cpmtools reads the layout from ./diskdefs.
+  fs.writeFileSync(path.join(dir, 'diskdefs'),
+                   'diskdef x1test\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n' +
+                       '  maxdir 64\n  skew 0\n  boottrk 4\n  os 2.2\nend\n');
+  const run = (tool, args) => execFileSync(tool, ['-f', 'x1test', ...args],
+                                           {cwd: dir, stdio: 'ignore'});
+  run('mkfs.cpm', ['disk.img']);
+  const files = {'0:hello.txt': Buffer.from('Hello.\r\n\x1A'), '0:empty.dat': Buffer.alloc(0),
+                 '3:hello.txt': Buffer.alloc(3000, 0x33), '0:a%b.bin': Buffer.alloc(2100, 0x25),
+                 '0:a"b|c.bin': Buffer.alloc(129, 0x7C)};
+  for (const [name, bytes] of Object.entries(files)) {
+    fs.writeFileSync(path.join(dir, 'file'), bytes);
+    run('cpmcp', ['disk.img', 'file', name]);
+  }
+  // mkfs.cpm writes only as far as the directory: the rest of the disk as a format leaves it.
+  const raw = Buffer.alloc(80 * 16 * 256, 0xE5);
+  fs.readFileSync(path.join(dir, 'disk.img')).copy(raw);
+  return d88OfRaw(raw, {cylinders: 40, heads: 2, sectors: 16, n: 1, media: 0x00, name: 'CPM'});
+}
+
 // What the native d88fs gives for disk `disk` of `image` (run in its folder, so that its name
 // is the page's): the listing of `ls --json`, and the files that `get` writes, by their paths
 // under -C DIR.
@@ -323,8 +429,11 @@ function zipFiles(file) {
 async function shownFileSystems() {
   return page.locator('#report .file-system').evaluateAll((all) => all.map((box) => ({
     kind: box.querySelector('.fs-kind').textContent,
-    rows: [...box.querySelectorAll('tbody tr')].map((row) => [...row.cells].map(
-        (cell) => cell.textContent)),
+    // Each row's name (its link's text, or the name alone), size and type.
+    rows: [...box.querySelectorAll('tbody tr')].map(
+        (row) => [row.cells[0].firstChild.textContent, row.cells[1].textContent,
+                  row.cells[2].textContent]),
+    unsaved: [...box.querySelectorAll('.fs-unsaved')].map((note) => note.textContent),
   })));
 }
 
@@ -1641,54 +1750,100 @@ describe('the page', () => {
   test('lists the files of each disk\'s file system and saves each as the native d88fs get',
        async (t) => {
     const fat = fatDisk();
+    // One row a kind of file system, FAT12 and N88-BASIC as two disks of one image: the kind in
+    // d88info's words; each single download's name, and the path under files/ in Save all of
+    // the file it saves (or the disk whose listing): the path with a folder's / (and a disk's)
+    // as %2F, as get writes a / within a name, and so a first ".", " " or "~" and a last "." or
+    // " ", which a browser drops or changes; and get's words on each file it does not write.
+    const kinds = [
+      {what: 'FAT12, then N88-BASIC, in one image', image: 'two.d88', tool: 'mtools',
+       bytes: fat && Buffer.concat([fat, n88Disk()]),
+       kinds: [/^File system: fat12 \(boot sector: 512-byte sectors, 18 a track, 2 FAT copies\), 4 files, /,
+               /^File system: n88 \(system track: 256-byte sectors, 16 a track, 3 FAT copies\), 2 files, /],
+       names: [['two-disk0-ls.json', 0], ['disk0%2FSAVE%2FSLOT1.DAT', 'disk0/SAVE/SLOT1.DAT'],
+               ['disk0%2FREADME.TXT', 'disk0/README.TXT'], ['disk0%2FMAIN.EXE', 'disk0/MAIN.EXE'],
+               ['disk0%2FEMPTY.DAT', 'disk0/EMPTY.DAT'], ['two-disk1-ls.json', 1],
+               ['disk1%2FGAME.BAS', 'disk1/GAME.BAS'],
+               ['disk1%2F\uFF79\uFF9E\uFF70\uFF91', 'disk1/\uFF79\uFF9E\uFF70\uFF91']],
+       unsaved: [[], []]},
+      // Of this one, only Save all.
+      {what: 'FAT12 alone', image: 'fat.d88', tool: 'mtools', bytes: fat, onlyAll: true,
+       kinds: [/^File system: fat12 /], unsaved: [[]]},
+      {what: 'Hu-BASIC 2D: katakana, empty, ASCII saved with size 0, a *, a subdirectory, ' +
+             'names a download changes, a broken chain', image: 'hu.d88', bytes: huDisk({broken: true}),
+       kinds: [/^File system: hu \(system track: 256-byte sectors, 16 a track, 1 FAT copy\), 9 files, 274,432 bytes free$/],
+       names: [['hu-disk0-ls.json', 0], ['\uFF79\uFF9E\uFF70\uFF91.BIN', '\uFF79\uFF9E\uFF70\uFF91.BIN'],
+               ['README', 'README'], ['EMPTY.BIN', 'EMPTY.BIN'], ['LOG', 'LOG'],
+               ['A%2AB.DAT', 'A%2AB.DAT'], ['SUB%2FREADME', 'SUB/README'],
+               ['%2EPROFILE', '.PROFILE'], ['%7ETMP%2E', '~TMP.']],
+       unsaved: [[' (not saved: d88fs: "BROKEN": its chain is broken, 4096 of 9000 bytes read; ' +
+                  'not written (--force writes what reads))']]},
+      {what: 'CP/M, the X1turbo 2D layout found by itself: user areas 0 and 3, empty, %XX names',
+       image: 'cpm.d88', tool: 'cpmtools', bytes: cpmDisk(),
+       kinds: [/^File system: cpm \(built-in layout x1turbo-2d\), 5 files, 296,960 bytes free$/],
+       names: [['cpm-disk0-ls.json', 0], ['HELLO.TXT', 'HELLO.TXT'], ['EMPTY.DAT', 'EMPTY.DAT'],
+               ['3%2FHELLO.TXT', '3/HELLO.TXT'], ['A%25B.BIN', 'A%25B.BIN'],
+               ['A%22B%7CC.BIN', 'A%22B%7CC.BIN']],
+       unsaved: [[]]},
+    ];
+    for (const row of kinds) {
+      await t.test(row.what, {skip: row.bytes === null && `${row.tool} is not installed`},
+                   async () => {
+        const image = writeImage(row.image, row.bytes);
+        await choose(image);
+        assert.equal(await errorText(), '');
+        const disks = row.kinds.map((kind, disk) => disk);
+        const natives = disks.map((disk) => nativeFs(image, disk));
+        const shown = await shownFileSystems();
+        assert.equal(shown.length, disks.length);
+        natives.forEach((native, i) => {
+          assert.match(shown[i].kind, row.kinds[i]);
+          // The rows of `d88fs ls --json`, in its order, directories among them.
+          assert.deepEqual(shown[i].rows, native.listing.files.map(
+              (file) => [file.path, file.size.toLocaleString('en-US'), file.type]));
+          assert.deepEqual(shown[i].unsaved, row.unsaved[i]);
+        });
+        // Save all holds every file that get writes, byte for byte, under files/, a folder each
+        // disk where there are several, beside what tasvek cuts (it finds sectors where it
+        // looks on the 2D disks).
+        const members = nativeCut(image);
+        const written = new Map();
+        natives.forEach((native, i) => {
+          for (const [local, bytes] of native.files) {
+            written.set(`${disks.length > 1 ? `disk${disks[i]}/` : ''}${local}`, bytes);
+            members.set(`files/${disks.length > 1 ? `disk${disks[i]}/` : ''}${local}`, bytes);
+          }
+        });
+        const {all} = await saveAll();
+        assert.equal(all.name, `${path.basename(image, '.d88')}-tasvek.zip`);
+        // Whole, as the system's unzip tests it.
+        execFileSync('unzip', ['-tqq', all.path]);
+        assertSameFiles(zipFiles(all.path), members);
+        if (row.onlyAll) {
+          return;
+        }
+        // Each of them saved alone, and each disk's listing exactly as the native d88fs ls
+        // --json prints it.
+        const {names, files} = await downloads(page.locator('.file-system'));
+        assert.deepEqual(names, row.names.map(([name]) => name));
+        assert.deepEqual(row.names.map(([, from]) => from).filter((from) => typeof from === 'string')
+                             .sort(), [...written.keys()].sort());
+        assertSameFiles(files, new Map(row.names.map(([name, from]) => [
+          name, typeof from === 'number' ? Buffer.from(natives[from].json) : written.get(from)])));
+      });
+    }
     if (fat === null) {
-      t.skip('mtools is not installed');
       return;
     }
-    // Two disks in one image: FAT12, then N88-BASIC; and FAT12 alone; the sample has none.
-    const two = writeImage('two.d88', Buffer.concat([fat, n88Disk()]));
     const one = writeImage('fat.d88', fat);
-    // Each single file is saved from the first; of the second, only Save all.
-    const cases = [{image: two, disks: [0, 1], folder: (disk) => `files/disk${disk}/`},
-                   {image: one, disks: [0], folder: () => 'files/', onlyAll: true}];
-    for (const {image, disks, folder, onlyAll} of cases) {
-      await choose(image);
-      assert.equal(await errorText(), '');
-      const natives = disks.map((disk) => nativeFs(image, disk));
-      const shown = await shownFileSystems();
-      assert.equal(shown.length, disks.length);
-      natives.forEach((native, i) => {
-        assert.equal(native.status, 0);
-        // The rows of `d88fs ls --json`, in its order, directories among them.
-        assert.deepEqual(shown[i].rows, native.listing.files.map(
-            (file) => [file.path, file.size.toLocaleString('en-US'), file.type]));
-      });
-      // Each file saved by the name get writes it as, byte for byte; Save all holds them all.
-      const {names, files, all} = await (onlyAll ? saveAll() : downloads());
-      const singles = new Map();
-      const members = new Map();
-      const base = path.basename(image, '.d88');
-      natives.forEach((native, i) => {
-        // The listing exactly as the native d88fs ls --json prints it.
-        singles.set(`${base}-disk${disks[i]}-ls.json`, Buffer.from(native.json));
-        for (const [local, bytes] of native.files) {
-          singles.set(local.slice(local.lastIndexOf('/') + 1), bytes);
-          members.set(folder(disks[i]) + local, bytes);
-        }
-      });
-      if (!onlyAll) {
-        assert.equal(names.length, singles.size);
-        assertSameFiles(files, singles);
-      }
-      assert.equal(all.name, `${base}-tasvek.zip`);
-      // Whole, as the system's unzip tests it.
-      execFileSync('unzip', ['-tqq', all.path]);
-      assertSameFiles(zipFiles(all.path), members);
-    }
-    // With another image, Save all of the report holds them under the image's folder.
+    // With another image, Save all of the report holds them under the image's folder, and each
+    // single file's name has the image's in front.
     const sample = writeImage('sample.d88', sampleImage);
     await choose([one, sample]);
-    const {all} = await saveAll();
+    const {names, all} = await downloads();
+    assert.deepEqual(names.filter((name) => name.startsWith('fat-')),
+                     ['fat-disk0-ls.json', 'fat-SAVE%2FSLOT1.DAT', 'fat-README.TXT',
+                      'fat-MAIN.EXE', 'fat-EMPTY.DAT']);
     assert.equal(all.name, 'images-tasvek.zip');
     const expected = new Map();
     for (const [local, bytes] of nativeFs(one, 0).files) {
@@ -1699,25 +1854,30 @@ describe('the page', () => {
     }
     assertSameFiles(zipFiles(all.path), expected);
     await choose(one);
-    // The kind in d88info's words; the files in the directory's order, SAVE made first and
-    // its file listed under it.
+    // The files in the directory's order, SAVE made first and its file listed under it.
     const shown = await shownFileSystems();
-    assert.match(shown[0].kind, /^File system: fat12 \(boot sector: 512-byte sectors, 18 a track, /);
     assert.deepEqual(shown[0].rows.map((row) => row[0]),
                      ['SAVE', 'SAVE/SLOT1.DAT', 'README.TXT', 'MAIN.EXE', 'EMPTY.DAT']);
     assert.deepEqual(await axeViolations(), []);
     await screenshot('web-files-1280.png');
+    await choose(writeImage('hu.d88', huDisk({broken: true})));
+    assert.deepEqual(await axeViolations(), []);
+    await screenshot('web-files-hu-1280.png');
     await page.setViewportSize({width: 360, height: 800});
-    await choose(two);
-    assert.equal(await page.evaluate(
-        () => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0);
-    await screenshot('web-files-360.png');
+    for (const [name, bytes] of [['two', Buffer.concat([fat, n88Disk()])],
+                                 ['hu', huDisk({broken: true})]]) {
+      await choose(writeImage(`${name}.d88`, bytes));
+      assert.equal(await page.evaluate(
+          () => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0,
+                   name);
+      await screenshot(name === 'two' ? 'web-files-360.png' : 'web-files-hu-360.png');
+    }
     await page.setViewportSize({width: 1280, height: 800});
     // A disk with no file system says so, and offers no file by name.
     await choose(sample);
-    assert.deepEqual(await shownFileSystems(), [{kind: 'File system: none recognised', rows: []}]);
+    assert.deepEqual(await shownFileSystems(),
+                     [{kind: 'File system: none recognised', rows: [], unsaved: []}]);
   });
-
   test('puts files by name into a copy of a disk, as the native d88fs put does', async (t) => {
     const fat = fatDisk();
     if (fat === null) {
