@@ -397,6 +397,17 @@ const TasvekReport = (() => {
     });
     table.append(caption, thead, tbody);
     box.append(table);
+    // A name saved otherwise than listed is told, with the first of them.
+    const renamed = rows.map((row, index) => [row, files.get(index)]).find(
+        ([row, file]) => file !== undefined && file.url !== undefined &&
+                         file.savedName !== row.path);
+    if (renamed !== undefined) {
+      const [row, file] = renamed;
+      box.append(element('p', 'hint fs-saved-as',
+                         'Each file is saved by its path in Save all, with %XX for what a ' +
+                             'file\'s name cannot hold, as d88fs get writes it: ' +
+                             `${row.path} as ${prefix}${file.savedName}.`));
+    }
   }
 
   function writeProtectText(disk) {

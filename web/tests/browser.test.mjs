@@ -434,6 +434,7 @@ async function shownFileSystems() {
         (row) => [row.cells[0].firstChild.textContent, row.cells[1].textContent,
                   row.cells[2].textContent]),
     unsaved: [...box.querySelectorAll('.fs-unsaved')].map((note) => note.textContent),
+    savedAs: box.querySelector('.fs-saved-as')?.textContent ?? null,
   })));
 }
 
@@ -644,7 +645,8 @@ function nativeFsPut(base, image, disk, files, modified) {
                         {cwd: dir, stdio: ['ignore', log, log]});
   fs.closeSync(log);
   const output = path.join(dir, `${base}-put.d88`);
-  return {status: run.status, log: fs.readFileSync(logFile, 'latin1'),
+  // In UTF-8, as the page's worker reads them: a katakana name is U+FF61 to U+FF9F.
+  return {status: run.status, log: fs.readFileSync(logFile, 'utf8'),
           copy: fs.existsSync(output) ? fs.readFileSync(output) : null,
           paths: Object.keys(files).map((name) => path.join(dir, name))};
 }
@@ -1754,37 +1756,51 @@ describe('the page', () => {
     // d88info's words; each single download's name, and the path under files/ in Save all of
     // the file it saves (or the disk whose listing): the path with a folder's / (and a disk's)
     // as %2F, as get writes a / within a name, and so a first ".", " " or "~" and a last "." or
-    // " ", which a browser drops or changes; and get's words on each file it does not write.
+    // " ", which a browser drops or changes; get's words on each file it does not write; and
+    // the sentence under the table on the first name saved otherwise than listed.
+    const savedAs = (example) => 'Each file is saved by its path in Save all, with %XX for what ' +
+                                 `a file's name cannot hold, as d88fs get writes it: ${example}.`;
     const kinds = [
       {what: 'FAT12, then N88-BASIC, in one image', image: 'two.d88', tool: 'mtools',
        bytes: fat && Buffer.concat([fat, n88Disk()]),
-       kinds: [/^File system: fat12 \(boot sector: 512-byte sectors, 18 a track, 2 FAT copies\), 4 files, /,
-               /^File system: n88 \(system track: 256-byte sectors, 16 a track, 3 FAT copies\), 2 files, /],
+       kinds: ['fat12 (boot sector: 512-byte sectors, 18 a track, 2 FAT copies), 4 files, ' +
+                   '1,410,048 bytes free',
+               'n88 (system track: 256-byte sectors, 16 a track, 3 FAT copies), 2 files, ' +
+                   '317,440 bytes free'],
        names: [['two-disk0-ls.json', 0], ['disk0%2FSAVE%2FSLOT1.DAT', 'disk0/SAVE/SLOT1.DAT'],
                ['disk0%2FREADME.TXT', 'disk0/README.TXT'], ['disk0%2FMAIN.EXE', 'disk0/MAIN.EXE'],
                ['disk0%2FEMPTY.DAT', 'disk0/EMPTY.DAT'], ['two-disk1-ls.json', 1],
                ['disk1%2FGAME.BAS', 'disk1/GAME.BAS'],
                ['disk1%2F\uFF79\uFF9E\uFF70\uFF91', 'disk1/\uFF79\uFF9E\uFF70\uFF91']],
-       unsaved: [[], []]},
+       unsaved: [[], []],
+       savedAs: [savedAs('SAVE/SLOT1.DAT as disk0%2FSAVE%2FSLOT1.DAT'),
+                 savedAs('GAME.BAS as disk1%2FGAME.BAS')]},
       // Of this one, only Save all.
       {what: 'FAT12 alone', image: 'fat.d88', tool: 'mtools', bytes: fat, onlyAll: true,
-       kinds: [/^File system: fat12 /], unsaved: [[]]},
+       kinds: ['fat12 (boot sector: 512-byte sectors, 18 a track, 2 FAT copies), 4 files, ' +
+                   '1,410,048 bytes free'],
+       unsaved: [[]],
+       savedAs: [savedAs('SAVE/SLOT1.DAT as SAVE%2FSLOT1.DAT')]},
       {what: 'Hu-BASIC 2D: katakana, empty, ASCII saved with size 0, a *, a subdirectory, ' +
-             'names a download changes, a broken chain', image: 'hu.d88', bytes: huDisk({broken: true}),
-       kinds: [/^File system: hu \(system track: 256-byte sectors, 16 a track, 1 FAT copy\), 9 files, 274,432 bytes free$/],
-       names: [['hu-disk0-ls.json', 0], ['\uFF79\uFF9E\uFF70\uFF91.BIN', '\uFF79\uFF9E\uFF70\uFF91.BIN'],
+             'names a download changes, a broken chain',
+       image: 'hu.d88', bytes: huDisk({broken: true}),
+       kinds: ['hu (system track: 256-byte sectors, 16 a track, 1 FAT copy), 9 files, ' +
+                   '274,432 bytes free'],
+       names: [['hu-disk0-ls.json', 0],
+               ['\uFF79\uFF9E\uFF70\uFF91.BIN', '\uFF79\uFF9E\uFF70\uFF91.BIN'],
                ['README', 'README'], ['EMPTY.BIN', 'EMPTY.BIN'], ['LOG', 'LOG'],
                ['A%2AB.DAT', 'A%2AB.DAT'], ['SUB%2FREADME', 'SUB/README'],
                ['%2EPROFILE', '.PROFILE'], ['%7ETMP%2E', '~TMP.']],
        unsaved: [[' (not saved: d88fs: "BROKEN": its chain is broken, 4096 of 9000 bytes read; ' +
-                  'not written (--force writes what reads))']]},
+                  'not written (--force writes what reads))']],
+       savedAs: [savedAs('A*B.DAT as A%2AB.DAT')]},
       {what: 'CP/M, the X1turbo 2D layout found by itself: user areas 0 and 3, empty, %XX names',
        image: 'cpm.d88', tool: 'cpmtools', bytes: cpmDisk(),
-       kinds: [/^File system: cpm \(built-in layout x1turbo-2d\), 5 files, 296,960 bytes free$/],
+       kinds: ['cpm (built-in layout x1turbo-2d), 5 files, 296,960 bytes free'],
        names: [['cpm-disk0-ls.json', 0], ['HELLO.TXT', 'HELLO.TXT'], ['EMPTY.DAT', 'EMPTY.DAT'],
                ['3%2FHELLO.TXT', '3/HELLO.TXT'], ['A%25B.BIN', 'A%25B.BIN'],
                ['A%22B%7CC.BIN', 'A%22B%7CC.BIN']],
-       unsaved: [[]]},
+       unsaved: [[]], savedAs: [savedAs('3:HELLO.TXT as 3%2FHELLO.TXT')]},
     ];
     for (const row of kinds) {
       await t.test(row.what, {skip: row.bytes === null && `${row.tool} is not installed`},
@@ -1797,11 +1813,12 @@ describe('the page', () => {
         const shown = await shownFileSystems();
         assert.equal(shown.length, disks.length);
         natives.forEach((native, i) => {
-          assert.match(shown[i].kind, row.kinds[i]);
+          assert.equal(shown[i].kind, `File system: ${row.kinds[i]}`);
           // The rows of `d88fs ls --json`, in its order, directories among them.
           assert.deepEqual(shown[i].rows, native.listing.files.map(
               (file) => [file.path, file.size.toLocaleString('en-US'), file.type]));
           assert.deepEqual(shown[i].unsaved, row.unsaved[i]);
+          assert.equal(shown[i].savedAs, row.savedAs[i]);
         });
         // Save all holds every file that get writes, byte for byte, under files/, a folder each
         // disk where there are several, beside what tasvek cuts (it finds sectors where it
@@ -1826,8 +1843,9 @@ describe('the page', () => {
         // --json prints it.
         const {names, files} = await downloads(page.locator('.file-system'));
         assert.deepEqual(names, row.names.map(([name]) => name));
-        assert.deepEqual(row.names.map(([, from]) => from).filter((from) => typeof from === 'string')
-                             .sort(), [...written.keys()].sort());
+        assert.deepEqual(
+            row.names.map(([, from]) => from).filter((from) => typeof from === 'string').sort(),
+            [...written.keys()].sort());
         assertSameFiles(files, new Map(row.names.map(([name, from]) => [
           name, typeof from === 'number' ? Buffer.from(natives[from].json) : written.get(from)])));
       });
@@ -1875,54 +1893,77 @@ describe('the page', () => {
     await page.setViewportSize({width: 1280, height: 800});
     // A disk with no file system says so, and offers no file by name.
     await choose(sample);
-    assert.deepEqual(await shownFileSystems(),
-                     [{kind: 'File system: none recognised', rows: [], unsaved: []}]);
+    assert.deepEqual(await shownFileSystems(), [{kind: 'File system: none recognised', rows: [],
+                                                 unsaved: [], savedAs: null}]);
   });
   test('puts files by name into a copy of a disk, as the native d88fs put does', async (t) => {
     const fat = fatDisk();
-    if (fat === null) {
-      t.skip('mtools is not installed');
-      return;
-    }
-    // An even second: FAT keeps a file's time in two-second steps.
+    const cpm = cpmDisk();
+    // An even second: FAT keeps a file's time in two-second steps; Hu-BASIC keeps its minute.
     const modified = new Date('2024-05-06T07:08:10Z');
-    const two = Buffer.concat([fat, n88Disk()]);
     const cases = [
       {what: 'a name too long for FAT12, nothing put', base: 'fat', image: fat, disk: 0,
        files: {'NEW.TXT': Buffer.from('y'), 'VERYLONGNAME.TXT': Buffer.from('z')},
        lines: 'd88fs: cannot put "VERYLONGNAME.TXT" as VERYLONGNAME.TXT: the name is too long ' +
               'for the file system\'s name fields; nothing written\n'},
       {what: 'N88-BASIC, the second disk: GAME.BAS replaced and a new file', base: 'two',
-       image: two, disk: 1,
+       image: fat && Buffer.concat([fat, n88Disk()]), disk: 1,
        files: {'GAME.BAS': Buffer.alloc(700, 0x43), 'NEW.DAT': Buffer.from('x')},
        lines: 'replaced GAME.BAS: 700 bytes\nput NEW.DAT: 1 byte\n'},
+      {what: 'Hu-BASIC: a katakana name, README replaced, an empty file', base: 'hu',
+       image: huDisk(), disk: 0,
+       files: {'\uFF7E\uFF70\uFF8C\uFF9E.DAT': Buffer.from('save'),
+               'README': Buffer.alloc(700, 0x48), 'ZERO.BIN': Buffer.alloc(0)},
+       lines: 'put \uFF7E\uFF70\uFF8C\uFF9E.DAT: 4 bytes\nreplaced README: 700 bytes\n' +
+              'put ZERO.BIN: 0 bytes\n'},
+      {what: 'Hu-BASIC with a broken chain, nothing put', base: 'hu', image: huDisk({broken: true}),
+       disk: 0, files: {'NEW.BIN': Buffer.from('x')},
+       lines: 'd88fs: disk 0 of "hu.d88": check finds 1 fault in the file system; nothing ' +
+              'written (d88fs check names them)\n'},
+      {what: 'CP/M: a new file, HELLO.TXT of user 0 replaced, an empty file, a lower-case name',
+       base: 'cpm', image: cpm, disk: 0,
+       files: {'NEW.TXT': Buffer.from('n'), 'HELLO.TXT': Buffer.alloc(5000, 0x68),
+               'EMPTY2.DAT': Buffer.alloc(0), 'notes.txt': Buffer.from('lower')},
+       lines: 'put NEW.TXT: 1 byte\nreplaced HELLO.TXT: 5,000 bytes\nput EMPTY2.DAT: 0 bytes\n' +
+              'put NOTES.TXT: 5 bytes\n'},
+      {what: 'a byte CP/M bars in a name, nothing put', base: 'cpm', image: cpm, disk: 0,
+       files: {'A;B.TXT': Buffer.from('z')},
+       lines: 'd88fs: cannot put "A;B.TXT" as A;B.TXT: the name\'s byte 2 is one the file system ' +
+              'cannot store; nothing written\n'},
       {what: 'FAT12: a new file and README.TXT replaced', base: 'fat', image: fat, disk: 0,
        files: {'NEW.TXT': Buffer.from('A new file.\r\n'),
                'README.TXT': Buffer.alloc(3000, 0x42)},
        lines: 'put NEW.TXT: 13 bytes\nreplaced README.TXT: 3,000 bytes\n'},
     ];
     for (const {what, base, image, disk, files, lines} of cases) {
-      const native = nativeFsPut(base, image, disk, files, modified);
-      assert.equal(native.log, lines, what);
-      await choose(writeImage(`${base}.d88`, image));
-      const box = page.locator('.put-by-name').nth(disk);
-      await box.getByLabel('Put files into a copy of this disk').setInputFiles(native.paths);
-      await box.locator('.put-log').waitFor();
-      // The lines, or the refusal, exactly as the native command prints them.
-      assert.equal(await box.locator('.put-log').textContent(), native.log, what);
-      const link = box.locator('a[download]');
-      if (native.copy === null) {
-        assert.notEqual(native.status, 0, what);
-        assert.equal(await link.count(), 0, what);
-        assert.equal(await box.locator('.put-outcome .image-note').textContent(),
-                     'No copy was written: d88fs refused it (exit status 1).', what);
-        continue;
-      }
-      assert.equal(native.status, 0, what);
-      assert.equal(await link.getAttribute('download'), `${base}-put.d88`, what);
-      // Byte for byte, the FAT dates and times included: each file goes with its time.
-      const download = await clickedDownload(link);
-      assert.ok(fs.readFileSync(await download.path()).equals(native.copy), what);
+      await t.test(what, {skip: image === null && 'mtools or cpmtools is not installed'},
+                   async () => {
+        const native = nativeFsPut(base, image, disk, files, modified);
+        assert.equal(native.log, lines, what);
+        await choose(writeImage(`${base}.d88`, image));
+        const box = page.locator('.put-by-name').nth(disk);
+        await box.getByLabel('Put files into a copy of this disk').setInputFiles(native.paths);
+        await box.locator('.put-log').waitFor();
+        // The lines, or the refusal, exactly as the native command prints them.
+        assert.equal(await box.locator('.put-log').textContent(), native.log, what);
+        const link = box.locator('a[download]');
+        if (native.copy === null) {
+          assert.notEqual(native.status, 0, what);
+          assert.equal(await link.count(), 0, what);
+          assert.equal(await box.locator('.put-outcome .image-note').textContent(),
+                       'No copy was written: d88fs refused it (exit status 1).', what);
+          return;
+        }
+        assert.equal(native.status, 0, what);
+        assert.equal(await link.getAttribute('download'), `${base}-put.d88`, what);
+        // Byte for byte, the FAT and Hu-BASIC dates and times included: each file goes with its
+        // time.
+        const download = await clickedDownload(link);
+        assert.ok(fs.readFileSync(await download.path()).equals(native.copy), what);
+      });
+    }
+    if (fat === null) {
+      return;
     }
     // The last case's copy, ready to save.
     assert.deepEqual(await axeViolations(), []);
