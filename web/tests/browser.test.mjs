@@ -347,8 +347,9 @@ function huDisk({broken = false} = {}) {
 // An X1turbo CP/M 2D disk made by cpmtools (mkfs.cpm, cpmcp) on the layout that d88fs finds by
 // itself (x1turbo-2d: 80 tracks of 16 x 256, 2,048-byte blocks, 64 entries, 4 system tracks):
 // HELLO.TXT in user areas 0 and 3, an empty file, and names that get writes with %XX; null
-// without cpmtools.
-function cpmDisk() {
+// without cpmtools. With 2 `systemTracks`, a layout d88fs has not built in, which it reads
+// only with --cpm-def.
+function cpmDisk({systemTracks = 4} = {}) {
   if (['mkfs.cpm', 'cpmcp'].some(
           (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0)) {
     return null;
@@ -357,7 +358,7 @@ function cpmDisk() {
   // cpmtools reads the layout from ./diskdefs.
   fs.writeFileSync(path.join(dir, 'diskdefs'),
                    'diskdef x1test\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n' +
-                       '  maxdir 64\n  skew 0\n  boottrk 4\n  os 2.2\nend\n');
+                       `  maxdir 64\n  skew 0\n  boottrk ${systemTracks}\n  os 2.2\nend\n`);
   const run = (tool, args) => execFileSync(tool, ['-f', 'x1test', ...args],
                                            {cwd: dir, stdio: 'ignore'});
   run('mkfs.cpm', ['disk.img']);
@@ -1891,10 +1892,17 @@ describe('the page', () => {
       await screenshot(name === 'two' ? 'web-files-360.png' : 'web-files-hu-360.png');
     }
     await page.setViewportSize({width: 1280, height: 800});
-    // A disk with no file system says so, and offers no file by name.
+    // A disk with no file system says so, and offers no file by name; so does a CP/M disk of a
+    // layout d88fs has not built in (as PC-8801 CP/M's), read as d88fs ls reads it without
+    // --cpm-def: the page takes no layout.
+    const none = [{kind: 'File system: none recognised', rows: [], unsaved: [], savedAs: null}];
     await choose(sample);
-    assert.deepEqual(await shownFileSystems(), [{kind: 'File system: none recognised', rows: [],
-                                                 unsaved: [], savedAs: null}]);
+    assert.deepEqual(await shownFileSystems(), none);
+    const otherLayout = cpmDisk({systemTracks: 2});
+    if (otherLayout !== null) {
+      await choose(writeImage('cpm-other.d88', otherLayout));
+      assert.deepEqual(await shownFileSystems(), none);
+    }
   });
   test('puts files by name into a copy of a disk, as the native d88fs put does', async (t) => {
     const fat = fatDisk();
