@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "d88/d88_layout.h"
 #include "cut/cut_table.h"
+#include "d88/d88_layout.h"
 #include "tests/image_builder.h"
 
 namespace {
