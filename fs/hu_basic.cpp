@@ -15,6 +15,10 @@ namespace {
 // Directories inside directories, at most this deep: each level is a frame of the stack.
 constexpr int kMaxDirectoryDepth = 16;
 
+constexpr DirectoryForm kDirectoryForm{hu::kSectorN, hu::kSectorBytes, hu::kEntryBytes,
+                                       hu::kDeleted, hu::kEndOfDirectory};
+static_assert(hu::kModeAt == 0, "the mode, which marks a deleted entry and the end, comes first");
+
 constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
   return ClusterGeometry{hu::kSectorsPerCluster, layout.sectorsPerTrack, hu::kSectorN};
 }
@@ -97,11 +101,7 @@ bool ReadFat(const DiskSectors& disk, const hu::Layout& layout, std::vector<Clus
     const unsigned char* data =
         SectorData(disk, layout.fatTrack, layout.fatFirstR + s, hu::kSectorN);
     if (data == nullptr) {
-      FsFault fault;
-      fault.kind = FsFaultKind::kSectorMissing;
-      fault.unit = layout.fatFirstR + s;
-      fault.copy = layout.fatTrack;
-      volume.faults.push_back(fault);
+      AddSectorMissing(volume.faults, layout.fatTrack, layout.fatFirstR + s);
       return false;
     }
     sectors.push_back(data);
@@ -137,26 +137,18 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
   FsFile file;
   file.parent = parent;
   file.directoryIndex = index;
-  file.name = JoinedName(TrimmedName(entry + hu::kNameAt, hu::kNameBytes),
-                         TrimmedName(entry + hu::kNameAt + hu::kNameBytes, hu::kExtBytes));
+  ReadEntryName(entry + hu::kNameAt, hu::kNameBytes, hu::kExtBytes, file, volume);
   file.attributes = entry[hu::kModeAt];
   file.type = TypeOf(entry[hu::kModeAt]);
   file.loadAddress = Le16(entry + hu::kLoadAt);
   file.execAddress = Le16(entry + hu::kExecAt);
   file.date = DateOf(entry + hu::kDateAt);
-  if (!PrintableName(entry + hu::kNameAt, hu::kNameBytes + hu::kExtBytes) ||
-      entry[hu::kNameAt] == ' ' || (entry[hu::kModeAt] & hu::kModeTypes) == 0) {
+  if ((entry[hu::kModeAt] & hu::kModeTypes) == 0) {
     AddMisfit(volume, FsMisfit::kDirectory);
   }
   const std::int64_t first = hu::FirstClusterOf(entry);
   if (first < 0 || first >= static_cast<std::int64_t>(read.fat.size())) {
-    FsFault fault;
-    fault.kind = FsFaultKind::kEntryOutOfRange;
-    fault.file = fileIndex;
-    fault.found = first < 0 ? entry[hu::kClusterLowAt] : first;
-    volume.faults.push_back(fault);
-    file.chainBroken = true;
-    AddMisfit(volume, FsMisfit::kDirectory);
+    EntryOutOfRange(first < 0 ? entry[hu::kClusterLowAt] : first, fileIndex, file, volume);
     volume.files.push_back(std::move(file));
     return;
   }
@@ -210,28 +202,9 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
 
 void ReadEntries(DirectoryRead& read, const std::vector<std::pair<int, int>>& sectors, int parent,
                  int depth) {
-  int index = 0;
-  for (const std::pair<int, int>& place : sectors) {
-    const unsigned char* data = SectorData(read.disk, place.first, place.second, hu::kSectorN);
-    if (data == nullptr) {
-      FsFault fault;
-      fault.kind = FsFaultKind::kSectorMissing;
-      fault.unit = place.second;
-      fault.copy = place.first;
-      read.volume.faults.push_back(fault);
-      index += hu::kSectorBytes / hu::kEntryBytes;
-      continue;
-    }
-    for (int at = 0; at < hu::kSectorBytes; at += hu::kEntryBytes, ++index) {
-      const unsigned char* entry = data + at;
-      if (entry[hu::kModeAt] == hu::kEndOfDirectory) {
-        return;
-      }
-      if (entry[hu::kModeAt] != hu::kDeleted) {
-        ReadEntry(read, entry, index, parent, depth);
-      }
-    }
-  }
+  WalkDirectory(
+      read.disk, sectors, kDirectoryForm, read.volume.faults,
+      [&](const unsigned char* entry, int index) { ReadEntry(read, entry, index, parent, depth); });
 }
 
 bool MountLayout(const DiskSectors& disk, const hu::Layout& layout, FsVolume& volume) {
@@ -259,19 +232,9 @@ bool MountLayout(const DiskSectors& disk, const hu::Layout& layout, FsVolume& vo
     // Read as the file system's own, never as a file's.
     fat[at].use = ClusterUse::kReserved;
   }
-  for (const ClusterEntry& entry : fat) {
-    if (entry.use == ClusterUse::kInvalid) {
-      AddMisfit(volume, FsMisfit::kFatEntryInvalid);
-    }
-    volume.freeUnits += entry.use == ClusterUse::kFree ? 1 : 0;
-    volume.totalUnits += entry.use == ClusterUse::kReserved ? 0 : 1;
-  }
-  volume.freeBytes = volume.freeUnits * volume.unitBytes;
-  std::vector<std::pair<int, int>> root;
-  root.reserve(hu::kDirectorySectors);
-  for (int s = 0; s < hu::kDirectorySectors; ++s) {
-    root.emplace_back(layout.directoryTrack, layout.directoryFirstR + s);
-  }
+  CountClusters(fat, volume);
+  const std::vector<std::pair<int, int>> root =
+      TrackSectors(layout.directoryTrack, layout.directoryFirstR, hu::kDirectorySectors);
   for (const std::pair<int, int>& place : root) {
     if (FindSector(disk, place.first, place.second, hu::kSectorN) == nullptr) {
       AddMisfit(volume, FsMisfit::kSystemTrackMissing);
