@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "fs/disk_sectors.h"
 #include "fs/file_system.h"
 #include "fs/mount.h"
+#include "tests/field_tool.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
@@ -850,29 +850,10 @@ TEST(Fat12ForcedTest, HostileSystemAreasEndEveryWalk) {
 }
 
 #ifdef TASVEK_TEST_FAT_TOOLS
-// The path of a tool of the field, on PATH or in /usr/sbin (where mkfs.fat lies, outside a
-// user's PATH), or empty.
-std::string ToolPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = std::string(path == nullptr ? "" : path) + ":/usr/sbin";
-  std::size_t at = 0;
-  while (at <= dirs.size()) {
-    std::size_t end = dirs.find(':', at);
-    end = end == std::string::npos ? dirs.size() : end;
-    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(at, end - at)) / name;
-    std::error_code error;
-    if (end > at && std::filesystem::is_regular_file(candidate, error)) {
-      return candidate.string();
-    }
-    at = end + 1;
-  }
-  return std::string();
-}
-
 // Runs a tool; its standard output, and a failure with its words when it does not end 0.
 std::string RunTool(const std::string& name, const std::vector<std::string>& args,
                     const std::filesystem::path& dir) {
-  const ProcessResult result = RunProcess(ToolPath(name), args, dir);
+  const ProcessResult result = RunProcess(FieldToolPath(name), args, dir);
   EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.err;
   return result.out;
 }
@@ -958,8 +939,8 @@ class Fat12ToolsTest : public ::testing::TestWithParam<std::tuple<Geometry, Made
 TEST_P(Fat12ToolsTest, ListsAndReadsWhatTheToolsWrote) {
   const Geometry& g = std::get<0>(GetParam());
   const MadeBy made = std::get<1>(GetParam());
-  if (ToolPath("mformat").empty() || ToolPath("mcopy").empty() || ToolPath("mdir").empty() ||
-      (made.mkfs && ToolPath("mkfs.fat").empty())) {
+  if (FieldToolPath("mformat").empty() || FieldToolPath("mcopy").empty() ||
+      FieldToolPath("mdir").empty() || (made.mkfs && FieldToolPath("mkfs.fat").empty())) {
     GTEST_SKIP() << "mtools or dosfstools is not installed";
   }
   TempDir dir;
