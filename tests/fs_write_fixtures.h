@@ -120,6 +120,47 @@ inline FsNewFile NewFile(const std::string& name, std::size_t size, FsFileType t
   return file;
 }
 
+// A disk whose file system's own sectors share their bytes with a file's (a track table
+// pointing two tracks at one place): a put of a new file and the removal of the file `name`,
+// each refused as kNotWritable, the image as it was.
+inline void ExpectPutAndRemoveRefused(const Bytes& image, const std::string& name) {
+  WriteOnCopy put(image);
+  EXPECT_FALSE(put.Put(NewFile("B", 10, FsFileType::kBinary)));
+  EXPECT_EQ(put.result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(put.after == image);
+  WriteOnCopy remove(image);
+  EXPECT_FALSE(remove.Remove(name));
+  EXPECT_EQ(remove.result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(remove.after == image);
+}
+
+// Each file of `source` read whole and put, in order, into `copy` with its type, addresses and
+// date; the copy, proved from nothing to hold them all as `kind` reads them.
+inline Bytes PutEachFileInto(const MountedImage& source, Bytes copy, FsKind kind) {
+  std::vector<FsExpectedFile> expected;
+  for (const FsFile& f : source.volume.files) {
+    FsNewFile file;
+    file.name = f.name;
+    file.type = f.type;
+    file.loadAddress = f.loadAddress;
+    file.execAddress = f.execAddress;
+    file.date = f.date;
+    WriteOnCopy write(copy);
+    if (!ReadFileBytes(source.sectors, f, file.data) || !write.Put(file)) {
+      ADD_FAILURE() << f.name << " is not read whole or not put";
+      return copy;
+    }
+    copy = write.after;
+    expected.push_back(FsExpectedFile{f.name, 0, file.data});
+  }
+  FsProof proof;
+  FsRequest asked;
+  asked.kind = kind;
+  EXPECT_TRUE(ProveWrite(Bytes{}, copy, 0, asked, expected, {}, proof))
+      << static_cast<int>(proof.failure) << " " << proof.path;
+  return copy;
+}
+
 // Writes `count` bytes at `at` of `image`: `bytes`, then 0x00 to the count.
 inline void PutEntry(Bytes& image, std::size_t at, const std::string& bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
