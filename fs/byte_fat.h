@@ -8,6 +8,7 @@
 #ifndef FS_BYTE_FAT_H_
 #define FS_BYTE_FAT_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -33,6 +34,31 @@ struct ClusterGeometry {
 // from track 0, R 1, track by track.
 void ClusterSector(const ClusterGeometry& geometry, std::int64_t cluster, int index, int& track,
                    int& r);
+
+// The disk read as the first of `layouts` whose checks all agree (`mountLayout` true), on the
+// word of its system sectors; else, where `forcedLayout` is given (a forced read), as that one
+// with what does not fit it recorded. Whether a layout agreed.
+template <typename Layout, std::size_t kCount>
+bool MountFirstLayout(const DiskSectors& disk, FsKind kind, const Layout (&layouts)[kCount],
+                      bool (*mountLayout)(const DiskSectors&, const Layout&, FsVolume&),
+                      const Layout* forcedLayout, FsVolume& volume) {
+  for (const Layout& layout : layouts) {
+    FsVolume tried;
+    tried.kind = kind;
+    tried.basis = FsBasis::kSystemTrack;
+    if (mountLayout(disk, layout, tried)) {
+      volume = std::move(tried);
+      return true;
+    }
+  }
+  if (forcedLayout != nullptr) {
+    volume = FsVolume{};
+    volume.kind = kind;
+    volume.basis = FsBasis::kForced;
+    mountLayout(disk, *forcedLayout, volume);
+  }
+  return false;
+}
 
 // A sector the kind needs is missing: its R in `unit`, its track index in `copy`.
 void AddSectorMissing(std::vector<FsFault>& faults, int track, int r, int file = -1);

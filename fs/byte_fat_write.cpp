@@ -116,3 +116,26 @@ void WriteClusters(unsigned char* image, const DiskSectors& disk, const ClusterG
     }
   }
 }
+
+bool TakeClusters(const DiskSectors& disk, const ClusterGeometry& geometry,
+                  const std::set<std::pair<int, int>>& shared, const std::vector<int>& free,
+                  std::int64_t sectors, std::vector<int>& clusters, FsWriteResult& result) {
+  const std::int64_t needed =
+      (sectors + geometry.sectorsPerCluster - 1) / geometry.sectorsPerCluster;
+  std::int64_t available = 0;
+  for (const int c : free) {
+    if (ClusterWritable(disk, geometry, c, shared)) {
+      ++available;
+      if (static_cast<std::int64_t>(clusters.size()) < needed) {
+        clusters.push_back(c);
+      }
+    }
+  }
+  if (available < needed) {
+    result.needed = needed;
+    result.available = available;
+    result.refusal = FsWriteRefusal::kNoRoom;
+    return false;
+  }
+  return true;
+}

@@ -44,6 +44,13 @@ bool ClusterWritable(const DiskSectors& disk, const ClusterGeometry& geometry, s
 // The sectors `bytes` need, at least one: a file always holds a cluster.
 std::int64_t SectorsFor(std::size_t bytes, int sectorBytes);
 
+// The clusters for a file of `sectors`: the first of `free` (the free clusters in the kind's
+// order) that are ClusterWritable, as many as the sectors fill, into `clusters`. False, with
+// kNoRoom, the clusters needed and those available (every such cluster), when there are fewer.
+bool TakeClusters(const DiskSectors& disk, const ClusterGeometry& geometry,
+                  const std::set<std::pair<int, int>>& shared, const std::vector<int>& free,
+                  std::int64_t sectors, std::vector<int>& clusters, FsWriteResult& result);
+
 // Writes `data` into the sectors of `clusters` in order, the last sector's rest 0x00; every
 // cluster must be ClusterWritable. Each sector written is touched.
 void WriteClusters(unsigned char* image, const DiskSectors& disk, const ClusterGeometry& geometry,

@@ -256,20 +256,6 @@ const hu::Layout& ForcedLayout(const DiskSectors& disk) {
 }  // namespace
 
 bool MountHu(const DiskSectors& disk, bool forced, FsVolume& volume) {
-  for (const hu::Layout& layout : hu::kLayouts) {
-    FsVolume tried;
-    tried.kind = FsKind::kHu;
-    tried.basis = FsBasis::kSystemTrack;
-    if (MountLayout(disk, layout, tried)) {
-      volume = std::move(tried);
-      return true;
-    }
-  }
-  if (forced) {
-    volume = FsVolume{};
-    volume.kind = FsKind::kHu;
-    volume.basis = FsBasis::kForced;
-    MountLayout(disk, ForcedLayout(disk), volume);
-  }
-  return false;
+  return MountFirstLayout(disk, FsKind::kHu, hu::kLayouts, MountLayout,
+                          forced ? &ForcedLayout(disk) : nullptr, volume);
 }

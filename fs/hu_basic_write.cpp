@@ -210,26 +210,15 @@ void FreeChain(const hu::Layout& layout, const FsFile& file, HuFat& fat) {
   }
 }
 
-// The first `needed` free clusters whole on the disk, from the disk's start; false, with
-// kNoRoom and the counts, when there are fewer.
-bool ChooseClusters(const DiskSectors& disk, const std::set<std::pair<int, int>>& shared,
-                    const HuFat& fat, std::int64_t needed, std::vector<int>& clusters,
-                    FsWriteResult& result) {
-  std::int64_t available = 0;
+// The free clusters from the disk's start.
+std::vector<int> FreeClusters(const HuFat& fat) {
+  std::vector<int> free;
   for (int c = fat.layout.reservedClusters; c < fat.layout.clusters; ++c) {
-    if (fat.Free(c) && ClusterWritable(disk, GeometryOf(fat.layout), c, shared)) {
-      ++available;
-      if (static_cast<std::int64_t>(clusters.size()) < needed) {
-        clusters.push_back(c);
-      }
+    if (fat.Free(c)) {
+      free.push_back(c);
     }
   }
-  if (available < needed) {
-    result.needed = needed;
-    result.available = available;
-    return Refuse(result, FsWriteRefusal::kNoRoom);
-  }
-  return true;
+  return free;
 }
 
 // Whether the FAT or the directory sector R `firstR`..`lastR` of `track`, written, would change
@@ -332,9 +321,8 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   }
   const std::int64_t sectors = SectorsFor(file.data.size(), hu::kSectorBytes);
   std::vector<int> clusters;
-  if (!ChooseClusters(disk, shared, fat,
-                      (sectors + hu::kSectorsPerCluster - 1) / hu::kSectorsPerCluster, clusters,
-                      result)) {
+  if (!TakeClusters(disk, GeometryOf(fat.layout), shared, FreeClusters(fat), sectors, clusters,
+                    result)) {
     return false;
   }
   const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk, layout);

@@ -203,21 +203,7 @@ bool MountLayout(const DiskSectors& disk, const n88::Layout& layout, FsVolume& v
 }  // namespace
 
 bool MountN88(const DiskSectors& disk, bool forced, FsVolume& volume) {
-  for (const n88::Layout& layout : n88::kLayouts) {
-    FsVolume tried;
-    tried.kind = FsKind::kN88;
-    tried.basis = FsBasis::kSystemTrack;
-    if (MountLayout(disk, layout, tried)) {
-      volume = std::move(tried);
-      return true;
-    }
-  }
-  if (forced) {
-    // The first layout, with what does not fit it recorded.
-    volume = FsVolume{};
-    volume.kind = FsKind::kN88;
-    volume.basis = FsBasis::kForced;
-    MountLayout(disk, n88::kLayouts[0], volume);
-  }
-  return false;
+  // Forced, the first layout.
+  return MountFirstLayout(disk, FsKind::kN88, n88::kLayouts, MountLayout,
+                          forced ? &n88::kLayouts[0] : nullptr, volume);
 }

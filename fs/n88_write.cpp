@@ -165,27 +165,15 @@ void FreeChain(const FsFile& file, std::vector<unsigned char>& fat) {
   }
 }
 
-// The `needed` clusters in AllocationOrder that are free and whole on the disk; false, with
-// kNoRoom and the counts, when there are fewer.
-bool ChooseClusters(const DiskSectors& disk, const std::set<std::pair<int, int>>& shared,
-                    const std::vector<unsigned char>& fat, std::int64_t needed,
-                    std::vector<int>& clusters, FsWriteResult& result) {
-  std::int64_t available = 0;
+// The free clusters in AllocationOrder.
+std::vector<int> FreeClusters(const std::vector<unsigned char>& fat) {
+  std::vector<int> free;
   for (const int c : AllocationOrder()) {
-    if (fat[static_cast<std::size_t>(c)] == n88::kFreeCode &&
-        ClusterWritable(disk, kGeometry, c, shared)) {
-      ++available;
-      if (static_cast<std::int64_t>(clusters.size()) < needed) {
-        clusters.push_back(c);
-      }
+    if (fat[static_cast<std::size_t>(c)] == n88::kFreeCode) {
+      free.push_back(c);
     }
   }
-  if (available < needed) {
-    result.needed = needed;
-    result.available = available;
-    return Refuse(result, FsWriteRefusal::kNoRoom);
-  }
-  return true;
+  return free;
 }
 
 // The chain through `clusters` in `fat`, the last one's code the sectors it uses.
@@ -253,9 +241,7 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   }
   const std::int64_t sectors = SectorsFor(file.data.size(), n88::kSectorBytes);
   std::vector<int> clusters;
-  if (!ChooseClusters(disk, shared, fat,
-                      (sectors + kLayout.sectorsPerCluster - 1) / kLayout.sectorsPerCluster,
-                      clusters, result)) {
+  if (!TakeClusters(disk, kGeometry, shared, FreeClusters(fat), sectors, clusters, result)) {
     return false;
   }
   const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk);
