@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "fs/bcd.h"
 #include "fs/byte_fat.h"
 #include "fs/hu_basic_layout.h"
 #include "fs/kinds.h"
@@ -25,20 +26,14 @@ constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
 
 int Le16(const unsigned char* at) { return at[0] | (at[1] << 8); }
 
-int Bcd(unsigned char b) {
-  const int high = b >> 4;
-  const int low = b & 0x0F;
-  return high > 9 || low > 9 ? -1 : high * 10 + low;
-}
-
 // Year, month (high nibble; the low one the weekday), day, hour and minute, BCD but the month.
 FsDate DateOf(const unsigned char* at) {
   FsDate date;
-  const int year = Bcd(at[0]);
+  const int year = FromBcd(at[0]);
   const int month = at[1] >> 4;
-  const int day = Bcd(at[2]);
-  const int hour = Bcd(at[3]);
-  const int minute = Bcd(at[4]);
+  const int day = FromBcd(at[2]);
+  const int hour = FromBcd(at[3]);
+  const int minute = FromBcd(at[4]);
   if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
       minute < 0 || minute > 59) {
     return date;

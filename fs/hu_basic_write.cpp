@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d88/d88_layout.h"
+#include "fs/bcd.h"
 #include "fs/blank_disk.h"
 #include "fs/byte_fat.h"
 #include "fs/byte_fat_write.h"
@@ -161,8 +162,6 @@ int ModeOf(FsFileType type) {
   }
 }
 
-unsigned char Bcd(int value) { return static_cast<unsigned char>((value / 10) << 4 | value % 10); }
-
 // 0 Sunday .. 6 Saturday, of the Gregorian calendar.
 int Weekday(int year, int month, int day) {
   static const int kOffsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
@@ -179,11 +178,11 @@ void PutDate(const FsDate& date, unsigned char* at) {
     return;
   }
   const bool timed = date.hour >= 0 && date.hour <= 23 && date.minute >= 0 && date.minute <= 59;
-  at[0] = Bcd(date.year % 100);
+  at[0] = ToBcd(date.year % 100);
   at[1] = static_cast<unsigned char>(date.month << 4 | Weekday(date.year, date.month, date.day));
-  at[2] = Bcd(date.day);
-  at[3] = timed ? Bcd(date.hour) : 0x00;
-  at[4] = timed ? Bcd(date.minute) : 0x00;
+  at[2] = ToBcd(date.day);
+  at[3] = timed ? ToBcd(date.hour) : 0x00;
+  at[4] = timed ? ToBcd(date.minute) : 0x00;
 }
 
 void PutLe16(unsigned char* at, std::int64_t value) {
