@@ -21,6 +21,7 @@
 #include "fs/file_system.h"
 #include "fs/mount.h"
 #include "tests/field_tool.h"
+#include "tests/fs_fixtures.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
@@ -176,26 +177,14 @@ class FatImage {
 };
 
 // An image's bytes held in memory, its disk 0 listed and its file system mounted.
-struct Mounted {
-  Bytes image;
-  std::unique_ptr<D88Reader> reader;
-  DiskSectors disk;
-  FsVolume volume;
-};
-
-std::unique_ptr<Mounted> MountImage(const Bytes& image, FsKind kind = FsKind::kNone) {
-  auto m = std::make_unique<Mounted>();
-  m->image = image;
-  m->reader = std::make_unique<D88Reader>();
-  EXPECT_TRUE(m->reader->OpenMemory(m->image.data(), m->image.size()));
-  EXPECT_TRUE(ListDiskSectors(*m->reader, m->image.data(), m->image.size(), 0, m->disk));
-  FsRequest request;
-  request.kind = kind;
-  m->volume = MountFileSystem(m->disk, request);
+// The image mounted (tests/fs_fixtures.h), its disk listed.
+std::unique_ptr<MountedImage> MountImage(const Bytes& image, FsKind kind = FsKind::kNone) {
+  auto m = std::make_unique<MountedImage>(image, kind);
+  EXPECT_TRUE(m->listed);
   return m;
 }
 
-std::unique_ptr<Mounted> MountRaw(const FatImage& fat, FsKind kind = FsKind::kNone) {
+std::unique_ptr<MountedImage> MountRaw(const FatImage& fat, FsKind kind = FsKind::kNone) {
   return MountImage(BuildDisk(DiskOfRawImage(fat.raw, fat.Raw())), kind);
 }
 
@@ -218,10 +207,10 @@ int FileIndex(const FsVolume& v, const std::string& path) {
   return -1;
 }
 
-Bytes BytesOf(const Mounted& m, const std::string& path) {
+Bytes BytesOf(const MountedImage& m, const std::string& path) {
   const int i = FileIndex(m.volume, path);
   Bytes out;
-  if (i < 0 || !ReadFileBytes(m.disk, m.volume.files[static_cast<std::size_t>(i)], out)) {
+  if (i < 0 || !ReadFileBytes(m.sectors, m.volume.files[static_cast<std::size_t>(i)], out)) {
     ADD_FAILURE() << path << " does not read whole";
   }
   return out;
@@ -639,7 +628,7 @@ TEST(Fat12EntryTest, ASectorMissingIsAFaultOfItsFile) {
   ASSERT_EQ(m->volume.kind, FsKind::kFat12);
   EXPECT_EQ(FaultWords(m->volume), (std::vector<std::string>{"sector-missing A unit=5 copy=1"}));
   Bytes out;
-  EXPECT_FALSE(ReadFileBytes(m->disk, m->volume.files[0], out));
+  EXPECT_FALSE(ReadFileBytes(m->sectors, m->volume.files[0], out));
 }
 
 // Directories 33 deep: the first 32 levels are read, the 33rd is listed and not read.
@@ -842,7 +831,7 @@ TEST(Fat12ForcedTest, HostileSystemAreasEndEveryWalk) {
           EXPECT_TRUE(p.length > 0 && p.length <= v.sectorSize);
         }
         Bytes out;
-        static_cast<void>(ReadFileBytes(m->disk, f, out));
+        static_cast<void>(ReadFileBytes(m->sectors, f, out));
         EXPECT_LE(static_cast<std::int64_t>(out.size()), f.size);
       }
     }
