@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "fs/directory_form.h"
 #include "fs/disk_sectors.h"
 #include "fs/file_system.h"
 
@@ -83,16 +84,6 @@ void ChainPieces(const DiskSectors& disk, const ClusterGeometry& geometry, std::
 // and not among `system`, the clusters the file system itself holds).
 void CheckClusterOwners(const std::vector<ClusterEntry>& fat, const std::vector<bool>& system,
                         FsVolume& volume);
-
-// How a kind's directory lies in its sectors: entries of `entryBytes` packed into sectors of
-// `sectorBytes` (size code `n`), the first byte of an entry `deleted` or `end`.
-struct DirectoryForm {
-  int n;
-  int sectorBytes;
-  int entryBytes;
-  unsigned char deleted;
-  unsigned char end;
-};
 
 // Hands each live entry of the directory in the sectors `places` (track index, R), in order,
 // to `visit(entry, index)`, until the entry that ends it. `index` counts every place of an

@@ -139,3 +139,18 @@ bool TakeClusters(const DiskSectors& disk, const ClusterGeometry& geometry,
   }
   return true;
 }
+
+int FreeEntry(const DiskSectors& disk, const std::vector<std::pair<int, int>>& places,
+              const DirectoryForm& form) {
+  const int perSector = form.sectorBytes / form.entryBytes;
+  for (std::size_t s = 0; s < places.size(); ++s) {
+    const unsigned char* sector = SectorData(disk, places[s].first, places[s].second, form.n);
+    for (int e = 0; sector != nullptr && e < perSector; ++e) {
+      const unsigned char first = sector[static_cast<std::size_t>(e) * form.entryBytes];
+      if (first == form.deleted || first == form.end) {
+        return static_cast<int>(s) * perSector + e;
+      }
+    }
+  }
+  return -1;
+}

@@ -28,6 +28,12 @@ FsWriteRefusal SplitName(const std::string& name, int nameBytes, int extBytes,
 unsigned char* WritableSector(unsigned char* image, const DiskSectors& disk, int track, int r,
                               int n);
 
+// The first entry of the directory in the sectors `places` (track index, R) that a new file can
+// take: a deleted one before the end, or the end itself; -1 when the directory is full. A
+// missing sector's entries are passed over.
+int FreeEntry(const DiskSectors& disk, const std::vector<std::pair<int, int>>& places,
+              const DirectoryForm& form);
+
 // Records the sector in result.touched unless it is there.
 void Touch(FsWriteResult& result, int track, int r, int n);
 

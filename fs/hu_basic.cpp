@@ -16,10 +16,6 @@ namespace {
 // Directories inside directories, at most this deep: each level is a frame of the stack.
 constexpr int kMaxDirectoryDepth = 16;
 
-constexpr DirectoryForm kDirectoryForm{hu::kSectorN, hu::kSectorBytes, hu::kEntryBytes,
-                                       hu::kDeleted, hu::kEndOfDirectory};
-static_assert(hu::kModeAt == 0, "the mode, which marks a deleted entry and the end, comes first");
-
 constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
   return ClusterGeometry{hu::kSectorsPerCluster, layout.sectorsPerTrack, hu::kSectorN};
 }
@@ -198,7 +194,7 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
 void ReadEntries(DirectoryRead& read, const std::vector<std::pair<int, int>>& sectors, int parent,
                  int depth) {
   WalkDirectory(
-      read.disk, sectors, kDirectoryForm, read.volume.faults,
+      read.disk, sectors, hu::kDirectoryForm, read.volume.faults,
       [&](const unsigned char* entry, int index) { ReadEntry(read, entry, index, parent, depth); });
 }
 

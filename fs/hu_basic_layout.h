@@ -36,6 +36,7 @@
 #include <cstdint>
 
 #include "d88/d88_layout.h"
+#include "fs/directory_form.h"
 
 namespace hu {
 
@@ -82,6 +83,10 @@ constexpr int kMaxField = 0xFFFF;  // size and addresses: two bytes each
 
 constexpr unsigned char kDeleted = 0x00;
 constexpr unsigned char kEndOfDirectory = 0xFF;
+
+// The mode, first in the entry, marks a deleted entry and the directory's end.
+constexpr DirectoryForm kDirectoryForm{kSectorN, kSectorBytes, kEntryBytes, kDeleted,
+                                       kEndOfDirectory};
 
 constexpr int kModeBinary = 0x01;
 constexpr int kModeBasic = 0x02;
@@ -141,6 +146,7 @@ static_assert(kFullLastCode == 0x8F, "a last cluster with all 16 sectors used");
 static_assert(kNameAt + kNameBytes + kExtBytes == kPasswordAt && kClusterMiddleAt < kEntryBytes,
               "the entry's fields lie in order within it");
 static_assert(kDateAt + kDateBytes == kClusterHighAt, "the date ends before the first cluster");
+static_assert(kModeAt == 0, "the mode, which marks a deleted entry and the end, comes first");
 
 }  // namespace hu
 

@@ -129,26 +129,6 @@ unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, const hu::
                                           hu::kEntryBytes;
 }
 
-// The first root entry the directory can take: a deleted one before the end, or the end
-// itself; -1 when the directory is full.
-int FreeEntry(const DiskSectors& disk, const hu::Layout& layout) {
-  for (int index = 0; index < hu::kEntries; ++index) {
-    const unsigned char* sector =
-        SectorData(disk, layout.directoryTrack,
-                   layout.directoryFirstR + index / hu::kEntriesPerSector, hu::kSectorN);
-    if (sector == nullptr) {
-      index += hu::kEntriesPerSector - 1 - index % hu::kEntriesPerSector;
-      continue;
-    }
-    const unsigned char first =
-        sector[static_cast<std::size_t>(index % hu::kEntriesPerSector) * hu::kEntryBytes];
-    if (first == hu::kDeleted || first == hu::kEndOfDirectory) {
-      return index;
-    }
-  }
-  return -1;
-}
-
 int ModeOf(FsFileType type) {
   switch (type) {
     case FsFileType::kAscii:
@@ -324,7 +304,10 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
                     result)) {
     return false;
   }
-  const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk, layout);
+  const std::vector<std::pair<int, int>> directory =
+      TrackSectors(layout.directoryTrack, layout.directoryFirstR, hu::kDirectorySectors);
+  const int index = replaced != nullptr ? replaced->directoryIndex
+                                        : FreeEntry(disk, directory, hu::kDirectoryForm);
   int track = 0;
   int r = 0;
   if (index < 0 || EntryAt(image, disk, layout, nullptr, index, track, r) == nullptr) {

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr DirectoryForm kDirectoryForm{n88::kSectorN, n88::kSectorBytes, n88::kEntryBytes,
-                                       n88::kDeleted, n88::kEndOfDirectory};
-
 ClusterEntry DecodeEntry(unsigned char code, const n88::Layout& layout) {
   ClusterEntry entry;
   if (code < n88::ClusterCount(layout)) {
@@ -163,7 +160,7 @@ void ReadDirectory(const DiskSectors& disk, const n88::Layout& layout,
                    const std::vector<ClusterEntry>& fat, FsVolume& volume) {
   WalkDirectory(disk,
                 TrackSectors(layout.systemTrack, n88::kDirectoryFirstR, n88::kDirectorySectors),
-                kDirectoryForm, volume.faults, [&](const unsigned char* entry, int index) {
+                n88::kDirectoryForm, volume.faults, [&](const unsigned char* entry, int index) {
                   ReadEntry(disk, layout, fat, entry, index, volume);
                 });
 }

@@ -22,6 +22,8 @@
 #ifndef FS_N88_LAYOUT_H_
 #define FS_N88_LAYOUT_H_
 
+#include "fs/directory_form.h"
+
 namespace n88 {
 
 struct Layout {
@@ -57,6 +59,9 @@ constexpr int kClusterAt = 10;
 constexpr unsigned char kDeleted = 0x00;
 constexpr unsigned char kEndOfDirectory = 0xFF;
 
+constexpr DirectoryForm kDirectoryForm{kSectorN, kSectorBytes, kEntryBytes, kDeleted,
+                                       kEndOfDirectory};
+
 constexpr int kAttributeBinary = 0x01;
 constexpr int kAttributeWriteProtected = 0x10;
 constexpr int kAttributeTokenized = 0x80;
@@ -87,6 +92,7 @@ static_assert(kFatFirstR + kFatCopies - 1 == k2D.sectorsPerTrack,
               "the FAT copies end the system track");
 static_assert(kNameAt + kNameBytes + kExtBytes == kAttributeAt && kClusterAt < kEntryBytes,
               "the name, extension, attribute and cluster lie in the entry in order");
+static_assert(kNameAt == 0, "the name's first byte marks a deleted entry and the end");
 
 }  // namespace n88
 

@@ -99,26 +99,6 @@ unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, int index)
                                           n88::kEntryBytes;
 }
 
-// The first entry the directory can take: a deleted one before the end, or the end itself;
-// -1 when the directory is full.
-int FreeEntry(const DiskSectors& disk) {
-  for (int index = 0; index < n88::kEntries; ++index) {
-    const unsigned char* sector =
-        SectorData(disk, kLayout.systemTrack,
-                   n88::kDirectoryFirstR + index / n88::kEntriesPerSector, n88::kSectorN);
-    if (sector == nullptr) {
-      index += n88::kEntriesPerSector - 1 - index % n88::kEntriesPerSector;
-      continue;
-    }
-    const unsigned char first =
-        sector[static_cast<std::size_t>(index % n88::kEntriesPerSector) * n88::kEntryBytes];
-    if (first == n88::kDeleted || first == n88::kEndOfDirectory) {
-      return index;
-    }
-  }
-  return -1;
-}
-
 // The clusters in the order they are given: nearest the system track first, the one below it
 // before the one above at each distance, so that a file lies close to its directory.
 std::vector<int> AllocationOrder() {
@@ -244,7 +224,10 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   if (!TakeClusters(disk, kGeometry, shared, FreeClusters(fat), sectors, clusters, result)) {
     return false;
   }
-  const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk);
+  const std::vector<std::pair<int, int>> directory =
+      TrackSectors(kLayout.systemTrack, n88::kDirectoryFirstR, n88::kDirectorySectors);
+  const int index = replaced != nullptr ? replaced->directoryIndex
+                                        : FreeEntry(disk, directory, n88::kDirectoryForm);
   if (index < 0 || EntryAt(image, disk, index) == nullptr) {
     return Refuse(result, FsWriteRefusal::kDirectoryFull);
   }
