@@ -274,7 +274,7 @@ TEST(HuBasicTest, TheSystemSectorsOfAPublicDisk) {
       "016b6972616b69726120202020206e6470203f01000000002560011600000500",
   };
   for (int e = 0; e < 3; ++e) {
-    Unhex(entries[e], disk.Directory(0) + e * 32);
+    Unhex(entries[e], disk.Directory(0) + static_cast<std::ptrdiff_t>(e) * 32);
   }
   const MountedImage mounted(disk.Image());
   ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
@@ -327,7 +327,7 @@ TEST(HuBasicTest, APublicDiskWithAnAsciiFileOfSizeZero) {
       "0453746f70546865436c6f636b20417363200000000000002223022142000300",
   };
   for (int e = 0; e < 2; ++e) {
-    Unhex(entries[e], disk.Directory(0) + e * 32);
+    Unhex(entries[e], disk.Directory(0) + static_cast<std::ptrdiff_t>(e) * 32);
   }
   const MountedImage mounted(disk.Image());
   ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
