@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "fs/directory_form.h"
+#include "fs/byte_fat_shape.h"
 #include "fs/disk_sectors.h"
 #include "fs/file_system.h"
 
@@ -23,12 +23,6 @@ enum class ClusterUse { kFree, kReserved, kNext, kLast, kInvalid };
 struct ClusterEntry {
   ClusterUse use = ClusterUse::kFree;
   int value = 0;  // kNext: the next cluster; kLast: the sectors used; kInvalid: the raw entry
-};
-
-struct ClusterGeometry {
-  int sectorsPerCluster = 0;
-  int sectorsPerTrack = 0;
-  int n = 1;  // the sectors' size code
 };
 
 // The track index and R of sector `index` of cluster `cluster`: the disk's sectors counted

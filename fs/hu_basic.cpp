@@ -16,10 +16,6 @@ namespace {
 // Directories inside directories, at most this deep: each level is a frame of the stack.
 constexpr int kMaxDirectoryDepth = 16;
 
-constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
-  return ClusterGeometry{hu::kSectorsPerCluster, layout.sectorsPerTrack, hu::kSectorN};
-}
-
 int Le16(const unsigned char* at) { return at[0] | (at[1] << 8); }
 
 // Year, month (high nibble; the low one the weekday), day, hour and minute, BCD but the month.
@@ -123,7 +119,7 @@ void ReadEntries(DirectoryRead& read, const std::vector<std::pair<int, int>>& se
 // One live entry into volume.files (and a directory's entries after it).
 void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int parent, int depth) {
   FsVolume& volume = read.volume;
-  const ClusterGeometry geometry = GeometryOf(read.layout);
+  const ClusterGeometry geometry = hu::GeometryOf(read.layout);
   const int fileIndex = static_cast<int>(volume.files.size());
   FsFile file;
   file.parent = parent;

@@ -36,7 +36,7 @@
 #include <cstdint>
 
 #include "d88/d88_layout.h"
-#include "fs/directory_form.h"
+#include "fs/byte_fat_shape.h"
 
 namespace hu {
 
@@ -108,6 +108,10 @@ constexpr int kFullLastCode = kLastCode + kSectorsPerCluster - 1;
 // The first of the file system's own clusters chains to the second.
 constexpr int kFirstReservedNext = 0x01;
 constexpr int kFatHalf = 128;  // 2HD: clusters a FAT sector, and where their high bits begin
+
+constexpr ClusterGeometry GeometryOf(const Layout& layout) {
+  return ClusterGeometry{kSectorsPerCluster, layout.sectorsPerTrack, kSectorN};
+}
 
 // The byte of the FAT's sectors (read one after another) that holds cluster c's low seven
 // bits, and the one of its high bits (on 2D none: -1).

@@ -22,10 +22,6 @@ namespace {
 // 0x00 (free) but the file system's own clusters and the entries past the disk's.
 constexpr unsigned char kFormatFill = 0xE5;
 
-constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
-  return ClusterGeometry{hu::kSectorsPerCluster, layout.sectorsPerTrack, hu::kSectorN};
-}
-
 bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
   result.refusal = why;
   return false;
@@ -114,7 +110,8 @@ bool EntrySector(const hu::Layout& layout, const std::vector<std::int64_t>* unit
   if (cluster >= units->size()) {
     return false;
   }
-  ClusterSector(GeometryOf(layout), (*units)[cluster], sector % hu::kSectorsPerCluster, track, r);
+  ClusterSector(hu::GeometryOf(layout), (*units)[cluster], sector % hu::kSectorsPerCluster, track,
+                r);
   return true;
 }
 
@@ -208,7 +205,7 @@ bool SystemShared(const FsVolume& volume, const hu::Layout& layout,
   return (AnyShared(shared, layout.fatTrack, layout.fatFirstR,
                     layout.fatFirstR + layout.fatSectors - 1) ||
           AnyShared(shared, track, firstR, lastR)) &&
-         FileOnShared(volume, GeometryOf(layout), shared);
+         FileOnShared(volume, hu::GeometryOf(layout), shared);
 }
 
 void ChainClusters(const std::vector<int>& clusters, std::int64_t sectors, HuFat& fat) {
@@ -300,7 +297,7 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   }
   const std::int64_t sectors = SectorsFor(file.data.size(), hu::kSectorBytes);
   std::vector<int> clusters;
-  if (!TakeClusters(disk, GeometryOf(fat.layout), shared, FreeClusters(fat), sectors, clusters,
+  if (!TakeClusters(disk, hu::GeometryOf(fat.layout), shared, FreeClusters(fat), sectors, clusters,
                     result)) {
     return false;
   }
@@ -314,7 +311,7 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
     return Refuse(result, FsWriteRefusal::kDirectoryFull);
   }
   // Nothing is refused from here on.
-  WriteClusters(image, disk, GeometryOf(layout), clusters, file.data, result);
+  WriteClusters(image, disk, hu::GeometryOf(layout), clusters, file.data, result);
   ChainClusters(clusters, sectors, fat);
   fat.Write(image, disk, result);
   // A replaced file keeps its hidden, read-after-write and read-only bits; the type is new.

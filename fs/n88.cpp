@@ -137,7 +137,7 @@ bool ReadFat(const DiskSectors& disk, const n88::Layout& layout, std::vector<Clu
 void ReadEntry(const DiskSectors& disk, const n88::Layout& layout,
                const std::vector<ClusterEntry>& fat, const unsigned char* entry, int index,
                FsVolume& volume) {
-  const ClusterGeometry geometry{layout.sectorsPerCluster, layout.sectorsPerTrack, n88::kSectorN};
+  const ClusterGeometry geometry = n88::GeometryOf(layout);
   const int fileIndex = static_cast<int>(volume.files.size());
   FsFile file;
   file.directoryIndex = index;

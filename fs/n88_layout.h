@@ -22,7 +22,7 @@
 #ifndef FS_N88_LAYOUT_H_
 #define FS_N88_LAYOUT_H_
 
-#include "fs/directory_form.h"
+#include "fs/byte_fat_shape.h"
 
 namespace n88 {
 
@@ -77,6 +77,10 @@ constexpr int ClustersPerTrack(const Layout& layout) {
 
 constexpr int ClusterCount(const Layout& layout) {
   return layout.tracks * ClustersPerTrack(layout);
+}
+
+constexpr ClusterGeometry GeometryOf(const Layout& layout) {
+  return ClusterGeometry{layout.sectorsPerCluster, layout.sectorsPerTrack, kSectorN};
 }
 
 // The first of the system track's clusters; the rest follow it.

@@ -26,8 +26,7 @@ constexpr int kFirstSystemCluster = n88::FirstSystemCluster(kLayout);
 constexpr unsigned char kFormatFill = 0xFF;
 constexpr unsigned char kIdSectorFill = 0x00;
 
-constexpr ClusterGeometry kGeometry{kLayout.sectorsPerCluster, kLayout.sectorsPerTrack,
-                                    n88::kSectorN};
+constexpr ClusterGeometry kGeometry = n88::GeometryOf(kLayout);
 
 bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
   result.refusal = why;
