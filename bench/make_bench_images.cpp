@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_layout.h"
 #include "cut/cut_table.h"
+#include "d88/d88_layout.h"
 #include "tests/image_builder.h"
 
 namespace {

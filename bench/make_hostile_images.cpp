@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "d88/d88_layout.h"
 #include "cut/cut_table.h"
+#include "d88/d88_layout.h"
 #include "tests/image_builder.h"
 
 namespace {
@@ -28,6 +28,7 @@ using tasvek_test::SectorRecord;
 using tasvek_test::SectorText;
 using tasvek_test::StandardDisk;
 using tasvek_test::TrackData;
+using tasvek_test::XorshiftBytes;
 
 constexpr std::size_t kImageSize = 1 << 20;
 
@@ -124,19 +125,6 @@ Bytes WorstCut(std::size_t imageSize) {
   return image;
 }
 
-Bytes Random() {
-  Bytes image(kImageSize);
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  for (unsigned char& byte : image) {
-    // xorshift64: the same bytes on every run.
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    byte = static_cast<unsigned char>(state >> 56);
-  }
-  return image;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,6 +138,6 @@ int main(int argc, char** argv) {
                      WriteImage(dir + "/overlapping.d88", Overlapping()) &&
                      WriteImage(dir + "/worst-cut.d88", WorstCut(kImageSize)) &&
                      WriteImage(dir + "/worst-cut-4mb.d88", WorstCut(4 * kImageSize)) &&
-                     WriteImage(dir + "/random.d88", Random());
+                     WriteImage(dir + "/random.d88", XorshiftBytes(kImageSize));
   return wrote ? 0 : 1;
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "d88/d88_reader.h"
 #include "cut/cut_table.h"
+#include "d88/d88_reader.h"
 #include "tests/image_builder.h"
 #include "tests/temp_dir.h"
 

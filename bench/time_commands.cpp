@@ -1,8 +1,10 @@
-// Times two command lines side by side, as time_runs times two programs on one image: each run
-// ROUNDS times, alternating which goes first, each in its own working directory with standard
-// output to a file there; prints the median wall time of each in microseconds, then the
-// shortest of each, then the median processor time of each. For commands whose arguments are
-// not "IMAGE [ARG]", such as `d88fs ls IMAGE` beside `mdir -/ -i IMAGE`.
+// Times two command lines side by side: runs each ROUNDS times, alternating which goes first,
+// each in its own working directory with standard output to a file there, and prints the
+// median wall time of each in microseconds, then the shortest of each, then the median
+// processor time of each: on a busy machine the median carries the waits for a core, the
+// shortest run hardly any. Only the span from spawn to exit is timed, so that nothing of the
+// timer's own work falls into it. A PROGRAM without a slash is looked up in PATH (`mdir`); a
+// relative name or argument is taken in the command's own directory.
 //
 //   time_commands ROUNDS DIR_A DIR_B -- PROGRAM_A ARGS... -- PROGRAM_B ARGS...
 #include <fcntl.h>

@@ -11,6 +11,30 @@ void ClusterSector(const ClusterGeometry& geometry, std::int64_t cluster, int in
   r = static_cast<int>(logical % geometry.sectorsPerTrack) + 1;
 }
 
+void AddSectorMissing(std::vector<FsFault>& faults, int track, int r, int file) {
+  FsFault fault;
+  fault.kind = FsFaultKind::kSectorMissing;
+  fault.file = file;
+  fault.unit = r;
+  fault.copy = track;
+  faults.push_back(fault);
+}
+
+void CountClusters(const std::vector<ClusterEntry>& fat, FsVolume& volume) {
+  for (const ClusterEntry& entry : fat) {
+    if (entry.use == ClusterUse::kInvalid) {
+      AddMisfit(volume, FsMisfit::kFatEntryInvalid);
+    }
+    if (entry.use == ClusterUse::kFree) {
+      ++volume.freeUnits;
+    }
+    if (entry.use != ClusterUse::kReserved) {
+      ++volume.totalUnits;
+    }
+  }
+  volume.freeBytes = volume.freeUnits * volume.unitBytes;
+}
+
 std::int64_t WalkChain(const std::vector<ClusterEntry>& fat, const ClusterGeometry& geometry,
                        int first, int fileIndex, FsFile& file, std::vector<FsFault>& faults) {
   std::vector<bool> seen(fat.size(), false);
@@ -68,12 +92,7 @@ void ChainPieces(const DiskSectors& disk, const ClusterGeometry& geometry, std::
       piece.n = geometry.n;
       piece.length = left < sectorSize ? static_cast<int>(left) : sectorSize;
       if (FindSector(disk, piece.track, piece.r, piece.n) == nullptr) {
-        FsFault fault;
-        fault.kind = FsFaultKind::kSectorMissing;
-        fault.file = fileIndex;
-        fault.unit = piece.r;
-        fault.copy = piece.track;
-        faults.push_back(fault);
+        AddSectorMissing(faults, piece.track, piece.r, fileIndex);
         file.chainBroken = true;
         return;
       }
@@ -115,6 +134,33 @@ void CheckClusterOwners(const std::vector<ClusterEntry>& fat, const std::vector<
       volume.faults.push_back(fault);
     }
   }
+}
+
+std::vector<std::pair<int, int>> TrackSectors(int track, int firstR, int count) {
+  std::vector<std::pair<int, int>> places;
+  places.reserve(static_cast<std::size_t>(count));
+  for (int s = 0; s < count; ++s) {
+    places.emplace_back(track, firstR + s);
+  }
+  return places;
+}
+
+void ReadEntryName(const unsigned char* name, int nameBytes, int extBytes, FsFile& file,
+                   FsVolume& volume) {
+  file.name = JoinedName(TrimmedName(name, nameBytes), TrimmedName(name + nameBytes, extBytes));
+  if (!PrintableName(name, nameBytes + extBytes) || name[0] == ' ') {
+    AddMisfit(volume, FsMisfit::kDirectory);
+  }
+}
+
+void EntryOutOfRange(std::int64_t found, int fileIndex, FsFile& file, FsVolume& volume) {
+  FsFault fault;
+  fault.kind = FsFaultKind::kEntryOutOfRange;
+  fault.file = fileIndex;
+  fault.found = found;
+  volume.faults.push_back(fault);
+  file.chainBroken = true;
+  AddMisfit(volume, FsMisfit::kDirectory);
 }
 
 bool PrintableName(const unsigned char* bytes, int count) {

@@ -116,3 +116,41 @@ void WriteClusters(unsigned char* image, const DiskSectors& disk, const ClusterG
     }
   }
 }
+
+bool TakeClusters(const DiskSectors& disk, const ClusterGeometry& geometry,
+                  const std::set<std::pair<int, int>>& shared, const std::vector<int>& free,
+                  std::int64_t sectors, std::vector<int>& clusters, FsWriteResult& result) {
+  const std::int64_t needed =
+      (sectors + geometry.sectorsPerCluster - 1) / geometry.sectorsPerCluster;
+  std::int64_t available = 0;
+  for (const int c : free) {
+    if (ClusterWritable(disk, geometry, c, shared)) {
+      ++available;
+      if (static_cast<std::int64_t>(clusters.size()) < needed) {
+        clusters.push_back(c);
+      }
+    }
+  }
+  if (available < needed) {
+    result.needed = needed;
+    result.available = available;
+    result.refusal = FsWriteRefusal::kNoRoom;
+    return false;
+  }
+  return true;
+}
+
+int FreeEntry(const DiskSectors& disk, const std::vector<std::pair<int, int>>& places,
+              const DirectoryForm& form) {
+  const int perSector = form.sectorBytes / form.entryBytes;
+  for (std::size_t s = 0; s < places.size(); ++s) {
+    const unsigned char* sector = SectorData(disk, places[s].first, places[s].second, form.n);
+    for (int e = 0; sector != nullptr && e < perSector; ++e) {
+      const unsigned char first = sector[static_cast<std::size_t>(e) * form.entryBytes];
+      if (first == form.deleted || first == form.end) {
+        return static_cast<int>(s) * perSector + e;
+      }
+    }
+  }
+  return -1;
+}

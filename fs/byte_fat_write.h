@@ -28,6 +28,12 @@ FsWriteRefusal SplitName(const std::string& name, int nameBytes, int extBytes,
 unsigned char* WritableSector(unsigned char* image, const DiskSectors& disk, int track, int r,
                               int n);
 
+// The first entry of the directory in the sectors `places` (track index, R) that a new file can
+// take: a deleted one before the end, or the end itself; -1 when the directory is full. A
+// missing sector's entries are passed over.
+int FreeEntry(const DiskSectors& disk, const std::vector<std::pair<int, int>>& places,
+              const DirectoryForm& form);
+
 // Records the sector in result.touched unless it is there.
 void Touch(FsWriteResult& result, int track, int r, int n);
 
@@ -43,6 +49,13 @@ bool ClusterWritable(const DiskSectors& disk, const ClusterGeometry& geometry, s
 
 // The sectors `bytes` need, at least one: a file always holds a cluster.
 std::int64_t SectorsFor(std::size_t bytes, int sectorBytes);
+
+// The clusters for a file of `sectors`: the first of `free` (the free clusters in the kind's
+// order) that are ClusterWritable, as many as the sectors fill, into `clusters`. False, with
+// kNoRoom, the clusters needed and those available (every such cluster), when there are fewer.
+bool TakeClusters(const DiskSectors& disk, const ClusterGeometry& geometry,
+                  const std::set<std::pair<int, int>>& shared, const std::vector<int>& free,
+                  std::int64_t sectors, std::vector<int>& clusters, FsWriteResult& result);
 
 // Writes `data` into the sectors of `clusters` in order, the last sector's rest 0x00; every
 // cluster must be ClusterWritable. Each sector written is touched.

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "fs/bcd.h"
 #include "fs/cpm_geometry.h"
 #include "fs/cpm_layout.h"
 #include "fs/kinds.h"
@@ -98,13 +99,6 @@ Extent ExtentOf(const CpmGeometry& g, int index, const unsigned char* e) {
   }
   x.records = std::min(x.records, kRecordsPerLogicalExtent);
   return x;
-}
-
-// A BCD byte's value, or -1 where it is no BCD number.
-int FromBcd(unsigned char b) {
-  const int high = b >> 4;
-  const int low = b & 0x0F;
-  return high > 9 || low > 9 ? -1 : high * 10 + low;
 }
 
 // A CP/M time stamp: days from 1 on 1 January 1978 (two bytes, low first), hour and minute

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "fs/bcd.h"
 #include "fs/byte_fat.h"
 #include "fs/hu_basic_layout.h"
 #include "fs/kinds.h"
@@ -15,26 +16,16 @@ namespace {
 // Directories inside directories, at most this deep: each level is a frame of the stack.
 constexpr int kMaxDirectoryDepth = 16;
 
-constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
-  return ClusterGeometry{hu::kSectorsPerCluster, layout.sectorsPerTrack, hu::kSectorN};
-}
-
 int Le16(const unsigned char* at) { return at[0] | (at[1] << 8); }
-
-int Bcd(unsigned char b) {
-  const int high = b >> 4;
-  const int low = b & 0x0F;
-  return high > 9 || low > 9 ? -1 : high * 10 + low;
-}
 
 // Year, month (high nibble; the low one the weekday), day, hour and minute, BCD but the month.
 FsDate DateOf(const unsigned char* at) {
   FsDate date;
-  const int year = Bcd(at[0]);
+  const int year = FromBcd(at[0]);
   const int month = at[1] >> 4;
-  const int day = Bcd(at[2]);
-  const int hour = Bcd(at[3]);
-  const int minute = Bcd(at[4]);
+  const int day = FromBcd(at[2]);
+  const int hour = FromBcd(at[3]);
+  const int minute = FromBcd(at[4]);
   if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 ||
       minute < 0 || minute > 59) {
     return date;
@@ -97,11 +88,7 @@ bool ReadFat(const DiskSectors& disk, const hu::Layout& layout, std::vector<Clus
     const unsigned char* data =
         SectorData(disk, layout.fatTrack, layout.fatFirstR + s, hu::kSectorN);
     if (data == nullptr) {
-      FsFault fault;
-      fault.kind = FsFaultKind::kSectorMissing;
-      fault.unit = layout.fatFirstR + s;
-      fault.copy = layout.fatTrack;
-      volume.faults.push_back(fault);
+      AddSectorMissing(volume.faults, layout.fatTrack, layout.fatFirstR + s);
       return false;
     }
     sectors.push_back(data);
@@ -132,31 +119,23 @@ void ReadEntries(DirectoryRead& read, const std::vector<std::pair<int, int>>& se
 // One live entry into volume.files (and a directory's entries after it).
 void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int parent, int depth) {
   FsVolume& volume = read.volume;
-  const ClusterGeometry geometry = GeometryOf(read.layout);
+  const ClusterGeometry geometry = hu::GeometryOf(read.layout);
   const int fileIndex = static_cast<int>(volume.files.size());
   FsFile file;
   file.parent = parent;
   file.directoryIndex = index;
-  file.name = JoinedName(TrimmedName(entry + hu::kNameAt, hu::kNameBytes),
-                         TrimmedName(entry + hu::kNameAt + hu::kNameBytes, hu::kExtBytes));
+  ReadEntryName(entry + hu::kNameAt, hu::kNameBytes, hu::kExtBytes, file, volume);
   file.attributes = entry[hu::kModeAt];
   file.type = TypeOf(entry[hu::kModeAt]);
   file.loadAddress = Le16(entry + hu::kLoadAt);
   file.execAddress = Le16(entry + hu::kExecAt);
   file.date = DateOf(entry + hu::kDateAt);
-  if (!PrintableName(entry + hu::kNameAt, hu::kNameBytes + hu::kExtBytes) ||
-      entry[hu::kNameAt] == ' ' || (entry[hu::kModeAt] & hu::kModeTypes) == 0) {
+  if ((entry[hu::kModeAt] & hu::kModeTypes) == 0) {
     AddMisfit(volume, FsMisfit::kDirectory);
   }
   const std::int64_t first = hu::FirstClusterOf(entry);
   if (first < 0 || first >= static_cast<std::int64_t>(read.fat.size())) {
-    FsFault fault;
-    fault.kind = FsFaultKind::kEntryOutOfRange;
-    fault.file = fileIndex;
-    fault.found = first < 0 ? entry[hu::kClusterLowAt] : first;
-    volume.faults.push_back(fault);
-    file.chainBroken = true;
-    AddMisfit(volume, FsMisfit::kDirectory);
+    EntryOutOfRange(first < 0 ? entry[hu::kClusterLowAt] : first, fileIndex, file, volume);
     volume.files.push_back(std::move(file));
     return;
   }
@@ -210,28 +189,9 @@ void ReadEntry(DirectoryRead& read, const unsigned char* entry, int index, int p
 
 void ReadEntries(DirectoryRead& read, const std::vector<std::pair<int, int>>& sectors, int parent,
                  int depth) {
-  int index = 0;
-  for (const std::pair<int, int>& place : sectors) {
-    const unsigned char* data = SectorData(read.disk, place.first, place.second, hu::kSectorN);
-    if (data == nullptr) {
-      FsFault fault;
-      fault.kind = FsFaultKind::kSectorMissing;
-      fault.unit = place.second;
-      fault.copy = place.first;
-      read.volume.faults.push_back(fault);
-      index += hu::kSectorBytes / hu::kEntryBytes;
-      continue;
-    }
-    for (int at = 0; at < hu::kSectorBytes; at += hu::kEntryBytes, ++index) {
-      const unsigned char* entry = data + at;
-      if (entry[hu::kModeAt] == hu::kEndOfDirectory) {
-        return;
-      }
-      if (entry[hu::kModeAt] != hu::kDeleted) {
-        ReadEntry(read, entry, index, parent, depth);
-      }
-    }
-  }
+  WalkDirectory(
+      read.disk, sectors, hu::kDirectoryForm, read.volume.faults,
+      [&](const unsigned char* entry, int index) { ReadEntry(read, entry, index, parent, depth); });
 }
 
 bool MountLayout(const DiskSectors& disk, const hu::Layout& layout, FsVolume& volume) {
@@ -259,19 +219,9 @@ bool MountLayout(const DiskSectors& disk, const hu::Layout& layout, FsVolume& vo
     // Read as the file system's own, never as a file's.
     fat[at].use = ClusterUse::kReserved;
   }
-  for (const ClusterEntry& entry : fat) {
-    if (entry.use == ClusterUse::kInvalid) {
-      AddMisfit(volume, FsMisfit::kFatEntryInvalid);
-    }
-    volume.freeUnits += entry.use == ClusterUse::kFree ? 1 : 0;
-    volume.totalUnits += entry.use == ClusterUse::kReserved ? 0 : 1;
-  }
-  volume.freeBytes = volume.freeUnits * volume.unitBytes;
-  std::vector<std::pair<int, int>> root;
-  root.reserve(hu::kDirectorySectors);
-  for (int s = 0; s < hu::kDirectorySectors; ++s) {
-    root.emplace_back(layout.directoryTrack, layout.directoryFirstR + s);
-  }
+  CountClusters(fat, volume);
+  const std::vector<std::pair<int, int>> root =
+      TrackSectors(layout.directoryTrack, layout.directoryFirstR, hu::kDirectorySectors);
   for (const std::pair<int, int>& place : root) {
     if (FindSector(disk, place.first, place.second, hu::kSectorN) == nullptr) {
       AddMisfit(volume, FsMisfit::kSystemTrackMissing);
@@ -293,20 +243,6 @@ const hu::Layout& ForcedLayout(const DiskSectors& disk) {
 }  // namespace
 
 bool MountHu(const DiskSectors& disk, bool forced, FsVolume& volume) {
-  for (const hu::Layout& layout : hu::kLayouts) {
-    FsVolume tried;
-    tried.kind = FsKind::kHu;
-    tried.basis = FsBasis::kSystemTrack;
-    if (MountLayout(disk, layout, tried)) {
-      volume = std::move(tried);
-      return true;
-    }
-  }
-  if (forced) {
-    volume = FsVolume{};
-    volume.kind = FsKind::kHu;
-    volume.basis = FsBasis::kForced;
-    MountLayout(disk, ForcedLayout(disk), volume);
-  }
-  return false;
+  return MountFirstLayout(disk, FsKind::kHu, hu::kLayouts, MountLayout,
+                          forced ? &ForcedLayout(disk) : nullptr, volume);
 }

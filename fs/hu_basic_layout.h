@@ -36,6 +36,7 @@
 #include <cstdint>
 
 #include "d88/d88_layout.h"
+#include "fs/byte_fat_shape.h"
 
 namespace hu {
 
@@ -83,6 +84,10 @@ constexpr int kMaxField = 0xFFFF;  // size and addresses: two bytes each
 constexpr unsigned char kDeleted = 0x00;
 constexpr unsigned char kEndOfDirectory = 0xFF;
 
+// The mode, first in the entry, marks a deleted entry and the directory's end.
+constexpr DirectoryForm kDirectoryForm{kSectorN, kSectorBytes, kEntryBytes, kDeleted,
+                                       kEndOfDirectory};
+
 constexpr int kModeBinary = 0x01;
 constexpr int kModeBasic = 0x02;
 constexpr int kModeAscii = 0x04;
@@ -103,6 +108,10 @@ constexpr int kFullLastCode = kLastCode + kSectorsPerCluster - 1;
 // The first of the file system's own clusters chains to the second.
 constexpr int kFirstReservedNext = 0x01;
 constexpr int kFatHalf = 128;  // 2HD: clusters a FAT sector, and where their high bits begin
+
+constexpr ClusterGeometry GeometryOf(const Layout& layout) {
+  return ClusterGeometry{kSectorsPerCluster, layout.sectorsPerTrack, kSectorN};
+}
 
 // The byte of the FAT's sectors (read one after another) that holds cluster c's low seven
 // bits, and the one of its high bits (on 2D none: -1).
@@ -141,6 +150,7 @@ static_assert(kFullLastCode == 0x8F, "a last cluster with all 16 sectors used");
 static_assert(kNameAt + kNameBytes + kExtBytes == kPasswordAt && kClusterMiddleAt < kEntryBytes,
               "the entry's fields lie in order within it");
 static_assert(kDateAt + kDateBytes == kClusterHighAt, "the date ends before the first cluster");
+static_assert(kModeAt == 0, "the mode, which marks a deleted entry and the end, comes first");
 
 }  // namespace hu
 

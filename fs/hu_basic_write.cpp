@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d88/d88_layout.h"
+#include "fs/bcd.h"
 #include "fs/blank_disk.h"
 #include "fs/byte_fat.h"
 #include "fs/byte_fat_write.h"
@@ -20,10 +21,6 @@ namespace {
 // The format leaves the data sectors 0xE5, the directory 0xFF (its end at once) and the FAT
 // 0x00 (free) but the file system's own clusters and the entries past the disk's.
 constexpr unsigned char kFormatFill = 0xE5;
-
-constexpr ClusterGeometry GeometryOf(const hu::Layout& layout) {
-  return ClusterGeometry{hu::kSectorsPerCluster, layout.sectorsPerTrack, hu::kSectorN};
-}
 
 bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
   result.refusal = why;
@@ -113,7 +110,8 @@ bool EntrySector(const hu::Layout& layout, const std::vector<std::int64_t>* unit
   if (cluster >= units->size()) {
     return false;
   }
-  ClusterSector(GeometryOf(layout), (*units)[cluster], sector % hu::kSectorsPerCluster, track, r);
+  ClusterSector(hu::GeometryOf(layout), (*units)[cluster], sector % hu::kSectorsPerCluster, track,
+                r);
   return true;
 }
 
@@ -128,26 +126,6 @@ unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, const hu::
                                           hu::kEntryBytes;
 }
 
-// The first root entry the directory can take: a deleted one before the end, or the end
-// itself; -1 when the directory is full.
-int FreeEntry(const DiskSectors& disk, const hu::Layout& layout) {
-  for (int index = 0; index < hu::kEntries; ++index) {
-    const unsigned char* sector =
-        SectorData(disk, layout.directoryTrack,
-                   layout.directoryFirstR + index / hu::kEntriesPerSector, hu::kSectorN);
-    if (sector == nullptr) {
-      index += hu::kEntriesPerSector - 1 - index % hu::kEntriesPerSector;
-      continue;
-    }
-    const unsigned char first =
-        sector[static_cast<std::size_t>(index % hu::kEntriesPerSector) * hu::kEntryBytes];
-    if (first == hu::kDeleted || first == hu::kEndOfDirectory) {
-      return index;
-    }
-  }
-  return -1;
-}
-
 int ModeOf(FsFileType type) {
   switch (type) {
     case FsFileType::kAscii:
@@ -160,8 +138,6 @@ int ModeOf(FsFileType type) {
       return hu::kModeBinary;
   }
 }
-
-unsigned char Bcd(int value) { return static_cast<unsigned char>((value / 10) << 4 | value % 10); }
 
 // 0 Sunday .. 6 Saturday, of the Gregorian calendar.
 int Weekday(int year, int month, int day) {
@@ -179,11 +155,11 @@ void PutDate(const FsDate& date, unsigned char* at) {
     return;
   }
   const bool timed = date.hour >= 0 && date.hour <= 23 && date.minute >= 0 && date.minute <= 59;
-  at[0] = Bcd(date.year % 100);
+  at[0] = ToBcd(date.year % 100);
   at[1] = static_cast<unsigned char>(date.month << 4 | Weekday(date.year, date.month, date.day));
-  at[2] = Bcd(date.day);
-  at[3] = timed ? Bcd(date.hour) : 0x00;
-  at[4] = timed ? Bcd(date.minute) : 0x00;
+  at[2] = ToBcd(date.day);
+  at[3] = timed ? ToBcd(date.hour) : 0x00;
+  at[4] = timed ? ToBcd(date.minute) : 0x00;
 }
 
 void PutLe16(unsigned char* at, std::int64_t value) {
@@ -210,26 +186,15 @@ void FreeChain(const hu::Layout& layout, const FsFile& file, HuFat& fat) {
   }
 }
 
-// The first `needed` free clusters whole on the disk, from the disk's start; false, with
-// kNoRoom and the counts, when there are fewer.
-bool ChooseClusters(const DiskSectors& disk, const std::set<std::pair<int, int>>& shared,
-                    const HuFat& fat, std::int64_t needed, std::vector<int>& clusters,
-                    FsWriteResult& result) {
-  std::int64_t available = 0;
+// The free clusters from the disk's start.
+std::vector<int> FreeClusters(const HuFat& fat) {
+  std::vector<int> free;
   for (int c = fat.layout.reservedClusters; c < fat.layout.clusters; ++c) {
-    if (fat.Free(c) && ClusterWritable(disk, GeometryOf(fat.layout), c, shared)) {
-      ++available;
-      if (static_cast<std::int64_t>(clusters.size()) < needed) {
-        clusters.push_back(c);
-      }
+    if (fat.Free(c)) {
+      free.push_back(c);
     }
   }
-  if (available < needed) {
-    result.needed = needed;
-    result.available = available;
-    return Refuse(result, FsWriteRefusal::kNoRoom);
-  }
-  return true;
+  return free;
 }
 
 // Whether the FAT or the directory sector R `firstR`..`lastR` of `track`, written, would change
@@ -240,7 +205,7 @@ bool SystemShared(const FsVolume& volume, const hu::Layout& layout,
   return (AnyShared(shared, layout.fatTrack, layout.fatFirstR,
                     layout.fatFirstR + layout.fatSectors - 1) ||
           AnyShared(shared, track, firstR, lastR)) &&
-         FileOnShared(volume, GeometryOf(layout), shared);
+         FileOnShared(volume, hu::GeometryOf(layout), shared);
 }
 
 void ChainClusters(const std::vector<int>& clusters, std::int64_t sectors, HuFat& fat) {
@@ -332,19 +297,21 @@ bool PutHu(unsigned char* image, const DiskSectors& disk, const FsVolume& volume
   }
   const std::int64_t sectors = SectorsFor(file.data.size(), hu::kSectorBytes);
   std::vector<int> clusters;
-  if (!ChooseClusters(disk, shared, fat,
-                      (sectors + hu::kSectorsPerCluster - 1) / hu::kSectorsPerCluster, clusters,
-                      result)) {
+  if (!TakeClusters(disk, hu::GeometryOf(fat.layout), shared, FreeClusters(fat), sectors, clusters,
+                    result)) {
     return false;
   }
-  const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk, layout);
+  const std::vector<std::pair<int, int>> directory =
+      TrackSectors(layout.directoryTrack, layout.directoryFirstR, hu::kDirectorySectors);
+  const int index = replaced != nullptr ? replaced->directoryIndex
+                                        : FreeEntry(disk, directory, hu::kDirectoryForm);
   int track = 0;
   int r = 0;
   if (index < 0 || EntryAt(image, disk, layout, nullptr, index, track, r) == nullptr) {
     return Refuse(result, FsWriteRefusal::kDirectoryFull);
   }
   // Nothing is refused from here on.
-  WriteClusters(image, disk, GeometryOf(layout), clusters, file.data, result);
+  WriteClusters(image, disk, hu::GeometryOf(layout), clusters, file.data, result);
   ChainClusters(clusters, sectors, fat);
   fat.Write(image, disk, result);
   // A replaced file keeps its hidden, read-after-write and read-only bits; the type is new.

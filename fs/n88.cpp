@@ -102,11 +102,7 @@ bool ReadFat(const DiskSectors& disk, const n88::Layout& layout, std::vector<Clu
   for (int copy = 0; copy < n88::kFatCopies; ++copy) {
     copies[copy] = SectorData(disk, layout.systemTrack, n88::kFatFirstR + copy, n88::kSectorN);
     if (copies[copy] == nullptr) {
-      FsFault fault;
-      fault.kind = FsFaultKind::kSectorMissing;
-      fault.unit = n88::kFatFirstR + copy;
-      fault.copy = layout.systemTrack;
-      volume.faults.push_back(fault);
+      AddSectorMissing(volume.faults, layout.systemTrack, n88::kFatFirstR + copy);
     }
   }
   const int read = CopyToRead(copies, layout);
@@ -141,27 +137,16 @@ bool ReadFat(const DiskSectors& disk, const n88::Layout& layout, std::vector<Clu
 void ReadEntry(const DiskSectors& disk, const n88::Layout& layout,
                const std::vector<ClusterEntry>& fat, const unsigned char* entry, int index,
                FsVolume& volume) {
-  const ClusterGeometry geometry{layout.sectorsPerCluster, layout.sectorsPerTrack, n88::kSectorN};
+  const ClusterGeometry geometry = n88::GeometryOf(layout);
   const int fileIndex = static_cast<int>(volume.files.size());
   FsFile file;
   file.directoryIndex = index;
-  file.name = JoinedName(TrimmedName(entry + n88::kNameAt, n88::kNameBytes),
-                         TrimmedName(entry + n88::kNameAt + n88::kNameBytes, n88::kExtBytes));
+  ReadEntryName(entry + n88::kNameAt, n88::kNameBytes, n88::kExtBytes, file, volume);
   file.attributes = entry[n88::kAttributeAt];
   file.type = TypeOf(file.attributes);
-  if (!PrintableName(entry + n88::kNameAt, n88::kNameBytes + n88::kExtBytes) ||
-      entry[n88::kNameAt] == ' ') {
-    AddMisfit(volume, FsMisfit::kDirectory);
-  }
   const int first = entry[n88::kClusterAt];
   if (first >= static_cast<int>(fat.size())) {
-    FsFault fault;
-    fault.kind = FsFaultKind::kEntryOutOfRange;
-    fault.file = fileIndex;
-    fault.found = first;
-    volume.faults.push_back(fault);
-    file.chainBroken = true;
-    AddMisfit(volume, FsMisfit::kDirectory);
+    EntryOutOfRange(first, fileIndex, file, volume);
   } else {
     // A broken chain is a fault of the file system, not a sign of another kind.
     const std::int64_t sectors = WalkChain(fat, geometry, first, fileIndex, file, volume.faults);
@@ -173,27 +158,11 @@ void ReadEntry(const DiskSectors& disk, const n88::Layout& layout,
 
 void ReadDirectory(const DiskSectors& disk, const n88::Layout& layout,
                    const std::vector<ClusterEntry>& fat, FsVolume& volume) {
-  int index = 0;
-  for (int r = n88::kDirectoryFirstR; r <= n88::kDirectoryLastR; ++r) {
-    const unsigned char* data = SectorData(disk, layout.systemTrack, r, n88::kSectorN);
-    if (data == nullptr) {
-      FsFault fault;
-      fault.kind = FsFaultKind::kSectorMissing;
-      fault.unit = r;
-      fault.copy = layout.systemTrack;
-      volume.faults.push_back(fault);
-      index += n88::kSectorBytes / n88::kEntryBytes;
-      continue;
-    }
-    for (int at = 0; at < n88::kSectorBytes; at += n88::kEntryBytes, ++index) {
-      if (data[at] == n88::kEndOfDirectory) {
-        return;
-      }
-      if (data[at] != n88::kDeleted) {
-        ReadEntry(disk, layout, fat, data + at, index, volume);
-      }
-    }
-  }
+  WalkDirectory(disk,
+                TrackSectors(layout.systemTrack, n88::kDirectoryFirstR, n88::kDirectorySectors),
+                n88::kDirectoryForm, volume.faults, [&](const unsigned char* entry, int index) {
+                  ReadEntry(disk, layout, fat, entry, index, volume);
+                });
 }
 
 // Reads the disk as `layout`; true when every check of the kind agrees.
@@ -222,18 +191,7 @@ bool MountLayout(const DiskSectors& disk, const n88::Layout& layout, FsVolume& v
       AddMisfit(volume, FsMisfit::kReservedUnitsUnmarked);
     }
   }
-  for (const ClusterEntry& entry : fat) {
-    if (entry.use == ClusterUse::kInvalid) {
-      AddMisfit(volume, FsMisfit::kFatEntryInvalid);
-    }
-    if (entry.use == ClusterUse::kFree) {
-      ++volume.freeUnits;
-    }
-    if (entry.use != ClusterUse::kReserved) {
-      ++volume.totalUnits;
-    }
-  }
-  volume.freeBytes = volume.freeUnits * volume.unitBytes;
+  CountClusters(fat, volume);
   ReadDirectory(disk, layout, fat, volume);
   CheckClusterOwners(fat, system, volume);
   return !HasMisfit(volume);
@@ -242,21 +200,7 @@ bool MountLayout(const DiskSectors& disk, const n88::Layout& layout, FsVolume& v
 }  // namespace
 
 bool MountN88(const DiskSectors& disk, bool forced, FsVolume& volume) {
-  for (const n88::Layout& layout : n88::kLayouts) {
-    FsVolume tried;
-    tried.kind = FsKind::kN88;
-    tried.basis = FsBasis::kSystemTrack;
-    if (MountLayout(disk, layout, tried)) {
-      volume = std::move(tried);
-      return true;
-    }
-  }
-  if (forced) {
-    // The first layout, with what does not fit it recorded.
-    volume = FsVolume{};
-    volume.kind = FsKind::kN88;
-    volume.basis = FsBasis::kForced;
-    MountLayout(disk, n88::kLayouts[0], volume);
-  }
-  return false;
+  // Forced, the first layout.
+  return MountFirstLayout(disk, FsKind::kN88, n88::kLayouts, MountLayout,
+                          forced ? &n88::kLayouts[0] : nullptr, volume);
 }

@@ -22,6 +22,8 @@
 #ifndef FS_N88_LAYOUT_H_
 #define FS_N88_LAYOUT_H_
 
+#include "fs/byte_fat_shape.h"
+
 namespace n88 {
 
 struct Layout {
@@ -57,6 +59,9 @@ constexpr int kClusterAt = 10;
 constexpr unsigned char kDeleted = 0x00;
 constexpr unsigned char kEndOfDirectory = 0xFF;
 
+constexpr DirectoryForm kDirectoryForm{kSectorN, kSectorBytes, kEntryBytes, kDeleted,
+                                       kEndOfDirectory};
+
 constexpr int kAttributeBinary = 0x01;
 constexpr int kAttributeWriteProtected = 0x10;
 constexpr int kAttributeTokenized = 0x80;
@@ -74,6 +79,10 @@ constexpr int ClusterCount(const Layout& layout) {
   return layout.tracks * ClustersPerTrack(layout);
 }
 
+constexpr ClusterGeometry GeometryOf(const Layout& layout) {
+  return ClusterGeometry{layout.sectorsPerCluster, layout.sectorsPerTrack, kSectorN};
+}
+
 // The first of the system track's clusters; the rest follow it.
 constexpr int FirstSystemCluster(const Layout& layout) {
   return layout.systemTrack * ClustersPerTrack(layout);
@@ -87,6 +96,7 @@ static_assert(kFatFirstR + kFatCopies - 1 == k2D.sectorsPerTrack,
               "the FAT copies end the system track");
 static_assert(kNameAt + kNameBytes + kExtBytes == kAttributeAt && kClusterAt < kEntryBytes,
               "the name, extension, attribute and cluster lie in the entry in order");
+static_assert(kNameAt == 0, "the name's first byte marks a deleted entry and the end");
 
 }  // namespace n88
 

@@ -26,8 +26,7 @@ constexpr int kFirstSystemCluster = n88::FirstSystemCluster(kLayout);
 constexpr unsigned char kFormatFill = 0xFF;
 constexpr unsigned char kIdSectorFill = 0x00;
 
-constexpr ClusterGeometry kGeometry{kLayout.sectorsPerCluster, kLayout.sectorsPerTrack,
-                                    n88::kSectorN};
+constexpr ClusterGeometry kGeometry = n88::GeometryOf(kLayout);
 
 bool Refuse(FsWriteResult& result, FsWriteRefusal why) {
   result.refusal = why;
@@ -99,26 +98,6 @@ unsigned char* EntryAt(unsigned char* image, const DiskSectors& disk, int index)
                                           n88::kEntryBytes;
 }
 
-// The first entry the directory can take: a deleted one before the end, or the end itself;
-// -1 when the directory is full.
-int FreeEntry(const DiskSectors& disk) {
-  for (int index = 0; index < n88::kEntries; ++index) {
-    const unsigned char* sector =
-        SectorData(disk, kLayout.systemTrack,
-                   n88::kDirectoryFirstR + index / n88::kEntriesPerSector, n88::kSectorN);
-    if (sector == nullptr) {
-      index += n88::kEntriesPerSector - 1 - index % n88::kEntriesPerSector;
-      continue;
-    }
-    const unsigned char first =
-        sector[static_cast<std::size_t>(index % n88::kEntriesPerSector) * n88::kEntryBytes];
-    if (first == n88::kDeleted || first == n88::kEndOfDirectory) {
-      return index;
-    }
-  }
-  return -1;
-}
-
 // The clusters in the order they are given: nearest the system track first, the one below it
 // before the one above at each distance, so that a file lies close to its directory.
 std::vector<int> AllocationOrder() {
@@ -165,27 +144,15 @@ void FreeChain(const FsFile& file, std::vector<unsigned char>& fat) {
   }
 }
 
-// The `needed` clusters in AllocationOrder that are free and whole on the disk; false, with
-// kNoRoom and the counts, when there are fewer.
-bool ChooseClusters(const DiskSectors& disk, const std::set<std::pair<int, int>>& shared,
-                    const std::vector<unsigned char>& fat, std::int64_t needed,
-                    std::vector<int>& clusters, FsWriteResult& result) {
-  std::int64_t available = 0;
+// The free clusters in AllocationOrder.
+std::vector<int> FreeClusters(const std::vector<unsigned char>& fat) {
+  std::vector<int> free;
   for (const int c : AllocationOrder()) {
-    if (fat[static_cast<std::size_t>(c)] == n88::kFreeCode &&
-        ClusterWritable(disk, kGeometry, c, shared)) {
-      ++available;
-      if (static_cast<std::int64_t>(clusters.size()) < needed) {
-        clusters.push_back(c);
-      }
+    if (fat[static_cast<std::size_t>(c)] == n88::kFreeCode) {
+      free.push_back(c);
     }
   }
-  if (available < needed) {
-    result.needed = needed;
-    result.available = available;
-    return Refuse(result, FsWriteRefusal::kNoRoom);
-  }
-  return true;
+  return free;
 }
 
 // The chain through `clusters` in `fat`, the last one's code the sectors it uses.
@@ -253,12 +220,13 @@ bool PutN88(unsigned char* image, const DiskSectors& disk, const FsVolume& volum
   }
   const std::int64_t sectors = SectorsFor(file.data.size(), n88::kSectorBytes);
   std::vector<int> clusters;
-  if (!ChooseClusters(disk, shared, fat,
-                      (sectors + kLayout.sectorsPerCluster - 1) / kLayout.sectorsPerCluster,
-                      clusters, result)) {
+  if (!TakeClusters(disk, kGeometry, shared, FreeClusters(fat), sectors, clusters, result)) {
     return false;
   }
-  const int index = replaced != nullptr ? replaced->directoryIndex : FreeEntry(disk);
+  const std::vector<std::pair<int, int>> directory =
+      TrackSectors(kLayout.systemTrack, n88::kDirectoryFirstR, n88::kDirectorySectors);
+  const int index = replaced != nullptr ? replaced->directoryIndex
+                                        : FreeEntry(disk, directory, n88::kDirectoryForm);
   if (index < 0 || EntryAt(image, disk, index) == nullptr) {
     return Refuse(result, FsWriteRefusal::kDirectoryFull);
   }

@@ -39,19 +39,6 @@ ProcessResult RunInfoOn(const Bytes& image, bool json) {
   return result;
 }
 
-// Bytes of xorshift64, as bench/make_hostile_images writes them.
-Bytes RandomBytes(std::size_t size) {
-  Bytes bytes(size);
-  std::uint64_t state = 0x9E3779B97F4A7C15u;
-  for (unsigned char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    byte = static_cast<unsigned char>(state >> 56);
-  }
-  return bytes;
-}
-
 // The first bytes of a file of each kind, padded to the size of a disk header and beyond with
 // what such a file holds there.
 template <std::size_t N>
@@ -112,7 +99,7 @@ TEST(D88InfoRealImagesTest, SaysInOneLineThatAFileIsNoD88Image) {
       {"text", Padded("# notes\r\nDisk 1: \x83\x51\x81\x5B\x83\x80\n\tside A\n", 3000, 'x'),
        "\"text\"", "a text file"},
       {"short text", Literal("hi\n"), "\"text\"", "a text file"},
-      {"random bytes", RandomBytes(1 << 20), "null", "its first bytes are no disk header"},
+      {"random bytes", XorshiftBytes(1 << 20), "null", "its first bytes are no disk header"},
       {"bytes of 0x20 and above that break into no lines", Bytes(2000, 0xE5), "null",
        "its first bytes are no disk header"},
       {"a header of zeros after which a disk follows",

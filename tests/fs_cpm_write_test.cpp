@@ -73,20 +73,6 @@ Bytes NewImage(const Layout& l) {
   return image;
 }
 
-std::string Runs(const std::vector<std::int64_t>& units) {
-  std::string text;
-  for (std::size_t i = 0; i < units.size();) {
-    std::size_t j = i;
-    while (j + 1 < units.size() && units[j + 1] == units[j] + 1) {
-      ++j;
-    }
-    text += (text.empty() ? "" : ",") + std::to_string(units[i]) +
-            (j > i ? "-" + std::to_string(units[j]) : "");
-    i = j + 1;
-  }
-  return text.empty() ? "-" : text;
-}
-
 std::unique_ptr<MountedImage> Mount(const Bytes& image, const Layout& l) {
   return std::make_unique<MountedImage>(image, FsKind::kNone, l.builtIn ? nullptr : LayoutOf(l));
 }
@@ -102,30 +88,12 @@ std::string Listing(const Bytes& image, const Layout& l) {
   return text;
 }
 
-// 'p' puts a file of `size` pattern bytes, 'r' removes one, 'b' points the first entry's first
-// block past the disk (a fault).
-struct Step {
-  char op;
-  const char* name;
-  std::size_t size = 0;
-  int attributes = 0;
-  bool force = false;
-};
-
+// The steps of RunWriteSteps, and CP/M's own: 'b' points the first entry's first block past
+// the disk (a fault).
 FsWriteResult RunSteps(Bytes& image, const Layout& l, const std::vector<Step>& steps,
                        FileModel& model, int seed = 0) {
-  FsWriteResult result;
-  for (const Step& s : steps) {
-    result = FsWriteResult{};
-    if (s.op == 'p') {
-      FsNewFile file;
-      file.name = s.name;
-      file.data = Pattern(s.size, seed++);
-      file.attributes = s.attributes;
-      PutInto(image, RequestOf(l), file, s.force, model, result);
-    } else if (s.op == 'r') {
-      RemoveFrom(image, RequestOf(l), s.name, s.force, model, result);
-    } else if (s.op == 'b') {
+  return RunWriteSteps(image, RequestOf(l), steps, model, seed, [&](const Step& s, FsWriteResult&) {
+    if (s.op == 'b') {
       const auto m = Mount(image, l);
       // The directory's first sector: track 4 R 1 on the x1 layout.
       const SectorPlace* place = FindSector(m->sectors, 4, 1, 1);
@@ -134,8 +102,7 @@ FsWriteResult RunSteps(Bytes& image, const Layout& l, const std::vector<Step>& s
         image[static_cast<std::size_t>(place->dataStart) + 16] = 200;
       }
     }
-  }
-  return result;
+  });
 }
 
 struct PutRow {
@@ -223,35 +190,6 @@ TEST(CpmPut, WritesTheExtents) {
   EXPECT_EQ(Bytes(tail + 156, tail + 256), Bytes(100, 0x1A));
 }
 
-struct RefusalRow {
-  const char* label;
-  std::vector<Step> setup;
-  Step step;
-  FsWriteRefusal refusal;
-  int at;
-  std::int64_t needed;
-  std::int64_t available;
-};
-
-// Empty files F0, F1, ... each an entry of its own, then the steps `then`.
-std::vector<Step> EmptyFiles(int count, std::vector<Step> then) {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    all.reserve(200);
-    for (int i = 0; i < 200; ++i) {
-      all.push_back("F" + std::to_string(i));
-    }
-    return all;
-  }();
-  std::vector<Step> steps;
-  steps.reserve(static_cast<std::size_t>(count) + then.size());
-  for (int i = 0; i < count; ++i) {
-    steps.push_back({'p', names[static_cast<std::size_t>(i)].c_str(), 0});
-  }
-  steps.insert(steps.end(), then.begin(), then.end());
-  return steps;
-}
-
 const FsWriteRefusal kChars = FsWriteRefusal::kNameCharacters;
 const FsWriteRefusal kLong = FsWriteRefusal::kNameTooLong;
 
@@ -330,12 +268,7 @@ TEST_P(CpmRefusalTest, RefusesWithNothingWritten) {
   RunSteps(image, kX1, setup, model);
   const Bytes before = image;
   const FsWriteResult result = RunSteps(image, kX1, {row.step}, model, 9);
-  EXPECT_EQ(result.refusal, row.refusal);
-  EXPECT_EQ(result.at, row.at);
-  EXPECT_EQ(result.needed, row.needed);
-  EXPECT_EQ(result.available, row.available);
-  EXPECT_TRUE(result.touched.empty());
-  EXPECT_EQ(image, before);
+  ExpectRefusal(row, result, image, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CpmRefusalTest, ::testing::ValuesIn(kRefusalRows));
@@ -410,10 +343,8 @@ TEST_P(CpmSharedTrackTest, RefusesWithNothingWritten) {
   PointTrack(image, 5, 4);
   ASSERT_EQ(FaultList(Mount(image, kX1)->volume), "");
   const Bytes before = image;
-  const FsWriteResult result = RunSteps(image, kX1, {row.step}, model, 9);
-  EXPECT_EQ(result.refusal, FsWriteRefusal::kNotWritable);
-  EXPECT_TRUE(result.touched.empty());
-  EXPECT_EQ(image, before);
+  ExpectRefused(RunSteps(image, kX1, {row.step}, model, 9), FsWriteRefusal::kNotWritable, image,
+                before);
 }
 
 const SharedTrackRow kSharedTrackRows[] = {
@@ -434,11 +365,6 @@ bool HaveCpmtools() {
                      [](const std::string& tool) { return !FieldToolPath(tool).empty(); });
 }
 
-ProcessResult RunIn(const TempDir& dir, const std::string& tool,
-                    const std::vector<std::string>& args) {
-  return RunProcess(FieldToolPath(tool), args, dir.Path());
-}
-
 // The disk as cpmtools reads it, disk.img in `dir` beside the diskdefs.
 void WriteForCpmtools(const TempDir& dir, const Layout& l, const Bytes& image) {
   const std::string diskdef = l.diskdef;
@@ -448,7 +374,7 @@ void WriteForCpmtools(const TempDir& dir, const Layout& l, const Bytes& image) {
 
 // cpmls' bare listing, sorted, as "user:name" lines in cpmls' lower case.
 std::vector<std::string> CpmlsNames(const TempDir& dir, const Layout& l) {
-  const ProcessResult listed = RunIn(dir, "cpmls", {"-f", l.format, "disk.img"});
+  const ProcessResult listed = RunFieldTool(dir, "cpmls", {"-f", l.format, "disk.img"});
   EXPECT_EQ(listed.exitStatus, 0) << listed.err;
   std::vector<std::string> names;
   std::stringstream lines(listed.out);
@@ -484,7 +410,8 @@ TEST_P(CpmToolsPutTest, FsckAndCpmtoolsReadTheCopy) {
   RunSteps(image, row.layout, row.steps, model);
   TempDir dir;
   WriteForCpmtools(dir, row.layout, image);
-  const ProcessResult fsck = RunIn(dir, "fsck.cpm", {"-n", "-f", row.layout.format, "disk.img"});
+  const ProcessResult fsck =
+      RunFieldTool(dir, "fsck.cpm", {"-n", "-f", row.layout.format, "disk.img"});
   EXPECT_EQ(fsck.exitStatus, 0) << fsck.out << fsck.err;
   std::vector<std::string> names;
   for (const auto& [name, data] : model) {
@@ -496,7 +423,7 @@ TEST_P(CpmToolsPutTest, FsckAndCpmtoolsReadTheCopy) {
     const std::string out = dir.File("out");
     std::filesystem::remove(out);
     const ProcessResult copy =
-        RunIn(dir, "cpmcp", {"-f", row.layout.format, "disk.img", "0:" + name, out});
+        RunFieldTool(dir, "cpmcp", {"-f", row.layout.format, "disk.img", "0:" + name, out});
     EXPECT_EQ(copy.exitStatus, 0) << copy.err;
     EXPECT_EQ(ReadFile(out), data) << name;
   }
@@ -511,7 +438,7 @@ TEST(CpmTools, NewDisksPassFsck) {
   for (const Layout& l : {kX1, kWide, kPlus}) {
     TempDir dir;
     WriteForCpmtools(dir, l, NewImage(l));
-    const ProcessResult fsck = RunIn(dir, "fsck.cpm", {"-n", "-f", l.format, "disk.img"});
+    const ProcessResult fsck = RunFieldTool(dir, "fsck.cpm", {"-n", "-f", l.format, "disk.img"});
     EXPECT_EQ(fsck.exitStatus, 0) << l.format << fsck.out << fsck.err;
     EXPECT_TRUE(CpmlsNames(dir, l).empty()) << l.format;
   }
@@ -525,13 +452,14 @@ TEST(CpmTools, RoundTripThroughANewDisk) {
   }
   TempDir dir;
   WriteFile(dir.Path() / "diskdefs", Bytes(kX1Def, kX1Def + sizeof kX1Def - 1));
-  ASSERT_EQ(RunIn(dir, "mkfs.cpm", {"-f", "x1test", "made.img"}).exitStatus, 0);
+  ASSERT_EQ(RunFieldTool(dir, "mkfs.cpm", {"-f", "x1test", "made.img"}).exitStatus, 0);
   const std::vector<std::pair<std::string, std::size_t>> files = {
       {"a.txt", 3}, {"empty.dat", 0}, {"big.bin", 40000}, {"two", 2048}};
   for (std::size_t i = 0; i < files.size(); ++i) {
     WriteFile(dir.Path() / files[i].first, Pattern(files[i].second, static_cast<int>(i)));
-    ASSERT_EQ(RunIn(dir, "cpmcp", {"-f", "x1test", "made.img", files[i].first, "0:"}).exitStatus,
-              0);
+    ASSERT_EQ(
+        RunFieldTool(dir, "cpmcp", {"-f", "x1test", "made.img", files[i].first, "0:"}).exitStatus,
+        0);
   }
   RawGeometry geometry;
   geometry.cylinders = 40;
@@ -541,28 +469,23 @@ TEST(CpmTools, RoundTripThroughANewDisk) {
   ASSERT_EQ(source.volume.kind, FsKind::kCpm);
   Bytes image = NewImage(kX1);
   FileModel model;
-  std::vector<std::string> sourceListing;
   for (const FsFile& f : source.volume.files) {
     FsNewFile file;
     file.name = f.name;
     ASSERT_TRUE(ReadFileBytes(source.sectors, f, file.data));
     FsWriteResult result;
     ASSERT_TRUE(PutInto(image, RequestOf(kX1), file, false, model, result)) << f.name;
-    sourceListing.push_back(f.name + " " + std::to_string(f.size));
   }
+  const std::vector<std::string> sourceListing = NamesAndSizes(source.volume);
   ASSERT_EQ(sourceListing.size(), 4u);
-  MountedImage copy(image);
-  std::vector<std::string> copyListing;
-  for (const FsFile& f : copy.volume.files) {
-    copyListing.push_back(f.name + " " + std::to_string(f.size));
-  }
-  EXPECT_EQ(copyListing, sourceListing);
+  EXPECT_EQ(NamesAndSizes(MountedImage(image).volume), sourceListing);
   WriteForCpmtools(dir, kX1, image);
-  EXPECT_EQ(RunIn(dir, "fsck.cpm", {"-n", "-f", "x1test", "disk.img"}).exitStatus, 0);
+  EXPECT_EQ(RunFieldTool(dir, "fsck.cpm", {"-n", "-f", "x1test", "disk.img"}).exitStatus, 0);
   for (const auto& [name, data] : model) {
     const std::string back = dir.File("back");
     std::filesystem::remove(back);
-    ASSERT_EQ(RunIn(dir, "cpmcp", {"-f", "x1test", "disk.img", "0:" + name, back}).exitStatus, 0);
+    ASSERT_EQ(
+        RunFieldTool(dir, "cpmcp", {"-f", "x1test", "disk.img", "0:" + name, back}).exitStatus, 0);
     EXPECT_EQ(ReadFile(back), data) << name;
   }
 }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -21,6 +20,8 @@
 #include "fs/disk_sectors.h"
 #include "fs/file_system.h"
 #include "fs/mount.h"
+#include "tests/field_tool.h"
+#include "tests/fs_fixtures.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
 #include "tests/temp_dir.h"
@@ -176,26 +177,14 @@ class FatImage {
 };
 
 // An image's bytes held in memory, its disk 0 listed and its file system mounted.
-struct Mounted {
-  Bytes image;
-  std::unique_ptr<D88Reader> reader;
-  DiskSectors disk;
-  FsVolume volume;
-};
-
-std::unique_ptr<Mounted> MountImage(const Bytes& image, FsKind kind = FsKind::kNone) {
-  auto m = std::make_unique<Mounted>();
-  m->image = image;
-  m->reader = std::make_unique<D88Reader>();
-  EXPECT_TRUE(m->reader->OpenMemory(m->image.data(), m->image.size()));
-  EXPECT_TRUE(ListDiskSectors(*m->reader, m->image.data(), m->image.size(), 0, m->disk));
-  FsRequest request;
-  request.kind = kind;
-  m->volume = MountFileSystem(m->disk, request);
+// The image mounted (tests/fs_fixtures.h), its disk listed.
+std::unique_ptr<MountedImage> MountImage(const Bytes& image, FsKind kind = FsKind::kNone) {
+  auto m = std::make_unique<MountedImage>(image, kind);
+  EXPECT_TRUE(m->listed);
   return m;
 }
 
-std::unique_ptr<Mounted> MountRaw(const FatImage& fat, FsKind kind = FsKind::kNone) {
+std::unique_ptr<MountedImage> MountRaw(const FatImage& fat, FsKind kind = FsKind::kNone) {
   return MountImage(BuildDisk(DiskOfRawImage(fat.raw, fat.Raw())), kind);
 }
 
@@ -218,10 +207,10 @@ int FileIndex(const FsVolume& v, const std::string& path) {
   return -1;
 }
 
-Bytes BytesOf(const Mounted& m, const std::string& path) {
+Bytes BytesOf(const MountedImage& m, const std::string& path) {
   const int i = FileIndex(m.volume, path);
   Bytes out;
-  if (i < 0 || !ReadFileBytes(m.disk, m.volume.files[static_cast<std::size_t>(i)], out)) {
+  if (i < 0 || !ReadFileBytes(m.sectors, m.volume.files[static_cast<std::size_t>(i)], out)) {
     ADD_FAILURE() << path << " does not read whole";
   }
   return out;
@@ -639,7 +628,7 @@ TEST(Fat12EntryTest, ASectorMissingIsAFaultOfItsFile) {
   ASSERT_EQ(m->volume.kind, FsKind::kFat12);
   EXPECT_EQ(FaultWords(m->volume), (std::vector<std::string>{"sector-missing A unit=5 copy=1"}));
   Bytes out;
-  EXPECT_FALSE(ReadFileBytes(m->disk, m->volume.files[0], out));
+  EXPECT_FALSE(ReadFileBytes(m->sectors, m->volume.files[0], out));
 }
 
 // Directories 33 deep: the first 32 levels are read, the 33rd is listed and not read.
@@ -842,7 +831,7 @@ TEST(Fat12ForcedTest, HostileSystemAreasEndEveryWalk) {
           EXPECT_TRUE(p.length > 0 && p.length <= v.sectorSize);
         }
         Bytes out;
-        static_cast<void>(ReadFileBytes(m->disk, f, out));
+        static_cast<void>(ReadFileBytes(m->sectors, f, out));
         EXPECT_LE(static_cast<std::int64_t>(out.size()), f.size);
       }
     }
@@ -850,29 +839,10 @@ TEST(Fat12ForcedTest, HostileSystemAreasEndEveryWalk) {
 }
 
 #ifdef TASVEK_TEST_FAT_TOOLS
-// The path of a tool of the field, on PATH or in /usr/sbin (where mkfs.fat lies, outside a
-// user's PATH), or empty.
-std::string ToolPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = std::string(path == nullptr ? "" : path) + ":/usr/sbin";
-  std::size_t at = 0;
-  while (at <= dirs.size()) {
-    std::size_t end = dirs.find(':', at);
-    end = end == std::string::npos ? dirs.size() : end;
-    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(at, end - at)) / name;
-    std::error_code error;
-    if (end > at && std::filesystem::is_regular_file(candidate, error)) {
-      return candidate.string();
-    }
-    at = end + 1;
-  }
-  return std::string();
-}
-
 // Runs a tool; its standard output, and a failure with its words when it does not end 0.
 std::string RunTool(const std::string& name, const std::vector<std::string>& args,
                     const std::filesystem::path& dir) {
-  const ProcessResult result = RunProcess(ToolPath(name), args, dir);
+  const ProcessResult result = RunProcess(FieldToolPath(name), args, dir);
   EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.err;
   return result.out;
 }
@@ -958,8 +928,8 @@ class Fat12ToolsTest : public ::testing::TestWithParam<std::tuple<Geometry, Made
 TEST_P(Fat12ToolsTest, ListsAndReadsWhatTheToolsWrote) {
   const Geometry& g = std::get<0>(GetParam());
   const MadeBy made = std::get<1>(GetParam());
-  if (ToolPath("mformat").empty() || ToolPath("mcopy").empty() || ToolPath("mdir").empty() ||
-      (made.mkfs && ToolPath("mkfs.fat").empty())) {
+  if (FieldToolPath("mformat").empty() || FieldToolPath("mcopy").empty() ||
+      FieldToolPath("mdir").empty() || (made.mkfs && FieldToolPath("mkfs.fat").empty())) {
     GTEST_SKIP() << "mtools or dosfstools is not installed";
   }
   TempDir dir;

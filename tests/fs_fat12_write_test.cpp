@@ -39,21 +39,6 @@ Bytes NewImage(const Media& media) {
   return image;
 }
 
-// "a-b" for a run of clusters, joined by commas; "-" for none.
-std::string Runs(const std::vector<std::int64_t>& units) {
-  std::string text;
-  for (std::size_t i = 0; i < units.size();) {
-    std::size_t j = i;
-    while (j + 1 < units.size() && units[j + 1] == units[j] + 1) {
-      ++j;
-    }
-    text += (text.empty() ? "" : ",") + std::to_string(units[i]) +
-            (j > i ? "-" + std::to_string(units[j]) : "");
-    i = j + 1;
-  }
-  return text.empty() ? "-" : text;
-}
-
 // "NAME size attributes clusters" for each file, in directory order, joined by "; ".
 std::string Listing(const Bytes& image) {
   MountedImage m(image);
@@ -66,16 +51,6 @@ std::string Listing(const Bytes& image) {
   }
   return text;
 }
-
-// One change: 'p' puts a file of `size` pattern bytes, 'r' removes one, 'c' spoils the second
-// FAT copy's entry of cluster 600 (a fault), 'd' makes the file named a directory.
-struct Step {
-  char op;
-  const char* name;
-  std::size_t size = 0;
-  int attributes = 0;
-  bool force = false;
-};
 
 // The 2DD disk's root directory is logical sector 7, track 0 R 8; its second FAT sector 4.
 constexpr int kRootR = 8;
@@ -90,21 +65,12 @@ void Spoil(Bytes& image, int r, std::size_t at, unsigned char value) {
   EXPECT_NE(place, nullptr);
 }
 
-// Runs the steps on `image`, each put or remove proved; the last step's result.
+// The steps of RunWriteSteps, and FAT12's own: 'c' spoils the second FAT copy's entry of
+// cluster 600 (a fault), 'd' makes the file named a directory.
 FsWriteResult RunSteps(Bytes& image, const std::vector<Step>& steps, FileModel& model,
                        int seed = 0) {
-  FsWriteResult result;
-  for (const Step& s : steps) {
-    result = FsWriteResult{};
-    if (s.op == 'p') {
-      FsNewFile file;
-      file.name = s.name;
-      file.data = Pattern(s.size, seed++);
-      file.attributes = s.attributes;
-      PutInto(image, kFat, file, s.force, model, result);
-    } else if (s.op == 'r') {
-      RemoveFrom(image, kFat, s.name, s.force, model, result);
-    } else if (s.op == 'c') {
+  return RunWriteSteps(image, kFat, steps, model, seed, [&](const Step& s, FsWriteResult& result) {
+    if (s.op == 'c') {
       Spoil(image, kSecondFatR, 600 + 600 / 2, 0x77);
     } else if (s.op == 'd') {
       // A directory in cluster 2 (on an empty disk): a file of "." and ".." and zeros, its
@@ -125,8 +91,7 @@ FsWriteResult RunSteps(Bytes& image, const std::vector<Step>& steps, FileModel& 
       Spoil(image, kRootR, 11, 0x10);
       model.erase(s.name);
     }
-  }
-  return result;
+  });
 }
 
 struct PutRow {
@@ -234,34 +199,6 @@ TEST(Fat12Put, WritesTheEntryAndChainBytes) {
   EXPECT_EQ(after[0], 0xF6);
 }
 
-struct RefusalRow {
-  const char* label;
-  std::vector<Step> setup;
-  Step step;
-  FsWriteRefusal refusal;
-  int at;
-  std::int64_t needed;
-  std::int64_t available;
-};
-
-// Empty files F0, F1, ... each an entry of its own.
-std::vector<Step> EmptyFiles(int count) {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    all.reserve(200);
-    for (int i = 0; i < 200; ++i) {
-      all.push_back("F" + std::to_string(i));
-    }
-    return all;
-  }();
-  std::vector<Step> steps;
-  steps.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    steps.push_back({'p', names[static_cast<std::size_t>(i)].c_str(), 0});
-  }
-  return steps;
-}
-
 class Fat12RefusalTest : public ::testing::TestWithParam<RefusalRow> {};
 
 TEST_P(Fat12RefusalTest, RefusesWithNothingWritten) {
@@ -271,12 +208,7 @@ TEST_P(Fat12RefusalTest, RefusesWithNothingWritten) {
   RunSteps(image, row.label == std::string("full directory") ? EmptyFiles(112) : row.setup, model);
   const Bytes before = image;
   const FsWriteResult result = RunSteps(image, {row.step}, model, 9);
-  EXPECT_EQ(result.refusal, row.refusal);
-  EXPECT_EQ(result.at, row.at);
-  EXPECT_EQ(result.needed, row.needed);
-  EXPECT_EQ(result.available, row.available);
-  EXPECT_TRUE(result.touched.empty());
-  EXPECT_EQ(image, before);
+  ExpectRefusal(row, result, image, before);
 }
 
 const FsWriteRefusal kChars = FsWriteRefusal::kNameCharacters;
@@ -462,12 +394,6 @@ TEST(Fat12Put, SpoiledDisksChangeOnlyTheTouchedSectors) {
 #ifdef TASVEK_TEST_FAT_TOOLS
 // What fsck.fat and mtools make of copies: each put row's disk, and a disk that mtools
 // filled read file by file and put into a new disk, listing the same names and sizes.
-std::string Tool(const std::string& name) { return FieldToolPath(name); }
-
-ProcessResult RunIn(const TempDir& dir, const std::string& tool,
-                    const std::vector<std::string>& args) {
-  return RunProcess(Tool(tool), args, dir.Path());
-}
 
 // The rows of fs_put_fuzzer's finds: a disk of two files whose track table points track 1, where
 // the files begin, at track 0's bytes, the boot sector, FATs and root. Writing those would change
@@ -490,10 +416,7 @@ TEST_P(Fat12SharedTrackTest, RefusesWithNothingWritten) {
   PointTrack(image, 1, 0);
   ASSERT_EQ(FaultList(MountedImage(image).volume), "");
   const Bytes before = image;
-  const FsWriteResult result = RunSteps(image, {row.step}, model, 9);
-  EXPECT_EQ(result.refusal, FsWriteRefusal::kNotWritable);
-  EXPECT_TRUE(result.touched.empty());
-  EXPECT_EQ(image, before);
+  ExpectRefused(RunSteps(image, {row.step}, model, 9), FsWriteRefusal::kNotWritable, image, before);
 }
 
 const SharedTrackRow kSharedTrackRows[] = {
@@ -506,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Fat12SharedTrackTest, ::testing::ValuesIn(kShared
 
 // mdir -b's bare listing, sorted, as "NAME" lines.
 std::vector<std::string> MdirNames(const TempDir& dir, const std::string& img) {
-  const ProcessResult listed = RunIn(dir, "mdir", {"-a", "-b", "-i", img, "::"});
+  const ProcessResult listed = RunFieldTool(dir, "mdir", {"-a", "-b", "-i", img, "::"});
   EXPECT_EQ(listed.exitStatus, 0) << listed.err;
   std::vector<std::string> names;
   std::size_t at = 0;
@@ -527,7 +450,8 @@ class Fat12ToolsPutTest : public ::testing::TestWithParam<PutRow> {};
 
 TEST_P(Fat12ToolsPutTest, FsckAndMtoolsReadTheCopy) {
   const PutRow& row = GetParam();
-  if (Tool("fsck.fat").empty() || Tool("mdir").empty() || Tool("mcopy").empty()) {
+  if (FieldToolPath("fsck.fat").empty() || FieldToolPath("mdir").empty() ||
+      FieldToolPath("mcopy").empty()) {
     GTEST_SKIP() << "dosfstools or mtools is not installed";
   }
   Bytes image = NewImage(row.media);
@@ -536,7 +460,7 @@ TEST_P(Fat12ToolsPutTest, FsckAndMtoolsReadTheCopy) {
   TempDir dir;
   const std::string img = dir.File("disk.img");
   WriteFile(img, RawOf(image, row.media.tracks, row.media.sectorsPerTrack, row.media.n));
-  const ProcessResult fsck = RunIn(dir, "fsck.fat", {"-n", img});
+  const ProcessResult fsck = RunFieldTool(dir, "fsck.fat", {"-n", img});
   EXPECT_EQ(fsck.exitStatus, 0) << fsck.out << fsck.err;
   bool ascii = true;
   for (const auto& [name, data] : model) {
@@ -555,7 +479,7 @@ TEST_P(Fat12ToolsPutTest, FsckAndMtoolsReadTheCopy) {
   for (const auto& [name, data] : model) {
     const std::string out = dir.File("out");
     std::filesystem::remove(out);
-    const ProcessResult copy = RunIn(dir, "mcopy", {"-n", "-i", img, "::" + name, out});
+    const ProcessResult copy = RunFieldTool(dir, "mcopy", {"-n", "-i", img, "::" + name, out});
     EXPECT_EQ(copy.exitStatus, 0) << copy.err;
     EXPECT_EQ(ReadFile(out), data) << name;
   }
@@ -564,7 +488,7 @@ TEST_P(Fat12ToolsPutTest, FsckAndMtoolsReadTheCopy) {
 INSTANTIATE_TEST_SUITE_P(Rows, Fat12ToolsPutTest, ::testing::ValuesIn(kPutRows));
 
 TEST(Fat12Tools, NewDisksPassFsck) {
-  if (Tool("fsck.fat").empty() || Tool("mdir").empty()) {
+  if (FieldToolPath("fsck.fat").empty() || FieldToolPath("mdir").empty()) {
     GTEST_SKIP() << "dosfstools or mtools is not installed";
   }
   for (const NewRow& row : kNewRows) {
@@ -572,9 +496,9 @@ TEST(Fat12Tools, NewDisksPassFsck) {
     const std::string img = dir.File("disk.img");
     WriteFile(img,
               RawOf(NewImage(row.media), row.media.tracks, row.media.sectorsPerTrack, row.media.n));
-    const ProcessResult fsck = RunIn(dir, "fsck.fat", {"-n", img});
+    const ProcessResult fsck = RunFieldTool(dir, "fsck.fat", {"-n", img});
     EXPECT_EQ(fsck.exitStatus, 0) << row.label << fsck.out << fsck.err;
-    const ProcessResult listed = RunIn(dir, "mdir", {"-i", img, "::"});
+    const ProcessResult listed = RunFieldTool(dir, "mdir", {"-i", img, "::"});
     std::string digits;  // mdir groups the digits with spaces
     for (const char c : listed.out.substr(0, listed.out.find(" bytes free"))) {
       if (c >= '0' && c <= '9') {
@@ -590,18 +514,19 @@ TEST(Fat12Tools, NewDisksPassFsck) {
 // Every file of a disk that mtools filled, read and put into a new disk of the same media:
 // the same names and sizes, and mtools reads the bytes back.
 TEST(Fat12Tools, RoundTripThroughANewDisk) {
-  if (Tool("mformat").empty() || Tool("mcopy").empty() || Tool("fsck.fat").empty()) {
+  if (FieldToolPath("mformat").empty() || FieldToolPath("mcopy").empty() ||
+      FieldToolPath("fsck.fat").empty()) {
     GTEST_SKIP() << "dosfstools or mtools is not installed";
   }
   TempDir dir;
   const std::string img = dir.File("made.img");
-  ASSERT_EQ(RunIn(dir, "mformat", {"-C", "-i", img, "-f", "720", "::"}).exitStatus, 0);
+  ASSERT_EQ(RunFieldTool(dir, "mformat", {"-C", "-i", img, "-f", "720", "::"}).exitStatus, 0);
   const std::vector<std::pair<std::string, std::size_t>> files = {
       {"A.TXT", 3}, {"EMPTY.DAT", 0}, {"BIG.BIN", 5000}, {"TWO", 1024}, {"Long name.txt", 700}};
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string local = dir.File("in" + std::to_string(i));
     WriteFile(local, Pattern(files[i].second, static_cast<int>(i)));
-    ASSERT_EQ(RunIn(dir, "mcopy", {"-i", img, local, "::" + files[i].first}).exitStatus, 0);
+    ASSERT_EQ(RunFieldTool(dir, "mcopy", {"-i", img, local, "::" + files[i].first}).exitStatus, 0);
   }
   RawGeometry geometry;
   geometry.cylinders = 80;
@@ -611,7 +536,6 @@ TEST(Fat12Tools, RoundTripThroughANewDisk) {
   ASSERT_EQ(source.volume.kind, FsKind::kFat12);
   Bytes image = NewImage(k2dd);
   FileModel model;
-  std::vector<std::string> sourceListing;
   for (const FsFile& f : source.volume.files) {
     FsNewFile file;
     file.name = f.name;
@@ -619,14 +543,9 @@ TEST(Fat12Tools, RoundTripThroughANewDisk) {
     file.date = f.date;
     FsWriteResult result;
     ASSERT_TRUE(PutInto(image, kFat, file, false, model, result)) << f.name;
-    sourceListing.push_back(f.name + " " + std::to_string(f.size));
   }
-  MountedImage copy(image);
-  std::vector<std::string> copyListing;
-  for (const FsFile& f : copy.volume.files) {
-    copyListing.push_back(f.name + " " + std::to_string(f.size));
-  }
-  EXPECT_EQ(copyListing, sourceListing);
+  const std::vector<std::string> sourceListing = NamesAndSizes(source.volume);
+  EXPECT_EQ(NamesAndSizes(MountedImage(image).volume), sourceListing);
   EXPECT_EQ(sourceListing.size(), 5u);
   // A file with a long name removed from the disk mtools made: its long name goes with it.
   FileModel made;
@@ -640,17 +559,18 @@ TEST(Fat12Tools, RoundTripThroughANewDisk) {
   ASSERT_TRUE(RemoveFrom(withLong, kFat, "LONGNA~1.TXT", false, made, removed));
   const std::string cut = dir.File("cut.img");
   WriteFile(cut, RawOf(withLong, 160, 9, 2));
-  const ProcessResult fsckCut = RunIn(dir, "fsck.fat", {"-n", cut});
+  const ProcessResult fsckCut = RunFieldTool(dir, "fsck.fat", {"-n", cut});
   EXPECT_EQ(fsckCut.exitStatus, 0) << fsckCut.out << fsckCut.err;
   EXPECT_EQ(MdirNames(dir, cut),
             (std::vector<std::string>{"A.TXT", "BIG.BIN", "EMPTY.DAT", "TWO"}));
 
   const std::string out = dir.File("copy.img");
   WriteFile(out, RawOf(image, 160, 9, 2));
-  EXPECT_EQ(RunIn(dir, "fsck.fat", {"-n", out}).exitStatus, 0);
+  EXPECT_EQ(RunFieldTool(dir, "fsck.fat", {"-n", out}).exitStatus, 0);
   for (std::size_t i = 0; i + 1 < files.size(); ++i) {
     const std::string back = dir.File("back" + std::to_string(i));
-    ASSERT_EQ(RunIn(dir, "mcopy", {"-n", "-i", out, "::" + files[i].first, back}).exitStatus, 0);
+    ASSERT_EQ(RunFieldTool(dir, "mcopy", {"-n", "-i", out, "::" + files[i].first, back}).exitStatus,
+              0);
     EXPECT_EQ(ReadFile(back), ReadFile(dir.File("in" + std::to_string(i)))) << files[i].first;
   }
 }

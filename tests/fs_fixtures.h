@@ -1,7 +1,10 @@
 // File-system fixtures: a disk written as a raw image of its sectors in order (track by track,
-// R from 1), wrapped into a D88 image, listed as a file system sees it and mounted.
+// R from 1), wrapped into a D88 image, listed as a file system sees it and mounted; its faults
+// in one line, and what a damaged disk and a disk of another kind read as.
 #ifndef TESTS_FS_FIXTURES_H_
 #define TESTS_FS_FIXTURES_H_
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -150,6 +153,30 @@ inline std::string FaultList(const FsVolume& volume) {
     out += f.copy >= 0 ? " copy " + number(f.copy) : "";
   }
   return out;
+}
+
+// A damaged disk still of `kind`: detected, on `basis`, with exactly `faults`; read as `kind`
+// by force, the same faults.
+inline void ExpectDetectedWithFaults(const Bytes& image, FsKind kind, FsBasis basis,
+                                     const std::string& faults) {
+  const MountedImage detected(image);
+  EXPECT_EQ(detected.volume.kind, kind);
+  EXPECT_EQ(detected.volume.basis, basis);
+  EXPECT_EQ(FaultList(detected.volume), faults);
+  const MountedImage forced(image, kind);
+  EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
+  EXPECT_EQ(FaultList(forced.volume), faults);
+}
+
+// A disk that no disk of `kind` is: not detected; read as `kind` by force, with exactly
+// `faults`.
+inline void ExpectForcedOnly(const Bytes& image, FsKind kind, const std::string& faults) {
+  const MountedImage detected(image);
+  EXPECT_EQ(detected.volume.kind, FsKind::kNone);
+  const MountedImage forced(image, kind);
+  EXPECT_EQ(forced.volume.kind, kind);
+  EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
+  EXPECT_EQ(FaultList(forced.volume), faults);
 }
 
 }  // namespace tasvek_test

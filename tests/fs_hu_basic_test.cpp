@@ -1,8 +1,9 @@
-// X1 Hu-BASIC disks built from bytes. 2D: FAT in track 0 R 15, directory in track 1 R 1-16;
-// 2HD (26 sectors a track): FAT in track 1 R 3-4 (7 bits of each entry in each half of a
-// sector), directory in track 1 R 7-22. Clusters of 16 sectors counted from track 0 R 1.
-// Entries of 32 bytes: mode, name 13 + 3, password, size, load, exec, date, first cluster
-// stored high, low, middle. Offsets and codes are literals, as the disks hold them.
+// X1 Hu-BASIC disks built from bytes (tests/fs_byte_fat_disks.h). 2D: FAT in track 0 R 15,
+// directory in track 1 R 1-16; 2HD (26 sectors a track): FAT in track 1 R 3-4 (7 bits of each
+// entry in each half of a sector), directory in track 1 R 7-22. Clusters of 16 sectors counted
+// from track 0 R 1. Entries of 32 bytes: mode, name 13 + 3, password, size, load, exec, date,
+// first cluster stored high, low, middle. Offsets and codes are literals, as the disks hold
+// them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,121 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/fs_byte_fat_disks.h"
 #include "tests/fs_fixtures.h"
 
 namespace tasvek_test {
 namespace {
-
-struct HuFile {
-  int mode = 0x01;
-  std::string name;  // 13 bytes
-  std::string ext;   // 3 bytes
-  int size = 0;
-  std::vector<int> chain;
-  int lastSectors = 1;  // 1..16
-  int load = 0;
-  int exec = 0;
-  std::vector<int> date = {0x86, 0x53, 0x21, 0x13, 0x45, 0x00};
-};
-
-struct HuDisk {
-  bool hd = false;
-  RawDisk raw;
-  int entries = 0;
-
-  explicit HuDisk(bool twoHd = false)
-      : hd(twoHd), raw(twoHd ? 154 : 80, twoHd ? 26 : 16, 256, 0xE5) {
-    for (int s = 0; s < 16; ++s) {
-      DirectorySector(s, 0xFF);
-    }
-    for (int s = 0; s < (hd ? 2 : 1); ++s) {
-      raw.Fill(FatTrack(), FatR() + s, 0x00);
-    }
-    SetFat(0, 0x01);
-    SetFat(1, 0x8F, true);
-    if (hd) {
-      SetFat(2, 0x8F, true);
-    }
-    // Past the last cluster the FAT reads 0x8F, as on a real 2D disk.
-    for (int c = hd ? 250 : 80; c < (hd ? 256 : 128); ++c) {
-      SetFat(c, 0x8F, true);
-    }
-  }
-  int FatTrack() const { return hd ? 1 : 0; }
-  int FatR() const { return hd ? 3 : 15; }
-  unsigned char* Directory(int s) { return raw.Sector(1, (hd ? 7 : 1) + s); }
-  void DirectorySector(int s, unsigned char value) {
-    std::fill(Directory(s), Directory(s) + 256, value);
-  }
-  // An entry as the FAT holds it: 2D one byte; 2HD a next cluster's low 7 bits and its high
-  // bits in the two halves of a sector, a last cluster's code in the low half.
-  void SetFat(int cluster, int code, bool last = false) {
-    if (!hd) {
-      raw.Sector(0, 15)[cluster] = static_cast<unsigned char>(code);
-      return;
-    }
-    unsigned char* sector = raw.Sector(1, 3 + cluster / 128);
-    sector[cluster % 128] = static_cast<unsigned char>(last ? code : code & 0x7F);
-    sector[128 + cluster % 128] = static_cast<unsigned char>(last ? 0 : code >> 7);
-  }
-  // The sector of cluster c's sector index s.
-  unsigned char* ClusterSector(int c, int s) {
-    const int logical = c * 16 + s;
-    return raw.Sector(logical / raw.sectorsPerTrack, logical % raw.sectorsPerTrack + 1);
-  }
-  static void WriteEntry(unsigned char* entry, const HuFile& file) {
-    std::fill(entry, entry + 32, 0);
-    entry[0] = static_cast<unsigned char>(file.mode);
-    const std::string name = (file.name + std::string(13, ' ')).substr(0, 13) +
-                             (file.ext + "   ").substr(0, 3) + " ";  // password unset
-    std::copy(name.begin(), name.end(), entry + 1);
-    entry[0x12] = static_cast<unsigned char>(file.size & 0xFF);
-    entry[0x13] = static_cast<unsigned char>(file.size >> 8);
-    entry[0x14] = static_cast<unsigned char>(file.load & 0xFF);
-    entry[0x15] = static_cast<unsigned char>(file.load >> 8);
-    entry[0x16] = static_cast<unsigned char>(file.exec & 0xFF);
-    entry[0x17] = static_cast<unsigned char>(file.exec >> 8);
-    for (std::size_t i = 0; i < 5; ++i) {
-      entry[0x18 + i] = static_cast<unsigned char>(file.date[i]);
-    }
-    const int first = file.chain.empty() ? 0 : file.chain[0];
-    entry[0x1D] = 0;                                         // high
-    entry[0x1E] = static_cast<unsigned char>(first & 0x7F);  // low
-    entry[0x1F] = static_cast<unsigned char>(first >> 7);    // middle
-  }
-  void WriteChain(const HuFile& file) {
-    for (std::size_t i = 0; i < file.chain.size(); ++i) {
-      const int c = file.chain[i];
-      const bool last = i + 1 == file.chain.size();
-      SetFat(c, last ? 0x80 + file.lastSectors - 1 : file.chain[i + 1], last);
-      for (int s = 0; s < 16; ++s) {
-        unsigned char* sector = ClusterSector(c, s);
-        std::fill(sector, sector + 256, '.');
-        const std::string text = file.name + " c" + std::to_string(c) + " s" + std::to_string(s);
-        std::copy(text.begin(), text.end(), sector);
-      }
-    }
-  }
-  void Add(const HuFile& file) {
-    WriteEntry(Directory(entries / 8) + static_cast<std::ptrdiff_t>(entries % 8) * 32, file);
-    ++entries;
-    WriteChain(file);
-  }
-  Bytes Image() const { return BuildDisk(raw.AsDisk(hd ? 0x20 : 0x00)); }
-};
-
-std::string Expected(const HuFile& file, std::int64_t size) {
-  std::string out;
-  for (const int c : file.chain) {
-    for (int s = 0; s < 16; ++s) {
-      std::string sector = file.name + " c" + std::to_string(c) + " s" + std::to_string(s);
-      sector.resize(256, '.');
-      out += sector;
-    }
-  }
-  out.resize(static_cast<std::size_t>(size));
-  return out;
-}
 
 TEST(HuBasicTest, FilesListAsBuilt) {
   struct Row {
@@ -336,13 +227,7 @@ TEST(HuBasicTest, DamagedDisksAreDetectedWithTheirFaults) {
       HuDisk disk(hd);
       disk.Add({0x01, "A", "", 5000, {40, 41}, 4});
       row.damage(disk);
-      const MountedImage detected(disk.Image());
-      EXPECT_EQ(detected.volume.kind, FsKind::kHu);
-      EXPECT_EQ(detected.volume.basis, FsBasis::kSystemTrack);
-      EXPECT_EQ(FaultList(detected.volume), row.faults);
-      const MountedImage forced(disk.Image(), FsKind::kHu);
-      EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
-      EXPECT_EQ(FaultList(forced.volume), row.faults);
+      ExpectDetectedWithFaults(disk.Image(), FsKind::kHu, FsBasis::kSystemTrack, row.faults);
     }
   }
 }
@@ -373,12 +258,7 @@ TEST(HuBasicTest, MisfitsAreNotDetected) {
     HuDisk disk;
     disk.Add({0x01, "A", "", 5000, {40, 41}, 4});
     row.damage(disk);
-    const MountedImage detected(disk.Image());
-    EXPECT_EQ(detected.volume.kind, FsKind::kNone);
-    const MountedImage forced(disk.Image(), FsKind::kHu);
-    EXPECT_EQ(forced.volume.kind, FsKind::kHu);
-    EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
-    EXPECT_EQ(FaultList(forced.volume), row.faults);
+    ExpectForcedOnly(disk.Image(), FsKind::kHu, row.faults);
   }
 }
 
@@ -394,11 +274,7 @@ TEST(HuBasicTest, TheSystemSectorsOfAPublicDisk) {
       "016b6972616b69726120202020206e6470203f01000000002560011600000500",
   };
   for (int e = 0; e < 3; ++e) {
-    const std::string hex = entries[e];
-    for (std::size_t i = 0; i < 32; ++i) {
-      disk.Directory(0)[e * 32 + static_cast<int>(i)] =
-          static_cast<unsigned char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
-    }
+    Unhex(entries[e], disk.Directory(0) + static_cast<std::ptrdiff_t>(e) * 32);
   }
   const MountedImage mounted(disk.Image());
   ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
@@ -451,11 +327,7 @@ TEST(HuBasicTest, APublicDiskWithAnAsciiFileOfSizeZero) {
       "0453746f70546865436c6f636b20417363200000000000002223022142000300",
   };
   for (int e = 0; e < 2; ++e) {
-    const std::string hex = entries[e];
-    for (std::size_t i = 0; i < 32; ++i) {
-      disk.Directory(0)[e * 32 + static_cast<int>(i)] =
-          static_cast<unsigned char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
-    }
+    Unhex(entries[e], disk.Directory(0) + static_cast<std::ptrdiff_t>(e) * 32);
   }
   const MountedImage mounted(disk.Image());
   ASSERT_EQ(mounted.volume.kind, FsKind::kHu);
@@ -474,30 +346,13 @@ TEST(HuBasicTest, APublicDiskWithAnAsciiFileOfSizeZero) {
   EXPECT_EQ(mounted.volume.files[1].date.day, 2);
 }
 
-// N88-BASIC's system track as a fixture of its own: directory ended, FAT copies marking
-// clusters 74 and 75 reserved, one file of cluster 60 then 61.
-Bytes N88DiskImage() {
-  RawDisk raw(80, 16, 256, 0xE5);
-  for (int r = 1; r <= 16; ++r) {
-    raw.Fill(37, r, 0xFF);
-  }
-  raw.Put(37, 1, 0, "A        ");
-  raw.Sector(37, 1)[9] = 0x80;
-  raw.Sector(37, 1)[10] = 60;
-  for (int r = 14; r <= 16; ++r) {
-    raw.Sector(37, r)[74] = 0xFE;
-    raw.Sector(37, r)[75] = 0xFE;
-    raw.Sector(37, r)[60] = 61;
-    raw.Sector(37, r)[61] = 0xC2;
-  }
-  return BuildDisk(raw.AsDisk(0x00));
-}
-
 TEST(HuBasicTest, EachKindOnTheOthersDisk) {
   HuDisk hu;
   hu.Add({0x01, "A", "", 5000, {40, 41}, 4});
   const Bytes huImage = hu.Image();
-  const Bytes n88Image = N88DiskImage();
+  N88Disk n88;
+  n88.Add({"A", "", 0x80, {60, 61}, 2});
+  const Bytes n88Image = n88.Image();
   EXPECT_EQ(MountedImage(huImage).volume.kind, FsKind::kHu);
   EXPECT_EQ(MountedImage(n88Image).volume.kind, FsKind::kN88);
 

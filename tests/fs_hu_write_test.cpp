@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/write.h"
+#include "tests/fs_byte_fat_disks.h"
 #include "tests/fs_fixtures.h"
 #include "tests/fs_write_fixtures.h"
 
@@ -320,8 +321,6 @@ TEST(HuWriteTest, RefusalsLeaveTheImageAsItWas) {
   EXPECT_EQ(Listing(MountedImage(forced.after).volume), "LOCKED 2 ascii 68 2");
 }
 
-// A 2D disk built from bytes, its files put into a new disk: the same names, sizes, types and
-// addresses.
 // As an fs_put_fuzzer input showed on N88-BASIC: a track table pointing a file's track at the
 // directory's. Writing the directory would change the file too, so that nothing is written.
 TEST(HuWriteTest, ADirectorySharedWithAFilesTrackIsNotWritten) {
@@ -329,102 +328,30 @@ TEST(HuWriteTest, ADirectorySharedWithAFilesTrackIsNotWritten) {
   ASSERT_TRUE(first.Put(NewFile("A", 1, FsFileType::kBinary)));
   Bytes image = first.after;
   ASSERT_EQ(Listing(MountedImage(image).volume), "A 1 binary 1 2");
-  for (int i = 0; i < 4; ++i) {
-    image[0x20 + 2 * 4 + i] = image[0x20 + 1 * 4 + i];
-  }
+  PointTrack(image, 2, 1);
   ASSERT_EQ(FaultList(MountedImage(image).volume), "");
-  WriteOnCopy put(image);
-  EXPECT_FALSE(put.Put(NewFile("B", 10, FsFileType::kBinary)));
-  EXPECT_EQ(put.result.refusal, FsWriteRefusal::kNotWritable);
-  EXPECT_TRUE(put.after == image);
-  WriteOnCopy remove(image);
-  EXPECT_FALSE(remove.Remove("A"));
-  EXPECT_EQ(remove.result.refusal, FsWriteRefusal::kNotWritable);
-  EXPECT_TRUE(remove.after == image);
+  ExpectPutAndRemoveRefused(image, "A");
 }
 
+// A 2D disk built from bytes, as the reader's tests build one (HuDisk), its files put into a
+// new disk: the same names, sizes, types and addresses.
 TEST(HuWriteTest, RoundTripIntoANewDisk) {
-  RawDisk raw(80, 16, 256, 0xE5);
-  raw.Fill(0, 15, 0x00);
-  for (int r = 1; r <= 16; ++r) {
-    raw.Fill(1, r, 0xFF);
-  }
-  unsigned char* fat = raw.Sector(0, 15);
-  fat[0] = 0x01;
-  fat[1] = 0x8F;
-  struct Source {
-    std::string entry;  // mode, name, extension, password
-    int size;
-    std::vector<int> chain;
-    int lastCode;
-  };
-  const Source sources[] = {
-      {"\x02"
-       "GAME         BAS ",
-       5000,
-       {40, 41},
-       0x83},
-      {"\x04"
-       "README       TXT ",
-       0,
-       {10},
-       0x81},
-      {"\x01"
-       "\xBB\xB3\xDD\xC4\xDE        "
-       "DAT ",
-       1,
-       {79},
-       0x80},
-  };
-  int index = 0;
-  for (const Source& s : sources) {
-    unsigned char* entry = raw.Sector(1, 1) + static_cast<std::ptrdiff_t>(index) * 32;
-    ++index;
-    std::fill(entry, entry + 32, 0x00);
-    std::copy(s.entry.begin(), s.entry.end(), entry);
-    entry[0x12] = static_cast<unsigned char>(s.size & 0xFF);
-    entry[0x13] = static_cast<unsigned char>(s.size >> 8);
-    entry[0x14] = 0x00;
-    entry[0x15] = static_cast<unsigned char>(0x80 + index);
-    entry[0x1E] = static_cast<unsigned char>(s.chain[0]);
-    for (std::size_t i = 0; i < s.chain.size(); ++i) {
-      fat[s.chain[i]] =
-          static_cast<unsigned char>(i + 1 < s.chain.size() ? s.chain[i + 1] : s.lastCode);
-      // On 2D a cluster is a track.
-      for (int k = 0; k < 16; ++k) {
-        raw.Put(s.chain[i], k + 1, 0, std::to_string(index * 100 + k));
-      }
-    }
-  }
-  const MountedImage source(BuildDisk(raw.AsDisk(0x00)));
+  HuDisk disk;
+  const std::vector<int> noDate = {0, 0, 0, 0, 0, 0};
+  disk.Add({0x02, "GAME", "BAS", 5000, {40, 41}, 4, 0x8100, 0, noDate});
+  disk.Add({0x04, "README", "TXT", 0, {10}, 2, 0x8200, 0, noDate});
+  disk.Add({0x01, "\xBB\xB3\xDD\xC4\xDE", "DAT", 1, {79}, 1, 0x8300, 0, noDate});
+  const MountedImage source(disk.Image());
   ASSERT_EQ(source.volume.kind, FsKind::kHu);
   ASSERT_EQ(FaultList(source.volume), "");
-  Bytes copy = NewHuDisk(k2D);
-  std::vector<FsExpectedFile> expected;
-  for (const FsFile& f : source.volume.files) {
-    FsNewFile file;
-    file.name = f.name;
-    file.type = f.type;
-    file.loadAddress = f.loadAddress;
-    file.execAddress = f.execAddress;
-    file.date = f.date;
-    ASSERT_TRUE(ReadFileBytes(source.sectors, f, file.data));
-    WriteOnCopy write(copy);
-    ASSERT_TRUE(write.Put(file)) << f.name;
-    copy = write.after;
-    expected.push_back(FsExpectedFile{f.name, 0, file.data});
-  }
-  const MountedImage result(copy);
+  const MountedImage result(PutEachFileInto(source, NewHuDisk(k2D), FsKind::kHu));
   EXPECT_EQ(Listing(result.volume),
             "GAME.BAS 5000 basic 2 2 3; README.TXT 512 ascii 4 4; "
             "\xBB\xB3\xDD\xC4\xDE.DAT 1 binary 1 5");
+  ASSERT_EQ(result.volume.files.size(), 3U);
   for (std::size_t i = 0; i < result.volume.files.size(); ++i) {
-    EXPECT_EQ(result.volume.files[i].loadAddress, source.volume.files[i].loadAddress);
+    EXPECT_EQ(result.volume.files[i].loadAddress, 0x8100 + 0x100 * static_cast<int>(i));
   }
-  FsProof proof;
-  FsRequest asked;
-  asked.kind = FsKind::kHu;
-  EXPECT_TRUE(ProveWrite(Bytes{}, copy, 0, asked, expected, {}, proof));
 }
 
 }  // namespace

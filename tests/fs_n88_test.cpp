@@ -1,6 +1,7 @@
-// N88-BASIC disks built from bytes: the system track at track index 37 (cylinder 18 head 1),
-// directory in sectors 1-12, FAT copies in 14-16, clusters of 8 sectors, cluster c on track
-// c / 2, sectors 1-8 or 9-16. All offsets and codes are literals here, as the disks hold them.
+// N88-BASIC disks built from bytes (tests/fs_byte_fat_disks.h: the system track at track index
+// 37, directory in sectors 1-12, FAT copies in 14-16, clusters of 8 sectors, cluster c on
+// track c / 2, sectors 1-8 or 9-16). All offsets and codes are literals here, as the disks
+// hold them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,87 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/fs_byte_fat_disks.h"
 #include "tests/fs_fixtures.h"
 
 namespace tasvek_test {
 namespace {
-
-struct N88File {
-  std::string name;  // 6 bytes, space padded
-  std::string ext;   // 3 bytes
-  int attribute = 0x80;
-  std::vector<int> chain;  // clusters in order
-  int lastSectors = 1;     // 1..8
-};
-
-// A 2D disk: every sector 0xE5 but the system track, whose directory ends at once, whose FAT
-// copies mark clusters 74 and 75 reserved and the rest free.
-struct N88Disk {
-  RawDisk raw{80, 16, 256, 0xE5};
-  int entries = 0;
-
-  N88Disk() {
-    for (int r = 1; r <= 16; ++r) {
-      raw.Fill(37, r, 0xFF);
-    }
-    raw.Put(37, 13, 0, "ID SECTOR");
-    SetFat(74, 0xFE);
-    SetFat(75, 0xFE);
-  }
-  void SetFat(int cluster, int code) {
-    for (int r = 14; r <= 16; ++r) {
-      raw.Sector(37, r)[cluster] = static_cast<unsigned char>(code);
-    }
-  }
-  // Writes the entry, its chain and its sectors, each sector "<name> c<cluster> s<index>".
-  void Add(const N88File& file) {
-    unsigned char* entry =
-        raw.Sector(37, 1 + entries / 16) + static_cast<std::ptrdiff_t>(entries % 16) * 16;
-    ++entries;
-    std::string padded = (file.name + "      ").substr(0, 6) + (file.ext + "   ").substr(0, 3);
-    std::copy(padded.begin(), padded.end(), entry);
-    entry[9] = static_cast<unsigned char>(file.attribute);
-    entry[10] = static_cast<unsigned char>(file.chain.empty() ? 0 : file.chain[0]);
-    for (std::size_t i = 0; i < file.chain.size(); ++i) {
-      const int c = file.chain[i];
-      const bool last = i + 1 == file.chain.size();
-      SetFat(c, last ? 0xC0 + file.lastSectors : file.chain[i + 1]);
-      for (int s = 0; s < 8; ++s) {
-        raw.Fill(c / 2, (c % 2) * 8 + 1 + s, '.');
-        raw.Put(c / 2, (c % 2) * 8 + 1 + s, 0,
-                file.name + " c" + std::to_string(c) + " s" + std::to_string(s));
-      }
-    }
-  }
-  // The ID sector's size code as its record says (1: 256 bytes, as the layout has it).
-  int idSectorN = 1;
-
-  Bytes Image() const {
-    DiskData data = raw.AsDisk(0x00);
-    for (TrackData& track : data.tracks) {
-      if (track.track == 37 && idSectorN != 1) {
-        SectorRecord& id = track.records[12];
-        id.n = idSectorN;
-        id.data.resize(std::size_t{128} << idSectorN);
-      }
-    }
-    return BuildDisk(data);
-  }
-};
-
-// What the file's sectors hold, cluster by cluster, as N88Disk::Add wrote them.
-std::string Expected(const std::string& name, const std::vector<int>& chain, int lastSectors) {
-  std::string out;
-  for (std::size_t i = 0; i < chain.size(); ++i) {
-    const int sectors = i + 1 == chain.size() ? lastSectors : 8;
-    for (int s = 0; s < sectors; ++s) {
-      std::string sector = name + " c" + std::to_string(chain[i]) + " s" + std::to_string(s);
-      sector.resize(256, '.');
-      out += sector;
-    }
-  }
-  return out;
-}
 
 TEST(N88Test, FilesListAsBuilt) {
   struct Row {
@@ -270,13 +195,7 @@ TEST(N88Test, DamagedDisksAreDetectedWithTheirFaults) {
     N88Disk disk;
     disk.Add({"A", "", 0x80, {60, 61}, 2});
     row.damage(disk);
-    const MountedImage detected(disk.Image());
-    EXPECT_EQ(detected.volume.kind, FsKind::kN88);
-    EXPECT_EQ(detected.volume.basis, FsBasis::kSystemTrack);
-    EXPECT_EQ(FaultList(detected.volume), row.faults);
-    const MountedImage forced(disk.Image(), FsKind::kN88);
-    EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
-    EXPECT_EQ(FaultList(forced.volume), row.faults);
+    ExpectDetectedWithFaults(disk.Image(), FsKind::kN88, FsBasis::kSystemTrack, row.faults);
   }
 }
 
@@ -343,12 +262,7 @@ TEST(N88Test, MisfitsAreNotDetected) {
     N88Disk disk;
     disk.Add({"A", "", 0x80, {60, 61}, 2});
     row.damage(disk);
-    const MountedImage detected(disk.Image());
-    EXPECT_EQ(detected.volume.kind, FsKind::kNone);
-    const MountedImage forced(disk.Image(), FsKind::kN88);
-    EXPECT_EQ(forced.volume.kind, FsKind::kN88);
-    EXPECT_EQ(forced.volume.basis, FsBasis::kForced);
-    EXPECT_EQ(FaultList(forced.volume), row.faults);
+    ExpectForcedOnly(disk.Image(), FsKind::kN88, row.faults);
   }
 }
 
@@ -432,11 +346,6 @@ struct PublicN88Disk {
     };
     for (int e = 0; e < 39; ++e) {
       Unhex(entries[e], disk.raw.Sector(37, 1 + e / 16) + static_cast<std::ptrdiff_t>(e % 16) * 16);
-    }
-  }
-  static void Unhex(const std::string& hex, unsigned char* out) {
-    for (std::size_t i = 0; i * 2 < hex.size(); ++i) {
-      out[i] = static_cast<unsigned char>(std::stoi(hex.substr(i * 2, 2), nullptr, 16));
     }
   }
 };

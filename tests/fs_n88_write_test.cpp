@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fs/write.h"
+#include "tests/fs_byte_fat_disks.h"
 #include "tests/fs_fixtures.h"
 #include "tests/fs_write_fixtures.h"
 
@@ -273,9 +274,7 @@ TEST(N88WriteTest, RefusalsLeaveTheImageAsItWas) {
 // clusters would overwrite the directory and FAT, so they are not given.
 TEST(N88WriteTest, ClustersSharingBytesWithAnotherTrackAreNotGiven) {
   Bytes image = NewN88Disk();
-  for (int i = 0; i < 4; ++i) {
-    image[0x20 + 36 * 4 + i] = image[0x20 + 37 * 4 + i];
-  }
+  PointTrack(image, 36, 37);
   WriteOnCopy write(image);
   const FsNewFile file = NewFile("X", 3000, FsFileType::kBinary);
   ASSERT_TRUE(write.Put(file));
@@ -291,81 +290,24 @@ TEST(N88WriteTest, ASystemTrackSharedWithAFilesTrackIsNotWritten) {
   ASSERT_TRUE(first.Put(NewFile("A", 100, FsFileType::kBinary)));
   Bytes image = first.after;
   ASSERT_EQ(Listing(MountedImage(image).volume), "A 256 binary 1 73");
-  for (int i = 0; i < 4; ++i) {
-    image[0x20 + 36 * 4 + i] = image[0x20 + 37 * 4 + i];
-  }
+  PointTrack(image, 36, 37);
   ASSERT_EQ(FaultList(MountedImage(image).volume), "");
-  WriteOnCopy put(image);
-  EXPECT_FALSE(put.Put(NewFile("B", 10, FsFileType::kBinary)));
-  EXPECT_EQ(put.result.refusal, FsWriteRefusal::kNotWritable);
-  EXPECT_TRUE(put.after == image);
-  WriteOnCopy remove(image);
-  EXPECT_FALSE(remove.Remove("A"));
-  EXPECT_EQ(remove.result.refusal, FsWriteRefusal::kNotWritable);
-  EXPECT_TRUE(remove.after == image);
+  ExpectPutAndRemoveRefused(image, "A");
 }
 
-// A disk built from bytes, as the reader's tests build one, its files put into a new disk:
-// the same names, sizes and types.
+// A disk built from bytes, as the reader's tests build one (N88Disk), its files put into a new
+// disk: the same names, sizes and types.
 TEST(N88WriteTest, RoundTripIntoANewDisk) {
-  RawDisk raw(80, 16, 256, 0xE5);
-  for (int r = 1; r <= 16; ++r) {
-    raw.Fill(37, r, 0xFF);
-  }
-  struct Source {
-    const char* entry;  // 9 bytes of name and extension
-    int attribute;
-    std::vector<int> chain;
-    int lastCode;
-  };
-  const Source sources[] = {
-      {"BOOT  BAS", 0x80, {10}, 0xC3},
-      {"license  ", 0x00, {0, 1, 2}, 0xC8},
-      {"\xBB\xB3\xDD\xC4\xDE \xC3\xDE\xB0", 0x01, {150, 40}, 0xC5},
-  };
-  for (int r = 14; r <= 16; ++r) {
-    raw.Sector(37, r)[74] = 0xFE;
-    raw.Sector(37, r)[75] = 0xFE;
-  }
-  int index = 0;
-  for (const Source& s : sources) {
-    unsigned char* entry = raw.Sector(37, 1) + static_cast<std::ptrdiff_t>(index) * 16;
-    ++index;
-    std::copy(s.entry, s.entry + 9, entry);
-    entry[9] = static_cast<unsigned char>(s.attribute);
-    entry[10] = static_cast<unsigned char>(s.chain[0]);
-    for (std::size_t i = 0; i < s.chain.size(); ++i) {
-      const int code = i + 1 < s.chain.size() ? s.chain[i + 1] : s.lastCode;
-      for (int r = 14; r <= 16; ++r) {
-        raw.Sector(37, r)[s.chain[i]] = static_cast<unsigned char>(code);
-      }
-      for (int k = 0; k < 8; ++k) {
-        raw.Put(s.chain[i] / 2, (s.chain[i] % 2) * 8 + 1 + k, 0, std::to_string(index * 100 + k));
-      }
-    }
-  }
-  const MountedImage source(BuildDisk(raw.AsDisk(0x00)));
+  N88Disk disk;
+  disk.Add({"BOOT", "BAS", 0x80, {10}, 3});
+  disk.Add({"licens", "e", 0x00, {0, 1, 2}, 8});
+  disk.Add({"\xBB\xB3\xDD\xC4\xDE", "\xC3\xDE\xB0", 0x01, {150, 40}, 5});
+  const MountedImage source(disk.Image());
   ASSERT_EQ(source.volume.kind, FsKind::kN88);
-  Bytes copy = NewN88Disk();
-  std::vector<FsExpectedFile> expected;
-  for (const FsFile& f : source.volume.files) {
-    FsNewFile file;
-    file.name = f.name;
-    file.type = f.type;
-    ASSERT_TRUE(ReadFileBytes(source.sectors, f, file.data));
-    WriteOnCopy write(copy);
-    ASSERT_TRUE(write.Put(file)) << f.name;
-    copy = write.after;
-    expected.push_back(FsExpectedFile{f.name, 0, file.data});
-  }
-  const MountedImage result(copy);
-  EXPECT_EQ(Listing(result.volume),
+  const Bytes copy = PutEachFileInto(source, NewN88Disk(), FsKind::kN88);
+  EXPECT_EQ(Listing(MountedImage(copy).volume),
             "BOOT.BAS 768 basic 128 73; licens.e 6144 ascii 0 76 72 77; "
             "\xBB\xB3\xDD\xC4\xDE.\xC3\xDE\xB0 3328 binary 1 71 78");
-  FsProof proof;
-  FsRequest asked;
-  asked.kind = FsKind::kN88;
-  EXPECT_TRUE(ProveWrite(Bytes{}, copy, 0, asked, expected, {}, proof));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Writing through a file system in tests: a file put into or removed from a copy of an image,
-// the copy's listing as one line, the copy proved and compared with the image before, a disk
-// unwrapped into the raw image that the field's tools read, and those tools found and run.
+// the copy's listing as one line, the copy proved and compared with the image before, steps of
+// puts and removes run in turn and a refusal checked, a disk unwrapped into the raw image that
+// the field's tools read, and those tools run.
 #ifndef TESTS_FS_WRITE_FIXTURES_H_
 #define TESTS_FS_WRITE_FIXTURES_H_
 
@@ -9,8 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,9 +20,11 @@
 #include "fs/mount.h"
 #include "fs/write.h"
 #include "fs/write_proof.h"
+#include "tests/field_tool.h"
 #include "tests/fs_fixtures.h"
 #include "tests/image_builder.h"
 #include "tests/process_runner.h"
+#include "tests/temp_dir.h"
 
 namespace tasvek_test {
 
@@ -119,6 +120,47 @@ inline FsNewFile NewFile(const std::string& name, std::size_t size, FsFileType t
   return file;
 }
 
+// A disk whose file system's own sectors share their bytes with a file's (a track table
+// pointing two tracks at one place): a put of a new file and the removal of the file `name`,
+// each refused as kNotWritable, the image as it was.
+inline void ExpectPutAndRemoveRefused(const Bytes& image, const std::string& name) {
+  WriteOnCopy put(image);
+  EXPECT_FALSE(put.Put(NewFile("B", 10, FsFileType::kBinary)));
+  EXPECT_EQ(put.result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(put.after == image);
+  WriteOnCopy remove(image);
+  EXPECT_FALSE(remove.Remove(name));
+  EXPECT_EQ(remove.result.refusal, FsWriteRefusal::kNotWritable);
+  EXPECT_TRUE(remove.after == image);
+}
+
+// Each file of `source` read whole and put, in order, into `copy` with its type, addresses and
+// date; the copy, proved from nothing to hold them all as `kind` reads them.
+inline Bytes PutEachFileInto(const MountedImage& source, Bytes copy, FsKind kind) {
+  std::vector<FsExpectedFile> expected;
+  for (const FsFile& f : source.volume.files) {
+    FsNewFile file;
+    file.name = f.name;
+    file.type = f.type;
+    file.loadAddress = f.loadAddress;
+    file.execAddress = f.execAddress;
+    file.date = f.date;
+    WriteOnCopy write(copy);
+    if (!ReadFileBytes(source.sectors, f, file.data) || !write.Put(file)) {
+      ADD_FAILURE() << f.name << " is not read whole or not put";
+      return copy;
+    }
+    copy = write.after;
+    expected.push_back(FsExpectedFile{f.name, 0, file.data});
+  }
+  FsProof proof;
+  FsRequest asked;
+  asked.kind = kind;
+  EXPECT_TRUE(ProveWrite(Bytes{}, copy, 0, asked, expected, {}, proof))
+      << static_cast<int>(proof.failure) << " " << proof.path;
+  return copy;
+}
+
 // Writes `count` bytes at `at` of `image`: `bytes`, then 0x00 to the count.
 inline void PutEntry(Bytes& image, std::size_t at, const std::string& bytes, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
@@ -204,6 +246,111 @@ inline bool RemoveFrom(Bytes& image, const FsRequest& request, const std::string
       << name << ": proof failure " << static_cast<int>(proof.failure) << " at " << proof.offset;
   image = m.image;
   return true;
+}
+
+// "a-b" for a run of units, joined by commas; "-" for none.
+inline std::string Runs(const std::vector<std::int64_t>& units) {
+  std::string text;
+  for (std::size_t i = 0; i < units.size();) {
+    std::size_t j = i;
+    while (j + 1 < units.size() && units[j + 1] == units[j] + 1) {
+      ++j;
+    }
+    text += (text.empty() ? "" : ",") + std::to_string(units[i]) +
+            (j > i ? "-" + std::to_string(units[j]) : "");
+    i = j + 1;
+  }
+  return text.empty() ? "-" : text;
+}
+
+// "NAME size" for each file, in directory order.
+inline std::vector<std::string> NamesAndSizes(const FsVolume& volume) {
+  std::vector<std::string> lines;
+  for (const FsFile& f : volume.files) {
+    lines.push_back(f.name + " " + std::to_string(f.size));
+  }
+  return lines;
+}
+
+// One change of a test's steps: 'p' puts a file of `size` pattern bytes, 'r' removes the file
+// named; another letter is a change of the kind's own (RunWriteSteps' `other`).
+struct Step {
+  char op;
+  const char* name;
+  std::size_t size = 0;
+  int attributes = 0;
+  bool force = false;
+};
+
+// Runs the steps on `image`, each put or remove proved (PutInto, RemoveFrom), the patterns
+// seeded from `seed` on; a step of another letter is `other(step, result)`'s. The last step's
+// result.
+template <typename Other>
+FsWriteResult RunWriteSteps(Bytes& image, const FsRequest& request, const std::vector<Step>& steps,
+                            FileModel& model, int seed, Other other) {
+  FsWriteResult result;
+  for (const Step& s : steps) {
+    result = FsWriteResult{};
+    if (s.op == 'p') {
+      FsNewFile file;
+      file.name = s.name;
+      file.data = Pattern(s.size, seed++);
+      file.attributes = s.attributes;
+      PutInto(image, request, file, s.force, model, result);
+    } else if (s.op == 'r') {
+      RemoveFrom(image, request, s.name, s.force, model, result);
+    } else {
+      other(s, result);
+    }
+  }
+  return result;
+}
+
+// Empty files F0, F1, ... (up to 200) each an entry of its own, then the steps `then`.
+inline std::vector<Step> EmptyFiles(int count, const std::vector<Step>& then = {}) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    all.reserve(200);
+    for (int i = 0; i < 200; ++i) {
+      all.push_back("F" + std::to_string(i));
+    }
+    return all;
+  }();
+  std::vector<Step> steps;
+  steps.reserve(static_cast<std::size_t>(count) + then.size());
+  for (int i = 0; i < count; ++i) {
+    steps.push_back({'p', names[static_cast<std::size_t>(i)].c_str(), 0});
+  }
+  steps.insert(steps.end(), then.begin(), then.end());
+  return steps;
+}
+
+// A write refused as `refusal`: no sector touched, `image` still `before`.
+inline void ExpectRefused(const FsWriteResult& result, FsWriteRefusal refusal, const Bytes& image,
+                          const Bytes& before) {
+  EXPECT_EQ(result.refusal, refusal);
+  EXPECT_TRUE(result.touched.empty());
+  EXPECT_EQ(image, before);
+}
+
+// A step refused after the steps `setup`, with the refusal's index in the name and counts
+// (-1 where it gives none).
+struct RefusalRow {
+  const char* label;
+  std::vector<Step> setup;
+  Step step;
+  FsWriteRefusal refusal;
+  int at;
+  std::int64_t needed;
+  std::int64_t available;
+};
+
+inline void ExpectRefusal(const RefusalRow& row, const FsWriteResult& result, const Bytes& image,
+                          const Bytes& before) {
+  EXPECT_EQ(result.at, row.at);
+  EXPECT_EQ(result.needed, row.needed);
+  EXPECT_EQ(result.available, row.available);
+  ExpectRefused(result, row.refusal, image, before);
 }
 
 // The first offset at which `after` differs from `before` outside the data of the `touched`
@@ -313,23 +460,10 @@ inline Bytes RawOf(const Bytes& image, int tracks, int sectorsPerTrack, int n) {
   return raw;
 }
 
-// The path of a tool of the field, on PATH or in /usr/sbin (where fsck.fat lies, outside a
-// user's PATH), or empty.
-inline std::string FieldToolPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = std::string(path == nullptr ? "" : path) + ":/usr/sbin";
-  std::size_t at = 0;
-  while (at <= dirs.size()) {
-    std::size_t end = dirs.find(':', at);
-    end = end == std::string::npos ? dirs.size() : end;
-    const std::filesystem::path candidate = std::filesystem::path(dirs.substr(at, end - at)) / name;
-    std::error_code error;
-    if (end > at && std::filesystem::is_regular_file(candidate, error)) {
-      return candidate.string();
-    }
-    at = end + 1;
-  }
-  return std::string();
+// Runs the field's tool `tool` (FieldToolPath) in `dir`.
+inline ProcessResult RunFieldTool(const TempDir& dir, const std::string& tool,
+                                  const std::vector<std::string>& args) {
+  return RunProcess(FieldToolPath(tool), args, dir.Path());
 }
 
 }  // namespace tasvek_test

@@ -136,6 +136,18 @@ Bytes Concat(const std::vector<Bytes>& disks) {
   return bytes;
 }
 
+Bytes XorshiftBytes(std::size_t size) {
+  Bytes bytes(size);
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  for (unsigned char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    byte = static_cast<unsigned char>(state >> 56);
+  }
+  return bytes;
+}
+
 DiskData DiskOfRawImage(const Bytes& raw, const RawGeometry& geometry) {
   DiskData disk;
   disk.mediaType = geometry.mediaType;

@@ -86,6 +86,10 @@ Bytes WithZeroSlots(Bytes disk, int first, int last, std::size_t slotSize);
 // Concatenates disks into one image, or any pieces of one into a whole.
 Bytes Concat(const std::vector<Bytes>& disks);
 
+// `size` bytes of xorshift64 from a fixed seed: arbitrary, and the same on every run
+// (bench/make_hostile_images' random.d88, and the tests' file of random bytes).
+Bytes XorshiftBytes(std::size_t size);
+
 }  // namespace tasvek_test
 
 #endif  // TESTS_IMAGE_BUILDER_H_
