@@ -248,7 +248,7 @@ const char* KindName(FsFaultKind kind) {
   return "?";
 }
 
-const char* MisfitName(FsMisfit misfit) {
+const char* FaultLineMisfit(FsMisfit misfit) {
   switch (misfit) {
     case FsMisfit::kNone:
       return "none";
@@ -298,7 +298,7 @@ std::vector<std::string> FaultWords(const FsVolume& v) {
       w += " copy=" + std::to_string(f.copy);
     }
     if (f.kind == FsFaultKind::kMisfit) {
-      w += std::string(" misfit=") + MisfitName(f.misfit);
+      w += std::string(" misfit=") + FaultLineMisfit(f.misfit);
     }
     words.push_back(w);
   }
