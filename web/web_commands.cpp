@@ -206,8 +206,7 @@ EMSCRIPTEN_KEEPALIVE int WebArchiveWalk(const char* name, const unsigned char* d
   walkContainer = container != nullptr ? container : "archive";
   lastWalk = ForEachMember(name, data, size, probe, [](const ArchiveMember& member) {
     // Why, as d88info says it.
-    WalkedMember walked{member.name, member.fate, MessageText(MemberDamageText(member.damage)),
-                        {}};
+    WalkedMember walked{member.name, member.fate, MessageText(MemberDamageText(member.damage)), {}};
     if (member.fate == MemberFate::kUnpacked && member.bytes != nullptr) {
       walked.bytes = *member.bytes;
     }
