@@ -1,16 +1,14 @@
-// The page's worker: runs d88info's JSON report and tasvek's cut on each image of the files it
-// is given, and d88put on the files put back, in the WebAssembly build of the commands, off
-// the page's main thread. A file
-// that d88info takes for an archive (ZIP, tar, 7z, LHA, RAR, CAB, or a gzip, bzip2, xz, zstd,
-// lz4 or lzop file) is walked by d88info's own archive reader, libarchive and its codecs built
-// in, and each of
-// its members is an image of its own; a damaged member is named with d88info's words, never
-// reported. The limits are d88info's: a member of up to 16 MiB, and a budget of bytes unpacked
-// and members looked at for the whole archive. An image is copied into the module's memory, where d88info
-// and tasvek read it; tasvek cuts into an empty directory of the module's in-memory file
-// system, and the files it leaves there (and a ZIP of them) go back to the page. The worker
-// serves the page for the whole visit; each job frees the image and removes what tasvek wrote,
-// so nothing of an earlier image is left in the module.
+// The page's worker: runs d88info's JSON report and tasvek's cut on each image of the files it is
+// given, and d88put on the files put back, in the WebAssembly build of the commands, off the page's
+// main thread. A file that d88info takes for an archive (ZIP, tar, 7z, LHA, RAR, CAB, or a gzip,
+// bzip2, xz, zstd, lz4 or lzop file) is walked by d88info's own archive reader, libarchive and its
+// codecs built in, and each of its members is an image of its own; a damaged member is named with
+// d88info's words, never reported. The limits are d88info's: a member of up to 16 MiB, and a budget
+// of bytes unpacked and members looked at for the whole archive. An image is copied into the
+// module's memory, where d88info and tasvek read it; tasvek cuts into an empty directory of the
+// module's in-memory file system, and the files it leaves there (and a ZIP of them) go back to the
+// page. The worker serves the page for the whole visit; each job frees the image and removes what
+// tasvek wrote, so nothing of an earlier image is left in the module.
 'use strict';
 
 // The build of the site this worker belongs to (scripts/build-web writes its digest here, and in
