@@ -1474,6 +1474,41 @@ describe('the page', () => {
     await workDone();
   });
 
+  test('gives d88info\'s SHA-1 and finds a known dump by it where the browser has no digest',
+       async () => {
+    // A page served over http from another machine has no crypto.subtle: its worker is given
+    // none here. The list names the image by its SHA-1 alone.
+    const image = writeImage('sample.d88', sampleImage);
+    const sha1 = sha1sum(image);
+    const list = writeImage('sha1-list.xml', Buffer.from(
+        '<?xml version="1.0"?>\n<softwarelist name="sha1list" description="Test">\n' +
+        '<software name="sample">\n<description>Tasvek sample</description>\n' +
+        '<year>2026</year>\n<publisher>Tasvek</publisher>\n' +
+        '<part name="flop1" interface="floppy_5_25">\n<dataarea name="flop" size="348848">\n' +
+        `<rom name="sample.d88" sha1="${sha1}"/>\n` +
+        '</dataarea>\n</part>\n</software>\n</softwarelist>\n'));
+    const bareContext = await browser.newContext({serviceWorkers: 'block'});
+    await bareContext.route('**/worker.js', (route) => route.fulfill({
+      status: 200, contentType: 'text/javascript',
+      body: 'Object.defineProperty(self, "crypto", {value: undefined});\n' +
+            fs.readFileSync(path.join(siteDir, 'worker.js'), 'utf8'),
+    }));
+    const mainPage = page;
+    page = await bareContext.newPage();
+    try {
+      await page.goto(origin + '/');
+      await page.setInputFiles('#list-input', list);
+      await choose(image);
+      assert.equal(await (await pageWorker()).evaluate(() => typeof self.crypto), 'undefined');
+      assert.equal((await shownReport()).sha1, sha1);
+      assert.equal(await page.locator('.known').innerText(),
+                   'Known dump: sha1list/sample "Tasvek sample" (2026, Tasvek), sample.d88');
+    } finally {
+      page = mainPage;
+      await bareContext.close();
+    }
+  });
+
   test('refuses a software list larger than d88info reads, unread, in d88info\'s words',
        async () => {
     const list = path.join(workDir, 'huge.xml');
