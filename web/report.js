@@ -514,20 +514,15 @@ const TasvekReport = (() => {
            `${entry.publisher}), ${entry.rom}`;
   }
 
-  // Whether the image of SHA-1 `sha1` is a known dump of the software list given, if any:
-  // `known`, the roms that match it as d88info found them.
-  function renderKnown(article, sha1, list, known) {
+  // Whether the image is a known dump of the software list given, if any: `known`, the roms
+  // that match it as d88info found them (by its size and CRC32 where the build has no SHA-1).
+  function renderKnown(article, list, known) {
     if (list === null) {
       return;
     }
     if (list.error !== null) {
       article.append(element('p', 'image-note',
                              `The software list ${list.name} could not be used: ${list.error}.`));
-      return;
-    }
-    if (!sha1) {
-      article.append(element('p', 'known', 'Not checked against the software list: this ' +
-                                               'browser gives the page no SHA-1 here.'));
       return;
     }
     const named = known.named;
@@ -652,13 +647,13 @@ const TasvekReport = (() => {
     const verdict = imageVerdict(document, cut);
     article.append(element('p', `image-verdict verdict-${verdict.kind}`, verdict.line),
                    element('p', 'image-size', sizeLine(image, document)));
-    const sha1 = typeof document.sha1 === 'string' ? document.sha1 : image.sha1;
-    if (sha1) {
+    // Null from a build without nettle: the line is left out, as d88info's JSON leaves it null.
+    if (typeof document.sha1 === 'string') {
       const line = element('p', 'image-sha1', 'SHA-1 ');
-      line.append(element('code', '', sha1));
+      line.append(element('code', '', document.sha1));
       article.append(line);
     }
-    renderKnown(article, sha1, list, image.known);
+    renderKnown(article, list, image.known);
     const obstacle = cutObstacle(image);
     if (obstacle !== null) {
       article.append(element('p', 'image-note', obstacle));

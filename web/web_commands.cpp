@@ -17,6 +17,7 @@
 #include "d88fs/d88fs_command.h"
 #include "d88fs/write_runs.h"
 #include "dumps/archive_members.h"
+#include "dumps/digests.h"
 #include "dumps/known_dumps.h"
 #include "extract/tasvek_command.h"
 #include "info/d88info_command.h"
@@ -205,8 +206,7 @@ EMSCRIPTEN_KEEPALIVE int WebArchiveWalk(const char* name, const unsigned char* d
   walkContainer = container != nullptr ? container : "archive";
   lastWalk = ForEachMember(name, data, size, probe, [](const ArchiveMember& member) {
     // Why, as d88info says it.
-    WalkedMember walked{member.name, member.fate, MessageText(MemberDamageText(member.damage)),
-                        {}};
+    WalkedMember walked{member.name, member.fate, MessageText(MemberDamageText(member.damage)), {}};
     if (member.fate == MemberFate::kUnpacked && member.bytes != nullptr) {
       walked.bytes = *member.bytes;
     }
@@ -270,14 +270,12 @@ EMSCRIPTEN_KEEPALIVE const char* WebListName() {
   return knownDumps.lists.empty() ? "" : knownDumps.lists.front().c_str();
 }
 
-// The roms of the list that match the `size` bytes at `data`, whose SHA-1 is `sha1` (the
-// browser's; this build has none of its own), as d88info finds them: {"count":N,"named":[{
-// "list","software","description","year","publisher","rom"}...]}.
-EMSCRIPTEN_KEEPALIVE const char* WebFindKnown(const unsigned char* data, std::size_t size,
-                                              const char* sha1) {
-  Digests digests = DigestBytes(data, size);
-  digests.sha1 = sha1;
-  const KnownMatches matches = FindKnown(knownDumps, digests, static_cast<std::int64_t>(size));
+// The roms of the list that match the `size` bytes at `data`, by the digests d88info computes
+// of them, as d88info finds them: {"count":N,"named":[{"list","software","description","year",
+// "publisher","rom"}...]}.
+EMSCRIPTEN_KEEPALIVE const char* WebFindKnown(const unsigned char* data, std::size_t size) {
+  const KnownMatches matches =
+      FindKnown(knownDumps, DigestBytes(data, size), static_cast<std::int64_t>(size));
   knownJson = "{\"count\":" + std::to_string(matches.count) + ",\"named\":[";
   const auto field = [](const char* key, const std::string& value) {
     knownJson += std::string("\"") + key + "\":";

@@ -1,15 +1,14 @@
-// The page's worker: runs d88info's JSON report and tasvek's cut on each image of the files it
-// is given, and d88put on the files put back, in the WebAssembly build of the commands, off
-// the page's main thread. A file
-// that d88info takes for an archive (ZIP, tar, 7z, LHA, RAR, CAB, or a gzip, bzip2, xz or zstd
-// file) is walked by d88info's own archive reader, libarchive and zlib built in, and each of
-// its members is an image of its own; a damaged member is named with d88info's words, never
-// reported. The limits are d88info's: a member of up to 16 MiB, and a budget of bytes unpacked
-// and members looked at for the whole archive. An image is copied into the module's memory, where d88info
-// and tasvek read it; tasvek cuts into an empty directory of the module's in-memory file
-// system, and the files it leaves there (and a ZIP of them) go back to the page. The worker
-// serves the page for the whole visit; each job frees the image and removes what tasvek wrote,
-// so nothing of an earlier image is left in the module.
+// The page's worker: runs d88info's JSON report and tasvek's cut on each image of the files it is
+// given, and d88put on the files put back, in the WebAssembly build of the commands, off the page's
+// main thread. A file that d88info takes for an archive (ZIP, tar, 7z, LHA, RAR, CAB, or a gzip,
+// bzip2, xz, zstd, lz4 or lzop file) is walked by d88info's own archive reader, libarchive and its
+// codecs built in, and each of its members is an image of its own; a damaged member is named with
+// d88info's words, never reported. The limits are d88info's: a member of up to 16 MiB, and a budget
+// of bytes unpacked and members looked at for the whole archive. An image is copied into the
+// module's memory, where d88info and tasvek read it; tasvek cuts into an empty directory of the
+// module's in-memory file system, and the files it leaves there (and a ZIP of them) go back to the
+// page. The worker serves the page for the whole visit; each job frees the image and removes what
+// tasvek wrote, so nothing of an earlier image is left in the module.
 'use strict';
 
 // The build of the site this worker belongs to (scripts/build-web writes its digest here, and in
@@ -289,16 +288,6 @@ function hasFiles(image) {
          image.fileSystems.some((disk) => disk.files.some((file) => file.bytes !== null));
 }
 
-// The SHA-1 of the bytes in lowercase hex, as software lists write it; null where the browser
-// gives no digests (a page not served from https or from this machine).
-async function sha1Of(bytes) {
-  if (!self.crypto || !self.crypto.subtle) {
-    return null;
-  }
-  const digest = new Uint8Array(await self.crypto.subtle.digest('SHA-1', bytes));
-  return [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('');
-}
-
 // A copy of the bytes in a buffer of their own, to hand to the page.
 function ownBuffer(bytes, transfers) {
   const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.length);
@@ -320,12 +309,7 @@ async function withPlacedImage(module, bytes, use) {
 // `report` is, with Save all's ZIP of them; `name`: {raw, shown}, the name as given and as the
 // commands show it.
 async function examineImage(module, job, name, bytes, image, report) {
-  // The browser's SHA-1 where d88info's build gives none, of a D88 image only: nothing else is
-  // checked against a software list.
   const document = report.document;
-  const sha1 = document !== null && document.format === 'd88' && typeof document.sha1 !== 'string'
-                   ? await sha1Of(bytes)
-                   : null;
   // Only a D88 image is cut: of any other file tasvek writes nothing.
   let cut = {status: 0, errors: '', files: []};
   if (document !== null && document.format === 'd88') {
@@ -358,13 +342,14 @@ async function examineImage(module, job, name, bytes, image, report) {
       keptImages.set(putId, bytes);
     }
   }
-  // The roms of the list given that match it, as d88info finds them.
-  const known = job.list !== null && job.list.error === null && sha1 !== null
-                    ? JSON.parse(module.ccall('WebFindKnown', 'string',
-                                              ['number', 'number', 'string'],
-                                              [image.address, image.size, sha1]))
+  // The roms of the list given that match a D88 image, by the digests d88info computes of it:
+  // nothing else is checked against a software list.
+  const known = job.list !== null && job.list.error === null && document !== null &&
+                        document.format === 'd88'
+                    ? JSON.parse(module.ccall('WebFindKnown', 'string', ['number', 'number'],
+                                              [image.address, image.size]))
                     : null;
-  return {name: name.shown, rawName: name.raw, size: bytes.length, sha1, report, known,
+  return {name: name.shown, rawName: name.raw, size: bytes.length, report, known,
           putId, putTooLarge, putLimit: job.putImageBytes,
           cut: {status: cut.status, errors: cut.errors, files}, fileSystems: disks,
           zip: zip && zip.buffer};

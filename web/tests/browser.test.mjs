@@ -504,9 +504,11 @@ function hostileArchives() {
   ];
 }
 
-// The archives of the cases where the page once read archives with code of its own and its
-// verdict drifted from d88info's, each with the members that both report, the members that are
-// no D88 image, and the damaged ones, by name.
+// The archives of the cases where the page once read archives with code of its own, or with
+// fewer of libarchive's codecs than d88info has, and its verdict drifted from d88info's, each
+// with the members that both report, the members that are no D88 image, the damaged ones by
+// name and d88info's words, the ones past the limits, why the archive cannot be read to its end
+// (or null), and d88info's status: 1 for a damaged member or an archive read short.
 function driftArchives() {
   const dir = fs.mkdtempSync(path.join(workDir, 'drift-'));
   const sample = path.join(dir, 'sample.d88');
@@ -537,50 +539,79 @@ function driftArchives() {
       Buffer.from([0x50, 0x4B, 0x01, 0x02])) + 24);
   const text = path.join(dir, 'readme.txt');
   fs.writeFileSync(text, 'Read me.\n');
+  // sample.d88 encrypted, by `encrypt` into the ZIP at `file`, and game.d88 beside it as it is.
+  const encrypted = (name, encrypt) => {
+    const file = path.join(dir, name);
+    encrypt(file);
+    execFileSync('zip', ['-q', '-j', '-X', file, game]);
+    return fs.readFileSync(file);
+  };
+  const kPassphrase = 'tasvek';
+  const aes = encrypted('aes.zip', (file) => execFileSync('bsdtar', [
+    '--format', 'zip', '--options', 'zip:encryption=aes256', '--passphrase', kPassphrase, '-cf',
+    file, '-C', dir, 'sample.d88']));
+  const traditional = encrypted('traditional.zip', (file) => execFileSync('zip', [
+    '-q', '-j', '-X', '-P', kPassphrase, file, sample]));
+  const none = {notD88: [], damaged: [], overLimit: [], unread: null, status: 0};
   return [
-    {name: 'unsafe.zip', bytes: unsafe, reported: ['game.d88'], notD88: ['../README.txt'],
-     damaged: []},
-    {name: 'sample.tar', bytes: tar('sample.tar', '-cf'), reported: ['sample.d88'], notD88: [],
-     damaged: []},
-    {name: 'sample.tar.gz', bytes: tar('sample.tar.gz', '-czf'), reported: ['sample.d88'],
-     notD88: [], damaged: []},
-    // Each codec built into the page's libarchive.
-    {name: 'sample.tar.bz2', bytes: tar('sample.tar.bz2', '-cjf'), reported: ['sample.d88'],
-     notD88: [], damaged: []},
-    {name: 'sample.tar.xz', bytes: tar('sample.tar.xz', '-cJf'), reported: ['sample.d88'],
-     notD88: [], damaged: []},
-    {name: 'sample.tar.zst', bytes: tar('sample.tar.zst', '--zstd -cf'), reported: ['sample.d88'],
-     notD88: [], damaged: []},
-    // lz4 is not built into the page (nor lzo): d88info reads the one, the page cannot.
-    {name: 'sample.tar.lz4', bytes: tar('sample.tar.lz4', '-I lz4 -cf'), reported: ['sample.d88'],
-     notD88: [], damaged: [], pageSentence: 'This file is not a D88 image.'},
-    {name: 'joined.d88.gz',
+    {...none, name: 'unsafe.zip', bytes: unsafe, reported: ['game.d88'],
+     notD88: ['../README.txt']},
+    {...none, name: 'sample.tar', bytes: tar('sample.tar', '-cf'), reported: ['sample.d88']},
+    {...none, name: 'sample.tar.gz', bytes: tar('sample.tar.gz', '-czf'), reported: ['sample.d88']},
+    // Each codec of d88info's libarchive, built into the page's: lz4 and lzo were once left
+    // out, and the page took such a file for one that is no D88 image.
+    {...none, name: 'sample.tar.bz2', bytes: tar('sample.tar.bz2', '-cjf'),
+     reported: ['sample.d88']},
+    {...none, name: 'sample.tar.xz', bytes: tar('sample.tar.xz', '-cJf'), reported: ['sample.d88']},
+    {...none, name: 'sample.tar.zst', bytes: tar('sample.tar.zst', '--zstd -cf'),
+     reported: ['sample.d88']},
+    {...none, name: 'sample.tar.lz4', bytes: tar('sample.tar.lz4', '-I lz4 -cf'),
+     reported: ['sample.d88']},
+    {...none, name: 'sample.d88.lzo', bytes: execFileSync('lzop', ['-c', sample]),
+     reported: ['sample.d88']},
+    // d88info takes no xar for an archive (nor does the page, whose libarchive has the reader).
+    {...none, name: 'sample.xar',
+     bytes: execFileSync('bsdtar', ['--format', 'xar', '-cf', '-', '-C', dir, 'sample.d88']),
+     reported: []},
+    // An encrypted member, AES (libarchive decrypts it with nettle) or the traditional kind
+    // (with no library): damaged to both, in libarchive's words, for d88info gives no
+    // passphrase; the walk goes on to the next member.
+    {...none, name: 'aes.zip', bytes: aes, reported: ['game.d88'],
+     damaged: ['sample.d88: Passphrase required for this entry'], status: 1},
+    {...none, name: 'traditional.zip', bytes: traditional, reported: ['game.d88'],
+     damaged: ['sample.d88: Passphrase required for this entry'], status: 1},
+    {...none, name: 'joined.d88.gz',
      bytes: Buffer.concat([zlib.gzipSync(sampleImage.subarray(0, 1000)),
                            zlib.gzipSync(sampleImage.subarray(1000))]),
-     reported: ['joined.d88'], notD88: [], damaged: []},
-    {name: 'trailing.d88.gz',
+     reported: ['joined.d88']},
+    {...none, name: 'trailing.d88.gz',
      bytes: Buffer.concat([zlib.gzipSync(sampleImage), Buffer.from('bytes after the trailer')]),
-     reported: ['trailing.d88'], notD88: [], damaged: []},
-    {name: 'disagreeing.zip', bytes: disagreeing, reported: ['sample.d88'], notD88: [],
-     damaged: []},
-    {name: 'cut.zip', bytes: whole.subarray(0, Math.floor(whole.length / 2)),
-     reported: ['sample.d88'], notD88: [], damaged: []},
-    {name: 'text.zip', bytes: fs.readFileSync(zipOf('text.zip', [text])), reported: [],
-     notD88: ['readme.txt'], damaged: []},
+     reported: ['trailing.d88']},
+    {...none, name: 'disagreeing.zip', bytes: disagreeing, reported: ['sample.d88']},
+    {...none, name: 'cut.zip', bytes: whole.subarray(0, Math.floor(whole.length / 2)),
+     reported: ['sample.d88'], unread: 'Truncated ZIP file data', status: 1},
+    {...none, name: 'text.zip', bytes: fs.readFileSync(zipOf('text.zip', [text])), reported: [],
+     notD88: ['readme.txt']},
   ];
 }
 
 // d88info's verdict on `file` (named `name` in the table): the members it reports, those that
-// are no D88 image, and the damaged ones.
+// are no D88 image, the damaged ones with why, those past the limits, why it cannot read the
+// archive to its end, and its status.
 function nativeVerdict(file, name) {
   const run = spawnSync(path.join(nativeDir, 'info', 'd88info'), [file], {encoding: 'latin1'});
   const lines = run.stdout.split('\n');
   const notD88 = lines.find((line) => line.startsWith(`${file}: not D88: `));
+  const overLimit = lines.find((line) => line.startsWith(`${file}: over the size limit of `));
   return {
     reported: lines.filter((line) => line.startsWith(`image: ${file}: `))
                   .map((line) => line.slice(`image: ${file}: `.length)),
     notD88: notD88 === undefined ? [] : notD88.slice(`${file}: not D88: `.length).split(', '),
-    damaged: [...run.stderr.matchAll(/the member (.*) is damaged: /g)].map((match) => match[1]),
+    damaged: [...run.stderr.matchAll(/the member (.*) is damaged: (.*)\n/g)]
+                 .map((match) => `${match[1]}: ${match[2]}`),
+    overLimit: overLimit === undefined ? [] : overLimit.replace(/^.* an archive: /, '').split(', '),
+    unread: /cannot read the archive .*?: (.*)\n/.exec(run.stderr)?.[1] ?? null,
+    status: run.status,
     name,
   };
 }
@@ -1209,22 +1240,29 @@ describe('the page', () => {
     for (const archive of driftArchives()) {
       const file = writeImage(archive.name, archive.bytes);
       const expected = {reported: archive.reported, notD88: archive.notD88,
-                        damaged: archive.damaged, name: archive.name};
+                        damaged: archive.damaged, overLimit: archive.overLimit,
+                        unread: archive.unread, status: archive.status, name: archive.name};
       assert.deepEqual(nativeVerdict(file, archive.name), expected, `native: ${archive.name}`);
       await choose(file);
       const shown = await shownReport();
-      if (archive.pageSentence !== undefined) {
-        assert.equal(shown.sentence, archive.pageSentence, `page: ${archive.name}`);
-        continue;
-      }
       const note = await page.locator('.archive-note, .not-d88').allInnerTexts();
       const asides = /; not D88: (.*)\.$/.exec(note.join('')) ??
                      /holds no D88 image; not D88: (.*)\.$/.exec(note.join(''));
+      const overLimit = await page.locator('.over-limit').allInnerTexts();
+      const damaged = await page.locator('.damaged-member').allInnerTexts();
+      const unread = await page.locator('.not-read').allInnerTexts();
       const shownVerdict = {
         reported: shown.headings.map((heading) => heading.slice(`${archive.name}: `.length)),
         notD88: asides === null ? [] : asides[1].split(', '),
-        damaged: (await page.locator('.damaged-member').allInnerTexts())
-                     .map((line) => /^[^:]*: (.*) is damaged: /.exec(line)[1]),
+        damaged: damaged.map((line) => {
+          const [, member, why] = /^[^:]*: (.*) is damaged: (.*)\. It is not reported/.exec(line);
+          return `${member}: ${why}`;
+        }),
+        overLimit: overLimit.flatMap((line) => line.replace(/^.* an archive: /, '')
+                                                  .replace(/\.$/, '').split(', ')),
+        unread: unread.length === 0 ? null : /cannot be opened: (.*)\.$/.exec(unread[0])[1],
+        // d88info's status 1: a damaged member named, or an archive said to be read short.
+        status: damaged.length > 0 || unread.length > 0 ? 1 : 0,
         name: archive.name,
       };
       if (archive.reported.length === 0) {
@@ -1546,6 +1584,41 @@ describe('the page', () => {
     assert.equal(await page.locator('#report a[download]').count(), 4 + 3 + 1);
     await page.setInputFiles('#list-input', []);
     await workDone();
+  });
+
+  test('gives d88info\'s SHA-1 and finds a known dump by it where the browser has no digest',
+       async () => {
+    // A page served over http from another machine has no crypto.subtle: its worker is given
+    // none here. The list names the image by its SHA-1 alone.
+    const image = writeImage('sample.d88', sampleImage);
+    const sha1 = sha1sum(image);
+    const list = writeImage('sha1-list.xml', Buffer.from(
+        '<?xml version="1.0"?>\n<softwarelist name="sha1list" description="Test">\n' +
+        '<software name="sample">\n<description>Tasvek sample</description>\n' +
+        '<year>2026</year>\n<publisher>Tasvek</publisher>\n' +
+        '<part name="flop1" interface="floppy_5_25">\n<dataarea name="flop" size="348848">\n' +
+        `<rom name="sample.d88" sha1="${sha1}"/>\n` +
+        '</dataarea>\n</part>\n</software>\n</softwarelist>\n'));
+    const bareContext = await browser.newContext({serviceWorkers: 'block'});
+    await bareContext.route('**/worker.js', (route) => route.fulfill({
+      status: 200, contentType: 'text/javascript',
+      body: 'Object.defineProperty(self, "crypto", {value: undefined});\n' +
+            fs.readFileSync(path.join(siteDir, 'worker.js'), 'utf8'),
+    }));
+    const mainPage = page;
+    page = await bareContext.newPage();
+    try {
+      await page.goto(origin + '/');
+      await page.setInputFiles('#list-input', list);
+      await choose(image);
+      assert.equal(await (await pageWorker()).evaluate(() => typeof self.crypto), 'undefined');
+      assert.equal((await shownReport()).sha1, sha1);
+      assert.equal(await page.locator('.known').innerText(),
+                   'Known dump: sha1list/sample "Tasvek sample" (2026, Tasvek), sample.d88');
+    } finally {
+      page = mainPage;
+      await bareContext.close();
+    }
   });
 
   test('refuses a software list larger than d88info reads, unread, in d88info\'s words',
