@@ -32,6 +32,12 @@ enum class Way { kInPlace, kReplaced, kNewLinked, kNewNamed };
 
 int SizeOf(int folder, int file) { return (file * 37 + folder * 11) % 50 * 160 + 50; }
 
+// F001.DAT to F050.DAT, as the script names them.
+std::string FileName(int file) {
+  const std::string number = std::to_string(file);
+  return "F" + std::string(3 - number.size(), '0') + number + ".DAT";
+}
+
 bool WriteAll(int fd, const std::vector<char>& bytes, int size) {
   return write(fd, bytes.data(), static_cast<std::size_t>(size)) == size;
 }
@@ -83,9 +89,7 @@ double Round(Way way, int base, const std::vector<char>& bytes) {
     for (int d = 1; d <= kFolders; ++d) {
       const std::string folder = "DIR" + std::to_string(d);
       for (int f = 1; f <= kFilesPerFolder; ++f) {
-        char name[16];
-        std::snprintf(name, sizeof name, "F%03d.DAT", f);
-        static_cast<void>(unlinkat(base, (folder + "/" + name).c_str(), 0));
+        static_cast<void>(unlinkat(base, (folder + "/" + FileName(f)).c_str(), 0));
       }
     }
   }
@@ -98,9 +102,7 @@ double Round(Way way, int base, const std::vector<char>& bytes) {
       return -1;
     }
     for (int f = kFilesPerFolder; f >= 1; --f) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%03d.DAT", f);
-      if (!WriteOne(way, folder, name, bytes, SizeOf(d, f))) {
+      if (!WriteOne(way, folder, FileName(f), bytes, SizeOf(d, f))) {
         close(folder);
         return -1;
       }
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
     static_cast<void>(std::fputs("Usage: replace_cost ROUNDS FOLDER\n", stderr));
     return 1;
   }
-  const int rounds = std::max(1, std::atoi(argv[1]));
+  const long rounds = std::max(1L, std::strtol(argv[1], nullptr, 10));
   const int base = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (base < 0) {
     std::perror(argv[2]);
@@ -133,7 +135,7 @@ int main(int argc, char** argv) {
               {Way::kNewLinked, "new, linked"},
               {Way::kNewNamed, "new, named"}};
   std::vector<std::vector<double>> times(4);
-  for (int round = 0; round < rounds; ++round) {
+  for (long round = 0; round < rounds; ++round) {
     for (std::size_t w = 0; w < 4; ++w) {
       const double t = Round(ways[w].way, base, bytes);
       if (t < 0) {
