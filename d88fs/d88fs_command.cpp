@@ -86,16 +86,18 @@ struct GetRun {
   const D88Reader* image;       // open on IMAGE's file where the host tells no identity
   const PlaceFacts& imageFile;  // which file IMAGE is, where the host tells it
   const Io& io;
-  OutputFolder base;
+  OutputFolder base{};
   bool ok = true;
   // Each file's LocalName, made when first needed: a folder's is needed for every file in it.
-  std::vector<std::string> names;
+  std::vector<std::string> names{};
   // The folder the last file went into, kept open: the files of a directory follow one another.
   // It is known by the files whose folders it is (from the innermost up) and the user area.
-  std::vector<int> heldChain;
+  std::vector<int> heldChain{};
   int heldUser = 0;
-  OutputFolder held;
-  std::vector<unsigned char> bytes;  // the file being written, its room kept for the next
+  OutputFolder held{};
+  std::vector<unsigned char> bytes{};  // the file being written, its room kept for the next
+  bool lastNameFree = true;            // whether the last file's name was free
+  bool guarded = false;                // the commands' signal guard set for temporary names
 };
 
 const std::string& NameOf(GetRun& run, int index) {
@@ -205,6 +207,12 @@ bool FileBytesOrSay(const FsVolume& volume, const DiskSectors& sectors, int inde
   return true;
 }
 
+// "cannot write DIR/NAME: why", from errno.
+void SayNotWritten(GetRun& run, const OutputFolder& folder, const std::string& name) {
+  SayError(run.io, "cannot write " + LocalShown(folder, name) + ": " + std::strerror(errno));
+  run.ok = false;
+}
+
 void GetFile(GetRun& run, int index) {
   const FsFile& file = run.volume.files[static_cast<std::size_t>(index)];
   // The file and the directories above it, as LocalPath takes them.
@@ -228,16 +236,39 @@ void GetFile(GetRun& run, int index) {
     return;
   }
   const std::string& name = NameOf(run, index);
-  const PlaceFacts there = FactsOfPlace(*folder, name);
-  if (!MayWrite(run, *folder, name, there)) {
-    run.ok = false;
-    return;
-  }
   errno = 0;
-  if (!WriteWholeFile(*folder, name, there, bytes.data(), bytes.size())) {
-    SayError(run.io, "cannot write " + LocalShown(*folder, name) + ": " + std::strerror(errno));
-    run.ok = false;
-  } else if (!whole) {
+  bool written = false;
+  if (run.lastNameFree) {
+    // The files of a run are mostly all new or all there: while they are new, a name taken is
+    // found by the link itself, with no look at each name first.
+    const NewFileWrite w = WriteNewFile(*folder, name, bytes.data(), bytes.size());
+    written = w == NewFileWrite::kWritten;
+    run.lastNameFree = w != NewFileWrite::kNameTaken;
+    if (w == NewFileWrite::kFailed) {
+      SayNotWritten(run, *folder, name);
+      return;
+    }
+  }
+  if (!written) {
+    const PlaceFacts there = FactsOfPlace(*folder, name);
+    run.lastNameFree = there.kind == PlaceKind::kNone;
+    if (!MayWrite(run, *folder, name, there)) {
+      run.ok = false;
+      return;
+    }
+    if (!run.guarded) {
+      // Once for the run, when a file may first take a temporary name: a signal then finds
+      // at most one. A file written unnamed needs no guard.
+      GuardTemporaryNames();
+      run.guarded = true;
+    }
+    errno = 0;
+    if (!WriteWholeFile(*folder, name, there, bytes.data(), bytes.size())) {
+      SayNotWritten(run, *folder, name);
+      return;
+    }
+  }
+  if (!whole) {
     SayError(run.io, ShownPath(run.volume, index) + ": its chain is broken; written with the " +
                          std::to_string(bytes.size()) + " of " + std::to_string(file.size) +
                          " bytes that read");
@@ -264,19 +295,20 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
       return kFailed;
     }
   }
-  GetRun run{a, volume, sectors, image.get(), imageFile, io, {}, allMatched, {}, {}, 0, {}, {}};
+  GetRun run{a, volume, sectors, image.get(), imageFile, io};
+  run.ok = allMatched;
   run.names.resize(volume.files.size());
   errno = 0;
   if (!OpenOutputFolder(a.dir, run.base)) {
     SayError(io, "cannot use the folder " + Quoted(a.dir) + ": " + std::strerror(errno));
     return kFailed;
   }
-  // Once for the whole run, not for each file: a signal finds at most one temporary name.
-  GuardTemporaryNames();
   for (const int index : selected) {
     GetFile(run, index);
   }
-  EndTemporaryNameGuard();
+  if (run.guarded) {
+    EndTemporaryNameGuard();
+  }
   CloseOutputFolder(run.held);
   CloseOutputFolder(run.base);
   return run.ok ? 0 : kFailed;

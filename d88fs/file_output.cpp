@@ -166,47 +166,6 @@ bool LinkUnnamed(OutputFolder& folder, int fd, const std::string& name) {
   return false;
 }
 
-enum class UnnamedWrite { kWritten, kFailed, kNoUnnamedFile };
-
-// The bytes written to a file of no name in `folder`, then linked as `name`, which must be
-// free: nothing is ever named but the whole file, so no signal need be held nor any name
-// guarded. kNoUnnamedFile, with nothing left, where the folder makes none or cannot name it.
-UnnamedWrite WriteUnnamed(OutputFolder& folder, const std::string& name, const unsigned char* bytes,
-                          std::size_t size) {
-  const int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-      folder.unnamed = UnnamedFiles::kNone;
-    }
-    return UnnamedWrite::kNoUnnamedFile;
-  }
-  if (!WriteAll(fd, bytes, size)) {
-    const int error = errno;
-    static_cast<void>(CloseFd(fd));
-    errno = error;
-    return UnnamedWrite::kFailed;
-  }
-  const bool wasTried = folder.unnamed != UnnamedFiles::kUntried;
-  if (!LinkUnnamed(folder, fd, name)) {
-    const int error = errno;
-    static_cast<void>(CloseFd(fd));
-    if (error == EEXIST || wasTried) {
-      errno = error;
-      return UnnamedWrite::kFailed;
-    }
-    // Neither way names a file here (no privilege, no /proc): the named way instead.
-    folder.unnamed = UnnamedFiles::kNone;
-    return UnnamedWrite::kNoUnnamedFile;
-  }
-  if (CloseFd(fd) != 0) {
-    // The file took its name but its bytes may not all be on the disk: not left so.
-    const int error = errno;
-    RemoveAt(folder, name);
-    errno = error;
-    return UnnamedWrite::kFailed;
-  }
-  return UnnamedWrite::kWritten;
-}
 #endif
 
 }  // namespace
@@ -323,16 +282,69 @@ PlaceFacts FactsOfFile(const std::string& path) {
   return facts;
 }
 
+NewFileWrite WriteNewFile(OutputFolder& folder, const std::string& name, const unsigned char* bytes,
+                          std::size_t size) {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+  if (folder.unnamed == UnnamedFiles::kNone) {
+    return NewFileWrite::kNoUnnamedFile;
+  }
+  // Nothing is ever named but the whole file: no signal need be held nor any name guarded.
+  const int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      folder.unnamed = UnnamedFiles::kNone;
+    }
+    return NewFileWrite::kNoUnnamedFile;
+  }
+  if (!WriteAll(fd, bytes, size)) {
+    const int error = errno;
+    static_cast<void>(CloseFd(fd));
+    errno = error;
+    return NewFileWrite::kFailed;
+  }
+  const bool wasTried = folder.unnamed != UnnamedFiles::kUntried;
+  if (!LinkUnnamed(folder, fd, name)) {
+    const int error = errno;
+    static_cast<void>(CloseFd(fd));
+    errno = error;
+    if (error == EEXIST) {
+      return NewFileWrite::kNameTaken;
+    }
+    if (wasTried) {
+      return NewFileWrite::kFailed;
+    }
+    // Neither way names a file here (no privilege, no /proc): the named way instead.
+    folder.unnamed = UnnamedFiles::kNone;
+    return NewFileWrite::kNoUnnamedFile;
+  }
+  if (CloseFd(fd) != 0) {
+    // The file took its name but its bytes may not all be on the disk: not left so.
+    const int error = errno;
+    RemoveAt(folder, name);
+    errno = error;
+    return NewFileWrite::kFailed;
+  }
+  return NewFileWrite::kWritten;
+#else
+  static_cast<void>(folder);
+  static_cast<void>(name);
+  static_cast<void>(bytes);
+  static_cast<void>(size);
+  return NewFileWrite::kNoUnnamedFile;
+#endif
+}
+
 bool WriteWholeFile(OutputFolder& folder, const std::string& name, const PlaceFacts& there,
                     const unsigned char* bytes, std::size_t size) {
-#if defined(O_TMPFILE) && !defined(_WIN32)
-  if (there.kind == PlaceKind::kNone && folder.unnamed != UnnamedFiles::kNone) {
-    const UnnamedWrite written = WriteUnnamed(folder, name, bytes, size);
-    if (written != UnnamedWrite::kNoUnnamedFile) {
-      return written == UnnamedWrite::kWritten;
+  if (there.kind == PlaceKind::kNone) {
+    const NewFileWrite written = WriteNewFile(folder, name, bytes, size);
+    if (written == NewFileWrite::kNameTaken) {
+      errno = EEXIST;
+    }
+    if (written != NewFileWrite::kNoUnnamedFile) {
+      return written == NewFileWrite::kWritten;
     }
   }
-#endif
   std::string temp;
   int fd = -1;
   for (int i = 0; i < kTempNameTries && fd < 0; ++i) {

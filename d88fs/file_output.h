@@ -53,6 +53,14 @@ PlaceFacts FactsOfPlace(const OutputFolder& folder, const std::string& name);
 // or the host does not tell it (then the reader's IsOpenImage decides).
 PlaceFacts FactsOfFile(const std::string& path);
 
+// Writes the `size` bytes as `name` of `folder` where that name is free, as a file of no name
+// linked to it once whole; no failure or signal leaves anything. kNameTaken where it is not
+// free (nothing is replaced); kNoUnnamedFile, with nothing written, where the folder makes no
+// unnamed file (not on Linux, or its file system does not); kFailed with errno set.
+enum class NewFileWrite { kWritten, kNameTaken, kNoUnnamedFile, kFailed };
+NewFileWrite WriteNewFile(OutputFolder& folder, const std::string& name, const unsigned char* bytes,
+                          std::size_t size);
+
 // Writes the `size` bytes as `name` in `folder`, where FactsOfPlace found `there`: where the
 // name is free, a file of no name linked to it once written (EEXIST when the name was taken
 // meanwhile: nothing is replaced); else, or where the folder makes no unnamed file, a new file
