@@ -4,9 +4,11 @@
 // processor time of each: on a busy machine the median carries the waits for a core, the
 // shortest run hardly any. Only the span from spawn to exit is timed, so that nothing of the
 // timer's own work falls into it. A PROGRAM without a slash is looked up in PATH (`mdir`); a
-// relative name or argument is taken in the command's own directory.
+// relative name or argument is taken in the command's own directory. With --empty NAME, the
+// folder NAME in each working directory is removed and made again, empty, before each run,
+// outside the time: for commands that write into a folder of their own.
 //
-//   time_commands ROUNDS DIR_A DIR_B -- PROGRAM_A ARGS... -- PROGRAM_B ARGS...
+//   time_commands [--empty NAME] ROUNDS DIR_A DIR_B -- PROGRAM_A ARGS... -- PROGRAM_B ARGS...
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -18,7 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -64,9 +68,23 @@ double Median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
+// The folder `name` in `dir` removed and made again, empty; false when it cannot be.
+bool EmptyFolder(const std::string& dir, const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(dir) / name;
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
+  return !error && std::filesystem::create_directory(folder, error) && !error;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string empty;
+  if (argc >= 3 && std::strcmp(argv[1], "--empty") == 0) {
+    empty = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   std::vector<std::string> commands[2];
   int which = -1;
   for (int i = 4; i < argc; ++i) {
@@ -77,9 +95,10 @@ int main(int argc, char** argv) {
     }
   }
   if (argc < 4 || which != 1 || commands[0].empty() || commands[1].empty()) {
-    static_cast<void>(std::fputs(
-        "Usage: time_commands ROUNDS DIR_A DIR_B -- PROGRAM_A ARGS... -- PROGRAM_B ARGS...\n",
-        stderr));
+    static_cast<void>(
+        std::fputs("Usage: time_commands [--empty NAME] ROUNDS DIR_A DIR_B -- PROGRAM_A ARGS... -- "
+                   "PROGRAM_B ARGS...\n",
+                   stderr));
     return 1;
   }
   const long rounds = std::strtol(argv[1], nullptr, 10);
@@ -94,6 +113,11 @@ int main(int argc, char** argv) {
     for (long k = 0; k < 2; ++k) {
       const auto at = static_cast<std::size_t>((round + k) % 2);
       RunTime time;
+      if (!empty.empty() && !EmptyFolder(dirs[at], empty)) {
+        static_cast<void>(std::fprintf(stderr, "time_commands: cannot empty %s/%s\n",
+                                       dirs[at].c_str(), empty.c_str()));
+        return 1;
+      }
       if (!TimeOneRun(commands[at], dirs[at], time)) {
         static_cast<void>(
             std::fprintf(stderr, "time_commands: %s failed\n", commands[at][0].c_str()));

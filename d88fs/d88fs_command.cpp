@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,38 +83,60 @@ struct GetRun {
   const FsArguments& args;
   const FsVolume& volume;
   const DiskSectors& sectors;
-  D88Reader& image;             // open on IMAGE's file, for its identity
+  const D88Reader* image;       // open on IMAGE's file where the host tells no identity
   const PlaceFacts& imageFile;  // which file IMAGE is, where the host tells it
   const Io& io;
-  OutputFolder base;
+  OutputFolder base{};
   bool ok = true;
+  // Each file's LocalName, made when first needed: a folder's is needed for every file in it.
+  std::vector<std::string> names{};
   // The folder the last file went into, kept open: the files of a directory follow one another.
-  std::vector<std::string> heldPath;
-  OutputFolder held;
+  // It is known by the files whose folders it is (from the innermost up) and the user area.
+  std::vector<int> heldChain{};
+  int heldUser = 0;
+  OutputFolder held{};
+  std::vector<unsigned char> bytes{};  // the file being written, its room kept for the next
+  bool lastNameFree = true;            // whether the last file's name was free
+  bool guarded = false;                // the commands' signal guard set for temporary names
 };
+
+const std::string& NameOf(GetRun& run, int index) {
+  std::string& name = run.names[static_cast<std::size_t>(index)];
+  if (name.empty()) {
+    name = LocalName(run.volume.files[static_cast<std::size_t>(index)].name, run.volume.nameSet);
+  }
+  return name;
+}
 
 std::string LocalShown(const OutputFolder& folder, const std::string& name) {
   return Quoted(folder.path + "/" + name);
 }
 
-// Enters the folders of `path` but its last name, into `folder`; false, said, when one cannot
-// be made or is no folder of its own.
-bool EnterFolders(GetRun& run, const std::vector<std::string>& path, std::size_t count,
-                  OutputFolder& folder) {
-  const std::vector<std::string> wanted(path.begin(),
-                                        path.begin() + static_cast<std::ptrdiff_t>(count));
-  if (count == 0) {
-    folder = run.base;
-    return true;
+// Enters the folders of `chain` (the files whose folders they are, from the innermost up) for
+// user area `user`, making them where they are not there; the folder, or null, said, when one
+// cannot be made or is no folder of its own.
+OutputFolder* EnterFolders(GetRun& run, const std::vector<int>& chain, int user) {
+  if (chain.empty() && user == 0) {
+    return &run.base;
   }
-  if (wanted == run.heldPath && run.held.fd >= 0) {
-    folder = run.held;
-    return true;
+  if (chain == run.heldChain && user == run.heldUser && run.held.fd >= 0) {
+    return &run.held;
+  }
+  if (run.held.fd >= 0) {
+    // What the last folder found of unnamed files, the next starts from.
+    run.base.unnamed = run.held.unnamed;
   }
   CloseOutputFolder(run.held);
-  run.heldPath.clear();
+  run.heldChain.clear();
+  std::vector<std::string> path;
+  if (user > 0) {
+    path.push_back(std::to_string(user));
+  }
+  for (std::size_t i = chain.size(); i-- > 0;) {
+    path.push_back(NameOf(run, chain[i]));
+  }
   OutputFolder at = run.base;
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
     OutputFolder next;
     errno = 0;
     const bool entered = EnterOutputFolder(at, path[i], next);
@@ -124,40 +147,40 @@ bool EnterFolders(GetRun& run, const std::vector<std::string>& path, std::size_t
     if (!entered) {
       SayError(run.io, "cannot use the folder " + Quoted(next.path) + ": " +
                            (error == ELOOP ? "it is a symbolic link" : std::strerror(error)));
-      return false;
+      return nullptr;
     }
     at = next;
   }
   run.held = at;
-  run.heldPath = wanted;
-  folder = at;
-  return true;
+  run.heldChain = chain;
+  run.heldUser = user;
+  return &run.held;
 }
 
-// Whether the file may be written as `name` in `folder`; said when not.
-bool MayWrite(GetRun& run, const OutputFolder& folder, const std::string& name) {
-  const PlaceFacts facts = FactsOfPlace(folder, name);
-  const PlaceKind kind = facts.kind;
-  if (kind == PlaceKind::kNone) {
+// Whether the file may be written as `name` in `folder`, where `there` is found; said when not.
+bool MayWrite(GetRun& run, const OutputFolder& folder, const std::string& name,
+              const PlaceFacts& there) {
+  if (there.kind == PlaceKind::kNone) {
     return true;
   }
-  const std::string shown = LocalShown(folder, name);
-  if (kind == PlaceKind::kOther) {
-    SayError(run.io, shown + " exists and is not a regular file; it is left as it is");
+  if (there.kind == PlaceKind::kOther) {
+    SayError(run.io,
+             LocalShown(folder, name) + " exists and is not a regular file; it is left as it is");
     return false;
   }
   // The file's identity, taken once, spares a look-up of IMAGE for every file; where the host
   // tells none, the reader compares the two.
   const bool isImage =
-      facts.identified && run.imageFile.identified
-          ? facts.device == run.imageFile.device && facts.inode == run.imageFile.inode
-          : run.image.IsOpenImage((folder.path + "/" + name).c_str());
+      there.identified && run.imageFile.identified
+          ? there.device == run.imageFile.device && there.inode == run.imageFile.inode
+          : run.image != nullptr && run.image->IsOpenImage((folder.path + "/" + name).c_str());
   if (isImage) {
-    SayError(run.io, shown + " is the image itself; the image is never written");
+    SayError(run.io, LocalShown(folder, name) + " is the image itself; the image is never written");
     return false;
   }
   if (!run.args.force) {
-    SayError(run.io, shown + " exists; it is left as it is (--force replaces it)");
+    SayError(run.io,
+             LocalShown(folder, name) + " exists; it is left as it is (--force replaces it)");
     return false;
   }
   return true;
@@ -184,34 +207,68 @@ bool FileBytesOrSay(const FsVolume& volume, const DiskSectors& sectors, int inde
   return true;
 }
 
+// "cannot write DIR/NAME: why", from errno.
+void SayNotWritten(GetRun& run, const OutputFolder& folder, const std::string& name) {
+  SayError(run.io, "cannot write " + LocalShown(folder, name) + ": " + std::strerror(errno));
+  run.ok = false;
+}
+
 void GetFile(GetRun& run, int index) {
   const FsFile& file = run.volume.files[static_cast<std::size_t>(index)];
-  const std::vector<std::string> path = LocalPath(run.volume, index);
-  if (path.empty()) {
-    return;
-  }
+  // The file and the directories above it, as LocalPath takes them.
+  std::vector<int> chain = FsAncestry(run.volume, index);
   const bool directory = file.type == FsFileType::kDirectory;
-  OutputFolder folder;
-  if (!EnterFolders(run, path, directory ? path.size() : path.size() - 1, folder)) {
+  if (!directory) {
+    chain.erase(chain.begin());
+  }
+  OutputFolder* folder = EnterFolders(run, chain, file.user);
+  if (folder == nullptr) {
     run.ok = false;
     return;
   }
   if (directory) {
     return;
   }
-  std::vector<unsigned char> bytes;
+  std::vector<unsigned char>& bytes = run.bytes;
   bool whole = false;
-  if (!FileBytesOrSay(run.volume, run.sectors, index, run.args.force, bytes, whole, run.io) ||
-      !MayWrite(run, folder, path.back())) {
+  if (!FileBytesOrSay(run.volume, run.sectors, index, run.args.force, bytes, whole, run.io)) {
     run.ok = false;
     return;
   }
+  const std::string& name = NameOf(run, index);
   errno = 0;
-  if (!WriteWholeFile(folder, path.back(), bytes.data(), bytes.size())) {
-    SayError(run.io,
-             "cannot write " + LocalShown(folder, path.back()) + ": " + std::strerror(errno));
-    run.ok = false;
-  } else if (!whole) {
+  bool written = false;
+  if (run.lastNameFree) {
+    // The files of a run are mostly all new or all there: while they are new, a name taken is
+    // found by the link itself, with no look at each name first.
+    const NewFileWrite w = WriteNewFile(*folder, name, bytes.data(), bytes.size());
+    written = w == NewFileWrite::kWritten;
+    run.lastNameFree = w != NewFileWrite::kNameTaken;
+    if (w == NewFileWrite::kFailed) {
+      SayNotWritten(run, *folder, name);
+      return;
+    }
+  }
+  if (!written) {
+    const PlaceFacts there = FactsOfPlace(*folder, name);
+    run.lastNameFree = there.kind == PlaceKind::kNone;
+    if (!MayWrite(run, *folder, name, there)) {
+      run.ok = false;
+      return;
+    }
+    if (!run.guarded) {
+      // Once for the run, when a file may first take a temporary name: a signal then finds
+      // at most one. A file written unnamed needs no guard.
+      GuardTemporaryNames();
+      run.guarded = true;
+    }
+    errno = 0;
+    if (!WriteWholeFile(*folder, name, there, bytes.data(), bytes.size())) {
+      SayNotWritten(run, *folder, name);
+      return;
+    }
+  }
+  if (!whole) {
     SayError(run.io, ShownPath(run.volume, index) + ": its chain is broken; written with the " +
                          std::to_string(bytes.size()) + " of " + std::to_string(file.size) +
                          " bytes that read");
@@ -219,8 +276,7 @@ void GetFile(GetRun& run, int index) {
   }
 }
 
-int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sectors,
-           D88Reader& image, const Io& io) {
+int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sectors, const Io& io) {
   const std::string& imagePath = a.operands[0];
   if (volume.kind == FsKind::kNone) {
     SayError(io, NoneText(imagePath, a.disk, volume));
@@ -230,18 +286,29 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
   std::vector<int> selected;
   const bool allMatched = SelectFiles(volume, patterns, selected, io);
   const PlaceFacts imageFile = FactsOfFile(imagePath);
-  GetRun run{a, volume, sectors, image, imageFile, io, {}, allMatched, {}, {}};
+  // IMAGE's own file, open for its identity alone where the host tells none: no file written
+  // may be it. A reader is large (its stream's buffer): none is made where it is not needed.
+  std::unique_ptr<D88Reader> image;
+  if (!imageFile.identified) {
+    image = std::make_unique<D88Reader>();
+    if (!OpenOrSay(*image, imagePath, "d88fs", io.err)) {
+      return kFailed;
+    }
+  }
+  GetRun run{a, volume, sectors, image.get(), imageFile, io};
+  run.ok = allMatched;
+  run.names.resize(volume.files.size());
   errno = 0;
   if (!OpenOutputFolder(a.dir, run.base)) {
     SayError(io, "cannot use the folder " + Quoted(a.dir) + ": " + std::strerror(errno));
     return kFailed;
   }
-  // Once for the whole run, not for each file: a signal finds at most one temporary name.
-  GuardTemporaryNames();
   for (const int index : selected) {
     GetFile(run, index);
   }
-  EndTemporaryNameGuard();
+  if (run.guarded) {
+    EndTemporaryNameGuard();
+  }
   CloseOutputFolder(run.held);
   CloseOutputFolder(run.base);
   return run.ok ? 0 : kFailed;
@@ -249,21 +316,14 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
 
 // The command run on IMAGE's disk, read.
 int RunOnDisk(const FsArguments& a, FsMountedDisk& open, const FsRequest& request, const Io& io) {
-  const std::string& imagePath = a.operands[0];
   const FsVolume volume = MountFileSystem(open.sectors, request);
   switch (a.command) {
     case FsCommand::kLs:
       return RunLs(a, volume, io);
     case FsCommand::kCheck:
       return RunCheck(a, volume, io);
-    case FsCommand::kGet: {
-      // IMAGE's own file, open for its identity alone: no file written may be it.
-      D88Reader image;
-      if (!OpenOrSay(image, imagePath, "d88fs", io.err)) {
-        return kFailed;
-      }
-      return RunGet(a, volume, open.sectors, image, io);
-    }
+    case FsCommand::kGet:
+      return RunGet(a, volume, open.sectors, io);
     case FsCommand::kPut:
       return RunPut(a, open, volume, request, io);
     case FsCommand::kRm:

@@ -34,6 +34,18 @@ int ProcessId() {
   return id;
 }
 
+#if !defined(_WIN32)
+// The permissions a new file gets (0666 less the process's umask), read once.
+unsigned int NewFileMode() {
+  static const unsigned int mode = [] {
+    const mode_t mask = umask(0);
+    static_cast<void>(umask(mask));
+    return static_cast<unsigned int>(0666 & ~mask);
+  }();
+  return mode;
+}
+#endif
+
 #if defined(_WIN32)
 std::string Joined(const OutputFolder& folder, const std::string& name) {
   return folder.path + "/" + name;
@@ -113,6 +125,49 @@ bool RenameAt(const OutputFolder& folder, const std::string& from, const std::st
 #endif
 }
 
+// The permissions of a replaced file, and its owner and group where the process may give them
+// (as root), for the file that replaces it. Nothing is called where they are those a new file
+// gets already, as they are for the files of an earlier get.
+void KeepModeAndOwner(int fd, const PlaceFacts& there) {
+#if !defined(_WIN32)
+  static const unsigned long long owner = geteuid();
+  static const unsigned long long group = getegid();
+  if (there.owner != owner || there.group != group) {
+    static_cast<void>(fchown(fd, static_cast<uid_t>(there.owner), static_cast<gid_t>(there.group)));
+  }
+  if (there.mode != NewFileMode()) {
+    static_cast<void>(fchmod(fd, static_cast<mode_t>(there.mode)));
+  }
+#else
+  static_cast<void>(fd);
+  static_cast<void>(there);
+#endif
+}
+
+#if defined(O_TMPFILE) && !defined(_WIN32)
+// Names the unnamed file `fd` as `name` of `folder`, the way found for the folder first (by
+// the descriptor itself, which needs a privilege on older kernels; else through /proc). False
+// with errno set; EEXIST when the name is taken.
+bool LinkUnnamed(OutputFolder& folder, int fd, const std::string& name) {
+  if (folder.unnamed != UnnamedFiles::kThroughProc) {
+    if (linkat(fd, "", folder.fd, name.c_str(), AT_EMPTY_PATH) == 0) {
+      folder.unnamed = UnnamedFiles::kByDescriptor;
+      return true;
+    }
+    if (errno == EEXIST || folder.unnamed == UnnamedFiles::kByDescriptor) {
+      return false;
+    }
+  }
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, proc.c_str(), folder.fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    folder.unnamed = UnnamedFiles::kThroughProc;
+    return true;
+  }
+  return false;
+}
+
+#endif
+
 }  // namespace
 
 bool OpenOutputFolder(const std::string& path, OutputFolder& folder) {
@@ -138,6 +193,7 @@ bool OpenOutputFolder(const std::string& path, OutputFolder& folder) {
 bool EnterOutputFolder(const OutputFolder& parent, const std::string& name, OutputFolder& child) {
   child = OutputFolder{};
   child.path = parent.path + "/" + name;
+  child.unnamed = parent.unnamed;
 #if defined(_WIN32)
   if (_mkdir(child.path.c_str()) != 0 && errno != EEXIST) {
     return false;
@@ -203,6 +259,9 @@ PlaceFacts FactsOfPlace(const OutputFolder& folder, const std::string& name) {
   facts.identified = true;
   facts.device = static_cast<unsigned long long>(info.st_dev);
   facts.inode = static_cast<unsigned long long>(info.st_ino);
+  facts.mode = static_cast<unsigned int>(info.st_mode & 0777);
+  facts.owner = static_cast<unsigned long long>(info.st_uid);
+  facts.group = static_cast<unsigned long long>(info.st_gid);
 #endif
   return facts;
 }
@@ -223,8 +282,69 @@ PlaceFacts FactsOfFile(const std::string& path) {
   return facts;
 }
 
-bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const unsigned char* bytes,
-                    std::size_t size) {
+NewFileWrite WriteNewFile(OutputFolder& folder, const std::string& name, const unsigned char* bytes,
+                          std::size_t size) {
+#if defined(O_TMPFILE) && !defined(_WIN32)
+  if (folder.unnamed == UnnamedFiles::kNone) {
+    return NewFileWrite::kNoUnnamedFile;
+  }
+  // Nothing is ever named but the whole file: no signal need be held nor any name guarded.
+  const int fd = openat(folder.fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      folder.unnamed = UnnamedFiles::kNone;
+    }
+    return NewFileWrite::kNoUnnamedFile;
+  }
+  if (!WriteAll(fd, bytes, size)) {
+    const int error = errno;
+    static_cast<void>(CloseFd(fd));
+    errno = error;
+    return NewFileWrite::kFailed;
+  }
+  const bool wasTried = folder.unnamed != UnnamedFiles::kUntried;
+  if (!LinkUnnamed(folder, fd, name)) {
+    const int error = errno;
+    static_cast<void>(CloseFd(fd));
+    errno = error;
+    if (error == EEXIST) {
+      return NewFileWrite::kNameTaken;
+    }
+    if (wasTried) {
+      return NewFileWrite::kFailed;
+    }
+    // Neither way names a file here (no privilege, no /proc): the named way instead.
+    folder.unnamed = UnnamedFiles::kNone;
+    return NewFileWrite::kNoUnnamedFile;
+  }
+  if (CloseFd(fd) != 0) {
+    // The file took its name but its bytes may not all be on the disk: not left so.
+    const int error = errno;
+    RemoveAt(folder, name);
+    errno = error;
+    return NewFileWrite::kFailed;
+  }
+  return NewFileWrite::kWritten;
+#else
+  static_cast<void>(folder);
+  static_cast<void>(name);
+  static_cast<void>(bytes);
+  static_cast<void>(size);
+  return NewFileWrite::kNoUnnamedFile;
+#endif
+}
+
+bool WriteWholeFile(OutputFolder& folder, const std::string& name, const PlaceFacts& there,
+                    const unsigned char* bytes, std::size_t size) {
+  if (there.kind == PlaceKind::kNone) {
+    const NewFileWrite written = WriteNewFile(folder, name, bytes, size);
+    if (written == NewFileWrite::kNameTaken) {
+      errno = EEXIST;
+    }
+    if (written != NewFileWrite::kNoUnnamedFile) {
+      return written == NewFileWrite::kWritten;
+    }
+  }
   std::string temp;
   int fd = -1;
   for (int i = 0; i < kTempNameTries && fd < 0; ++i) {
@@ -245,6 +365,9 @@ bool WriteWholeFile(const OutputFolder& folder, const std::string& name, const u
   }
   if (fd < 0) {
     return false;
+  }
+  if (there.kind == PlaceKind::kRegular) {
+    KeepModeAndOwner(fd, there);
   }
   bool written = WriteAll(fd, bytes, size);
   int error = errno;

@@ -60,6 +60,13 @@ FsVolume MountFileSystem(const DiskSectors& disk, const FsRequest& request) {
 
 bool ReadFileBytes(const DiskSectors& disk, const FsFile& file, std::vector<unsigned char>& out) {
   out.clear();
+  // Room for the pieces at once, not grown piece by piece; their lengths, not the size the
+  // directory claims, bound it.
+  std::size_t total = 0;
+  for (const FsPiece& piece : file.pieces) {
+    total += piece.length > 0 ? static_cast<std::size_t>(piece.length) : 0;
+  }
+  out.reserve(total);
   for (const FsPiece& piece : file.pieces) {
     const unsigned char* data = SectorData(disk, piece.track, piece.r, piece.n);
     if (data == nullptr || piece.length < 0 || piece.length > (128 << piece.n)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #if !defined(_WIN32)
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include <algorithm>
@@ -399,9 +400,48 @@ constexpr bool kBuiltWithAddressSanitizer = false;
 constexpr bool kBuiltWithAddressSanitizer = false;
 #endif
 
-// A signal that ends get as it writes its first file, the temporary one: nothing is left in
-// DIR, neither the temporary name nor a part of the file. No core file is made, so that none is
-// left either. SIGBUS raised, not a fault of the mapped image, ends it as any other.
+// The three files, as get writes them into a folder of its own.
+std::map<std::string, std::string> ThreeFilesGot() {
+  return {{"GAME", Contents(kBasic)},
+          {"README.TXT", Contents(kText)},
+          {kUtf8FileNames ? "\xEF\xBD\xB6\xEF\xBE\x85.DAT" : "%B6%C5.DAT", Contents(kKana)}};
+}
+
+// The ways get writes a file: a new name given to a file of none (O_TMPFILE), the same where
+// the file system makes none (a temporary name renamed), and a file there replaced.
+struct WriteWay {
+  const char* name;
+  bool noUnnamedFiles;
+  bool replacing;
+};
+const WriteWay kWriteWays[] = {
+    {"new name, unnamed file", false, false},
+    {"new name, no unnamed files", true, false},
+    {"replacing", false, true},
+};
+
+// DIR "out" as `way` finds it: empty, or holding three files of other bytes to be replaced;
+// and the variables of the trial for it.
+std::map<std::string, std::string> PrepareOut(
+    const TempDir& dir, const WriteWay& way,
+    std::vector<std::pair<std::string, std::string>>& trial) {
+  fs::create_directory(dir.Path() / "out");
+  std::map<std::string, std::string> before;
+  if (way.replacing) {
+    for (const auto& [name, bytes] : ThreeFilesGot()) {
+      before[name] = "old " + name;
+      WriteFile(dir.Path() / "out" / name, AsBytes(before[name]));
+    }
+  }
+  if (way.noUnnamedFiles) {
+    trial.emplace_back("TASVEK_TRIAL_NO_TMPFILE", "1");
+  }
+  return before;
+}
+
+// A signal that ends get as it writes its first file, by each way it writes one: DIR is left
+// as it was, with neither a temporary name nor a part of a file. No core file is made, so
+// that none is left either. SIGBUS raised, not a fault of the mapped image, ends it as any other.
 TEST(D88fsGetTest, ASignalWhileWritingLeavesNothing) {
   if (!PreloadsWork()) {
     GTEST_SKIP() << "the trials preload a library into d88fs itself";
@@ -413,22 +453,62 @@ TEST(D88fsGetTest, ASignalWhileWritingLeavesNothing) {
   ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
   const int signals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
                          SIGUSR1, SIGUSR2, SIGXFSZ, SIGBUS,  SIGRTMIN};
-  for (const int signal : signals) {
-    SCOPED_TRACE("signal " + std::to_string(signal));
-    TempDir dir;
-    WriteFile(dir.Path() / kImage, ThreeFiles());
-    fs::create_directory(dir.Path() / "out");
-    const Trial trial({{"TASVEK_TRIAL_SIGNAL_ON_WRITE", std::to_string(signal)}});
-    const ProcessResult r = D88fs(dir, {"get", "-C", "out", kImage});
-    // AddressSanitizer keeps SIGBUS for itself and ends the process with status 1 instead.
-    if (signal == SIGBUS && kBuiltWithAddressSanitizer) {
-      EXPECT_NE(r.exitStatus, 0);
-    } else {
-      EXPECT_EQ(r.exitStatus, -1) << "the signal ends it";
+  for (const WriteWay& way : kWriteWays) {
+    for (const int signal : signals) {
+      SCOPED_TRACE(std::string(way.name) + ", signal " + std::to_string(signal));
+      TempDir dir;
+      WriteFile(dir.Path() / kImage, ThreeFiles());
+      std::vector<std::pair<std::string, std::string>> variables = {
+          {"TASVEK_TRIAL_SIGNAL_ON_WRITE", std::to_string(signal)}};
+      const std::map<std::string, std::string> before = PrepareOut(dir, way, variables);
+      const Trial trial(variables);
+      const ProcessResult r = D88fs(dir, {"get", "--force", "-C", "out", kImage});
+      // AddressSanitizer keeps SIGBUS for itself and ends the process with status 1 instead.
+      if (signal == SIGBUS && kBuiltWithAddressSanitizer) {
+        EXPECT_NE(r.exitStatus, 0);
+      } else {
+        EXPECT_EQ(r.exitStatus, -1) << "the signal ends it";
+      }
+      EXPECT_EQ(Tree(dir.Path() / "out"), before);
     }
-    EXPECT_EQ(Tree(dir.Path() / "out"), (std::map<std::string, std::string>{}));
   }
   static_cast<void>(setrlimit(RLIMIT_CORE, &coreWas));
+}
+
+// Each way writes every file whole and leaves nothing else; a replaced file keeps its
+// permissions, a new one gets those of the umask (0644 under 022).
+TEST(D88fsGetTest, EachWayWritesWholeAndAReplacedFileKeepsItsMode) {
+  if (!PreloadsWork()) {
+    GTEST_SKIP() << "the trials preload a library into d88fs itself";
+  }
+  const mode_t umaskWas = umask(022);
+  const std::pair<const char*, fs::perms> modes[] = {
+      {"GAME", static_cast<fs::perms>(0600)},
+      {"README.TXT", static_cast<fs::perms>(0750)},
+      {kUtf8FileNames ? "\xEF\xBD\xB6\xEF\xBE\x85.DAT" : "%B6%C5.DAT",
+       static_cast<fs::perms>(0444)}};
+  for (const WriteWay& way : kWriteWays) {
+    SCOPED_TRACE(way.name);
+    TempDir dir;
+    WriteFile(dir.Path() / kImage, ThreeFiles());
+    std::vector<std::pair<std::string, std::string>> variables;
+    PrepareOut(dir, way, variables);
+    if (way.replacing) {
+      for (const auto& [name, mode] : modes) {
+        fs::permissions(dir.Path() / "out" / name, mode);
+      }
+    }
+    const Trial trial(variables);
+    const ProcessResult r = D88fs(dir, {"get", "--force", "-C", "out", kImage});
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Tree(dir.Path() / "out"), ThreeFilesGot());
+    for (const auto& [name, mode] : modes) {
+      const fs::perms expected = way.replacing ? mode : static_cast<fs::perms>(0644);
+      EXPECT_EQ(fs::status(dir.Path() / "out" / name).permissions(), expected) << name;
+    }
+  }
+  static_cast<void>(umask(umaskWas));
 }
 
 // nohup's SIGHUP, ignored when get starts, stays ignored: every file is written.
