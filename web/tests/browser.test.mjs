@@ -1862,8 +1862,8 @@ describe('the page', () => {
         each.after(clearLayout);
         assert.equal(await errorText(), '');
         const disks = row.kinds.map((kind, disk) => disk);
-        const natives = disks.map(
-            (disk) => nativeFs(image, disk, row.layout === undefined ? null : `diskdefs:${row.layout}`));
+        const cpmDef = row.layout === undefined ? null : `diskdefs:${row.layout}`;
+        const natives = disks.map((disk) => nativeFs(image, disk, cpmDef));
         const shown = await shownFileSystems();
         assert.equal(shown.length, disks.length);
         natives.forEach((native, i) => {
@@ -1962,8 +1962,9 @@ describe('the page', () => {
     assert.equal(nativeFs(other, 0).listing.file_system.kind, null);
     // A layout that d88fs refuses: the disk is not read, and the page gives d88fs's words, as
     // d88fs ls --cpm-def FILE:NAME prints them, where the listing would be (each disk the same).
-    const bigDefs = writeImage('big.diskdefs', Buffer.concat([Buffer.from(cpmDiskdef(2)),
-                                                              Buffer.alloc(1024 * 1024 + 1 - cpmDiskdef(2).length, 0x23)]));
+    // x1test, then a comment to one byte past 1 MiB.
+    const bigDefs = writeImage('big.diskdefs', Buffer.concat([
+      Buffer.from(cpmDiskdef(2)), Buffer.alloc(1024 * 1024 + 1 - cpmDiskdef(2).length, 0x23)]));
     const refusals = [
       {what: 'a word that is no keyword', file: writeImage('misspelt.diskdefs',
                                                            cpmDiskdef(2).replace('skew', 'skw')),
@@ -1980,10 +1981,10 @@ describe('the page', () => {
       assert.equal(native.errors, words, what);
       await chooseLayout(file, name);
       assert.equal(await errorText(), '', what);
-      assert.deepEqual(await page.locator('#report .file-system').evaluateAll(
-                           (all) => all.map((box) => [box.querySelector('.fs-kind').textContent,
-                                                      box.querySelector('.fs-refusal').textContent])),
-                       [['File system: not read', words.trim()]], what);
+      const refused = await page.locator('#report .file-system').evaluateAll((all) => all.map(
+          (box) => [box.querySelector('.fs-kind').textContent,
+                    box.querySelector('.fs-refusal').textContent]));
+      assert.deepEqual(refused, [['File system: not read', words.trim()]], what);
       assert.equal(await page.locator('#report .fs-table').count(), 0, what);
       if (name === 'pc88') {
         assert.deepEqual(await axeViolations(), [], what);
@@ -1991,8 +1992,12 @@ describe('the page', () => {
       }
       await clearLayout();
     }
-    // The layout's choice with a layout read, at both widths.
-    await chooseLayout(writeDiskdefs(), 'x1test');
+    // A diskdefs file dropped on the layout's choice is the layout, not an image to report;
+    // then the choice with a layout read, at both widths.
+    await page.fill('#layout-name', 'x1test');
+    await page.locator('#layout-name').blur();
+    await drop([{name: 'diskdefs', bytes: fs.readFileSync(writeDiskdefs())}], '.layout-choice');
+    assert.equal((await shownReport()).heading, 'cpm-other.d88');
     assert.equal((await shownFileSystems())[0].kind,
                  'File system: cpm (layout x1test as given), 5 files, 305,152 bytes free');
     assert.deepEqual(await axeViolations(), []);
