@@ -2007,6 +2007,12 @@ describe('the page', () => {
         () => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0);
     await screenshot('web-cpm-def-360.png');
     await page.setViewportSize({width: 1280, height: 800});
+    // Another name, once typed, reads the disk again with it.
+    await page.fill('#layout-name', 'pc88');
+    await page.locator('#layout-name').blur();
+    await workDone();
+    assert.equal(await page.locator('#report .fs-refusal').textContent(),
+                 'd88fs: --cpm-def "diskdefs": it holds no diskdef named "pc88"');
     await clearLayout();
     assert.deepEqual(await shownFileSystems(), none);
   });
