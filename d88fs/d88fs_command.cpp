@@ -314,6 +314,17 @@ int RunGet(const FsArguments& a, const FsVolume& volume, const DiskSectors& sect
   return run.ok ? 0 : kFailed;
 }
 
+// The request of --cpm-def `cpmDef` (empty: none), its layout read into `layout`; false, said,
+// when the layout file cannot be read or gives none.
+bool LayoutRequestOrSay(const std::string& cpmDef, CpmLayout& layout, FsRequest& request,
+                        const Io& io) {
+  if (!cpmDef.empty() && !ReadLayoutOrSay(cpmDef, layout, io)) {
+    return false;
+  }
+  request.cpmLayout = cpmDef.empty() ? nullptr : &layout;
+  return true;
+}
+
 // The command run on IMAGE's disk, read.
 int RunOnDisk(const FsArguments& a, FsMountedDisk& open, const FsRequest& request, const Io& io) {
   const FsVolume volume = MountFileSystem(open.sectors, request);
@@ -347,12 +358,11 @@ int RunD88Fs(int argc, const char* const* argv, Io io) {
     return kFailed;
   }
   CpmLayout layout;
-  if (!a.cpmDef.empty() && !ReadLayoutOrSay(a.cpmDef, layout, io)) {
+  FsRequest request;
+  if (!LayoutRequestOrSay(a.cpmDef, layout, request, io)) {
     return kFailed;
   }
-  FsRequest request;
   request.kind = a.kind;
-  request.cpmLayout = a.cpmDef.empty() ? nullptr : &layout;
   if (a.command == FsCommand::kNew) {
     return RunNew(a, request, io);
   }
@@ -371,12 +381,16 @@ int RunD88Fs(int argc, const char* const* argv, Io io) {
 }
 
 int ListD88FsOnBytes(FsMountedDisk& open, const std::string& name, const unsigned char* data,
-                     std::size_t size, int disk, std::string& volumeText, std::FILE* out,
-                     std::FILE* err) {
+                     std::size_t size, int disk, const std::string& cpmDef, std::string& volumeText,
+                     std::FILE* out, std::FILE* err) {
   const Io io{out, err};
   volumeText.clear();
   open.mounted = false;
-  if (!ReadDiskOnBytes(name, data, size, disk, open, io)) {
+  // As the command: the layout first, before the image is read.
+  CpmLayout layout;
+  FsRequest request;
+  if (!LayoutRequestOrSay(cpmDef, layout, request, io) ||
+      !ReadDiskOnBytes(name, data, size, disk, open, io)) {
     return kFailed;
   }
   FsArguments a;
@@ -384,7 +398,7 @@ int ListD88FsOnBytes(FsMountedDisk& open, const std::string& name, const unsigne
   a.json = true;
   a.disk = disk;
   a.operands = {name};
-  open.volume = MountFileSystem(open.sectors, FsRequest{});
+  open.volume = MountFileSystem(open.sectors, request);
   open.mounted = true;
   volumeText = FsVolumeText(open.volume);
   return RunLs(a, open.volume, io);
@@ -412,10 +426,16 @@ int GetD88FsFileOnBytes(const FsMountedDisk& open, int index, std::vector<unsign
 }
 
 int PutD88FsOnBytes(const std::string& name, const unsigned char* data, std::size_t size, int disk,
-                    const std::string& outputName, const std::vector<GivenFile>& files,
-                    std::vector<unsigned char>& copy, std::FILE* out, std::FILE* err) {
+                    const std::string& cpmDef, const std::string& outputName,
+                    const std::vector<GivenFile>& files, std::vector<unsigned char>& copy,
+                    std::FILE* out, std::FILE* err) {
   const Io io{out, err};
   copy.clear();
+  CpmLayout layout;
+  FsRequest request;
+  if (!LayoutRequestOrSay(cpmDef, layout, request, io)) {
+    return kFailed;
+  }
   FsMountedDisk open;
   // As put reads IMAGE: into bytes of its own, which the copy starts from.
   open.bytes.assign(data, data + size);
@@ -426,7 +446,6 @@ int PutD88FsOnBytes(const std::string& name, const unsigned char* data, std::siz
   a.command = FsCommand::kPut;
   a.disk = disk;
   a.operands = {name, outputName};
-  const FsRequest request;
   const FsVolume volume = MountFileSystem(open.sectors, request);
   return PutIntoCopy(a, open, volume, request, files, copy, io);
 }

@@ -20,13 +20,14 @@
 int RunD88Fs(int argc, const char* const* argv, Io io);
 
 // For a front end that holds the image itself (the browser page): d88fs ls --json NAME on
-// disk `disk`, for a file NAME of the `size` bytes at `data`; the same document, messages and
-// exit status as the command's. `volumeText`: the disk's file system in d88info's words
+// disk `disk`, for a file NAME of the `size` bytes at `data`, with `cpmDef` as --cpm-def's
+// FILE[:NAME] (empty: none), FILE read as the command reads it; the same document, messages
+// and exit status as the command's. `volumeText`: the disk's file system in d88info's words
 // ("fat12 (...), 12 files, 1,230,848 bytes free", "none recognised"). The disk is left
 // mounted in `open`, the bytes read in place: they stay alive until DropMountedDisk.
 int ListD88FsOnBytes(FsMountedDisk& open, const std::string& name, const unsigned char* data,
-                     std::size_t size, int disk, std::string& volumeText, std::FILE* out,
-                     std::FILE* err);
+                     std::size_t size, int disk, const std::string& cpmDef, std::string& volumeText,
+                     std::FILE* out, std::FILE* err);
 
 // What d88fs get writes for file `index` (as `ls` lists the disk's files, from 0) of the disk
 // mounted by ListD88FsOnBytes: its bytes, and the names of the folders and the file it is
@@ -36,12 +37,13 @@ int GetD88FsFileOnBytes(const FsMountedDisk& open, int index, std::vector<unsign
                         std::vector<std::string>& localPath, std::FILE* err);
 
 // d88fs put NAME OUTPUT FILE... on disk `disk`, for a file NAME of the `size` bytes at `data`
-// and the FILEs held in `files`: the same lines, messages and exit status as the command's,
-// the copy it would write as OUTPUT left in `copy` (empty unless the status is 0). Nothing
-// is written to any file.
+// and the FILEs held in `files`, with `cpmDef` as ListD88FsOnBytes takes it: the same lines,
+// messages and exit status as the command's, the copy it would write as OUTPUT left in `copy`
+// (empty unless the status is 0). Nothing is written to any file.
 int PutD88FsOnBytes(const std::string& name, const unsigned char* data, std::size_t size, int disk,
-                    const std::string& outputName, const std::vector<GivenFile>& files,
-                    std::vector<unsigned char>& copy, std::FILE* out, std::FILE* err);
+                    const std::string& cpmDef, const std::string& outputName,
+                    const std::vector<GivenFile>& files, std::vector<unsigned char>& copy,
+                    std::FILE* out, std::FILE* err);
 
 // Lets go of the disk and of the bytes it was read from.
 void DropMountedDisk(FsMountedDisk& open);

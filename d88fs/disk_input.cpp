@@ -19,9 +19,6 @@
 
 namespace {
 
-// No diskdefs file comes near this; a larger one is refused rather than read.
-constexpr long kMaxDiskdefsSize = 1L << 20;
-
 // The text of the file at `path`, whole; false with errno set when it cannot be read, or is
 // larger than kMaxDiskdefsSize (EFBIG).
 bool ReadTextFile(const std::string& path, std::string& text) {

@@ -47,8 +47,11 @@ void ReleaseDisk(FsMountedDisk& open);
 bool ReadDiskOnBytes(const std::string& name, const unsigned char* bytes, std::size_t size,
                      int disk, FsMountedDisk& open, const Io& io);
 
-// The layout that --cpm-def FILE[:NAME] names; false, said, when the file cannot be read or
-// gives none.
+// No diskdefs file comes near this; a larger one is refused rather than read.
+constexpr long kMaxDiskdefsSize = 1L << 20;
+
+// The layout that --cpm-def FILE[:NAME] names; false, said, when the file cannot be read, is
+// larger than kMaxDiskdefsSize, or gives none.
 bool ReadLayoutOrSay(const std::string& argument, CpmLayout& layout, const Io& io);
 
 // Whether the kind compares names without regard to case.

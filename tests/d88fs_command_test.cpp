@@ -589,9 +589,14 @@ TEST(D88fsCommandLineTest, UsageFailures) {
   const Bytes gzip = {0x1F, 0x8B, 0x08, 0x00, 0, 0, 0, 0, 0, 0x03, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   WriteFile(dir.Path() / "disk.d88.gz", gzip);
   WriteFile(dir.Path() / "bad.def", AsBytes("seclen 128\n"));
-  WriteFile(dir.Path() / "good.def",
-            AsBytes("diskdef a\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n"
-                    "  maxdir 64\n  boottrk 2\n  os 2.2\nend\n"));
+  const std::string good =
+      "diskdef a\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n"
+      "  maxdir 64\n  boottrk 2\n  os 2.2\nend\n";
+  WriteFile(dir.Path() / "good.def", AsBytes(good));
+  // The same, then a comment: to 1 MiB, the most that is read, and a byte past it.
+  const std::size_t mebibyte = 1024 * 1024;
+  WriteFile(dir.Path() / "edge.def", AsBytes(good + std::string(mebibyte - good.size(), '#')));
+  WriteFile(dir.Path() / "big.def", AsBytes(good + std::string(mebibyte + 1 - good.size(), '#')));
   struct Row {
     std::vector<std::string> args;
     const char* err;
@@ -632,6 +637,10 @@ TEST(D88fsCommandLineTest, UsageFailures) {
        "--cpm-def \"bad.def\": line 1: a keyword outside any diskdef"},
       {{"check", "--cpm-def", "good.def:b", kImage},
        "--cpm-def \"good.def\": it holds no diskdef named \"b\""},
+      {{"ls", "--cpm-def", "big.def:a", kImage},
+       "cannot read the layout file \"big.def\": File too large"},
+      {{"ls", "--cpm-def", "edge.def:b", kImage},
+       "--cpm-def \"edge.def\": it holds no diskdef named \"b\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.err);
@@ -640,7 +649,7 @@ TEST(D88fsCommandLineTest, UsageFailures) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, PlainText(std::string("d88fs: ") + row.err + "\n"));
   }
-  EXPECT_EQ(FilesIn(dir.Path()).size(), 5u);
+  EXPECT_EQ(FilesIn(dir.Path()).size(), 7u);
   const ProcessResult version = D88fs(dir, {"--version"});
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.out, PlainText(std::string("d88fs ") + TASVEK_VERSION + "\n"));

@@ -417,8 +417,8 @@ TEST(D88fsWriteTest, PutOnBytesIsTheCommandsPut) {
     ASSERT_NE(err, nullptr);
     std::vector<unsigned char> copy;
     const auto before = FilesIn(dir.Path());
-    const int status = PutD88FsOnBytes("disk.d88", image.data(), image.size(), 0, "disk-put.d88",
-                                       given, copy, out, err);
+    const int status = PutD88FsOnBytes("disk.d88", image.data(), image.size(), 0, "",
+                                       "disk-put.d88", given, copy, out, err);
     EXPECT_EQ(status, row.status);
     EXPECT_EQ(StreamBytes(out), row.out);
     EXPECT_EQ(StreamBytes(err), row.err);

@@ -24,6 +24,9 @@
 
   const input = document.getElementById('image-input');
   const listInput = document.getElementById('list-input');
+  const layoutInput = document.getElementById('layout-input');
+  const layoutName = document.getElementById('layout-name');
+  const layoutClear = document.getElementById('layout-clear');
   const sampleButton = document.getElementById('sample-button');
   const chosenName = document.getElementById('chosen-name');
   const statusBox = document.getElementById('status');
@@ -404,6 +407,13 @@
     return softwareList.read;
   }
 
+  // The CP/M layout chosen for d88fs, {file, name} as --cpm-def FILE:NAME, or null; the worker
+  // reads the file with d88fs's own code, which refuses one that gives no layout.
+  function chosenLayout() {
+    const file = layoutInput.files[0] || null;
+    return file === null ? null : {file, name: layoutName.value};
+  }
+
   // `folders`: for each file, whether it is a folder (as a drop may give), which is not read.
   function examine(files, folders = []) {
     if (job !== null) {
@@ -433,7 +443,8 @@
     job.list.then((list) => {
       if (job === started) {
         worker.postMessage({jobId: started.id, files, folders,
-                            list: list !== null && list.error === null ? list.file : null});
+                            list: list !== null && list.error === null ? list.file : null,
+                            layout: chosenLayout()});
       }
     });
   }
@@ -466,6 +477,25 @@
     }
   });
 
+  // A layout given, changed or taken away reads the files chosen again with it.
+  function layoutChanged() {
+    layoutClear.hidden = layoutInput.files.length === 0;
+    if (lastFiles !== null) {
+      examine(lastFiles);
+    }
+  }
+  layoutInput.addEventListener('change', layoutChanged);
+  layoutName.addEventListener('change', () => {
+    if (layoutInput.files.length > 0) {
+      layoutChanged();
+    }
+  });
+  layoutClear.addEventListener('click', () => {
+    layoutInput.value = '';
+    layoutChanged();
+    layoutInput.focus();
+  });
+
   // The sample image that the site carries, as though it had been chosen.
   sampleButton.addEventListener('click', async () => {
     let file;
@@ -491,8 +521,7 @@
     }
   });
 
-  // Files dropped anywhere on the page; the browser would otherwise open them. Those dropped
-  // on the software list's input are the list.
+  // Files dropped anywhere on the page; the browser would otherwise open them.
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
     document.body.classList.add('dragging');
@@ -511,12 +540,15 @@
         (event.target instanceof Element && event.target.closest('.put-back') !== null)) {
       return;
     }
-    if (event.target instanceof Element && event.target.closest('.list-choice') !== null) {
-      const transfer = new DataTransfer();
-      transfer.items.add(files[0]);
-      listInput.files = transfer.files;
-      listInput.dispatchEvent(new Event('change'));
-      return;
+    // Those dropped on the software list's or the layout's choice are the list or the layout.
+    for (const [choice, target] of [['.list-choice', listInput], ['.layout-choice', layoutInput]]) {
+      if (event.target instanceof Element && event.target.closest(choice) !== null) {
+        const transfer = new DataTransfer();
+        transfer.items.add(files[0]);
+        target.files = transfer.files;
+        target.dispatchEvent(new Event('change'));
+        return;
+      }
     }
     // A folder comes as a file of its own that cannot be read: said to be a folder.
     const items = [...(event.dataTransfer.items || [])].filter((item) => item.kind === 'file');
@@ -574,7 +606,7 @@
   const obstacle = cannotWork();
   if (obstacle !== null) {
     setProgram('failed', obstacle);
-    for (const control of [input, listInput, sampleButton]) {
+    for (const control of [input, listInput, layoutInput, layoutName, sampleButton]) {
       control.disabled = true;
     }
     errorBox.textContent = obstacle;

@@ -337,9 +337,16 @@ const TasvekReport = (() => {
     // A part of the disk's section under its own heading, not a landmark: an image of several
     // disks has several.
     const box = element('div', 'file-system');
-    box.append(element('h4', '', 'Files by name'),
-               element('p', 'fs-kind', `File system: ${fs.text}`));
+    box.append(element('h4', '', 'Files by name'));
     section.append(box);
+    // No listing at all: d88fs refused before it read the disk (a CP/M layout that gives
+    // none), in its own words.
+    if (fs.listing === null && fs.errors.trim() !== '') {
+      box.append(element('p', 'fs-kind', 'File system: not read'),
+                 element('p', 'fs-refusal', fs.errors.trim()));
+      return;
+    }
+    box.append(element('p', 'fs-kind', `File system: ${fs.text}`));
     if (fs.listing === null || fs.listing.file_system.kind === null) {
       return;
     }

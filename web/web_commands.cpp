@@ -125,12 +125,14 @@ EMSCRIPTEN_KEEPALIVE void WebDropPut() {
   std::vector<unsigned char>().swap(putCopy);
 }
 
-// d88fs ls --json NAME on disk `disk`, for a file NAME of the `size` bytes at `image`; returns
-// its exit status. WebFsVolumeText then gives the disk's file system in d88info's words, and
-// the disk stays mounted for WebFsGet, on those bytes, until WebFsDrop.
+// d88fs ls --json NAME on disk `disk`, for a file NAME of the `size` bytes at `image`, with
+// --cpm-def `cpmDef` (FILE[:NAME] in the module's file system, relative to its working folder;
+// empty for none); returns its exit status. WebFsVolumeText then gives the disk's file system
+// in d88info's words, and the disk stays mounted for WebFsGet, on those bytes, until WebFsDrop.
 EMSCRIPTEN_KEEPALIVE int WebFsList(const char* name, const unsigned char* image, std::size_t size,
-                                   int disk) {
-  return Flushed(ListD88FsOnBytes(fsDisk, name, image, size, disk, fsVolumeText, stdout, stderr));
+                                   int disk, const char* cpmDef) {
+  return Flushed(
+      ListD88FsOnBytes(fsDisk, name, image, size, disk, cpmDef, fsVolumeText, stdout, stderr));
 }
 EMSCRIPTEN_KEEPALIVE const char* WebFsVolumeText() { return fsVolumeText.c_str(); }
 
@@ -167,12 +169,14 @@ EMSCRIPTEN_KEEPALIVE void WebFsGivePutFile(const char* name, const unsigned char
 }
 
 // d88fs put --disk DISK IMAGE OUTPUT FILE..., for a file IMAGE of the `size` bytes at `image`
-// and the files given; returns its exit status. The copy it would write to OUTPUT is then at
-// WebFsPutCopy, WebFsPutCopySize bytes (none when the status is not 0).
+// and the files given, with --cpm-def `cpmDef` as WebFsList takes it; returns its exit status.
+// The copy it would write to OUTPUT is then at WebFsPutCopy, WebFsPutCopySize bytes (none when
+// the status is not 0).
 EMSCRIPTEN_KEEPALIVE int WebFsPut(const char* imageName, const unsigned char* image,
-                                  std::size_t size, int disk, const char* outputName) {
-  return Flushed(PutD88FsOnBytes(imageName, image, size, disk, outputName, fsPutFiles, fsPutCopy,
-                                 stdout, stderr));
+                                  std::size_t size, int disk, const char* cpmDef,
+                                  const char* outputName) {
+  return Flushed(PutD88FsOnBytes(imageName, image, size, disk, cpmDef, outputName, fsPutFiles,
+                                 fsPutCopy, stdout, stderr));
 }
 EMSCRIPTEN_KEEPALIVE const unsigned char* WebFsPutCopy() { return fsPutCopy.data(); }
 EMSCRIPTEN_KEEPALIVE double WebFsPutCopySize() { return static_cast<double>(fsPutCopy.size()); }
@@ -309,10 +313,13 @@ EMSCRIPTEN_KEEPALIVE void WebDropList() { knownDumps = KnownDumps{}; }
 EMSCRIPTEN_KEEPALIVE double WebMemberLimit() { return static_cast<double>(kMaxMemberSize); }
 EMSCRIPTEN_KEEPALIVE double WebArchiveByteBudget() { return static_cast<double>(kMaxArchiveBytes); }
 EMSCRIPTEN_KEEPALIVE double WebArchiveMemberBudget() { return kMaxArchiveMembers; }
-// The largest image d88put reads, and the largest software list or DAT d88info reads: the
-// page holds no image for put-back above the one and reads no list above the other.
+// The largest image d88put reads, the largest software list or DAT d88info reads, and the
+// largest diskdefs file d88fs reads: the page holds no image for put-back above the first,
+// reads no list above the second, and copies no more of a layout file than one byte past the
+// third, which d88fs then refuses in its own words.
 EMSCRIPTEN_KEEPALIVE double WebPutImageLimit() { return static_cast<double>(kMaxImageInMemory); }
 EMSCRIPTEN_KEEPALIVE double WebListLimit() { return static_cast<double>(kMaxListSize); }
+EMSCRIPTEN_KEEPALIVE double WebCpmDefLimit() { return static_cast<double>(kMaxDiskdefsSize); }
 
 // The `size` bytes of a name at `name` (a file's or an archive member's, up to a zero byte if
 // it holds one) as the commands show it: every byte that is not printable ASCII as \xNN.

@@ -18,6 +18,9 @@ const kBuild = '@SITE_DIGEST@';
 const kImageName = '/image.d88';
 const kCutDirectory = '/cut';
 const kListDirectory = '/lists';
+// Where a CP/M layout file given for d88fs --cpm-def is copied, under its own name: the
+// module's working folder while d88fs runs, so that d88fs names it as it was given.
+const kLayoutDirectory = '/cpm-def';
 // The largest file the page reads: far above any floppy image or archive of them, and below
 // what a browser tab can hold twice over.
 const kReadLimit = 1024 * 1024 * 1024;
@@ -55,6 +58,11 @@ let standardLog = new ByteSink();
 // when the report goes.
 let keptImages = new Map();
 let putCount = 0;
+// The CP/M layout of the report on the page as d88fs takes --cpm-def, FILE:NAME with FILE its
+// copy in kLayoutDirectory, or '' for none; and that copy's path. Kept for put by name while the
+// report stays, dropped when it goes.
+let cpmDef = '';
+let layoutPath = null;
 
 // The program's files, each named when it cannot be had: the page says which one is missing.
 async function loadProgram() {
@@ -190,6 +198,50 @@ function reportOn(module, image) {
   return {status: run.status, errors: run.errors, document};
 }
 
+// The layout file given with the job ({file, name}, or null) copied into the module's file
+// system, where d88fs reads it as it reads --cpm-def's FILE: no more of it than one byte past
+// what d88fs reads, so that a larger file costs no more and is refused in d88fs's words.
+async function placeLayout(module, layout) {
+  dropLayout(module);
+  if (layout === null) {
+    return;
+  }
+  const limit = module.ccall('WebCpmDefLimit', 'number');
+  const bytes = new Uint8Array(await layout.file.slice(0, limit + 1).arrayBuffer());
+  module.FS.mkdir(kLayoutDirectory);
+  layoutPath = `${kLayoutDirectory}/${layout.file.name}`;
+  module.FS.writeFile(layoutPath, bytes);
+  // Always with the colon, NAME empty for the file's first block: a colon in the file's own
+  // name is then never taken for the one before NAME.
+  cpmDef = `${layout.file.name}:${layout.name}`;
+}
+
+function dropLayout(module) {
+  if (layoutPath !== null) {
+    const fs = module.FS;
+    if (fs.analyzePath(layoutPath).exists) {
+      fs.unlink(layoutPath);
+    }
+    fs.rmdir(kLayoutDirectory);
+  }
+  layoutPath = null;
+  cpmDef = '';
+}
+
+// d88fs's entry `entry` run with the layout's folder as the working one, where it reads
+// --cpm-def's FILE.
+function runWithLayout(module, entry, ...args) {
+  const fs = module.FS;
+  if (layoutPath !== null) {
+    fs.chdir(kLayoutDirectory);
+  }
+  try {
+    return runCommand(module, entry, ...args);
+  } finally {
+    fs.chdir('/');
+  }
+}
+
 // File `index` of the disk that WebFsList mounted, `file` its object in the listing: as
 // `d88fs get` writes it, with the path it writes it as, or why it writes none.
 function fileSystemFile(module, file, index, transfers) {
@@ -215,7 +267,8 @@ function fileSystems(module, name, image, document, transfers) {
     return [];
   }
   return document.disks.filter((disk) => disk.header_read).map((disk) => {
-    const run = runCommand(module, 'WebFsList', name, image.address, image.size, disk.index);
+    const run = runWithLayout(module, 'WebFsList', name, image.address, image.size, disk.index,
+                              cpmDef);
     const text = module.ccall('WebFsVolumeText', 'string');
     let listing = null;
     try {
@@ -236,7 +289,8 @@ function fileSystems(module, name, image, document, transfers) {
       // The disk read the image in place: it lets go of it before the image is freed.
       module.ccall('WebFsDrop', null, [], []);
     }
-    return {disk: disk.index, text, status: run.status, json: run.output, listing, files};
+    return {disk: disk.index, text, status: run.status, json: run.output, errors: run.errors,
+            listing, files};
   });
 }
 
@@ -534,9 +588,10 @@ async function loadList(module, job, file) {
   }
 }
 
-async function examine(jobId, files, folders, listFile) {
+async function examine(jobId, files, folders, listFile, layout) {
   const module = await modulePromise;
   keptImages = new Map();
+  await placeLayout(module, layout);
   const sources = [];
   const job = {id: jobId, index: 0, total: files.length, transfers: [], module,
                putImageBytes: pageLimits(module).putImageBytes, list: null};
@@ -602,8 +657,8 @@ async function putBack(module, {putId, folder, files, force}) {
 
 // d88fs put --disk DISK on the image kept as `putId`, with `files` put under their names, as one
 // would run it in the image's folder: IMAGE.d88 and the copy IMAGE-put.d88 named after it.
-// Each file's modification time goes with it (FAT records it). Returns put's status and what
-// it printed, and the copy's bytes when it made one.
+// Each file's modification time goes with it (FAT records it), and the report's CP/M layout as
+// --cpm-def. Returns put's status and what it printed, and the copy's bytes when it made one.
 async function putByName(module, {putId, folder, disk, files}) {
   const image = keptImages.get(putId);
   if (image === undefined) {
@@ -626,8 +681,8 @@ async function putByName(module, {putId, folder, disk, files}) {
       module.ccall('WebFsGivePutFile', null, ['string', 'number', 'number', 'number'],
                    [name, file.address, file.size, modified]);
     }
-    run = runCommand(module, 'WebFsPut', `${folder}.d88`, placedImage.address, placedImage.size,
-                     disk, outputName);
+    run = runWithLayout(module, 'WebFsPut', `${folder}.d88`, placedImage.address,
+                        placedImage.size, disk, cpmDef, outputName);
     run.bytes = null;
     if (run.status === 0) {
       const address = module.ccall('WebFsPutCopy', 'number');
@@ -647,8 +702,9 @@ async function putByName(module, {putId, folder, disk, files}) {
 self.onmessage = (event) => {
   const message = event.data;
   if (message.type === 'drop') {
-    // The report is gone: so are the images it could put files back into.
+    // The report is gone: so are the images it could put files back into, and its layout.
     keptImages = new Map();
+    modulePromise.then(dropLayout, () => {});
     return;
   }
   if (message.type === 'put' || message.type === 'fs_put') {
@@ -659,8 +715,8 @@ self.onmessage = (event) => {
                                             failure: String(error && error.message || error)}));
     return;
   }
-  const {jobId, files, folders, list} = message;
-  examine(jobId, files, folders, list).catch((error) => {
+  const {jobId, files, folders, list, layout} = message;
+  examine(jobId, files, folders, list, layout ?? null).catch((error) => {
     self.postMessage({type: 'failure', jobId, message: String(error && error.message || error)});
   });
 };

@@ -344,6 +344,12 @@ function huDisk({broken = false} = {}) {
   return d88OfRaw(raw, {cylinders: 40, heads: 2, sectors: 16, n: 1, media: 0x00, name: 'HU'});
 }
 
+// The diskdef x1test of cpmDisk's layout, with `systemTracks` system tracks.
+function cpmDiskdef(systemTracks) {
+  return 'diskdef x1test\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n' +
+         `  maxdir 64\n  skew 0\n  boottrk ${systemTracks}\n  os 2.2\nend\n`;
+}
+
 // An X1turbo CP/M 2D disk made by cpmtools (mkfs.cpm, cpmcp) on the layout that d88fs finds by
 // itself (x1turbo-2d: 80 tracks of 16 x 256, 2,048-byte blocks, 64 entries, 4 system tracks):
 // HELLO.TXT in user areas 0 and 3, an empty file, and names that get writes with %XX; null
@@ -356,9 +362,7 @@ function cpmDisk({systemTracks = 4} = {}) {
   }
   const dir = fs.mkdtempSync(path.join(workDir, 'cpm-'));
   // cpmtools reads the layout from ./diskdefs.
-  fs.writeFileSync(path.join(dir, 'diskdefs'),
-                   'diskdef x1test\n  seclen 256\n  tracks 80\n  sectrk 16\n  blocksize 2048\n' +
-                       `  maxdir 64\n  skew 0\n  boottrk ${systemTracks}\n  os 2.2\nend\n`);
+  fs.writeFileSync(path.join(dir, 'diskdefs'), cpmDiskdef(systemTracks));
   const run = (tool, args) => execFileSync(tool, ['-f', 'x1test', ...args],
                                            {cwd: dir, stdio: 'ignore'});
   run('mkfs.cpm', ['disk.img']);
@@ -375,16 +379,26 @@ function cpmDisk({systemTracks = 4} = {}) {
   return d88OfRaw(raw, {cylinders: 40, heads: 2, sectors: 16, n: 1, media: 0x00, name: 'CPM'});
 }
 
+// A diskdefs file of cpmtools for the page's layout choice and d88fs --cpm-def, in the
+// images' folder: another layout first, so that only the NAME asked for reads cpmDisk's disk
+// of 2 system tracks.
+function writeDiskdefs(name = 'diskdefs') {
+  return writeImage(name, '# Two layouts: the first is not the disk\'s.\n' +
+                              cpmDiskdef(3).replace('x1test', 'x1other') + cpmDiskdef(2));
+}
+
 // What the native d88fs gives for disk `disk` of `image` (run in its folder, so that its name
-// is the page's): the listing of `ls --json`, and the files that `get` writes, by their paths
-// under -C DIR.
-function nativeFs(image, disk) {
+// is the page's, and so --cpm-def's FILE where `cpmDef` gives one): the listing of `ls --json`,
+// its status and messages, and the files that `get` writes, by their paths under -C DIR.
+function nativeFs(image, disk, cpmDef = null) {
   const d88fs = path.join(nativeDir, 'd88fs', 'd88fs');
   const cwd = path.dirname(image);
-  const ls = spawnSync(d88fs, ['ls', '--json', '--disk', String(disk), path.basename(image)],
-                       {cwd, encoding: 'utf8'});
+  const layout = cpmDef === null ? [] : ['--cpm-def', cpmDef];
+  const ls = spawnSync(d88fs, ['ls', '--json', ...layout, '--disk', String(disk),
+                               path.basename(image)], {cwd, encoding: 'utf8'});
   const dir = fs.mkdtempSync(path.join(workDir, 'get-'));
-  spawnSync(d88fs, ['get', '--disk', String(disk), '-C', dir, path.basename(image)], {cwd});
+  spawnSync(d88fs, ['get', ...layout, '--disk', String(disk), '-C', dir, path.basename(image)],
+            {cwd});
   const files = new Map();
   const walk = (folder, prefix) => {
     for (const name of fs.readdirSync(folder).sort()) {
@@ -397,7 +411,8 @@ function nativeFs(image, disk) {
     }
   };
   walk(dir, '');
-  return {json: ls.stdout, status: ls.status, listing: JSON.parse(ls.stdout), files};
+  return {json: ls.stdout, status: ls.status, errors: ls.stderr,
+          listing: ls.stdout === '' ? null : JSON.parse(ls.stdout), files};
 }
 
 // The files of the ZIP at `file` by their names as stored (UTF-8, as Save all flags them),
@@ -662,9 +677,12 @@ function nativePut(base, image, files, force) {
 // modified at `modified`: FAT records it) in a new folder, the copy IMAGE-put.d88 beside
 // them. Returns its status, what it printed on standard output and error in the order
 // written, the copy or null, and the files' paths.
-function nativeFsPut(base, image, disk, files, modified) {
+function nativeFsPut(base, image, disk, files, modified, cpmDef = null) {
   const dir = fs.mkdtempSync(path.join(workDir, 'fsput-'));
   fs.writeFileSync(path.join(dir, `${base}.d88`), image);
+  if (cpmDef !== null) {
+    fs.copyFileSync(writeDiskdefs(), path.join(dir, 'diskdefs'));
+  }
   for (const [name, bytes] of Object.entries(files)) {
     fs.writeFileSync(path.join(dir, name), bytes);
     fs.utimesSync(path.join(dir, name), modified, modified);
@@ -672,8 +690,8 @@ function nativeFsPut(base, image, disk, files, modified) {
   const logFile = path.join(workDir, `${path.basename(dir)}.log`);
   const log = fs.openSync(logFile, 'w');
   const run = spawnSync(path.join(nativeDir, 'd88fs', 'd88fs'),
-                        ['put', '--disk', String(disk), `${base}.d88`, `${base}-put.d88`,
-                         ...Object.keys(files)],
+                        ['put', ...(cpmDef === null ? [] : ['--cpm-def', cpmDef]), '--disk',
+                         String(disk), `${base}.d88`, `${base}-put.d88`, ...Object.keys(files)],
                         {cwd: dir, stdio: ['ignore', log, log]});
   fs.closeSync(log);
   const output = path.join(dir, `${base}-put.d88`);
@@ -812,6 +830,25 @@ async function readingHeld(worker, name) {
 async function choose(file) {
   await page.setInputFiles('#image-input', file);
   await workDone();
+}
+
+// The CP/M layout given on the page, as --cpm-def FILE:NAME, where none was: the files chosen
+// are read again with it. The name is given first, while no file is (it reads nothing then).
+async function chooseLayout(file, name = '') {
+  assert.equal(await page.locator('#layout-clear').isHidden(), true);
+  await page.fill('#layout-name', name);
+  await page.locator('#layout-name').blur();
+  await page.setInputFiles('#layout-input', file);
+  await workDone();
+}
+
+// The layout taken away again (the "No layout" button), where one is given: the files are read
+// without one.
+async function clearLayout() {
+  if (await page.locator('#layout-clear').isVisible()) {
+    await page.click('#layout-clear');
+    await workDone();
+  }
 }
 
 // The files of a drop, by name and bytes, dropped on the page; waits until the work is done.
@@ -1875,15 +1912,31 @@ describe('the page', () => {
                ['3%2FHELLO.TXT', '3/HELLO.TXT'], ['A%25B.BIN', 'A%25B.BIN'],
                ['A%22B%7CC.BIN', 'A%22B%7CC.BIN']],
        unsaved: [[]], savedAs: [savedAs('3:HELLO.TXT as 3%2FHELLO.TXT')]},
+      // None recognised without a layout (below); the page's layout choice reads it again as
+      // d88fs --cpm-def diskdefs:x1test does, the file's second diskdef.
+      {what: 'CP/M of a layout not built in (2 system tracks), with the diskdef x1test given',
+       image: 'cpm-other.d88', tool: 'cpmtools', bytes: cpmDisk({systemTracks: 2}),
+       layout: 'x1test',
+       kinds: ['cpm (layout x1test as given), 5 files, 305,152 bytes free'],
+       names: [['cpm-other-disk0-ls.json', 0], ['HELLO.TXT', 'HELLO.TXT'],
+               ['EMPTY.DAT', 'EMPTY.DAT'], ['3%2FHELLO.TXT', '3/HELLO.TXT'],
+               ['A%25B.BIN', 'A%25B.BIN'], ['A%22B%7CC.BIN', 'A%22B%7CC.BIN']],
+       unsaved: [[]], savedAs: [savedAs('3:HELLO.TXT as 3%2FHELLO.TXT')]},
     ];
     for (const row of kinds) {
       await t.test(row.what, {skip: row.bytes === null && `${row.tool} is not installed`},
-                   async () => {
+                   async (each) => {
         const image = writeImage(row.image, row.bytes);
         await choose(image);
+        if (row.layout !== undefined) {
+          await chooseLayout(writeDiskdefs(), row.layout);
+        }
+        // Taken away after the row, however it ends.
+        each.after(clearLayout);
         assert.equal(await errorText(), '');
         const disks = row.kinds.map((kind, disk) => disk);
-        const natives = disks.map((disk) => nativeFs(image, disk));
+        const cpmDef = row.layout === undefined ? null : `diskdefs:${row.layout}`;
+        const natives = disks.map((disk) => nativeFs(image, disk, cpmDef));
         const shown = await shownFileSystems();
         assert.equal(shown.length, disks.length);
         natives.forEach((native, i) => {
@@ -1967,15 +2020,74 @@ describe('the page', () => {
     await page.setViewportSize({width: 1280, height: 800});
     // A disk with no file system says so, and offers no file by name; so does a CP/M disk of a
     // layout d88fs has not built in (as PC-8801 CP/M's), read as d88fs ls reads it without
-    // --cpm-def: the page takes no layout.
+    // --cpm-def while no layout is given.
     const none = [{kind: 'File system: none recognised', rows: [], unsaved: [], savedAs: null}];
     await choose(sample);
     assert.deepEqual(await shownFileSystems(), none);
     const otherLayout = cpmDisk({systemTracks: 2});
-    if (otherLayout !== null) {
-      await choose(writeImage('cpm-other.d88', otherLayout));
-      assert.deepEqual(await shownFileSystems(), none);
+    if (otherLayout === null) {
+      return;
     }
+    t.after(clearLayout);
+    const other = writeImage('cpm-other.d88', otherLayout);
+    await choose(other);
+    assert.deepEqual(await shownFileSystems(), none);
+    assert.equal(nativeFs(other, 0).listing.file_system.kind, null);
+    // A layout that d88fs refuses: the disk is not read, and the page gives d88fs's words, as
+    // d88fs ls --cpm-def FILE:NAME prints them, where the listing would be (each disk the same).
+    // x1test, then a comment to one byte past 1 MiB.
+    const bigDefs = writeImage('big.diskdefs', Buffer.concat([
+      Buffer.from(cpmDiskdef(2)), Buffer.alloc(1024 * 1024 + 1 - cpmDiskdef(2).length, 0x23)]));
+    const refusals = [
+      {what: 'a word that is no keyword', file: writeImage('misspelt.diskdefs',
+                                                           cpmDiskdef(2).replace('skew', 'skw')),
+       name: '', words: 'd88fs: --cpm-def "misspelt.diskdefs": line 7: its first word is no ' +
+                        'keyword of a diskdef\n'},
+      {what: 'a NAME not in the file', file: writeDiskdefs(), name: 'pc88',
+       words: 'd88fs: --cpm-def "diskdefs": it holds no diskdef named "pc88"\n'},
+      {what: 'a file one byte larger than d88fs reads, 1 MiB', file: bigDefs, name: 'x1test',
+       words: 'd88fs: cannot read the layout file "big.diskdefs": File too large\n'},
+    ];
+    for (const {what, file, name, words} of refusals) {
+      const native = nativeFs(other, 0, `${path.basename(file)}:${name}`);
+      assert.equal(native.status, 1, what);
+      assert.equal(native.errors, words, what);
+      await chooseLayout(file, name);
+      assert.equal(await errorText(), '', what);
+      const refused = await page.locator('#report .file-system').evaluateAll((all) => all.map(
+          (box) => [box.querySelector('.fs-kind').textContent,
+                    box.querySelector('.fs-refusal').textContent]));
+      assert.deepEqual(refused, [['File system: not read', words.trim()]], what);
+      assert.equal(await page.locator('#report .fs-table').count(), 0, what);
+      if (name === 'pc88') {
+        assert.deepEqual(await axeViolations(), [], what);
+        await screenshot('web-cpm-def-refused-1280.png');
+      }
+      await clearLayout();
+    }
+    // A diskdefs file dropped on the layout's choice is the layout, not an image to report;
+    // then the choice with a layout read, at both widths.
+    await page.fill('#layout-name', 'x1test');
+    await page.locator('#layout-name').blur();
+    await drop([{name: 'diskdefs', bytes: fs.readFileSync(writeDiskdefs())}], '.layout-choice');
+    assert.equal((await shownReport()).heading, 'cpm-other.d88');
+    assert.equal((await shownFileSystems())[0].kind,
+                 'File system: cpm (layout x1test as given), 5 files, 305,152 bytes free');
+    assert.deepEqual(await axeViolations(), []);
+    await screenshot('web-cpm-def-1280.png');
+    await page.setViewportSize({width: 360, height: 800});
+    assert.equal(await page.evaluate(
+        () => document.documentElement.scrollWidth - document.documentElement.clientWidth), 0);
+    await screenshot('web-cpm-def-360.png');
+    await page.setViewportSize({width: 1280, height: 800});
+    // Another name, once typed, reads the disk again with it.
+    await page.fill('#layout-name', 'pc88');
+    await page.locator('#layout-name').blur();
+    await workDone();
+    assert.equal(await page.locator('#report .fs-refusal').textContent(),
+                 'd88fs: --cpm-def "diskdefs": it holds no diskdef named "pc88"');
+    await clearLayout();
+    assert.deepEqual(await shownFileSystems(), none);
   });
   test('puts files by name into a copy of a disk, as the native d88fs put does', async (t) => {
     const fat = fatDisk();
@@ -2007,6 +2119,11 @@ describe('the page', () => {
                'EMPTY2.DAT': Buffer.alloc(0), 'notes.txt': Buffer.from('lower')},
        lines: 'put NEW.TXT: 1 byte\nreplaced HELLO.TXT: 5,000 bytes\nput EMPTY2.DAT: 0 bytes\n' +
               'put NOTES.TXT: 5 bytes\n'},
+      // Into a disk that d88fs reads only with --cpm-def, by the layout given on the page.
+      {what: 'CP/M of a layout not built in, with the diskdef x1test given: HELLO.TXT replaced',
+       base: 'cpm-other', image: cpm && cpmDisk({systemTracks: 2}), disk: 0, layout: 'x1test',
+       files: {'HELLO.TXT': Buffer.alloc(3000, 0x68), 'NEW.TXT': Buffer.from('n')},
+       lines: 'replaced HELLO.TXT: 3,000 bytes\nput NEW.TXT: 1 byte\n'},
       {what: 'a byte CP/M bars in a name, nothing put', base: 'cpm', image: cpm, disk: 0,
        files: {'A;B.TXT': Buffer.from('z')},
        lines: 'd88fs: cannot put "A;B.TXT" as A;B.TXT: the name\'s byte 2 is one the file system ' +
@@ -2016,12 +2133,17 @@ describe('the page', () => {
                'README.TXT': Buffer.alloc(3000, 0x42)},
        lines: 'put NEW.TXT: 13 bytes\nreplaced README.TXT: 3,000 bytes\n'},
     ];
-    for (const {what, base, image, disk, files, lines} of cases) {
+    for (const {what, base, image, disk, files, lines, layout} of cases) {
       await t.test(what, {skip: image === null && 'mtools or cpmtools is not installed'},
-                   async () => {
-        const native = nativeFsPut(base, image, disk, files, modified);
+                   async (each) => {
+        const native = nativeFsPut(base, image, disk, files, modified,
+                                   layout === undefined ? null : `diskdefs:${layout}`);
         assert.equal(native.log, lines, what);
         await choose(writeImage(`${base}.d88`, image));
+        if (layout !== undefined) {
+          await chooseLayout(writeDiskdefs(), layout);
+          each.after(clearLayout);
+        }
         const box = page.locator('.put-by-name').nth(disk);
         await box.getByLabel('Put files into a copy of this disk').setInputFiles(native.paths);
         await box.locator('.put-log').waitFor();
