@@ -134,7 +134,7 @@ function findChromium() {
 // no such hook.
 function watchPage() {
   const bench = {changeAt: 0, keyAt: 0, keyStep: '', noteAt: 0, noteFrameAt: 0, doneAt: 0,
-                 lateMessages: 0, ended: 0};
+                 lateMessages: 0};
   window.benchWatch = bench;
   const PageWorker = window.Worker;
   window.Worker = class extends PageWorker {
@@ -149,7 +149,6 @@ function watchPage() {
     }
     terminate() {
       this.benchEnded = true;
-      bench.ended += 1;
       super.terminate();
     }
   };
@@ -406,7 +405,6 @@ async function escapeRounds(page, image) {
               'after it;\nworker, digester: from the key pressed to the browser\'s word that ' +
               'the job\'s worker, its\ndigester, has ended; late messages: those that came ' +
               'from either after the page ended it.');
-  return rows;
 }
 
 // ---- A software list --------------------------------------------------------------------------
