@@ -349,10 +349,24 @@ function ownBuffer(bytes, transfers) {
   return buffer;
 }
 
+// Lets the tasks waiting run, a Stop's among them, before the next long step: a worker is ended
+// only between its tasks, and a job's steps would otherwise follow each other in one.
+function nextTask() {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
+}
+
 // Runs `use` on the bytes placed in the module's memory, and frees them once it is done.
 async function withPlacedImage(module, bytes, use) {
   const image = placeImage(module, bytes);
   try {
+    await nextTask();
     return await use(image);
   } finally {
     freeImage(module, image);
