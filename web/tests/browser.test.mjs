@@ -72,6 +72,32 @@ function japaneseNamedImage() {
   return bytes;
 }
 
+// Every double-byte code of code page 932's lead rows, 81-9F and E0-FC, with each trail byte,
+// 40-7E and 80-FC, eight codes a 16-byte disk name; then the single bytes 5C, 7E and A1-DF,
+// sixteen a name: 1,415 disks, each a header alone, in images of 64 disks (the most one holds).
+function codePageImages() {
+  const range = (from, to) => Array.from({length: to - from + 1}, (_, i) => from + i);
+  const codes = [];
+  for (const lead of [...range(0x81, 0x9F), ...range(0xE0, 0xFC)]) {
+    for (const trail of [...range(0x40, 0x7E), ...range(0x80, 0xFC)]) {
+      codes.push(lead, trail);
+    }
+  }
+  const bytes = [...codes, 0x5C, 0x7E, ...range(0xA1, 0xDF)];
+  const disks = [];
+  for (let at = 0; at < bytes.length; at += 16) {
+    const header = Buffer.alloc(688);
+    Buffer.from(bytes.slice(at, at + 16)).copy(header, 0);
+    header.writeUInt32LE(688, 0x1C);
+    disks.push(header);
+  }
+  const images = [];
+  for (let at = 0; at < disks.length; at += 64) {
+    images.push(Buffer.concat(disks.slice(at, at + 64)));
+  }
+  return images;
+}
+
 // The first bytes of a PNG image, then enough of nothing to fill a disk header and more.
 function pngFile() {
   const bytes = Buffer.alloc(2048);
@@ -1533,6 +1559,25 @@ describe('the page', () => {
     const image = writeImage('japanese.d88', japaneseNamedImage());
     await choose(image);
     assert.equal((await shownReport()).disks[0].facts['name (Shift_JIS)'], 'ゲーム');
+  });
+
+  test('decodes every Shift_JIS disk name as the native d88info does (code page 932)',
+       async () => {
+    const images = codePageImages().map((bytes, i) => writeImage(`cp932-${i}.d88`, bytes));
+    const native = execFileSync(path.join(nativeDir, 'info', 'd88info'), ['--json', ...images],
+                                {encoding: 'utf8', maxBuffer: 1 << 26})
+                       .trim().split('\n').flatMap((line) => JSON.parse(line).disks)
+                       .map((disk) => disk.name_sjis);
+    // The names that hold a code of none of the rows are null: the rest decode natively.
+    assert.equal(native.length, 1415);
+    assert.equal(native.filter((name) => name !== null).length, 1184);
+    await choose(images);
+    const shown = (await shownReport()).disks.map((disk) => disk.facts['name (Shift_JIS)'] ?? null);
+    assert.equal(shown.length, native.length);
+    // Told apart one by one, a disk at a time: its name bytes and the two decodings.
+    const differing = native.flatMap((name, i) => name === shown[i] ? [] : [`disk ${i}: ` +
+        `${JSON.stringify(name)} natively, ${JSON.stringify(shown[i])} on the page`]);
+    assert.deepEqual(differing, []);
   });
 
   test('says whether an image is a known dump of a software list given to it, as d88info does',
