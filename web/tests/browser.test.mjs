@@ -229,9 +229,19 @@ function d88OfRaw(raw, {cylinders, heads, sectors, n, media, name}) {
   return Buffer.concat([header, ...records]);
 }
 
-// A 2HD FAT12 disk of 80 x 2 x 18 x 512 made by mtools (mformat, mmd, mcopy): three files at
-// the root, one of them empty, and one in a subdirectory; null without mtools.
-function fatDisk() {
+// A 2HD FAT12 disk of 80 x 2 x 18 x 512 made by mtools (mformat, mmd, mcopy): the `folders`
+// and `files`, by default three files at the root, one of them empty, and one in a
+// subdirectory; null without mtools. Each of `renamed`, [a directory entry's name as mcopy
+// wrote it, its bytes instead], gives a file a name in Shift_JIS bytes that mtools does not
+// write.
+function fatDisk({
+  folders = ['SAVE'],
+  files = {'README.TXT': Buffer.from('Insert disk B.\r\n'),
+           'MAIN.EXE': crypto.createHash('sha256').update('main').digest().toString('hex')
+                           .repeat(700),
+           'EMPTY.DAT': Buffer.alloc(0), 'SAVE/SLOT1.DAT': Buffer.alloc(1500, 0x5A)},
+  renamed = [],
+} = {}) {
   const tools = ['mformat', 'mmd', 'mcopy'];
   if (tools.some((tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0)) {
     return null;
@@ -242,18 +252,21 @@ function fatDisk() {
   const env = {...process.env, MTOOLS_SKIP_CHECK: '1', MTOOLS_NO_VFAT: '1'};
   const run = (tool, args) => execFileSync(tool, ['-i', raw, ...args], {env, stdio: 'ignore'});
   run('mformat', ['-f', '1440', '-v', 'GAMEDATA', '::']);
-  run('mmd', ['::SAVE']);
-  const files = {'README.TXT': Buffer.from('Insert disk B.\r\n'),
-                 'MAIN.EXE': crypto.createHash('sha256').update('main').digest().toString('hex')
-                                 .repeat(700),
-                 'EMPTY.DAT': Buffer.alloc(0), 'SAVE/SLOT1.DAT': Buffer.alloc(1500, 0x5A)};
+  for (const folder of folders) {
+    run('mmd', [`::${folder}`]);
+  }
   for (const [name, bytes] of Object.entries(files)) {
     const local = path.join(dir, 'file');
     fs.writeFileSync(local, bytes);
     run('mcopy', [local, `::${name}`]);
   }
-  return d88OfRaw(fs.readFileSync(raw),
-                  {cylinders: 80, heads: 2, sectors: 18, n: 2, media: 0x20, name: 'FAT'});
+  const disk = fs.readFileSync(raw);
+  for (const [written, bytes] of renamed) {
+    const at = disk.indexOf(Buffer.from(written, 'latin1'));
+    assert.notEqual(at, -1, written);
+    bytes.copy(disk, at);
+  }
+  return d88OfRaw(disk, {cylinders: 80, heads: 2, sectors: 18, n: 2, media: 0x20, name: 'FAT'});
 }
 
 // An N88-BASIC 2D disk (40 x 2 x 16 x 256) built from bytes: the system track at track index
@@ -1894,6 +1907,15 @@ describe('the page', () => {
        unsaved: [[], []],
        savedAs: [savedAs('SAVE/SLOT1.DAT as disk0%2FSAVE%2FSLOT1.DAT'),
                  savedAs('GAME.BAS as disk1%2FGAME.BAS')]},
+      // 81 60 and 87 40 (a wave dash, a circled 1) as code page 932 reads them: the names
+      // listed, saved alone and in Save all as the native d88fs get writes them.
+      {what: 'FAT12: a name in code page 932', image: 'wave.d88', tool: 'mtools',
+       bytes: fatDisk({folders: [], files: {'WAVE.TXT': Buffer.from('dash\r\n')},
+                       renamed: [['WAVE    TXT', Buffer.from([0x81, 0x60, 0x87, 0x40])]]}),
+       kinds: ['fat12 (boot sector: 512-byte sectors, 18 a track, 2 FAT copies), 1 file, ' +
+                   '1,457,152 bytes free'],
+       names: [['wave-disk0-ls.json', 0], ['\uFF5E\u2460.TXT', '\uFF5E\u2460.TXT']],
+       unsaved: [[]], savedAs: [null]},
       // Of this one, only Save all.
       {what: 'FAT12 alone', image: 'fat.d88', tool: 'mtools', bytes: fat, onlyAll: true,
        kinds: ['fat12 (boot sector: 512-byte sectors, 18 a track, 2 FAT copies), 4 files, ' +
@@ -2056,6 +2078,11 @@ describe('the page', () => {
        files: {'A;B.TXT': Buffer.from('z')},
        lines: 'd88fs: cannot put "A;B.TXT" as A;B.TXT: the name\'s byte 2 is one the file system ' +
               'cannot store; nothing written\n'},
+      // Stored as code page 932 writes them: 81 60 87 40 and FA 40 81 5F.
+      {what: 'FAT12: names in code page 932 (a wave dash, a circled 1, a small roman 1, a ' +
+             'full-width backslash)', base: 'fat', image: fat, disk: 0,
+       files: {'\uFF5E\u2460.TXT': Buffer.from('wave'), '\u2170\uFF3C.DAT': Buffer.from('i')},
+       lines: 'put \uFF5E\u2460.TXT: 4 bytes\nput \u2170\uFF3C.DAT: 1 byte\n'},
       {what: 'FAT12: a new file and README.TXT replaced', base: 'fat', image: fat, disk: 0,
        files: {'NEW.TXT': Buffer.from('A new file.\r\n'),
                'README.TXT': Buffer.alloc(3000, 0x42)},
