@@ -63,18 +63,21 @@ bool ConvertBack(const std::string& utf8, std::string& bytes) {
 
 #elif defined(TASVEK_HAVE_ICU)
 
+// ICU gives its verdict as a UBool (a signed char).
+bool Failed(UErrorCode error) { return U_FAILURE(error) != 0; }
+
 // ICU's windows-932 (code page 932 as Windows and glibc read it, the NEC and IBM rows among
 // it), stopping at the first byte or character it has no code for: the page's C library knows
 // only plain Shift_JIS, which reads some names otherwise and others not at all.
 UConverter* OpenCodePage932() {
   UErrorCode error = U_ZERO_ERROR;
   UConverter* converter = ucnv_open("windows-932", &error);
-  if (converter == nullptr || U_FAILURE(error)) {
+  if (converter == nullptr || Failed(error)) {
     return nullptr;
   }
   ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
   ucnv_setFromUCallBack(converter, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
-  if (U_FAILURE(error)) {
+  if (Failed(error)) {
     ucnv_close(converter);
     return nullptr;
   }
@@ -98,7 +101,7 @@ bool Convert(const std::string& bytes, std::string& utf8) {
   char out[kMaxUtf8 * 2];
   int32_t outCount = 0;
   u_strToUTF8(out, static_cast<int32_t>(sizeof out), &outCount, wide, wideCount, &error);
-  if (U_FAILURE(error)) {
+  if (Failed(error)) {
     return false;
   }
   utf8.assign(out, static_cast<std::size_t>(outCount));
@@ -117,7 +120,7 @@ bool ConvertBack(const std::string& utf8, std::string& bytes) {
   u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wideCount, utf8.data(),
                 static_cast<int32_t>(utf8.size()), &error);
   UConverter* converter = OpenCodePage932();
-  if (U_FAILURE(error) || converter == nullptr) {
+  if (Failed(error) || converter == nullptr) {
     ucnv_close(converter);
     return false;
   }
@@ -125,7 +128,7 @@ bool ConvertBack(const std::string& utf8, std::string& bytes) {
   const int32_t outCount = ucnv_fromUChars(converter, out.data(), static_cast<int32_t>(out.size()),
                                            wide.data(), wideCount, &error);
   ucnv_close(converter);
-  if (U_FAILURE(error)) {
+  if (Failed(error)) {
     return false;
   }
   out.resize(static_cast<std::size_t>(outCount));
