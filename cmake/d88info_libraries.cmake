@@ -1,5 +1,6 @@
 # The libraries the reports use, each optional: iconv for Shift_JIS disk names (the C
-# library's; Windows has its own converter), zlib for the CRC32, nettle for the SHA-1, expat
+# library's; Windows has its own converter; the browser page takes ICU's, as emscripten's C
+# library has no code page 932), zlib for the CRC32, nettle for the SHA-1, expat
 # for the software lists and DAT files, libarchive for archives. What a machine lacks is left
 # out with a notice: the report then shows the name escaped only, gives null for that digest,
 # or d88info refuses --softlist and --dat, or takes an archive as the file it is. Each can be
@@ -27,16 +28,21 @@ function(d88info_static_archive target out)
   endif()
 endfunction()
 
-# Links LIBRARY with the library that find_package(PACKAGE) finds as TARGET, its code built in
-# under DEFINITION; else gives notice that WHAT (the library and what it gives) is left out.
+# Links LIBRARY with the library that find_package(PACKAGE) finds as TARGET (or a list of
+# them, for the COMPONENTS asked for), its code built in under DEFINITION; else gives notice
+# that WHAT (the library and what it gives) is left out.
 # Given STATIC, where the commands carry their C++ runtime (TASVEK_LINK_RUNTIME_STATIC, not on
 # Windows), the library's static archive is linked when there is one: each shared library
 # costs every run of d88info the dynamic loader's mapping and relocating it, about a tenth of
 # a millisecond. Only for a library that needs no other (libarchive's archive would need
 # theirs, which not every system has).
 function(d88info_optional_library library package target definition what)
-  cmake_parse_arguments(PARSE_ARGV 5 option "STATIC" "" "")
-  find_package(${package} QUIET)
+  cmake_parse_arguments(PARSE_ARGV 5 option "STATIC" "" "COMPONENTS")
+  if(option_COMPONENTS)
+    find_package(${package} QUIET COMPONENTS ${option_COMPONENTS})
+  else()
+    find_package(${package} QUIET)
+  endif()
   if(NOT ${package}_FOUND)
     message(NOTICE "d88info is built without ${what}. To have it, install it and configure "
                    "again.")

@@ -5,9 +5,9 @@
 #include <string>
 
 // Decodes a disk name's bytes from Shift_JIS (code page 932) into UTF-8, with the converter of
-// the system. False, and `utf8` untouched, when the name holds no byte from 0x80 up, when the
-// bytes do not decode, when they decode to a control character, or when the system has no
-// such converter.
+// the system (on the browser page, ICU's). False, and `utf8` untouched, when the name holds no byte
+// from 0x80 up, when the bytes do not decode, when they decode to a control character, or when the
+// system has no such converter.
 bool DecodeShiftJisName(const std::string& bytes, std::string& utf8);
 
 // The other way, for a name a person gave: UTF-8 into Shift_JIS (code page 932) bytes. False,

@@ -72,6 +72,32 @@ function japaneseNamedImage() {
   return bytes;
 }
 
+// Every double-byte code of code page 932's lead rows, 81-9F and E0-FC, with each trail byte,
+// 40-7E and 80-FC, eight codes a 16-byte disk name; then the single bytes 5C, 7E and A1-DF,
+// sixteen a name: 1,415 disks, each a header alone, in images of 64 disks (the most one holds).
+function codePageImages() {
+  const range = (from, to) => Array.from({length: to - from + 1}, (_, i) => from + i);
+  const codes = [];
+  for (const lead of [...range(0x81, 0x9F), ...range(0xE0, 0xFC)]) {
+    for (const trail of [...range(0x40, 0x7E), ...range(0x80, 0xFC)]) {
+      codes.push(lead, trail);
+    }
+  }
+  const bytes = [...codes, 0x5C, 0x7E, ...range(0xA1, 0xDF)];
+  const disks = [];
+  for (let at = 0; at < bytes.length; at += 16) {
+    const header = Buffer.alloc(688);
+    Buffer.from(bytes.slice(at, at + 16)).copy(header, 0);
+    header.writeUInt32LE(688, 0x1C);
+    disks.push(header);
+  }
+  const images = [];
+  for (let at = 0; at < disks.length; at += 64) {
+    images.push(Buffer.concat(disks.slice(at, at + 64)));
+  }
+  return images;
+}
+
 // The first bytes of a PNG image, then enough of nothing to fill a disk header and more.
 function pngFile() {
   const bytes = Buffer.alloc(2048);
@@ -203,9 +229,19 @@ function d88OfRaw(raw, {cylinders, heads, sectors, n, media, name}) {
   return Buffer.concat([header, ...records]);
 }
 
-// A 2HD FAT12 disk of 80 x 2 x 18 x 512 made by mtools (mformat, mmd, mcopy): three files at
-// the root, one of them empty, and one in a subdirectory; null without mtools.
-function fatDisk() {
+// A 2HD FAT12 disk of 80 x 2 x 18 x 512 made by mtools (mformat, mmd, mcopy): the `folders`
+// and `files`, by default three files at the root, one of them empty, and one in a
+// subdirectory; null without mtools. Each of `renamed`, [a directory entry's name as mcopy
+// wrote it, its bytes instead], gives a file a name in Shift_JIS bytes that mtools does not
+// write.
+function fatDisk({
+  folders = ['SAVE'],
+  files = {'README.TXT': Buffer.from('Insert disk B.\r\n'),
+           'MAIN.EXE': crypto.createHash('sha256').update('main').digest().toString('hex')
+                           .repeat(700),
+           'EMPTY.DAT': Buffer.alloc(0), 'SAVE/SLOT1.DAT': Buffer.alloc(1500, 0x5A)},
+  renamed = [],
+} = {}) {
   const tools = ['mformat', 'mmd', 'mcopy'];
   if (tools.some((tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status !== 0)) {
     return null;
@@ -216,18 +252,21 @@ function fatDisk() {
   const env = {...process.env, MTOOLS_SKIP_CHECK: '1', MTOOLS_NO_VFAT: '1'};
   const run = (tool, args) => execFileSync(tool, ['-i', raw, ...args], {env, stdio: 'ignore'});
   run('mformat', ['-f', '1440', '-v', 'GAMEDATA', '::']);
-  run('mmd', ['::SAVE']);
-  const files = {'README.TXT': Buffer.from('Insert disk B.\r\n'),
-                 'MAIN.EXE': crypto.createHash('sha256').update('main').digest().toString('hex')
-                                 .repeat(700),
-                 'EMPTY.DAT': Buffer.alloc(0), 'SAVE/SLOT1.DAT': Buffer.alloc(1500, 0x5A)};
+  for (const folder of folders) {
+    run('mmd', [`::${folder}`]);
+  }
   for (const [name, bytes] of Object.entries(files)) {
     const local = path.join(dir, 'file');
     fs.writeFileSync(local, bytes);
     run('mcopy', [local, `::${name}`]);
   }
-  return d88OfRaw(fs.readFileSync(raw),
-                  {cylinders: 80, heads: 2, sectors: 18, n: 2, media: 0x20, name: 'FAT'});
+  const disk = fs.readFileSync(raw);
+  for (const [written, bytes] of renamed) {
+    const at = disk.indexOf(Buffer.from(written, 'latin1'));
+    assert.notEqual(at, -1, written);
+    bytes.copy(disk, at);
+  }
+  return d88OfRaw(disk, {cylinders: 80, heads: 2, sectors: 18, n: 2, media: 0x20, name: 'FAT'});
 }
 
 // An N88-BASIC 2D disk (40 x 2 x 16 x 256) built from bytes: the system track at track index
@@ -1572,6 +1611,25 @@ describe('the page', () => {
     assert.equal((await shownReport()).disks[0].facts['name (Shift_JIS)'], 'ゲーム');
   });
 
+  test('decodes every Shift_JIS disk name as the native d88info does (code page 932)',
+       async () => {
+    const images = codePageImages().map((bytes, i) => writeImage(`cp932-${i}.d88`, bytes));
+    const native = execFileSync(path.join(nativeDir, 'info', 'd88info'), ['--json', ...images],
+                                {encoding: 'utf8', maxBuffer: 1 << 26})
+                       .trim().split('\n').flatMap((line) => JSON.parse(line).disks)
+                       .map((disk) => disk.name_sjis);
+    // The names that hold a code of none of the rows are null: the rest decode natively.
+    assert.equal(native.length, 1415);
+    assert.equal(native.filter((name) => name !== null).length, 1184);
+    await choose(images);
+    const shown = (await shownReport()).disks.map((disk) => disk.facts['name (Shift_JIS)'] ?? null);
+    assert.equal(shown.length, native.length);
+    // Told apart one by one, a disk at a time: its name bytes and the two decodings.
+    const differing = native.flatMap((name, i) => name === shown[i] ? [] : [`disk ${i}: ` +
+        `${JSON.stringify(name)} natively, ${JSON.stringify(shown[i])} on the page`]);
+    assert.deepEqual(differing, []);
+  });
+
   test('says whether an image is a known dump of a software list given to it, as d88info does',
        async () => {
     const image = writeImage('sample.d88', sampleImage);
@@ -1886,6 +1944,15 @@ describe('the page', () => {
        unsaved: [[], []],
        savedAs: [savedAs('SAVE/SLOT1.DAT as disk0%2FSAVE%2FSLOT1.DAT'),
                  savedAs('GAME.BAS as disk1%2FGAME.BAS')]},
+      // 81 60 and 87 40 (a wave dash, a circled 1) as code page 932 reads them: the names
+      // listed, saved alone and in Save all as the native d88fs get writes them.
+      {what: 'FAT12: a name in code page 932', image: 'wave.d88', tool: 'mtools',
+       bytes: fatDisk({folders: [], files: {'WAVE.TXT': Buffer.from('dash\r\n')},
+                       renamed: [['WAVE    TXT', Buffer.from([0x81, 0x60, 0x87, 0x40])]]}),
+       kinds: ['fat12 (boot sector: 512-byte sectors, 18 a track, 2 FAT copies), 1 file, ' +
+                   '1,457,152 bytes free'],
+       names: [['wave-disk0-ls.json', 0], ['\uFF5E\u2460.TXT', '\uFF5E\u2460.TXT']],
+       unsaved: [[]], savedAs: [null]},
       // Of this one, only Save all.
       {what: 'FAT12 alone', image: 'fat.d88', tool: 'mtools', bytes: fat, onlyAll: true,
        kinds: ['fat12 (boot sector: 512-byte sectors, 18 a track, 2 FAT copies), 4 files, ' +
@@ -2128,6 +2195,11 @@ describe('the page', () => {
        files: {'A;B.TXT': Buffer.from('z')},
        lines: 'd88fs: cannot put "A;B.TXT" as A;B.TXT: the name\'s byte 2 is one the file system ' +
               'cannot store; nothing written\n'},
+      // Stored as code page 932 writes them: 81 60 87 40 and FA 40 81 5F.
+      {what: 'FAT12: names in code page 932 (a wave dash, a circled 1, a small roman 1, a ' +
+             'full-width backslash)', base: 'fat', image: fat, disk: 0,
+       files: {'\uFF5E\u2460.TXT': Buffer.from('wave'), '\u2170\uFF3C.DAT': Buffer.from('i')},
+       lines: 'put \uFF5E\u2460.TXT: 4 bytes\nput \u2170\uFF3C.DAT: 1 byte\n'},
       {what: 'FAT12: a new file and README.TXT replaced', base: 'fat', image: fat, disk: 0,
        files: {'NEW.TXT': Buffer.from('A new file.\r\n'),
                'README.TXT': Buffer.alloc(3000, 0x42)},
