@@ -594,7 +594,7 @@ TEST(D88fsCommandLineTest, UsageFailures) {
       "  maxdir 64\n  boottrk 2\n  os 2.2\nend\n";
   WriteFile(dir.Path() / "good.def", AsBytes(good));
   // The same, then a comment: to 1 MiB, the most that is read, and a byte past it.
-  const std::size_t mebibyte = 1024 * 1024;
+  const std::size_t mebibyte = std::size_t{1024} * 1024;
   WriteFile(dir.Path() / "edge.def", AsBytes(good + std::string(mebibyte - good.size(), '#')));
   WriteFile(dir.Path() / "big.def", AsBytes(good + std::string(mebibyte + 1 - good.size(), '#')));
   struct Row {
