@@ -20,10 +20,10 @@
 import {createRequire} from 'node:module';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import http from 'node:http';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {performance} from 'node:perf_hooks';
+import {findChromium, startServer} from '../web/tests/site_server.mjs';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const require = createRequire(path.join(repoDir, 'web/tests/package.json'));
@@ -88,44 +88,6 @@ function writeLists(sample) {
 }
 
 // ---- The server and the page ------------------------------------------------------------------
-
-const kContentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.svg': 'image/svg+xml',
-  '.webmanifest': 'application/manifest+json',
-};
-
-function startServer() {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
-    const file = path.join(siteDir, name);
-    if (name.includes('/') || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': kContentTypes[path.extname(name)] || 'text/plain'});
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) {
-    return process.env.CHROMIUM;
-  }
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      if (fs.existsSync(path.join(dir, name))) {
-        return path.join(dir, name);
-      }
-    }
-  }
-  throw new Error('no chromium on PATH; set CHROMIUM');
-}
 
 // Watches the page from inside, by its own clock, before its scripts run: the last choice (a
 // change of an input), the key Escape (its event's time, and the step on the screen then), the
@@ -455,7 +417,7 @@ async function listRounds(page, sample, lists) {
 
 // ---- The run ----------------------------------------------------------------------------------
 
-const server = await startServer();
+const server = await startServer(() => siteDir);
 const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch({
   executablePath: findChromium(),

@@ -17,12 +17,12 @@ import assert from 'node:assert/strict';
 import {execFileSync, spawnSync} from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import {fileURLToPath} from 'node:url';
 import {chromium} from 'playwright-core';
+import {findChromium, startServer} from './site_server.mjs';
 
 const repoDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const siteDir =
@@ -742,46 +742,6 @@ function nativeFsPut(base, image, disk, files, modified, cpmDef = null) {
 
 // ---- The server, the browser and the page -------------------------------------------------
 
-const kContentTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-  '.svg': 'image/svg+xml',
-  '.webmanifest': 'application/manifest+json',
-};
-
-// A server of the site in the folder that `root()` names at each request.
-function startServer(root = () => siteDir) {
-  const server = http.createServer((request, response) => {
-    const url = new URL(request.url, 'http://127.0.0.1');
-    const name = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
-    const file = path.join(root(), name);
-    if (name.includes('/') || !fs.existsSync(file)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, {'Content-Type': kContentTypes[path.extname(name)] || 'text/plain'});
-    response.end(fs.readFileSync(file));
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function findChromium() {
-  if (process.env.CHROMIUM) {
-    return process.env.CHROMIUM;
-  }
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      if (fs.existsSync(file)) {
-        return file;
-      }
-    }
-  }
-  throw new Error('no chromium on PATH; set CHROMIUM');
-}
-
 let server;
 let origin;
 let browser;
@@ -792,7 +752,7 @@ const ownRequests = new Set();
 const pageErrors = [];
 
 before(async () => {
-  server = await startServer();
+  server = await startServer(() => siteDir);
   origin = `http://127.0.0.1:${server.address().port}`;
   browser = await chromium.launch({
     executablePath: findChromium(),
@@ -2395,7 +2355,7 @@ describe('the page', () => {
 
 describe('the page with no network', () => {
   test('reads three more images once its server is stopped, and reloads offline', async () => {
-    const ownServer = await startServer();
+    const ownServer = await startServer(() => siteDir);
     const siteOrigin = `http://127.0.0.1:${ownServer.address().port}`;
     const offlineContext = await browser.newContext({acceptDownloads: true});
     const mainPage = page;
