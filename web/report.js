@@ -122,6 +122,26 @@ const TasvekReport = (() => {
   // for them (a file dropped there is never taken for a new image), and the place where
   // d88put's account and the changed copy are shown; `image.putBack(files, force, box)` does
   // the work.
+  // Files dropped on `box` go to `take` (an array, empty when nothing was a file), never to the
+  // page's own drop handler, which would replace the report; the box is marked while a drag is
+  // over it.
+  function dropTarget(box, take) {
+    box.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      box.classList.add('put-dragging');
+    });
+    box.addEventListener('dragleave', (event) => {
+      if (!box.contains(event.relatedTarget)) {
+        box.classList.remove('put-dragging');
+      }
+    });
+    box.addEventListener('drop', (event) => {
+      event.preventDefault();
+      box.classList.remove('put-dragging');
+      take([...event.dataTransfer.files]);
+    });
+  }
+
   function renderPutBack(section, image) {
     const box = element('div', 'put-back');
     const input = element('input', 'put-input');
@@ -152,19 +172,7 @@ const TasvekReport = (() => {
     const line = element('p', 'put-choice');
     line.append(label, ' ', input);
     box.append(line, forceLabel, hint, outcome);
-    box.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      box.classList.add('put-dragging');
-    });
-    box.addEventListener('dragleave', (event) => {
-      if (!box.contains(event.relatedTarget)) {
-        box.classList.remove('put-dragging');
-      }
-    });
-    box.addEventListener('drop', (event) => {
-      event.preventDefault();
-      box.classList.remove('put-dragging');
-      const files = [...event.dataTransfer.files];
+    dropTarget(box, (files) => {
       if (files.length > 0) {
         image.putBack(files, force.checked, outcome);
       }
@@ -226,20 +234,7 @@ const TasvekReport = (() => {
     const line = element('p', 'put-choice');
     line.append(label, ' ', input);
     box.append(line, hint, outcome);
-    box.addEventListener('dragover', (event) => {
-      event.preventDefault();
-      box.classList.add('put-dragging');
-    });
-    box.addEventListener('dragleave', (event) => {
-      if (!box.contains(event.relatedTarget)) {
-        box.classList.remove('put-dragging');
-      }
-    });
-    box.addEventListener('drop', (event) => {
-      event.preventDefault();
-      box.classList.remove('put-dragging');
-      take([...event.dataTransfer.files]);
-    });
+    dropTarget(box, take);
     container.append(box);
   }
 
