@@ -333,6 +333,19 @@ struct WriteRun {
   std::string lines;
 };
 
+// A run on a copy of the disk, with the files it holds as they are before anything changes.
+WriteRun StartRun(const FsArguments& a, FsMountedDisk& open, const FsVolume& volume,
+                  const FsRequest& request, const Io& io) {
+  return WriteRun{a,
+                  open,
+                  volume,
+                  request,
+                  io,
+                  StartCopy(open, a.disk, volume, request),
+                  FilesOf(open.sectors, volume),
+                  {}};
+}
+
 bool PutOneOrSay(WriteRun& run, const LocalFile& file) {
   const FsKind kind = run.volume.kind;
   FsNewFile put;
@@ -447,14 +460,7 @@ int RunPut(const FsArguments& a, FsMountedDisk& open, const FsVolume& volume,
       !OutputAllowedOrSay(a.operands[1], inputs, &image, a.operands[0], io)) {
     return kFailed;
   }
-  WriteRun run{a,
-               open,
-               volume,
-               request,
-               io,
-               StartCopy(open, a.disk, volume, request),
-               FilesOf(open.sectors, volume),
-               {}};
+  WriteRun run = StartRun(a, open, volume, request, io);
   if (!PutAllOrSay(run, inputs) || !WriteOrSay(run.copy.bytes, run.a.operands[1], run.io)) {
     return kFailed;
   }
@@ -484,14 +490,7 @@ int PutIntoCopy(const FsArguments& a, FsMountedDisk& open, const FsVolume& volum
       return kFailed;
     }
   }
-  WriteRun run{a,
-               open,
-               volume,
-               request,
-               io,
-               StartCopy(open, a.disk, volume, request),
-               FilesOf(open.sectors, volume),
-               {}};
+  WriteRun run = StartRun(a, open, volume, request, io);
   if (!PutAllOrSay(run, inputs)) {
     return kFailed;
   }
@@ -515,14 +514,7 @@ int RunRm(const FsArguments& a, FsMountedDisk& open, const FsVolume& volume,
       !OutputAllowedOrSay(a.operands[1], {}, &image, a.operands[0], io)) {
     return kFailed;
   }
-  WriteRun run{a,
-               open,
-               volume,
-               request,
-               io,
-               StartCopy(open, a.disk, volume, request),
-               FilesOf(open.sectors, volume),
-               {}};
+  WriteRun run = StartRun(a, open, volume, request, io);
   for (const int index : selected) {
     // A directory that matches brings the files under it, and is itself kept.
     if (volume.files[static_cast<std::size_t>(index)].type != FsFileType::kDirectory &&
